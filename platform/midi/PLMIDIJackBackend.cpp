@@ -124,6 +124,13 @@ struct PLMIDIJackBackend::Session {
     Slot ports_[kMaxPorts];
     std::mutex lock;   // used, serials, sinks, port registration; the drain thread calls sinks under it
     bool used[kMaxPorts] = {};
+    // Ports of closed slots, unconnected and renamed, that the next port of their direction takes
+    // again ([0] inputs, [1] outputs): libjack's notification thread walks the client's port list
+    // with no lock while it handles a latency notice, and a port unregistered meanwhile is freed
+    // under that walk (a crash). They go only with the session or the connection.
+    jack_port_t* spares[2][kMaxPorts] = {};
+    int spareCount[2] = {};
+    std::uint32_t nextSpareName = 0;
     std::uint32_t nextSerial = 0;
 
     // The process thread must neither allocate nor lock: it writes input into this ring and the
@@ -145,6 +152,11 @@ struct PLMIDIJackBackend::Session {
 
     ~Session()
     {
+        with([&](jack_client_t* client) {
+            for (int d = 0; d < 2; ++d)
+                for (int i = 0; i < spareCount[d]; ++i)
+                    jack_port_unregister(client, spares[d][i]);
+        });
         jack->removeProcess(processID);
         stopping.store(true);
         sem_post(&inputReady);
@@ -504,13 +516,19 @@ struct PLMIDIJackBackend::Session {
         }
         jack_port_t* port = nullptr;
         const QString base = shortPortName(name);
+        const int d = input ? 0 : 1;
         if (!with([&](jack_client_t* client) {
                 for (int n = 1; !port && n <= 50; ++n) {
                     const QString candidate = n == 1 ? base : base + QLatin1Char(' ') + QString::number(n);
-                    if (!jack_port_by_name(client, (QString::fromUtf8(jack_get_client_name(client)) + QLatin1Char(':') + candidate)
-                                                       .toUtf8()
-                                                       .constData()))
-                        port = jack_port_register(client, candidate.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE,
+                    if (jack_port_by_name(client, (QString::fromUtf8(jack_get_client_name(client)) + QLatin1Char(':') + candidate)
+                                                      .toUtf8()
+                                                      .constData()))
+                        continue;
+                    const QByteArray wanted = candidate.toUtf8();
+                    if (spareCount[d] > 0 && jack_port_rename(client, spares[d][spareCount[d] - 1], wanted.constData()) == 0)
+                        port = spares[d][--spareCount[d]];
+                    else
+                        port = jack_port_register(client, wanted.constData(), JACK_DEFAULT_MIDI_TYPE,
                                                   input ? JackPortIsInput : JackPortIsOutput, 0);
                 }
             }))
@@ -550,7 +568,19 @@ struct PLMIDIJackBackend::Session {
         const std::uint64_t started = cycleStart.load();
         for (int i = 0; i < 1000 && !lost() && cycleEnd.load(std::memory_order_acquire) < started; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        with([&](jack_client_t* client) { jack_port_unregister(client, port); });   // a lost connection took it along
+        // Kept, unconnected, under a name of its own; a lost connection took it along.
+        with([&](jack_client_t* client) {
+            const int d = slot.input ? 0 : 1;
+            if (spareCount[d] == kMaxPorts) {   // only where renames failed: it goes
+                jack_port_unregister(client, port);
+                return;
+            }
+            jack_port_disconnect(client, port);
+            const QByteArray spare = QByteArrayLiteral("spare ") + QByteArray::number(++nextSpareName);
+            if (jack_port_rename(client, port, spare.constData()) != 0)
+                PLLog("PLMIDI: JACK: a closed port cannot be renamed; it stays, unconnected, under its name");
+            spares[d][spareCount[d]++] = port;
+        });
         slot.sink = nullptr;
         used[index] = false;
     }

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <jack/jack.h>
+
+#include <memory>
+
 namespace {
 
 // Every test program's manager is a client of this name, so they leave each other's ports out.
@@ -129,4 +133,70 @@ TEST_F(JackMIDI, RescansFollowJackPortsComingAndGoing)
     peer.reset();
     manager->rescan();
     EXPECT_FALSE(manager->findSourceNodeWithFullName(outName));
+}
+
+// A closed port stays in the client, cut from every peer and renamed, and the next port of its
+// direction takes it again under its own name: libjack may free a port it is still walking when
+// one is unregistered while it handles a notice. Messages go through the port taken again.
+TEST_F(JackMIDI, AClosedPortIsCutAndRenamedAndTheNextPortTakesItAgain)
+{
+    start();
+    ASSERT_TRUE(backend->isAvailable());
+    jack_status_t status{};
+    const std::unique_ptr<jack_client_t, int (*)(jack_client_t*)> client(jack_client_open("MirxMIDILook", JackNoStartServer, &status),
+                                                                         &jack_client_close);
+    jack_client_t* look = client.get();
+    ASSERT_TRUE(look);
+    const auto ours = [&] {
+        QStringList out;
+        const QByteArray pattern = (QLatin1Char('^') + backend->jackClientName() + QLatin1Char(':')).toUtf8();
+        if (const char** ports = jack_get_ports(look, pattern.constData(), JACK_DEFAULT_MIDI_TYPE, 0)) {
+            for (const char** p = ports; *p; ++p)
+                out << QString::fromUtf8(*p);
+            jack_free(ports);
+        }
+        return out;
+    };
+    const auto connections = [&](const QString& name) {
+        jack_port_t* port = jack_port_by_name(look, name.toUtf8().constData());
+        const char** c = port ? jack_port_get_all_connections(look, port) : nullptr;
+        int n = 0;
+        for (const char** p = c; p && *p; ++p)
+            ++n;
+        if (c)
+            jack_free(c);
+        return n;
+    };
+
+    auto a = backend->openVirtualDestination(QStringLiteral("Probe A"));
+    ASSERT_TRUE(a);
+    const QString probeA = ownPort(QStringLiteral("Probe A")), probeB = ownPort(QStringLiteral("Probe B"));
+    ASSERT_TRUE(peer->connect(probeA, peer->inPort()));
+    EXPECT_TRUE(PLWaitFor([&] { return connections(probeA) == 1; }));
+    const QStringList open = ours();
+    a.reset();
+    EXPECT_TRUE(PLWaitFor([&] { return !ours().contains(probeA); })) << qPrintable(ours().join(' '));
+    const QStringList closed = ours();
+    EXPECT_EQ(closed.size(), open.size()) << qPrintable(closed.join(' '));
+    QStringList spares;
+    for (const QString& p : closed)
+        if (!open.contains(p))
+            spares << p;
+    ASSERT_EQ(spares.size(), 1) << qPrintable(closed.join(' '));
+    EXPECT_EQ(connections(spares[0]), 0);
+
+    auto b = backend->openVirtualDestination(QStringLiteral("Probe B"));
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(PLWaitFor([&] { return ours().contains(probeB) && !ours().contains(spares[0]); })) << qPrintable(ours().join(' '));
+    EXPECT_EQ(ours().size(), open.size());
+    EXPECT_EQ(connections(probeB), 0);
+    ASSERT_TRUE(peer->connect(probeB, peer->inPort()));
+    QList<QByteArray> got;
+    const unsigned char start[] = {0xFA};
+    EXPECT_TRUE(PLMIDIDeliver([&] { EXPECT_TRUE(b->send(start, 1)); },
+                              [&] {
+                                  got += peer->takeReceived();
+                                  return got.contains(midiHex("fa"));
+                              },
+                              [&] { got.clear(); }));
 }
