@@ -134,6 +134,20 @@ public:
             return true;
         });
     }
+    // libjack's notification thread: whether `src` may be joined to one of ours (also when the
+    // table is being written).
+    bool mayHaveSource(jack_port_t* src) const
+    {
+        return !read([&] {
+            for (int i = 0, n = count_.load(std::memory_order_relaxed); i < n; ++i) {
+                const int first = entries_[i].first.load(std::memory_order_relaxed), count = entries_[i].count.load(std::memory_order_relaxed);
+                for (int k = 0; k < count && first >= 0 && first + k < kSources; ++k)
+                    if (sources_[first + k].load(std::memory_order_relaxed) == src)
+                        return false;
+            }
+            return true;
+        });
+    }
     // Process thread: the same for every port seen.
     bool vouchesForAll() const
     {
@@ -239,8 +253,13 @@ struct PLJackClient::Impl {
     bool toldMissing = false;   // the client's thread only (and the first look)
     std::atomic<std::int64_t> inLibjackSince{0};   // ms of a call opening or closing the client; 0: none
     std::atomic<bool> closing{false};              // a lost client taken out, not closed yet
-    // Ports gone, and how many of those the table of connections is known to have let go of.
+    // Ports gone that the table of connections may join to ours, and how many of those it is
+    // known to have let go of.
     std::atomic<std::uint64_t> portsGone{0}, portsSettled{0};
+    // Joins to our input ports noticed, and how many of them the table was taken after: a port
+    // joined since the last look that goes counts as gone, as one the table holds does.
+    std::atomic<std::uint64_t> joinsNoticed{0}, joinsTaken{0};
+    std::atomic<jack_client_t*> notifying{nullptr};   // the client whose notices come
     InputTable inputs;   // what our input ports were last seen joined to
     // libjack's threads of the present client, as seen in our callbacks: its process thread and
     // the one that brings notifications.
@@ -305,12 +324,36 @@ struct PLJackClient::Impl {
         d->lost.store(true);
         d->poke();
     }
-    static void portRegistered(jack_port_id_t, int registered, void* arg)
+    // Other programs' ports come and go all through a show: only one that may be joined to ours
+    // holds our inputs back until the table is taken again.
+    static void portRegistered(jack_port_id_t id, int registered, void* arg)
     {
         auto* d = static_cast<Impl*>(arg);
-        if (!registered)
+        if (!registered && d->mayJoinOurs(id))
             d->portsGone.fetch_add(1, std::memory_order_acq_rel);
         d->poke();
+    }
+    static void portConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* arg)
+    {
+        auto* d = static_cast<Impl*>(arg);
+        if (connect && (d->isOurInput(a) || d->isOurInput(b)))
+            d->joinsNoticed.fetch_add(1, std::memory_order_acq_rel);
+        d->poke();
+    }
+    // libjack's notification thread: reads of the server's shared tables and our table only.
+    bool mayJoinOurs(jack_port_id_t id) const
+    {
+        if (joinsNoticed.load(std::memory_order_acquire) != joinsTaken.load(std::memory_order_acquire))
+            return true;
+        jack_client_t* c = notifying.load(std::memory_order_acquire);
+        jack_port_t* port = c ? jack_port_by_id(c, id) : nullptr;
+        return !port || inputs.mayHaveSource(port);
+    }
+    bool isOurInput(jack_port_id_t id) const
+    {
+        jack_client_t* c = notifying.load(std::memory_order_acquire);
+        jack_port_t* port = c ? jack_port_by_id(c, id) : nullptr;
+        return !port || (jack_port_is_mine(c, port) && (jack_port_flags(port) & JackPortIsInput));
     }
     static int graphOrder(void* arg)
     {
@@ -325,7 +368,10 @@ struct PLJackClient::Impl {
         std::lock_guard g(lock);
         if (!client || !current.load() || lost.load())
             return true;
-        return inputs.take(client);
+        const std::uint64_t joins = joinsNoticed.load(std::memory_order_acquire);
+        const bool settled = inputs.take(client);
+        joinsTaken.store(joins, std::memory_order_release);
+        return settled;
     }
     static void clientRegistered(const char*, int, void* arg) { static_cast<Impl*>(arg)->poke(); }
 
@@ -356,6 +402,9 @@ struct PLJackClient::Impl {
         jack_set_port_registration_callback(c, &Impl::portRegistered, this);
         jack_set_client_registration_callback(c, &Impl::clientRegistered, this);
         jack_set_graph_order_callback(c, &Impl::graphOrder, this);
+        jack_set_port_connect_callback(c, &Impl::portConnected, this);
+        notifying.store(c, std::memory_order_release);
+        joinsNoticed.fetch_add(1);   // nothing of this client was looked at yet
         portsSettled.store(portsGone.load());
         // A cycle of the last client that its close cancelled never counted its end; no process
         // thread of ours runs now.
@@ -385,6 +434,7 @@ struct PLJackClient::Impl {
     jack_client_t* take()
     {
         current.store(0);
+        notifying.store(nullptr, std::memory_order_release);   // its late notices count every port
         inputs.clear();
         jack_client_t* c = client;
         closing.store(c != nullptr);

@@ -12,7 +12,9 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -199,4 +201,42 @@ TEST_F(JackMIDI, AClosedPortIsCutAndRenamedAndTheNextPortTakesItAgain)
                                   return got.contains(midiHex("fa"));
                               },
                               [&] { got.clear(); }));
+}
+
+// Ports of other programs come and go all through a show; the notes a controller plays meanwhile
+// all arrive, each once, in order.
+TEST_F(JackMIDI, NotesArriveWhileOtherProgramsPortsComeAndGo)
+{
+    start();
+    const PLMIDINode::Ptr out = manager->findSourceNodeWithFullName(peer->outPort());
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(PLMIDIDeliver([&] { peer->send(midiHex("f8")); }, [&] { return manager->wireFrom(out).contains("f8"); },
+                              [&] { manager->clear(); }));
+    manager->clear();
+    PLMIDIJackTestPeer churner("midichurn");
+    ASSERT_TRUE(churner.ok());
+    std::atomic<bool> stop{false};
+    std::atomic<int> churned{0};
+    std::thread churn([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            const QString name = QStringLiteral("c%1").arg(i % 4);
+            if (churner.addOutput(name) && churner.removePort(name))
+                ++churned;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    QStringList sent;
+    for (int n = 0; n < 100; ++n) {
+        const QByteArray note = QByteArray::fromHex("90") + char(n) + char(100);
+        sent << QString::fromLatin1(note.toHex());
+        peer->send(note);
+        std::this_thread::sleep_for(std::chrono::milliseconds(6));
+    }
+    const QString expected = sent.join(QLatin1Char(' '));
+    const bool all = PLWaitFor([&] { return manager->wireFrom(out).count(QLatin1String("90")) >= 100; }, std::chrono::seconds(5));
+    stop.store(true);
+    churn.join();
+    EXPECT_TRUE(all) << manager->wireFrom(out).count(QLatin1String("90")) << " of 100 notes arrived; ports churned " << churned.load();
+    EXPECT_EQ(manager->wireFrom(out).toStdString(), expected.toStdString());
+    EXPECT_GT(churned.load(), 10);
 }

@@ -7,10 +7,13 @@ Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_media_bin_insp.p
 """
 import os
 import sys
+import threading
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import AppCase, JackMidiOut, ScreenWidgets, run_cases, wait_for, wait_for_plist  # noqa: E402
+from test_e2e_clock import ClockPeer  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
 
@@ -67,6 +70,48 @@ class TriggerLearning(AppCase):
             self.assertEqual(state["rows"], [note(1, n) for n in range(60, 73)])
             self.assertTrue(all(state["enabled"]))
             self.assertFalse(state["learning"])
+
+    def test_pads_played_while_other_programs_ports_come_and_go_each_make_their_row(self):
+        """Other programs on the JACK server add and remove ports all through a show (a port every
+        few milliseconds here, by a bare JACK client): every pad played meanwhile is learned."""
+        churner = ClockPeer("e2e-churn")
+        self.addCleanup(churner.close)
+        stop = threading.Event()
+        churned = []
+
+        def churn():
+            while not stop.is_set():
+                churner.send("add c")
+                churner.send("remove c")
+                churned.append(1)
+                time.sleep(0.002)
+        worker = threading.Thread(target=churn, daemon=True)
+
+        def end():
+            stop.set()
+            worker.join(20)
+        with JackMidiOut("e2e-pads") as out:
+            self.launch_with_bin()
+            wait_for(out.connected, 20, "Mirx6 to connect to %s" % out.port)
+            self.inspect_and_learn("Continuous")
+            self.state(lambda s: s.get("continuous"), "continuous learning")
+            worker.start()
+            self.addCleanup(end)
+            wait_for(lambda: len(churned) > 20, 10, "the other program's ports coming and going")
+            for number in range(40, 52):
+                # A cycle the server itself drops (an xrun of its dummy driver) loses its events:
+                # a pad not learned within a few seconds is played again, twice at most.
+                for attempt in range(3):
+                    self.play(out, 1, number)
+                    try:
+                        self.state(lambda s, n=number: note(1, n) in s.get("rows", []), "a row for note %d" % number, 4)
+                        break
+                    except AssertionError:
+                        if attempt == 2:
+                            raise
+            self.assertGreater(len(churned), 100)
+            state = self.state(lambda s: len(s.get("rows", [])) == 12, "twelve rows")
+            self.assertEqual(state["rows"], [note(1, n) for n in range(40, 52)])
 
     def test_continuous_learning_adds_each_pad_once(self):
         with JackMidiOut("e2e-pads") as out:
