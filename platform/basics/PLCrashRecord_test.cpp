@@ -116,8 +116,9 @@ TEST(PLCrashRecord, CutShortOrForeignFilesReadAsIncompleteOrNone)
         EXPECT_EQ(r->frames.size(), c.frames);
         EXPECT_EQ(r->describe().contains(QLatin1String("incomplete")), !c.complete);
         // The module is not on this machine: the frame keeps its raw line.
-        if (c.frames)
+        if (c.frames) {
             EXPECT_TRUE(r->symbolisedFrames().value(0).contains(QLatin1String("/x/Mirx6(+0x10)")));
+        }
     }
 }
 

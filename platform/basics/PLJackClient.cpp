@@ -101,9 +101,12 @@ public:
             return settled;
         publish([&] {
             int n = 0, used = 0;
+            cut_.store(false, std::memory_order_relaxed);
             for (const auto& [port, from] : seen) {
-                if (n == kPorts || used + int(from.size()) > kSources)
+                if (n == kPorts || used + int(from.size()) > kSources) {
+                    cut_.store(true, std::memory_order_relaxed);
                     break;
+                }
                 entries_[n].port.store(port, std::memory_order_relaxed);
                 entries_[n].first.store(used, std::memory_order_relaxed);
                 entries_[n].count.store(int(from.size()), std::memory_order_relaxed);
@@ -118,24 +121,28 @@ public:
     // The client's thread: nothing seen (a new client's ports are not those of the last).
     void clear()
     {
-        publish([&] { count_.store(0, std::memory_order_relaxed); });
+        publish([&] {
+            count_.store(0, std::memory_order_relaxed);
+            cut_.store(false, std::memory_order_relaxed);
+        });
     }
 
     // Process thread: whether every port seen joined to `port` is an output port still. The
-    // cycle's table may join it to them yet, whatever the notices of their going said. What was
-    // joined to it since the client's thread looked is taken on trust (a port that came and went
-    // within that moment is the one left), as are the ports past what the table holds.
+    // cycle's table may join it to them yet, whatever the notices of their going said, and as
+    // many are joined to it as were seen (a join since the look is not vouched for). Ports past
+    // what the table holds are taken on trust.
     bool vouchesFor(jack_port_t* port) const
     {
         return read([&] {
             for (int i = 0, n = count_.load(std::memory_order_relaxed); i < n; ++i)
                 if (entries_[i].port.load(std::memory_order_relaxed) == port)
                     return vouches(entries_[i]);
-            return true;
+            // A port of ours not looked at yet waits for the next look (a few milliseconds).
+            return cut_.load(std::memory_order_relaxed);
         });
     }
-    // libjack's notification thread: whether `src` may be joined to one of ours (also when the
-    // table is being written).
+    // libjack's notification thread (atomics only): whether `src` may be joined to one of ours,
+    // and whether `port` may be one of ours (also while the table is being written).
     bool mayHaveSource(jack_port_t* src) const
     {
         return !read([&] {
@@ -148,17 +155,15 @@ public:
             return true;
         });
     }
-    // Process thread: the same for every port seen.
-    bool vouchesForAll() const
+    bool mayHavePort(jack_port_t* port) const
     {
-        return read([&] {
-            bool ok = true;
-            for (int i = 0, n = count_.load(std::memory_order_relaxed); i < n && ok; ++i)
-                ok = vouches(entries_[i]);
-            return ok;
+        return !read([&] {
+            for (int i = 0, n = count_.load(std::memory_order_relaxed); i < n; ++i)
+                if (entries_[i].port.load(std::memory_order_relaxed) == port)
+                    return false;
+            return !cut_.load(std::memory_order_relaxed);
         });
     }
-
 private:
     struct Entry {
         std::atomic<jack_port_t*> port{nullptr};
@@ -221,11 +226,13 @@ private:
             if (!PLJackIsLiveOutput(sources_[first + k].load(std::memory_order_relaxed)))
                 return false;
         }
-        return true;
+        // The cycle's own count of joins (libjack reads its current table, no wait on this thread).
+        return jack_port_connected(e.port.load(std::memory_order_relaxed)) == count;
     }
 
     std::atomic<std::uint32_t> version_{0};
     std::atomic<int> count_{0};
+    std::atomic<bool> cut_{false};   // more was seen than the table holds
     Entry entries_[kPorts];
     std::atomic<jack_port_t*> sources_[kSources];
 };
@@ -256,8 +263,9 @@ struct PLJackClient::Impl {
     // Ports gone that the table of connections may join to ours, and how many of those it is
     // known to have let go of.
     std::atomic<std::uint64_t> portsGone{0}, portsSettled{0};
-    // Joins to our input ports noticed, and how many of them the table was taken after: a port
-    // joined since the last look that goes counts as gone, as one the table holds does.
+    // Joins to our input ports made or undone, noticed, and how many of them the table was taken
+    // after: while one is not looked at, any port that goes counts as gone, as one the table holds
+    // does.
     std::atomic<std::uint64_t> joinsNoticed{0}, joinsTaken{0};
     std::atomic<jack_client_t*> notifying{nullptr};   // the client whose notices come
     InputTable inputs;   // what our input ports were last seen joined to
@@ -333,14 +341,16 @@ struct PLJackClient::Impl {
             d->portsGone.fetch_add(1, std::memory_order_acq_rel);
         d->poke();
     }
-    static void portConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* arg)
+    static void portConnected(jack_port_id_t a, jack_port_id_t b, int, void* arg)
     {
         auto* d = static_cast<Impl*>(arg);
-        if (connect && (d->isOurInput(a) || d->isOurInput(b)))
+        if (d->isOurInput(a) || d->isOurInput(b))
             d->joinsNoticed.fetch_add(1, std::memory_order_acq_rel);
         d->poke();
     }
-    // libjack's notification thread: reads of the server's shared tables and our table only.
+    // libjack's notification thread: atomics only, no read of libjack's shared tables, which a
+    // close on another thread may be letting go of (libjack asserts there). jack_port_by_id only
+    // checks the number's range.
     bool mayJoinOurs(jack_port_id_t id) const
     {
         if (joinsNoticed.load(std::memory_order_acquire) != joinsTaken.load(std::memory_order_acquire))
@@ -349,11 +359,12 @@ struct PLJackClient::Impl {
         jack_port_t* port = c ? jack_port_by_id(c, id) : nullptr;
         return !port || inputs.mayHaveSource(port);
     }
+    // One of ours the table holds; a port of ours it does not hold yet is not read until it does.
     bool isOurInput(jack_port_id_t id) const
     {
         jack_client_t* c = notifying.load(std::memory_order_acquire);
         jack_port_t* port = c ? jack_port_by_id(c, id) : nullptr;
-        return !port || (jack_port_is_mine(c, port) && (jack_port_flags(port) & JackPortIsInput));
+        return !port || inputs.mayHavePort(port);
     }
     static int graphOrder(void* arg)
     {
@@ -636,12 +647,6 @@ bool PLJackClient::isStuck() const
 {
     const std::int64_t since = d_->inLibjackSince.load();
     return since && nowMs() - since > std::chrono::duration_cast<std::chrono::milliseconds>(kStuckAfter).count();
-}
-
-bool PLJackClient::inputsReadable() const
-{
-    return d_->portsSettled.load(std::memory_order_acquire) == d_->portsGone.load(std::memory_order_acquire) &&
-           d_->inputs.vouchesForAll();
 }
 
 bool PLJackClient::inputReadable(jack_port_t* port) const

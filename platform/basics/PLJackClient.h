@@ -51,15 +51,15 @@ public:
     // Nothing else waits for that call.
     bool isStuck() const;
 
-    // Whether process work may read its input ports now: not from a port's going until the
-    // server's table has let go of its connections. Its number is free at once, and a new input
-    // port given it while the old table still joins it to one of ours sends libjack's buffer
-    // lookup round that loop until the stack runs out. The notice of the going comes on another
-    // thread, maybe after the cycle began: so the ports the client's thread last saw joined to
-    // ours are also asked whether they are output ports still (libjack marks a port that went as
-    // an input; the cycle's table may join it to ours yet). Process thread: no lock, no allocation.
-    bool inputsReadable() const;
-    // The same for one input port of ours, asked just before it is read.
+    // Whether process work may read this input port of ours now, asked just before it is read:
+    // not from the going of a port that may be joined to it until the server's table has let go
+    // of that join. The number is free at once, and a new input port given it while the old table
+    // still joins it to one of ours sends libjack's buffer lookup round that loop until the stack
+    // runs out. The notice of the going comes on another thread, maybe after the cycle began: so
+    // the ports the client's thread last saw joined to ours are also asked whether they are output
+    // ports still (libjack marks a port that went as an input; the cycle's table may join it to
+    // ours yet), and the cycle's count of joins must be the one seen. A port of ours not looked at
+    // yet is not read. Process thread: no lock, no allocation.
     bool inputReadable(jack_port_t* port) const;
 
     // Calls fn with the client while that generation is the present one; false (fn not called)

@@ -413,8 +413,6 @@ struct PLMIDIJackBackend::Session {
         // Sequentially consistent with closePort (the port's taking, then its read of cycleStart):
         // either this cycle reads the taken port or closePort waits for it.
         s->cycleStart.fetch_add(1);
-        // A port that just went may leave a loop in the server's table: this cycle's input is let go.
-        const bool readInputs = s->jack->inputsReadable();
         CycleWindow window = s->cycleWindow(frames);
         jack_client_t* c = s->rawClient.load(std::memory_order_acquire);
         const jack_nframes_t rate = c ? jack_get_sample_rate(c) : 0;
@@ -437,7 +435,9 @@ struct PLMIDIJackBackend::Session {
         for (int index = 0; index < kMaxPorts; ++index) {
             Slot& slot = s->ports_[index];
             jack_port_t* port = slot.port.load();
-            if (!port || (slot.input && !readInputs))
+            // A port that just went may leave a loop in the server's table: this cycle's input of
+            // a port it may be joined to is let go.
+            if (!port || (slot.input && !s->jack->inputReadable(port)))
                 continue;
             void* buf = jack_port_get_buffer(port, frames);
             if (!buf)
