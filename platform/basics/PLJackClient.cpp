@@ -128,17 +128,19 @@ public:
     }
 
     // Process thread: whether every port seen joined to `port` is an output port still. The
-    // cycle's table may join it to them yet, whatever the notices of their going said, and as
-    // many are joined to it as were seen (a join since the look is not vouched for). Ports past
-    // what the table holds are taken on trust.
-    bool vouchesFor(jack_port_t* port) const
+    // cycle's table may join it to them yet, whatever the notices of their going said; and, once
+    // a port went anywhere since the look, as many are joined to it as were seen (a join since
+    // then is not vouched for). Ports past what the table holds are taken on trust.
+    // `quiet`: no port anywhere went since the look, so what was joined since is an output still.
+    bool vouchesFor(jack_port_t* port, bool quiet) const
     {
         return read([&] {
             for (int i = 0, n = count_.load(std::memory_order_relaxed); i < n; ++i)
                 if (entries_[i].port.load(std::memory_order_relaxed) == port)
-                    return vouches(entries_[i]);
-            // A port of ours not looked at yet waits for the next look (a few milliseconds).
-            return cut_.load(std::memory_order_relaxed);
+                    return vouches(entries_[i], quiet);
+            // A port of ours not looked at yet waits for the next look (a few milliseconds) once
+            // a port went.
+            return quiet || cut_.load(std::memory_order_relaxed);
         });
     }
     // libjack's notification thread (atomics only): whether `src` may be joined to one of ours,
@@ -217,7 +219,7 @@ private:
     }
 
     // jack_port_flags reads the server's shared table: no lock, no allocation, no wait.
-    bool vouches(const Entry& e) const
+    bool vouches(const Entry& e, bool quiet) const
     {
         const int first = e.first.load(std::memory_order_relaxed), count = e.count.load(std::memory_order_relaxed);
         if (first < 0 || count < 0 || first > kSources - count)
@@ -227,7 +229,7 @@ private:
                 return false;
         }
         // The cycle's own count of joins (libjack reads its current table, no wait on this thread).
-        return jack_port_connected(e.port.load(std::memory_order_relaxed)) == count;
+        return quiet || jack_port_connected(e.port.load(std::memory_order_relaxed)) == count;
     }
 
     std::atomic<std::uint32_t> version_{0};
@@ -267,6 +269,8 @@ struct PLJackClient::Impl {
     // after: while one is not looked at, any port that goes counts as gone, as one the table holds
     // does.
     std::atomic<std::uint64_t> joinsNoticed{0}, joinsTaken{0};
+    // Every port gone on the server, and how many had gone when the table was last taken.
+    std::atomic<std::uint64_t> anyGone{0}, anyGoneTaken{0};
     std::atomic<jack_client_t*> notifying{nullptr};   // the client whose notices come
     InputTable inputs;   // what our input ports were last seen joined to
     // libjack's threads of the present client, as seen in our callbacks: its process thread and
@@ -337,8 +341,11 @@ struct PLJackClient::Impl {
     static void portRegistered(jack_port_id_t id, int registered, void* arg)
     {
         auto* d = static_cast<Impl*>(arg);
-        if (!registered && d->mayJoinOurs(id))
-            d->portsGone.fetch_add(1, std::memory_order_acq_rel);
+        if (!registered) {
+            d->anyGone.fetch_add(1, std::memory_order_acq_rel);
+            if (d->mayJoinOurs(id))
+                d->portsGone.fetch_add(1, std::memory_order_acq_rel);
+        }
         d->poke();
     }
     static void portConnected(jack_port_id_t a, jack_port_id_t b, int, void* arg)
@@ -379,9 +386,10 @@ struct PLJackClient::Impl {
         std::lock_guard g(lock);
         if (!client || !current.load() || lost.load())
             return true;
-        const std::uint64_t joins = joinsNoticed.load(std::memory_order_acquire);
+        const std::uint64_t joins = joinsNoticed.load(std::memory_order_acquire), gone = anyGone.load(std::memory_order_acquire);
         const bool settled = inputs.take(client);
         joinsTaken.store(joins, std::memory_order_release);
+        anyGoneTaken.store(gone, std::memory_order_release);
         return settled;
     }
     static void clientRegistered(const char*, int, void* arg) { static_cast<Impl*>(arg)->poke(); }
@@ -651,8 +659,9 @@ bool PLJackClient::isStuck() const
 
 bool PLJackClient::inputReadable(jack_port_t* port) const
 {
+    const bool quiet = d_->anyGone.load(std::memory_order_acquire) == d_->anyGoneTaken.load(std::memory_order_acquire);
     return d_->portsSettled.load(std::memory_order_acquire) == d_->portsGone.load(std::memory_order_acquire) &&
-           d_->inputs.vouchesFor(port);
+           d_->inputs.vouchesFor(port, quiet);
 }
 
 bool PLJackClient::withClient(std::uint64_t generation, const std::function<void(jack_client_t*)>& fn)

@@ -58,8 +58,9 @@ public:
     // runs out. The notice of the going comes on another thread, maybe after the cycle began: so
     // the ports the client's thread last saw joined to ours are also asked whether they are output
     // ports still (libjack marks a port that went as an input; the cycle's table may join it to
-    // ours yet), and the cycle's count of joins must be the one seen. A port of ours not looked at
-    // yet is not read. Process thread: no lock, no allocation.
+    // ours yet), and once a port went anywhere since the look, the cycle's count of joins must be
+    // the one seen and a port of ours not looked at yet is not read. Process thread: no lock, no
+    // allocation.
     bool inputReadable(jack_port_t* port) const;
 
     // Calls fn with the client while that generation is the present one; false (fn not called)
