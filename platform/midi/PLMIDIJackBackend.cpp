@@ -127,7 +127,7 @@ struct PLMIDIJackBackend::Session {
     // Ports of closed slots, unconnected and renamed, that the next port of their direction takes
     // again ([0] inputs, [1] outputs): libjack's notification thread walks the client's port list
     // with no lock while it handles a latency notice, and a port unregistered meanwhile is freed
-    // under that walk (a crash). They go only with the session or the connection.
+    // under that walk (a crash). They go only with the connection.
     jack_port_t* spares[2][kMaxPorts] = {};
     int spareCount[2] = {};
     std::uint32_t nextSpareName = 0;
@@ -152,11 +152,8 @@ struct PLMIDIJackBackend::Session {
 
     ~Session()
     {
-        with([&](jack_client_t* client) {
-            for (int d = 0; d < 2; ++d)
-                for (int i = 0; i < spareCount[d]; ++i)
-                    jack_port_unregister(client, spares[d][i]);
-        });
+        // The spares stay with the client, which lets go of them as it closes: unregistered here
+        // one after another they would meet libjack's walk of the ports again.
         jack->removeProcess(processID);
         stopping.store(true);
         sem_post(&inputReady);
