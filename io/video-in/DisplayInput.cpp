@@ -254,6 +254,9 @@ std::shared_ptr<PLMTLTextureImage> DisplayInput::uploadScreen(const PLX11Pixels&
     QOpenGLFunctions_4_5_Core* gl = guard.gl();
     // X's B, G, R, pad made RGBA (the pool's BGRA textures are RGBA8 storage, so the upload is a
     // plain copy) a strip at a time, each still in cache when the upload reads it.
+    // Not X's rows as they are into storage without alpha (GL_RGB8 given GL_BGRA): Mesa copies rows
+    // only into storage that matches their format and type exactly, which none without alpha does,
+    // so llvmpipe converts them a byte at a time, at about twice this pass and its copy together.
     const int stripRows = std::max(1, int(kScreenStripBytes / (size_t(p.width) * 4)));
     strip_.resize(size_t(stripRows) * size_t(p.width) * 4);
     PLGL::clearErrors(gl);
