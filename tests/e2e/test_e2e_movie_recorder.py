@@ -88,18 +88,21 @@ class MovieRecorder(AppCase):
             """Opens a pop-up's menu by a real click and answers its items, top to bottom. A click
             that only ends what the last one started (a closing menu, a change of inspector) opens
             nothing: the pop-up is clicked again."""
+            windows = []   # the windows up after each try: one that showed meanwhile closes a menu
             for _ in range(3):
                 wait_for(lambda: not screen.find_all(**{"class": "menu item"}), 10, "no menu open")
                 screen.click(screen.find_still(what, name=name, window=window))
                 try:
                     wait_for(lambda: screen.find_all(**{"class": "menu item"}), 3, "the menu of " + what)
                 except AssertionError:
+                    windows.append([w["title"] for w in screen.now()["windows"]])
                     continue
                 time.sleep(0.3)   # the menu's items all laid out
                 items = sorted(screen.find_all(**{"class": "menu item"}), key=lambda i: i["rect"][1])
                 if items:
                     return items
-            self.fail("the menu of %s never stayed open" % what)
+                windows.append([w["title"] for w in screen.now()["windows"]])
+            self.fail("the menu of %s never stayed open (windows after each try: %r)" % (what, windows))
 
         # A second bin page, added from the bin's pages pop-up, is offered by the recorder's page
         # pop-up (the first page chosen at creation) and chosen there.
