@@ -3,6 +3,7 @@
 #include "app/outputs/CanvasOutputs.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLPageController.h"
+#include "platform/basics/PLShowBesideMenus.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
@@ -112,8 +113,13 @@ void FileLoadingProgressPanel::showLoadingPanel(bool determinate)
             loadingPanel_->move(frame.topLeft());
         }
     }
-    loadingPanel_->show();
-    loadingPanel_->raise();
+    // A menu the performer has open stays open: the panel shows once it closes.
+    PLShowBesideMenus(loadingPanel_, [panel = QPointer<QWidget>(loadingPanel_)] {
+        if (!panel)
+            return;
+        panel->show();
+        panel->raise();
+    });
 }
 
 void FileLoadingProgressPanel::skipNextLoadingWindow()
@@ -145,8 +151,10 @@ void FileLoadingProgressPanel::close()
         onMain([](FileLoadingProgressPanel& p) { p.close(); });
         return;
     }
-    if (loadingPanel_)
+    if (loadingPanel_) {
+        PLCancelShowBesideMenus(loadingPanel_);
         loadingPanel_->hide();
+    }
     if (progressIndicator_)
         progressIndicator_->setRange(0, 1);   // stops the animation
     waitingForProgressUpdate_.store(false);

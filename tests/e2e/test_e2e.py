@@ -48,14 +48,25 @@ class Opacity(AppCase):
         xdotool("mousemove", tabs["x"] + tabs["w"] * 3 // 4, tabs["y"] + tabs["h"] - 8, "click", "1")
         tabs = wait_for(lambda: [w for w in app.windows() if w["name"] == "Layer 1 Composition"], 10,
                         "the composition tab")[0]
-        # The opacity slider heads the tab; a drag well past either end takes it to that end.
+        # The opacity slider heads the tab; a drag well past either end takes it to that end. The
+        # tab's window comes to the front first (with no window manager, the Inspector window the
+        # first press opens may lie over it), and the drag goes on once the picture shows that
+        # the slider took the press and the first step, however long a busy app takes to see them.
+        before = RED
         for far, want in ((-400, (0, 0, 0)), (400, RED)):
+            tabs = wait_for(lambda: [w for w in app.windows() if w["name"] == "Layer 1 Composition"], 10,
+                            "the composition tab")[0]
+            xdotool("windowraise", tabs["id"])
             x, y = tabs["x"] + 60, tabs["y"] + 30
             xdotool("mousemove", x, y, "mousedown", "1")
-            for step in range(1, 6):
+            xdotool("mousemove", x + far // 5, y)
+            wait_for(lambda: not near(mean_rgb(grab()), before, 12), 20,
+                     "the slider to follow the pointer from %s" % (before,), interval=0.2)
+            for step in range(2, 6):
                 xdotool("mousemove", x + far * step // 5, y)
             xdotool("mouseup", "1")
             self.wait_for_picture(want)
+            before = want
 
 
 class Midi(AppCase):

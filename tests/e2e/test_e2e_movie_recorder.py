@@ -88,18 +88,21 @@ class MovieRecorder(AppCase):
             """Opens a pop-up's menu by a real click and answers its items, top to bottom. A click
             that only ends what the last one started (a closing menu, a change of inspector) opens
             nothing: the pop-up is clicked again."""
+            windows = []   # the windows up after each try: one that showed meanwhile closes a menu
             for _ in range(3):
                 wait_for(lambda: not screen.find_all(**{"class": "menu item"}), 10, "no menu open")
                 screen.click(screen.find_still(what, name=name, window=window))
                 try:
                     wait_for(lambda: screen.find_all(**{"class": "menu item"}), 3, "the menu of " + what)
                 except AssertionError:
+                    windows.append([w["title"] for w in screen.now()["windows"]])
                     continue
                 time.sleep(0.3)   # the menu's items all laid out
                 items = sorted(screen.find_all(**{"class": "menu item"}), key=lambda i: i["rect"][1])
                 if items:
                     return items
-            self.fail("the menu of %s never stayed open" % what)
+                windows.append([w["title"] for w in screen.now()["windows"]])
+            self.fail("the menu of %s never stayed open (windows after each try: %r)" % (what, windows))
 
         # A second bin page, added from the bin's pages pop-up, is offered by the recorder's page
         # pop-up (the first page chosen at creation) and chosen there.
@@ -191,6 +194,33 @@ class MovieRecorder(AppCase):
         # The finished movie follows the still onto the chosen page.
         state = bin_state(lambda s: len(s.get("clips", [])) == 2, "the movie on the second page")
         self.assertEqual([os.path.realpath(p) for p in state["clips"]], [os.path.realpath(stills[0]), os.path.realpath(path)])
+
+    def test_a_pop_up_s_menu_stays_open_while_the_inspector_its_click_opens_waits(self):
+        """The first click on a pop-up opens its menu and inspects the pop-up: the Inspector
+        window, closed until then, shows once the menu has closed, not while it is open (a window
+        that shows closes every open menu)."""
+        folder = os.path.dirname(self.media_path("x"))
+        screen = ScreenWidgets(folder)
+        self.launch(args=["--play", self.still("red")], defaults=screen.defaults())
+        self.wait_for_picture((255, 0, 0), timeout=40)
+        screen.add_plugin("Movie Recorder", window=WORKSPACE)
+        pop_up = screen.find_still("the recorder's page pop-up", name="pagePUB", window="Movie Recorder")
+        self.assertNotIn("Inspector", [w["title"] for w in screen.now()["windows"]])
+        screen.click(pop_up)
+        screen.find("the page pop-up's menu", **{"class": "menu item"})
+
+        def menu_and_no_inspector():
+            state = screen.now()
+            return ([w for w in state["widgets"] if w.get("class") == "menu item"],
+                    "Inspector" in [w["title"] for w in state["windows"]])
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline:
+            items, inspector = menu_and_no_inspector()
+            self.assertTrue(items and not inspector, "the menu closed (the Inspector window shown: %s)" % inspector)
+            time.sleep(0.2)
+        key("Escape")
+        screen.gone(**{"class": "menu item"})
+        screen.window("Inspector")
 
     def test_the_input_picked_in_the_audio_pop_up_is_the_movie_s_sound(self):
         jack = PrivateJack("mirx-e2e-rec-audio-%d" % os.getpid()).start()

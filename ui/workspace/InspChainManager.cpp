@@ -1,6 +1,7 @@
 #include "ui/workspace/InspChainManager.h"
 
 #include "app/canvas/CanvasSeams.h"
+#include "platform/basics/PLShowBesideMenus.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
@@ -444,17 +445,23 @@ void InspectorChainManager::chainSizeChanged(ObjectChain* chain)
         scroll->setGeometry(area);
 
     if (window == inspectorChainWindow_ && chain->count() > 0 && !window->isVisible() && inspectorChainWindowClosedAutomatically()) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            QRect frame = window->frameGeometry();
-            frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
-            frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
-            if (frame.topLeft() != window->frameGeometry().topLeft())
-                window->move(frame.topLeft());
-        }
+        // The click that filled the chain may have opened a pop-up's menu: the window waits for it.
+        PLShowBesideMenus(window, [this, window] {
+            if (window != inspectorChainWindow_ || !inspectorChain_ || inspectorChain_->count() == 0 || window->isVisible()
+                || !inspectorChainWindowClosedAutomatically())
+                return;
+            window->show();
+            window->raise();
+            window->activateWindow();
+            if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+                const QRect area = screen->availableGeometry();
+                QRect frame = window->frameGeometry();
+                frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+                frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+                if (frame.topLeft() != window->frameGeometry().topLeft())
+                    window->move(frame.topLeft());
+            }
+        });
     }
 }
 
