@@ -403,9 +403,17 @@ QVariantMap lfoState()
     state.insert(QStringLiteral("name"), name);
     state.insert(QStringLiteral("addresses"), addresses);
     QStringList outputs;
-    for (const auto& w : lfo->waveforms())
+    QVariantMap nodes;
+    for (const auto& w : lfo->waveforms()) {
         outputs.append(w->nodeName());
+        QVariantList points;
+        for (const auto& node : w->pointsArray().lockCreateArrayCopy())
+            if (node && !node->deleted())
+                points.append(QVariant(QVariantList{node->x(), node->y(), node->waveformType(), node->useControlPoint()}));
+        nodes.insert(w->nodeName(), points);
+    }
     state.insert(QStringLiteral("outputs"), outputs);
+    state.insert(QStringLiteral("nodes"), nodes);
     if (const auto presets = lfo->localPresetItem())
         state.insert(QStringLiteral("presets"), qint64(presets->presets().size()));
     state.insert(QStringLiteral("time"), lfo->transportControls() ? lfo->transportControls()->normalizedTime() : -1.0);

@@ -33,8 +33,9 @@
 //                                      beat and 2-bar nodes, "midiDestinations") when it changed.
 //   "testHookLFOStatePath"             a file the first LFO's state is written to (XML property
 //                                      list: "name", "addresses" with the last value at each node
-//                                      under its name, "time", the editor's "plot" area on the
-//                                      screen) when it changed.
+//                                      under its name, "time", "nodes" of each output as [x, y,
+//                                      kind, uses its control point] in curve order, the editor's
+//                                      "plot" area on the screen) when it changed.
 //   "testHookHIDCommandsPath"          JSON lines: the HID layer runs over the scripted backend and
 //                                      the suite plugs game pads and moves them (TestHooksHID.cpp).
 //   "testHookWiiCommandsPath"          JSON lines: the Wii Remote kit runs over the scripted backend

@@ -5,6 +5,7 @@ not read as seeks), and eight layers in the default pitch mode finish their cycl
 bare JACK client on the same server.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_audio_timing.py AudioTiming.test_a_movie_sine_stays_clean_at_small_and_large_periods
 """
+import cmath
 import ctypes
 import math
 import os
@@ -23,6 +24,7 @@ RATE = 48000
 TONE = 1000.0     # Hz of the movie's sine
 LEVEL = 0.5       # its peak
 MOVIE_SECONDS = 60   # longer than any case plays it: no loop wrap inside a recording
+LEFT_OUT = RATE // 2   # frames of a recording left out at its start
 
 
 def make_sine_movie(path):
@@ -66,7 +68,8 @@ class JackRecorder(_JackAudioClient):
 def record_ports(ports, seconds, folder):
     """`seconds` of what JACK output ports play, recorded in the same cycles by jack_rec (a C client:
     it keeps up on a busy machine where a Python one would miss cycles of its own), as floats, one
-    list a port; the first half second, while jack_rec connects, is left out."""
+    list a port; the first half second (LEFT_OUT frames), while jack_rec connects, is left out. Its
+    first frame begins a cycle."""
     path = os.path.join(folder, "heard.wav")
     subprocess.run(["jack_rec", "-f", path, "-d", str(seconds + 0.5), "-b", "24"] + ports, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=seconds + 60, check=True)
@@ -74,7 +77,7 @@ def record_ports(ports, seconds, folder):
         n = len(ports)
         assert w.getsampwidth() == 3 and w.getnchannels() == n, (w.getsampwidth(), w.getnchannels())
         raw = w.readframes(w.getnframes())
-    values = [int.from_bytes(raw[i:i + 3], "little", signed=True) / 8388608.0 for i in range(RATE // 2 * 3 * n, len(raw) - 2, 3)]
+    values = [int.from_bytes(raw[i:i + 3], "little", signed=True) / 8388608.0 for i in range(LEFT_OUT * 3 * n, len(raw) - 2, 3)]
     return [values[k::n] for k in range(n)]
 
 
@@ -140,6 +143,52 @@ def thd_n_db_where_the_server_kept_time(heard, reference, block=2048):
     if not kept:
         return 0.0, len(ours)
     return db_of(*map(sum, zip(*kept))), len(ours) - len(kept)
+
+
+def broken_cycles(samples, tone, period, first_frame, threshold=1e-4):
+    """Where a sine of `tone` Hz recorded in cycles of `period` frames breaks, as (cycle, frame in
+    it, what): a clean sine meets x[n] = 2 cos(w) x[n-1] - x[n-2] to the recording's precision, and
+    a break misses it by far more. `first_frame` is the recording's first frame counted from a
+    cycle's start. What: "silent" when the cycle after the break is, else the jump of the sine in
+    frames (ahead > 0), told within half its period, with a whole cycle skipped or heard again
+    named when it is one."""
+    w = 2 * math.pi * tone / RATE
+    c = 2 * math.cos(w)
+    wave_period = RATE / tone
+    out = []
+    n = 2
+    while n < len(samples):
+        if abs(samples[n] - c * samples[n - 1] + samples[n - 2]) <= threshold:
+            n += 1
+            continue
+        frame = first_frame + n
+        span = int(2 * wave_period)
+        before = samples[max(0, n - 1 - span):n - 1]
+        after = samples[n:n + span]
+        if max((abs(v) for v in after), default=0.0) < 0.01 * LEVEL:
+            what = "silent"
+        else:
+            a = sum(v * cmath.exp(-1j * w * (n - 1 - len(before) + i)) for i, v in enumerate(before))
+            b = sum(v * cmath.exp(-1j * w * (n + i)) for i, v in enumerate(after))
+            jump = cmath.phase(b / a) / w if abs(a) > 0 and abs(b) > 0 else 0.0
+            what = "jumps %+.1f frames" % jump
+            whole = (period + wave_period / 2) % wave_period - wave_period / 2   # a skipped cycle, told as above
+            if abs(jump - whole) < 1.5:
+                what += " (a whole cycle skipped)"
+            elif abs(jump + whole) < 1.5:
+                what += " (a whole cycle heard again)"
+        out.append((frame // period, frame % period, what))
+        n += 3   # a break misses the rule at its first two frames
+    return out
+
+
+def describe_breaks(breaks, reference_breaks, limit=8):
+    theirs = {cycle for cycle, _, _ in reference_breaks}
+    words = ["cycle %d at frame %d: %s%s" % (cycle, offset, what, " (the bare client's too)" if theirs & {cycle - 1, cycle, cycle + 1} else "")
+             for cycle, offset, what in breaks[:limit]]
+    if len(breaks) > limit:
+        words.append("and %d more" % (len(breaks) - limit))
+    return "; ".join(words) if words else "none"
 
 
 def solve(a, b):
@@ -255,9 +304,11 @@ class AudioTiming(AppCase):
                     if 2 * left_out <= blocks:
                         break
                 app.stop()
+                breaks = broken_cycles(heard, TONE, period, LEFT_OUT)
                 message = ("THD+N %.1f dB of the movie's %g Hz at %d frames a cycle, %d of %d blocks left out where "
-                           "the bare client's sine broke too (the server's own overruns %d)") % (
-                    level, TONE, period, left_out, blocks, overruns)
+                           "the bare client's sine broke too (the server's own overruns %d); where its sine broke: %s") % (
+                    level, TONE, period, left_out, blocks, overruns,
+                    describe_breaks(breaks, broken_cycles(reference, BARE_TONE, period, LEFT_OUT)))
                 print(message, file=sys.stderr)
                 self.assertLess(level, -50, message)
                 self.assertLessEqual(2 * left_out, blocks, "the server lost too many cycles to judge: " + message)

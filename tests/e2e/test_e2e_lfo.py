@@ -30,6 +30,19 @@ def osc_sender(address):
                 normalizeFlag=True)
 
 
+def line_value(nodes, t):
+    """A curve's value at t over nodes [x, y, kind, uses its control point] in curve order, every
+    node a straight line to the next (the first node's value before it, the last's after it)."""
+    assert all(n[2] == 0 and not n[3] for n in nodes), "a node not a straight line: %r" % (nodes,)
+    if t < nodes[0][0]:
+        return nodes[0][1]
+    at = max(k for k, n in enumerate(nodes) if n[0] <= t)
+    if at + 1 == len(nodes) or nodes[at + 1][0] == nodes[at][0]:
+        return nodes[at][1]
+    (x0, y0), (x1, y1) = nodes[at][:2], nodes[at + 1][:2]
+    return y0 + (y1 - y0) * (t - x0) / (x1 - x0)
+
+
 class LFOPlugin(AppCase):
     def state(self, test=lambda s: True, what="the LFO's state", timeout=20):
         return wait_for_plist(self.state_path, test, what, timeout)
@@ -85,12 +98,19 @@ class LFOPlugin(AppCase):
             held = self.state(lambda s: True)
             self.assertAlmostEqual(held["addresses"]["/Wobble/Waveform"], before, places=5, msg="paused")
             x, y, w, h = held["plot"]
+            paused, nodes = held["time"], held["nodes"]["Waveform"]
             want = 0.25 if before > 0.5 else 0.75
+            # The value at the paused time runs along the line from the curve's node on one side of
+            # the time line to the drawn one: the node goes on the side where that node lies
+            # farther, so that the drawn one sets most of the value wherever the LFO stopped.
+            left = paused - max([n[0] for n in nodes if n[0] <= paused], default=0.0)
+            right = min([n[0] for n in nodes if n[0] > paused], default=1.0) - paused
+            side = 1 if right >= left else -1
             # The curve inspector opened beside it may cover the editor: the LFO's window comes to the front.
             xdotool("search", "--name", "^Wobble$", "windowraise")
             time.sleep(0.5)
             # Just beside the time line, which is a sprite of its own.
-            point_at(int(x + held["time"] * w) + 8, int(y + (1 - want) * h))
+            point_at(int(x + paused * w) + 8 * side, int(y + (1 - want) * h))
             xdotool("keydown", "Alt_L")
             time.sleep(0.2)
             xdotool("mousedown", "1")
@@ -98,9 +118,19 @@ class LFOPlugin(AppCase):
             xdotool("mouseup", "1")
             time.sleep(0.1)
             xdotool("keyup", "Alt_L")
-            after = self.state(lambda s: abs(s["addresses"]["/Wobble/Waveform"] - before) > 0.15,
+            # The value and the nodes it comes from, read together.
+            after = self.state(lambda s: len(s["nodes"]["Waveform"]) == len(nodes) + 1
+                               and abs(s["addresses"]["/Wobble/Waveform"] - line_value(s["nodes"]["Waveform"], s["time"])) < 1e-3,
                                "the drawn node in /Wobble/Waveform's value")
-            self.assertLess(abs(after["addresses"]["/Wobble/Waveform"] - want), 0.2, (before, after["addresses"]))
+            drawn = [n for n in after["nodes"]["Waveform"] if n not in nodes]
+            self.assertEqual(len(drawn), 1, (nodes, after["nodes"]))
+            self.assertAlmostEqual(after["time"], paused, places=5, msg="still paused")
+            # Where the click was, to within two pixels.
+            self.assertLessEqual(abs(drawn[0][0] - (paused + 8 * side / w)), 2 / w, (paused, side, drawn))
+            self.assertLessEqual(abs(drawn[0][1] - want), 2 / h, (want, drawn))
+            value = after["addresses"]["/Wobble/Waveform"]
+            self.assertGreater(abs(value - before), 0.15, (before, value))
+            self.assertLess(abs(value - want), 0.2, (before, want, value, after["nodes"]))
 
     def test_an_output_added_in_the_lfo_inspector_publishes_on_its_address(self):
         folder = os.path.dirname(self.media_path("x"))
