@@ -796,12 +796,12 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
     }
     // A pass whose whole picture is one layer's, copied texel for texel with nothing drawn over
     // it, shows that picture itself when the caller lets it: a copy of it would cost a pass over
-    // every texel for the very same pixels. Not a frame without a timestamp: it may be redrawn in
-    // place while the composite is still shown.
+    // every texel for the very same pixels. Not a frame without a timestamp whose producer did not
+    // say it draws it once: it may be redrawn in place while the composite is still shown.
     auto sole = shown && p.pendingRecipe && !p.drawObject && !spriteManager
                     ? mslCompScene_->soleCopiedPicture(p.pendingRecipe, p.canvasRect, *toTexture->texture())
                     : nullptr;
-    if (sole && !sole->hasTimestamp())
+    if (sole && !sole->hasTimestamp() && !sole->drawnOnce())
         sole.reset();
     if (sole) {
         p.summary.recipeSizes.push_back(int(p.pendingRecipe->steps().size()));

@@ -87,8 +87,9 @@ public:
                                        const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer);
     // A new frame of frameSize rendered with the canvas rectangle (0, 0, width, height) and
     // stamped with the current time; null with "ERR: unable to composite, %s" when the pass fails.
-    // When all it shows is one opaque layer's whole picture at its size, the frame is a new image
-    // of that picture's texture (the pixels a copy would give), and nothing is drawn.
+    // When all it shows is one opaque layer's whole picture at its size, stamped or drawn once
+    // (PLMTLTextureImage::drawnOnce), the frame is a new image of that picture's texture (the
+    // pixels a copy would give), and nothing is drawn.
     std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
         const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
         const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager,

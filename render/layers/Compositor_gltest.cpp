@@ -491,9 +491,9 @@ TEST_F(CompositorGLTest, AnOpaqueFirstLayerShownTexelForTexelOverTheWholeTargetI
     defaults.setObject(saved, "forceCompModeWorkaround");
 }
 
-// A new frame that would only be a copy of one opaque, stamped picture is that picture's own
-// texture, as a new frame; whatever else is drawn, or a picture that may be redrawn in place,
-// still gets a texture of its own. Either way the pixels are those a pass into a given target draws.
+// A new frame that would only be a copy of one opaque, stamped (or drawn once) picture is that
+// picture's own texture, as a new frame; whatever else is drawn, or a picture that may be redrawn
+// in place, still gets a texture of its own. Either way the pixels are those a pass into a given target draws.
 TEST_F(CompositorGLTest, AFrameThatWouldOnlyCopyOneStampedOpaquePictureIsThatPicture)
 {
     QImage grid(16, 16, QImage::Format_ARGB32);
@@ -517,6 +517,11 @@ TEST_F(CompositorGLTest, AFrameThatWouldOnlyCopyOneStampedOpaquePictureIsThatPic
         {"not called opaque", [](TestCompositee& c, auto&, auto&) { c.picture->setOpaque(false); }, false},
         {"without a timestamp",
          [&grid](TestCompositee& c, auto&, auto&) { c.picture = picture(grid), c.picture->setOpaque(true); }, false},
+        {"without a timestamp, drawn once",
+         [&grid](TestCompositee& c, auto&, auto&) {
+             c.picture = picture(grid), c.picture->setOpaque(true), c.picture->setDrawnOnce(true);
+         },
+         true},
         {"at opacity 0.99", [](TestCompositee& c, auto&, auto&) { c.alpha = 0.99; }, false},
         {"in Multiply", [](TestCompositee& c, auto&, auto&) { c.recipe = "Multiply"; }, false},
         {"cropped to whole texels", [](TestCompositee& c, auto&, auto&) { c.crop = {0, 0, 1, 0.5}, c.rect = {0, 0, 16, 8}; },
