@@ -309,8 +309,10 @@ void ISFHolder::_renderSceneInto(PLFrame& frame, const QSizeF& size, PLMTLComman
     const bool ioSurface = renderToIOSurface_.load(std::memory_order_relaxed);
     auto tex = pool ? (ioSurface ? pool->bgra8IOSurfaceBackedTexSized(size) : pool->bgra8TexSized(size)) : nullptr;
     mslScene_->renderToTexture(tex, commandBuffer);
-    if (tex)
+    if (tex) {
+        tex->setDrawnOnce(true);   // a new pool texture each frame, never drawn into again
         frame.setTexture(tex);
+    }
 }
 
 void ISFHolder::_popUIItemsToFilter()

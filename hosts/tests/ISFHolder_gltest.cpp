@@ -449,6 +449,29 @@ TEST_F(ISFHolderGLTest, EffectRendersOnTheIncomingFrame)
     EXPECT_EQ(frame->texture()->size(), QSizeF(12, 6));
 }
 
+// Every frame goes into a texture of its own that the holder never draws into again, and says so:
+// a composite may then show the picture itself instead of copying it.
+TEST_F(ISFHolderGLTest, EachFrameIsANewTextureTheHolderSaysItDrawsOnce)
+{
+    auto gen = holder("Gen.fs", kGenerator);
+    const auto first = generateAndWait(*gen, QSizeF(6, 4));
+    const auto second = generateAndWait(*gen, QSizeF(6, 4));
+    ASSERT_TRUE(first && first->texture() && second && second->texture());
+    EXPECT_NE(first->texture()->texture(), second->texture()->texture());
+    EXPECT_TRUE(first->texture()->drawnOnce());
+    EXPECT_TRUE(second->texture()->drawnOnce());
+    EXPECT_TRUE(first->texture()->copy()->drawnOnce()) << "a copy carries the word";
+
+    auto fx = holder("Invert.fs", kEffect);
+    auto frame = solidFrame(QColor(255, 0, 64), 12, 6);
+    const auto input = frame->texture();
+    EXPECT_FALSE(input->drawnOnce());
+    applyAndWait(*fx, frame);
+    ASSERT_NE(frame->texture(), nullptr);
+    EXPECT_NE(frame->texture()->texture(), input->texture());
+    EXPECT_TRUE(frame->texture()->drawnOnce());
+}
+
 TEST_F(ISFHolderGLTest, ATapWithoutAFrameGetsTheIncomingFrameAsAnEffectOnly)
 {
     auto h = holder("Tap.fs", kEffect);

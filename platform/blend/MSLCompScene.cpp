@@ -176,6 +176,14 @@ bool finiteRect(const QRectF& r)
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
+// Where the step lands on a W x H target showing the canvas bounds B, in texels (rows from the top).
+QRectF targetPixels(const MSLCompRecipeStep& step, const QRectF& B, double W, double H)
+{
+    const QRectF vb = step.vertexBounds();
+    return QRectF((vb.left() - B.x()) / B.width() * W, (1.0 - (vb.bottom() - B.y()) / B.height()) * H,
+                  vb.width() / B.width() * W, vb.height() / B.height() * H);
+}
+
 } // namespace
 
 MSLCompScene::MSLCompScene(std::shared_ptr<PLMTLDevice> device, Variant variant, const MSLCompModeController* modes)
@@ -319,6 +327,26 @@ bool MSLCompScene::renderBlackFrameToTexture(const std::shared_ptr<PLMTLTextureI
     return true;
 }
 
+std::shared_ptr<PLMTLTextureImage> MSLCompScene::soleCopiedPicture(const MSLCompRecipe* recipe, const QRectF& B,
+                                                                    const PLMTLTexture& target)
+{
+    // The very test the render makes for its first step, and nothing after it.
+    if (!recipe || recipe->steps().size() != 1 || !finiteRect(B) || !(B.width() > 0) || !(B.height() > 0))
+        return nullptr;
+    const auto& step = recipe->steps().front();
+    const auto image = step ? step->img() : nullptr;
+    const auto src = image ? image->texture() : nullptr;
+    if (!src || src.get() == &target || !(step->opacity() == 1.0f) || !step->vertsFinite() || !image->opaque())
+        return nullptr;
+    const QRectF S = image->srcRect();
+    const QRectF px = targetPixels(*step, B, target.width(), target.height());
+    if (S != QRectF(0, 0, src->width(), src->height()) || !texelForPixel(*step, px, S) || !coversTarget(*step, B) ||
+        !copiesTexelForTexel(*step, px, *image, target) ||
+        !blendStagePipelineForMode(step->compModeName(), BlendRead::TexelOverBlack))
+        return nullptr;
+    return image;
+}
+
 bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
                                 const std::shared_ptr<PLMTLTextureImage>& toTexture, PLMTLCommandBuffer* cb)
 {
@@ -367,9 +395,7 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
         const QString mode = step->compModeName();
         const QRectF S = image->srcRect();
         // Where the step lands in texels (rows from the top), for the fallback's copy.
-        const QRectF vb = step->vertexBounds();
-        const QRectF px((vb.left() - B.x()) / B.width() * W, (1.0 - (vb.bottom() - B.y()) / B.height()) * H,
-                        vb.width() / B.width() * W, vb.height() / B.height() * H);
+        const QRectF px = targetPixels(*step, B, W, H);
         const bool texel = texelForPixel(*step, px, S);
         const bool overBlack = clearPending && texel && step->opacity() == 1.0f && coversTarget(*step, B);
         auto blendStage = overBlack ? blendStagePipelineForMode(mode, BlendRead::TexelOverBlack) : nullptr;

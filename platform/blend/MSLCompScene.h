@@ -35,6 +35,7 @@ class MSLCompRecipe;
 class PLMTLCommandBuffer;
 class PLMTLDevice;
 class PLMTLRenderPipelineState;
+class PLMTLTexture;
 class PLMTLTextureImage;
 
 class MSLCompScene {
@@ -55,6 +56,11 @@ public:
     // link is skipped and counted in skippedSteps. The caller commits the command buffer.
     bool renderRecipe(const MSLCompRecipe* recipe, const QRectF& inCanvasBounds,
                       const std::shared_ptr<PLMTLTextureImage>& toTexture, PLMTLCommandBuffer* inCommandBuffer);
+    // The picture a render of the recipe into a texture like `target` would only copy in (above),
+    // when that is all the render would do: one step, showing the whole of its picture's texture.
+    // Null otherwise. A caller free to choose its target may show that picture instead.
+    std::shared_ptr<PLMTLTextureImage> soleCopiedPicture(const MSLCompRecipe* recipe, const QRectF& inCanvasBounds,
+                                                         const PLMTLTexture& target);
     // Clears the whole texture to opaque black.
     bool renderBlackFrameToTexture(const std::shared_ptr<PLMTLTextureImage>& toTexture,
                                    PLMTLCommandBuffer* inCommandBuffer);

@@ -120,6 +120,10 @@ void PLMTLCommandBuffer::waitUntilCompleted()
             fence->waitCPU(5.0);
         return;
     }
+    // The GPU work here, where a context of the share group is current, then the completion
+    // thread told to look at once rather than after its next sleep.
+    if (completion_ && fence && PLGL::shareGroupIsCurrent() && fence->waitCPU(5.0))
+        completion_->nudge();
     std::unique_lock<std::mutex> g(lock_);
     if (!completed_.wait_for(g, std::chrono::seconds(10), [this] { return status_ == Status::Completed; }))
         PLLog("ERR: command buffer did not complete within 10 s");

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -137,6 +138,38 @@ TEST(PLMTLCommandBuffer, HandlersRunOnTheCompletionThreadInCommitOrder)
     buffers[0]->commit();
     buffers[0]->addCompletedHandler([&] { order.push_back(99); });
     EXPECT_EQ(order.size(), 5u);
+}
+
+// A waiter sees the buffer completed with its handler run, whether it waits on the GPU itself (a
+// context of the share group current) or only for the completion thread, which on a software
+// rasterizer looks at the fence between sleeps.
+TEST(PLMTLCommandBuffer, AWaiterWithOrWithoutAContextSeesTheHandlerRun)
+{
+    REQUIRE_GPU();
+    auto queue = RenderProperties::global().renderQueue();
+    for (const bool withContext : {true, false}) {
+        SCOPED_TRACE(withContext ? "with a context" : "without one");
+        std::atomic<int> ran{0};
+        std::shared_ptr<PLMTLCommandBuffer> cb;
+        {
+            PLGLContextGuard guard;
+            cb = queue->commandBuffer();
+            auto img = PLMTLPool::global()->bgra8TexSized(QSizeF(1024, 1024));
+            CopierMTLScene copier(gputest::device());
+            copier.copyImg(PLMTLPool::global()->createFromNSBitmapImageRep(gputest::solid(512, 512, Qt::red)), img,
+                           true, 2, cb.get());
+            cb->addCompletedHandler([&] { ran.fetch_add(1); });
+            cb->commit();
+        }
+        std::thread([&] {
+            std::optional<PLGLContextGuard> guard;
+            if (withContext)
+                guard.emplace();
+            cb->waitUntilCompleted();
+            EXPECT_EQ(cb->status(), PLMTLCommandBuffer::Status::Completed);
+            EXPECT_EQ(ran.load(), 1);
+        }).join();
+    }
 }
 
 // A window draws straight into its back buffer: a pass into a framebuffer the caller owns, with

@@ -7,12 +7,15 @@
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLDevice.h"
 
+#include <algorithm>
 #include <pthread.h>
 
 PLMTLCompletionThread::PLMTLCompletionThread(std::shared_ptr<PLMTLDevice> device) : device_(device)
 {
-    if (device)
+    if (device) {
         device->reserveSurfaces(PLMTLDevice::defaultSpareSurfaces);
+        lookBetweenSleeps_ = device->isSoftwareRenderer();
+    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -64,6 +67,28 @@ void PLMTLCompletionThread::waitForFence(PLGLFence& fence)
         PLLog("ERR: command buffer did not complete within 5 s; running its handlers anyway");
 }
 
+void PLMTLCompletionThread::awaitFence(PLGLFence& fence)
+{
+    if (!lookBetweenSleeps_) {
+        waitForFence(fence);
+        return;
+    }
+    if (!PLGL::shareGroupIsCurrent())
+        return;
+    // A look does not wait (nor wake with the rasterizer); the sleeps grow to a millisecond, and
+    // the same 5 s bound holds.
+    double pause = 50e-6, slept = 0.0;
+    while (!fence.waitCPU(0.0)) {
+        if (slept >= 5.0) {
+            PLLog("ERR: command buffer did not complete within 5 s; running its handlers anyway");
+            return;
+        }
+        nudge_.wait(pause);
+        slept += pause;
+        pause = std::min(pause * 2.0, 1e-3);
+    }
+}
+
 void PLMTLCompletionThread::run()
 {
     pthread_setname_np(pthread_self(), "PLGPUCompletion");
@@ -83,7 +108,7 @@ void PLMTLCompletionThread::run()
             }
         }
         if (job.fence)
-            waitForFence(*job.fence);
+            awaitFence(*job.fence);
         job.buffer->_complete();
         job = Job();
         if (++sinceDrain >= 32 && haveContext) {

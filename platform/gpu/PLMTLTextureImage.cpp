@@ -137,6 +137,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLTextureImage::copy() const
     c->flipV_.store(flipV());
     c->preferDeletion_.store(preferDeletion());
     c->opaque_.store(opaque());
+    c->drawnOnce_.store(drawnOnce());
     c->time_.store(time_.load());
     c->duration_.store(duration());
     c->supportingObject_.store(supportingObject(), std::memory_order_release);

@@ -58,6 +58,11 @@ public:
     // until one says so. A blend over opaque black may then become a copy.
     bool opaque() const { return opaque_.load(std::memory_order_relaxed); }
     void setOpaque(bool flag) { opaque_.store(flag, std::memory_order_relaxed); }
+    // The producer's word that it never draws into this texture again (each of its frames gets a
+    // texture of its own); false until one says so. The picture may then be shown by reference
+    // for as long as an image holds it, as a stamped frame's may.
+    bool drawnOnce() const { return drawnOnce_.load(std::memory_order_relaxed); }
+    void setDrawnOnce(bool flag) { drawnOnce_.store(flag, std::memory_order_relaxed); }
 
     std::shared_ptr<MirxObject> supportingObject() const;
     void setSupportingObject(std::shared_ptr<MirxObject> object);
@@ -91,6 +96,7 @@ private:
     std::atomic<bool> flipV_{false};
     std::atomic<bool> preferDeletion_{false};
     std::atomic<bool> opaque_{false};
+    std::atomic<bool> drawnOnce_{false};
     std::atomic<double> time_;
     std::atomic<double> duration_{0.0};
     // Read by every copy a pass makes; libstdc++ guards it with a spin bit, not a mutex (see PLFrame).

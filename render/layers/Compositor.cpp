@@ -134,7 +134,7 @@ void Compositor::Record::clear()
 {
     stepNames.clear();
     recipeSizes.clear();
-    imageFlushes = copies = ownCommandBuffers = overlayVertexCapacity = overlayIndexCapacity = 0;
+    imageFlushes = copies = shownPictures = ownCommandBuffers = overlayVertexCapacity = overlayIndexCapacity = 0;
     blackFrame = false;
     ioSurfaceFlushes.clear();
 }
@@ -400,6 +400,7 @@ Compositor::PassSummary Compositor::lastPassSummary() const
     }
     summary.imageFlushes = r.imageFlushes;
     summary.copies = r.copies;
+    summary.shownPictures = r.shownPictures;
     summary.ownCommandBuffers = r.ownCommandBuffers;
     summary.blackFrame = r.blackFrame;
     summary.overlayVertexCapacity = r.overlayVertexCapacity;
@@ -425,12 +426,13 @@ template <class Members>
 bool Compositor::renderMembers(const Members& members, bool haveArray, const QRectF& inCanvasRect,
                                const std::shared_ptr<PLMTLTextureImage>& toTexture,
                                const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
-                               const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
+                               const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer,
+                               std::shared_ptr<PLMTLTextureImage>* shown)
 {
     TurnGuard turn(turn_);
     return withWork<Work>(turn_, work_, [&](Work& work) {
         compositeesOf(members, work.items);
-        return runPass(work, inCanvasRect, toTexture, spriteManager, inCommandBuffer, haveArray);
+        return runPass(work, inCanvasRect, toTexture, spriteManager, inCommandBuffer, haveArray, shown);
     });
 }
 
@@ -557,7 +559,8 @@ bool Compositor::stillCurrent(const Members& members, const QSizeF& frameSize,
 
 bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shared_ptr<PLMTLTextureImage>& toTexture,
                          const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
-                         const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, bool haveArray)
+                         const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, bool haveArray,
+                         std::shared_ptr<PLMTLTextureImage>* shown)
 {
     // Nothing the pass read or drew is held past it.
     struct Release {
@@ -791,7 +794,23 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
         own = p.newCommandBuffer();
         cb = own.get();
     }
-    if (p.pendingImage) {
+    // A pass whose whole picture is one layer's, copied texel for texel with nothing drawn over
+    // it, shows that picture itself when the caller lets it: a copy of it would cost a pass over
+    // every texel for the very same pixels. Not a frame without a timestamp whose producer did not
+    // say it draws it once: it may be redrawn in place while the composite is still shown.
+    auto sole = shown && p.pendingRecipe && !p.drawObject && !spriteManager
+                    ? mslCompScene_->soleCopiedPicture(p.pendingRecipe, p.canvasRect, *toTexture->texture())
+                    : nullptr;
+    if (sole && !sole->hasTimestamp() && !sole->drawnOnce())
+        sole.reset();
+    if (sole) {
+        p.summary.recipeSizes.push_back(int(p.pendingRecipe->steps().size()));
+        for (const auto& step : p.pendingRecipe->steps())
+            p.summary.stepNames.push_back(step->compModeName());
+        ++p.summary.shownPictures;
+        *shown = sole->copy();
+        p.pendingRecipe = nullptr;
+    } else if (p.pendingImage) {
         p.flushImage(cb);
         p.drawOverlay(cb, spriteManager.get());
     } else if (p.pendingRecipe) {
@@ -827,10 +846,13 @@ std::shared_ptr<PLFrame> Compositor::frameFromPass(const RenderInto& pass, const
 {
     const auto pool = PLMTLPool::global();
     auto frame = PLFrame::createWithTexture(pool ? pool->bgra8TexSized(frameSize) : nullptr);
-    if (!pass(frame->texture())) {
+    std::shared_ptr<PLMTLTextureImage> shown;
+    if (!pass(frame->texture(), &shown)) {
         PLLogRepeats::shared().log("ERR: unable to composite, %s", kFrameName);
         return nullptr;
     }
+    if (shown)
+        frame->setTexture(shown);   // the pool's texture goes back unused
     // Each composite is a new source frame: taps and duplicate tests tell frames apart by time.
     pool->timestampThis(frame->texture());
     return frame;
@@ -842,9 +864,9 @@ std::shared_ptr<PLFrame> Compositor::allocAndRenderFrameForCompositeeProtocolArr
     const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
 {
     return frameFromPass(
-        [&](const std::shared_ptr<PLMTLTextureImage>& tex) {
-            return renderCompositeeProtocolArray(array, QRectF(QPointF(0, 0), frameSize), tex, spriteManager,
-                                                 inCommandBuffer);
+        [&](const std::shared_ptr<PLMTLTextureImage>& tex, std::shared_ptr<PLMTLTextureImage>* shown) {
+            return renderMembers(array, array != nullptr, QRectF(QPointF(0, 0), frameSize), tex, spriteManager,
+                                 inCommandBuffer, shown);
         },
         frameSize);
 }
@@ -855,8 +877,9 @@ std::shared_ptr<PLFrame> Compositor::allocAndRenderFrameForCompositeeProtocolArr
     const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
 {
     return frameFromPass(
-        [&](const std::shared_ptr<PLMTLTextureImage>& tex) {
-            return renderMembers(layers, true, QRectF(QPointF(0, 0), frameSize), tex, spriteManager, inCommandBuffer);
+        [&](const std::shared_ptr<PLMTLTextureImage>& tex, std::shared_ptr<PLMTLTextureImage>* shown) {
+            return renderMembers(layers, true, QRectF(QPointF(0, 0), frameSize), tex, spriteManager, inCommandBuffer,
+                                 shown);
         },
         frameSize);
 }
@@ -867,9 +890,9 @@ std::shared_ptr<PLFrame> Compositor::allocAndRenderFrameForCompositeeProtocolArr
     const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
 {
     return frameFromPass(
-        [&](const std::shared_ptr<PLMTLTextureImage>& tex) {
-            return renderCompositeeProtocolArray(array, QRectF(QPointF(0, 0), frameSize), tex, spriteManager,
-                                                 inCommandBuffer);
+        [&](const std::shared_ptr<PLMTLTextureImage>& tex, std::shared_ptr<PLMTLTextureImage>* shown) {
+            return renderMembers(array, array != nullptr, QRectF(QPointF(0, 0), frameSize), tex, spriteManager,
+                                 inCommandBuffer, shown);
         },
         frameSize);
 }

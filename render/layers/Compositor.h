@@ -52,6 +52,7 @@ public:
         QList<QStringList> recipes;     // each rendered recipe's step mode names, in render order
         int imageFlushes = 0;           // Core Image batches rendered
         int copies = 0;                 // layers copied into their target in place of their blend
+        int shownPictures = 0;          // frames that are a layer's picture itself (nothing else to draw)
         int ownCommandBuffers = 0;      // command buffers the pass made (and committed)
         bool blackFrame = false;        // nothing was drawn
         int overlayVertexCapacity = 0;  // room of the overlay draw object (0: none)
@@ -86,6 +87,9 @@ public:
                                        const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer);
     // A new frame of frameSize rendered with the canvas rectangle (0, 0, width, height) and
     // stamped with the current time; null with "ERR: unable to composite, %s" when the pass fails.
+    // When all it shows is one opaque layer's whole picture at its size, stamped or drawn once
+    // (PLMTLTextureImage::drawnOnce), the frame is a new image of that picture's texture (the
+    // pixels a copy would give), and nothing is drawn.
     std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
         const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
         const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager,
@@ -160,6 +164,7 @@ private:
         std::vector<int> recipeSizes;     // how many of stepNames each recipe has
         int imageFlushes = 0;
         int copies = 0;
+        int shownPictures = 0;
         int ownCommandBuffers = 0;
         bool blackFrame = false;
         int overlayVertexCapacity = 0;
@@ -173,14 +178,18 @@ private:
     bool renderMembers(const Members& members, bool haveArray, const QRectF& inCanvasRect,
                        const std::shared_ptr<PLMTLTextureImage>& toTexture,
                        const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
-                       const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer);
+                       const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer,
+                       std::shared_ptr<PLMTLTextureImage>* shown = nullptr);
     template <class Members>
     bool stillCurrent(const Members& members, const QSizeF& frameSize,
                       const std::shared_ptr<LayerGroupSpriteManager>& spriteManager);
-    // Under the turn, with the members of the array in work.items.
+    // Under the turn, with the members of the array in work.items. Given `shown`, a pass that would
+    // only copy one layer's whole picture into toTexture leaves toTexture alone and puts an image of
+    // that picture there instead.
     bool runPass(Work& work, const QRectF& inCanvasRect, const std::shared_ptr<PLMTLTextureImage>& toTexture,
                  const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
-                 const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, bool haveArray);
+                 const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, bool haveArray,
+                 std::shared_ptr<PLMTLTextureImage>* shown = nullptr);
     // Writes what a pass of these arguments reads into `key`, in a form that compares equal only
     // when it would draw the same; false when that cannot be told. Each compositee's frame it read
     // goes to readBuffers (by index; null where it read none), for the pass to draw. Under the turn.

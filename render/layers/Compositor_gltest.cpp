@@ -33,6 +33,7 @@
 
 #include <QByteArrayList>
 #include <QImage>
+#include <cmath>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -488,6 +489,96 @@ TEST_F(CompositorGLTest, AnOpaqueFirstLayerShownTexelForTexelOverTheWholeTargetI
         }
     }
     defaults.setObject(saved, "forceCompModeWorkaround");
+}
+
+// A new frame that would only be a copy of one opaque, stamped (or drawn once) picture is that
+// picture's own texture, as a new frame; whatever else is drawn, or a picture that may be redrawn
+// in place, still gets a texture of its own. Either way the pixels are those a pass into a given target draws.
+TEST_F(CompositorGLTest, AFrameThatWouldOnlyCopyOneStampedOpaquePictureIsThatPicture)
+{
+    QImage grid(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            grid.setPixel(x, y, qRgb(x * 16 + 7, y * 16 + 3, (x * 5 + y * 11) & 255));
+    using Edit = std::function<void(TestCompositee&, QList<std::shared_ptr<TestCompositee>>&, Compositor&)>;
+    const struct Row {
+        const char* name;
+        Edit edit;
+        bool shown;   // the frame is the picture's texture
+    } rows[] = {
+        {"alone at its size", [](auto&, auto&, auto&) {}, true},
+        {"in SourceOver", [](TestCompositee& c, auto&, auto&) { c.recipe = "SourceOver"; }, true},
+        {"in SourceOver over another layer",
+         [](TestCompositee& c, QList<std::shared_ptr<TestCompositee>>& layers, auto&) {
+             c.recipe = "SourceOver";
+             layers << compositee(solidImage(Qt::yellow), kMetal, 1.0);
+         },
+         true},
+        {"not called opaque", [](TestCompositee& c, auto&, auto&) { c.picture->setOpaque(false); }, false},
+        {"without a timestamp",
+         [&grid](TestCompositee& c, auto&, auto&) { c.picture = picture(grid), c.picture->setOpaque(true); }, false},
+        {"without a timestamp, drawn once",
+         [&grid](TestCompositee& c, auto&, auto&) {
+             c.picture = picture(grid), c.picture->setOpaque(true), c.picture->setDrawnOnce(true);
+         },
+         true},
+        {"at opacity 0.99", [](TestCompositee& c, auto&, auto&) { c.alpha = 0.99; }, false},
+        {"in Multiply", [](TestCompositee& c, auto&, auto&) { c.recipe = "Multiply"; }, false},
+        {"cropped to whole texels", [](TestCompositee& c, auto&, auto&) { c.crop = {0, 0, 1, 0.5}, c.rect = {0, 0, 16, 8}; },
+         false},
+        {"under a layer that reads it",
+         [](auto&, QList<std::shared_ptr<TestCompositee>>& layers, auto&) {
+             auto over = compositee(solidImage(QColor(200, 40, 90), 6, 6), kMetal, 0.75);
+             over->recipe = QStringLiteral("Difference");
+             over->rect = {5, 5, 6, 6};
+             layers.prepend(over);
+         },
+         false},
+        {"in top-level mode", [](auto&, auto&, Compositor& c) { c.setTopLevelAndSkippingCanvas(true); }, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Compositor compositor;
+        auto c = compositee(grid, kMetal, 1.0);
+        c->picture->setOpaque(true);
+        PLMTLPool::global()->timestampThis(c->picture);
+        QList<std::shared_ptr<TestCompositee>> layers{c};
+        r.edit(*c, layers, compositor);
+        const QSizeF size = c->rect.size();
+        const auto picture = c->picture;
+        const double time = picture->time();
+        auto array = std::make_shared<CompositeeProtocolArray>();
+        for (const auto& l : layers)
+            array->lockAddObject(l);
+        std::shared_ptr<PLFrame> frame;
+        std::thread([&] { frame = compositor.allocAndRenderFrameForCompositeeProtocolArray(array, size, nullptr, nullptr); })
+            .join();
+        ASSERT_NE(frame, nullptr);
+        const auto tex = frame->texture();
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(tex->texture() == picture->texture(), r.shown);
+        EXPECT_EQ(compositor.lastPassSummary().shownPictures, r.shown ? 1 : 0);
+        EXPECT_NE(tex, picture) << "a new image, whatever its texture";
+        EXPECT_TRUE(tex->hasTimestamp());
+        EXPECT_FALSE(tex->matchesTimestamp(picture)) << "each composite is a new source frame";
+        EXPECT_TRUE(picture->time() == time || (std::isnan(time) && std::isnan(picture->time())))
+            << "the layer's picture is left as it was";
+        EXPECT_EQ(tex->size(), size);
+        EXPECT_EQ(tex->srcRect(), QRectF(QPointF(0, 0), size));
+        EXPECT_FALSE(tex->flipH() || tex->flipV());
+        const QImage made = CreateCGImageRefFromPLMTLTextureImage(tex).convertToFormat(QImage::Format_ARGB32);
+        Compositor other;
+        other.setTopLevelAndSkippingCanvas(compositor.topLevelAndSkippingCanvas());
+        const QImage drawn = pass(other, layers, QRectF(QPointF(0, 0), size), size.toSize());
+        ASSERT_EQ(made.size(), drawn.size());
+        int differ = 0;
+        for (int y = 0; y < made.height(); ++y)
+            for (int x = 0; x < made.width(); ++x)
+                if (made.pixel(x, y) != drawn.pixel(x, y) && differ++ < 4)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << made.pixel(x, y) << " against "
+                                  << drawn.pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 TEST_F(CompositorGLTest, WhatCannotBeDrawnIsSkippedAndLeavesABlackFrame)
