@@ -159,4 +159,44 @@ TEST(JackSharedClient, AClientLetGoWhileItsThreadIsBusyClosesWhenTheThreadEnds)
         << "the client stays on the server after its thread ended";
 }
 
+// At quit every client closes before the application object goes, also one its users still hold
+// (a device a layer keeps past its controller): its ports leave the server, its users find no
+// connection from then on, and they go afterwards without waiting on it.
+TEST(JackSharedClient, ClosingForExitClosesAClientItsUsersStillHold)
+{
+    PLAudioJackTestServer server(QStringLiteral("mirx-exit-%1").arg(getpid()));
+    if (!server.start())
+        GTEST_SKIP() << "jackd cannot be started here";
+    const auto ports = [&] {
+        QProcess lsp;
+        lsp.start(QStringLiteral("jack_lsp"), {QStringLiteral("-s"), server.name()});
+        lsp.waitForFinished(10000);
+        return QString::fromUtf8(lsp.readAllStandardOutput());
+    };
+    auto audio = std::make_unique<PLJackBackend>(QStringLiteral("MirxExit"), server.name());
+    ASSERT_TRUE(PLWaitFor([&] { return audio->isAvailable(); }));
+    std::atomic<int> calls{0};
+    auto stream = audio->openOutput({QString(), 2, 0, 0}, [&](float*, std::uint32_t, std::uint64_t) { ++calls; });
+    ASSERT_TRUE(stream);
+    const auto jack = PLJackClient::acquire(QStringLiteral("MirxExit"), server.name());
+    std::atomic<int> told{0};
+    jack->addListener([&] { ++told; });
+    ASSERT_TRUE(PLWaitFor([&] { return calls > 0 && ports().contains(QStringLiteral("MirxExit:")); }));
+
+    PLJackClient::closeForExit();
+    EXPECT_FALSE(jack->isOpen());
+    EXPECT_FALSE(jack->isConnected());
+    EXPECT_FALSE(ports().contains(QStringLiteral("MirxExit:"))) << qPrintable(ports());
+    const int toldBefore = told, callsBefore = calls;
+    // Another client coming would be told to a live one's listeners and run its cycles.
+    auto other = std::make_unique<PLAudioJackTestReader>("MirxExitOther", server.name());
+    ASSERT_TRUE(other->ok());
+    ASSERT_TRUE(PLWaitFor([&] { return ports().contains(QStringLiteral("MirxExitOther:")); }));
+    EXPECT_TRUE(PLWaitFor([&] { return !stream->isRunning(); }));
+    EXPECT_EQ(told.load(), toldBefore);
+    EXPECT_EQ(calls.load(), callsBefore);
+    stream.reset();
+    audio.reset();
+}
+
 } // namespace
