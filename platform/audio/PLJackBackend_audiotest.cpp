@@ -425,7 +425,7 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
     }
     EXPECT_EQ(log->count("the server went away"), 1);   // said before the client was closed
 
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.start()) << server.log().right(2000).constData();
     PLAudioJackTestReader second("MirxAudioReader", server.name());
     ASSERT_TRUE(second.ok());
     EXPECT_TRUE(PLWaitFor([&] { return backend.isAvailable() && stream->isRunning(); }));
