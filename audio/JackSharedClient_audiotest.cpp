@@ -179,8 +179,8 @@ TEST(JackSharedClient, ClosingForExitClosesAClientItsUsersStillHold)
     std::atomic<int> calls{0};
     auto stream = audio->openOutput({QString(), 2, 0, 0}, [&](float*, std::uint32_t, std::uint64_t) { ++calls; });
     ASSERT_TRUE(stream);
+    std::atomic<int> told{0};   // outlives the client, whose thread calls the listener
     const auto jack = PLJackClient::acquire(name);
-    std::atomic<int> told{0};
     jack->addListener([&] { ++told; });
     const QString ours = jack->name() + QLatin1Char(':');
     ASSERT_TRUE(PLWaitFor([&] { return calls > 0 && ports().contains(ours); }));
