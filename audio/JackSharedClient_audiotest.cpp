@@ -62,7 +62,7 @@ TEST(JackSharedClient, MIDIAndAudioLoseTheirServerOnceAndComeBackTogether)
         }
         port.reset();   // ports of the lost connection close without a server
 
-        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(server.start()) << server.log().right(2000).constData();
         EXPECT_TRUE(PLWaitFor([&] { return audio.isAvailable() && stream->isRunning() && midi.refreshAvailability(); }));
         EXPECT_GT(midi.generation(), generation);
         const int before = calls;
@@ -157,6 +157,49 @@ TEST(JackSharedClient, AClientLetGoWhileItsThreadIsBusyClosesWhenTheThreadEnds)
     h->hold.store(false);
     EXPECT_TRUE(PLWaitFor([&] { return !ports().contains(QStringLiteral("MirxBusy:probe")); }))
         << "the client stays on the server after its thread ended";
+}
+
+// At quit every client closes before the application object goes, also one its users still hold
+// (a device a layer keeps past its controller): its ports leave the server, its users find no
+// connection from then on, and they go afterwards without waiting on it.
+TEST(JackSharedClient, ClosingForExitClosesAClientItsUsersStillHold)
+{
+    // On the run's server (JACK_DEFAULT_SERVER), under names of this process's own: the machine
+    // has room for few servers.
+    const QString name = QStringLiteral("MirxExit-%1").arg(getpid());
+    const auto ports = [&] {
+        QProcess lsp;
+        lsp.start(QStringLiteral("jack_lsp"), QStringList());
+        lsp.waitForFinished(10000);
+        return QString::fromUtf8(lsp.readAllStandardOutput());
+    };
+    auto audio = std::make_unique<PLJackBackend>(name);
+    if (!audio->isAvailable())
+        GTEST_SKIP() << "no JACK server runs (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
+    std::atomic<int> calls{0};
+    auto stream = audio->openOutput({QString(), 2, 0, 0}, [&](float*, std::uint32_t, std::uint64_t) { ++calls; });
+    ASSERT_TRUE(stream);
+    std::atomic<int> told{0};   // outlives the client, whose thread calls the listener
+    const auto jack = PLJackClient::acquire(name);
+    jack->addListener([&] { ++told; });
+    const QString ours = jack->name() + QLatin1Char(':');
+    ASSERT_TRUE(PLWaitFor([&] { return calls > 0 && ports().contains(ours); }));
+
+    PLJackClient::closeForExit();
+    EXPECT_FALSE(jack->isOpen());
+    EXPECT_FALSE(jack->isConnected());
+    EXPECT_FALSE(ports().contains(ours)) << qPrintable(ports());
+    const int toldBefore = told, callsBefore = calls;
+    // Another client coming would be told to a live one's listeners and run its cycles.
+    const QByteArray other = QStringLiteral("MirxExitOther-%1").arg(getpid()).toUtf8();
+    auto reader = std::make_unique<PLAudioJackTestReader>(other.constData());
+    ASSERT_TRUE(reader->ok());
+    ASSERT_TRUE(PLWaitFor([&] { return ports().contains(QString::fromUtf8(other) + QLatin1Char(':')); }));
+    EXPECT_FALSE(stream->isRunning());
+    EXPECT_EQ(told.load(), toldBefore);
+    EXPECT_EQ(calls.load(), callsBefore);
+    stream.reset();
+    audio.reset();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "shell/LaunchTable.h"
 #include "shell/TerminationSignals.h"
 #include "app/panels/TheApplicationObject.h"
+#include "platform/basics/PLJackClient.h"
 #include "platform/display/PLDisplayLoss.h"
 #include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
@@ -76,5 +77,8 @@ int main(int argc, char** argv)
     launch.table().start();
     const int status = app.exec();
     launch.table().stop();
+    // libjack's threads and the JACK client's own call into what the application object's and
+    // the statics' teardown frees: every client closes first, whoever still holds it.
+    PLJackClient::closeForExit();
     return status;
 }

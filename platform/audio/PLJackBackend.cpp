@@ -99,7 +99,7 @@ struct PLJackBackend::Impl {
     // registered and unconnected for the slot's next stream, which has the same names. libjack's
     // notification thread walks the client's port list with no lock while it handles a latency
     // notice, and a port unregistered meanwhile is freed under that walk (a crash): ports go only
-    // with the backend or the connection.
+    // with the client's close or the connection.
     jack_port_t* spares[kMaxStreams][2][kMaxChannels] = {};
     std::function<void()> handler;
     bool toldStuck = false;   // the backend's thread
@@ -121,17 +121,11 @@ struct PLJackBackend::Impl {
         wake.notify_all();
         if (thread.joinable())
             thread.join();
-        if (jack) {
-            std::lock_guard g(lock);
-            with([&] {
-                for (auto& slot : spares)
-                    for (auto& direction : slot)
-                        for (jack_port_t*& port : direction)
-                            if (port)
-                                jack_port_unregister(client, std::exchange(port, nullptr));
-            });
+        // The kept ports stay with the client, which lets go of them as it closes (when its last
+        // user goes): unregistered here one after another they would meet libjack's walk of the
+        // ports.
+        if (jack)
             jack->removeProcess(processID);
-        }
     }
 
     void start(const QString& clientName, const QString& serverName)

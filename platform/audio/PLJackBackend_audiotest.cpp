@@ -262,11 +262,14 @@ TEST_F(JackAudio, PortsAndClientsComingAndGoingLeaveTheReaderAndUsPlaying)
 
 // A closed stream's ports stay, unconnected, for the next stream of its slot, which plays through
 // them: libjack frees an unregistered port under its own notification thread's walk of the
-// client's ports (a crash under port churn), so ports go only with the backend.
+// client's ports (a crash under port churn), so ports go only with the client. A backend that goes
+// while another user holds the client (as MIDI does in the program) leaves them to it; they go
+// when the last user lets go and the client closes.
 TEST_F(JackAudio, AClosedStreamsPortsStayUnconnectedForTheNextStream)
 {
-    const auto jack = PLJackClient::acquire(kClient);
-    const QByteArray pattern = (QLatin1Char('^') + backend->jackClientName() + QLatin1Char(':')).toUtf8();
+    auto jack = PLJackClient::acquire(kClient);
+    const QString ours = backend->jackClientName();
+    const QByteArray pattern = (QLatin1Char('^') + ours + QLatin1Char(':')).toUtf8();
     // Our client's output ports: their number, and how many of them are connected.
     const auto outputs = [&] {
         std::pair<int, int> counts{0, 0};
@@ -295,7 +298,12 @@ TEST_F(JackAudio, AClosedStreamsPortsStayUnconnectedForTheNextStream)
     EXPECT_EQ(outputs(), std::make_pair(2, 2));
     again.reset();
     backend.reset();
-    EXPECT_TRUE(PLWaitFor([&] { return outputs().first == 0; }));
+    EXPECT_EQ(outputs(), std::make_pair(2, 0));
+    jack.reset();   // the last user: the client closes
+    // A client opened now takes the old one's name, which is free again, and finds none of its ports.
+    jack = PLJackClient::acquire(kClient);
+    EXPECT_EQ(jack->name(), ours);
+    EXPECT_EQ(outputs(), std::make_pair(0, 0));
 }
 
 // Output ports joined to another client's inputs, each replaced again and again by an input port
@@ -417,7 +425,7 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
     }
     EXPECT_EQ(log->count("the server went away"), 1);   // said before the client was closed
 
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.start()) << server.log().right(2000).constData();
     PLAudioJackTestReader second("MirxAudioReader", server.name());
     ASSERT_TRUE(second.ok());
     EXPECT_TRUE(PLWaitFor([&] { return backend.isAvailable() && stream->isRunning(); }));

@@ -574,6 +574,16 @@ struct PLJackClient::Impl {
         }
         done.notify_all();
     }
+
+    // Ends the client's thread, which closes the client as it ends; false when libjack has not
+    // come back by kQuitWait (the thread closes it when it does). Again: at once.
+    bool stopAndWait()
+    {
+        stopping.store(true);
+        sem_post(&wakeUp);
+        std::unique_lock w(doneLock);
+        return done.wait_for(w, kQuitWait, [this] { return finished; });
+    }
 };
 
 namespace {
@@ -627,12 +637,23 @@ PLJackClient::~PLJackClient()
         if (it != registry().end() && it->expired())
             registry().erase(it);
     }
-    d_->stopping.store(true);
-    sem_post(&d_->wakeUp);
     // The thread closes the client as it ends, and keeps its state alive until then.
-    std::unique_lock w(d_->doneLock);
-    if (!d_->done.wait_for(w, kQuitWait, [this] { return d_->finished; }))
+    if (!d_->stopAndWait())
         PLLog("PLJack: the server does not answer; the client closes when libjack comes back");
+}
+
+void PLJackClient::closeForExit()
+{
+    std::vector<std::shared_ptr<PLJackClient>> open;
+    {
+        std::lock_guard g(registryLock());
+        for (const auto& weak : std::as_const(registry()))
+            if (auto c = weak.lock())
+                open.push_back(std::move(c));
+    }
+    for (const auto& c : open)
+        if (!c->d_->stopAndWait())
+            PLLog("PLJack: the server does not answer; the client closes when libjack comes back");
 }
 
 std::uint64_t PLJackClient::generation() const { return d_->current.load(); }

@@ -34,6 +34,13 @@ public:
     // the server is made before this returns.
     static std::shared_ptr<PLJackClient> acquire(const QString& clientName, const QString& serverName = QString());
 
+    // At quit, before the application object goes: every client of the program closes now, also
+    // one that users still hold (a device kept past its controller), so that none of libjack's
+    // threads nor the client's own calls our objects while the program's teardown frees them.
+    // Its users then find no connection for good (each close waits a few seconds at most for
+    // libjack).
+    static void closeForExit();
+
     ~PLJackClient();
     PLJackClient(const PLJackClient&) = delete;
     PLJackClient& operator=(const PLJackClient&) = delete;

@@ -19,12 +19,25 @@ namespace {
 
 // Without an application object the main thread is the one that ran static initialisation.
 const std::thread::id processMainThread = std::this_thread::get_id();
-std::atomic<bool> warnedNoApp{false};
+std::atomic<bool> warnedNoApp{false}, warnedAppGone{false};
+// The application object went (its teardown ran); a new one clears it.
+std::atomic<bool> appGone{false};
 
 void warnNoApp()
 {
     if (!warnedNoApp.exchange(true))
         PLLog("ERR: runOnMain without an application object; running work inline");
+}
+
+// Once the application object has gone, work another thread sends is dropped: no event loop
+// will run it, and run on that thread it would meet what the main thread's teardown frees.
+bool droppedAfterTheApp()
+{
+    if (!appGone.load() || std::this_thread::get_id() == processMainThread)
+        return false;
+    if (!warnedAppGone.exchange(true))
+        PLLog("ERR: work sent to the main thread after the application object went is dropped");
+    return true;
 }
 
 void runGuarded(const std::function<void()>& fn)
@@ -98,7 +111,9 @@ private:
 // worker ever constructs it (and its thread affinity is plain to the thread sanitizer).
 void makeDispatcherOnMain()
 {
+    appGone.store(false);
     MainDispatcher::forApp(QCoreApplication::instance());
+    qAddPostRoutine([] { appGone.store(true); });
 }
 
 } // namespace
@@ -122,6 +137,8 @@ void runOnMain(std::function<void()> fn, bool inlineIfMain)
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
+        if (droppedAfterTheApp())
+            return;
         // No event loop will ever run it: doing it now loses nothing.
         warnNoApp();
         runGuarded(fn);
@@ -136,6 +153,8 @@ void runOnMainSync(const std::function<void()>& fn)
         return;
     QCoreApplication* app = QCoreApplication::instance();
     if (isMainThread() || !app) {
+        if (!app && droppedAfterTheApp())
+            return;
         if (!app)
             warnNoApp();
         runGuarded(fn);

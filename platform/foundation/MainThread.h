@@ -1,7 +1,9 @@
 #pragma once
 // Work sent to the main (Qt GUI) thread. Callable from any thread; work runs in the order sent.
 // Without an application object there is no event loop, so work runs at once on the caller (logged
-// once). Exceptions thrown by the work are caught and logged on the main thread.
+// once); once the application object has gone, work sent from another thread than the program's
+// first is dropped instead (logged once). Exceptions thrown by the work are caught and logged on
+// the main thread.
 #include <functional>
 
 // The application object's thread; before one exists, the thread that started the program.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -58,4 +59,25 @@ TEST(MainThread, WorkThatThrowsIsCaughtOnEveryPath)
     });
     EXPECT_TRUE(PLWaitFor([&] { return finished.load(); }, std::chrono::seconds(60)));
     worker.join();
+}
+
+// Once the application object has gone no event loop runs work sent to main: work from another
+// thread is dropped, not run there beside the main thread's teardown; on the main thread it runs.
+TEST(MainThreadDeathTest, WorkSentFromAnotherThreadAfterTheApplicationObjectWentIsDropped)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QCoreApplication::instance()->~QCoreApplication();   // as main's end does; the child ends below
+            std::atomic<int> ran{0};
+            std::thread worker([&] {
+                runOnMain([&] { ++ran; });
+                runOnMainSync([&] { ++ran; });
+            });
+            worker.join();
+            bool onMain = false;
+            runOnMain([&] { onMain = true; });
+            std::_Exit(ran.load() == 0 && onMain ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "dropped");
 }

@@ -91,4 +91,7 @@ public:
     // This program's own ports, which other programs see: one they send to, one they receive from.
     virtual std::unique_ptr<PLMIDIInputConnection> openVirtualSource(const QString& name, PLMIDIBytesSink sink) = 0;
     virtual std::unique_ptr<PLMIDIOutputConnection> openVirtualDestination(const QString& name) = 0;
+    // The manager is done with it (it is torn down): what it holds of the system may go now, before
+    // the program's teardown reaches what the system's threads call. It is unavailable from then on.
+    virtual void close() {}
 };

@@ -644,6 +644,7 @@ struct PLMIDIJackBackend::Impl {
     std::shared_ptr<Session> session;
     std::uint64_t generation = 0;
     bool reportedMissing = false;
+    bool closed = false;   // for good: no client is taken again
 
     void missing(const char* why)
     {
@@ -656,6 +657,8 @@ struct PLMIDIJackBackend::Impl {
     // The shared client looks for the server; this follows its connection.
     bool refresh()
     {
+        if (closed)
+            return false;
         if (!jack)
             jack = PLJackClient::acquire(client);
         const std::uint64_t now = jack->generation();
@@ -724,6 +727,19 @@ bool PLMIDIJackBackend::refreshAvailability()
 {
     std::lock_guard g(d_->lock);
     return d_->refresh();
+}
+
+void PLMIDIJackBackend::close()
+{
+    std::shared_ptr<Session> session;
+    std::shared_ptr<PLJackClient> jack;
+    {
+        std::lock_guard g(d_->lock);
+        d_->closed = true;
+        session = std::move(d_->session);
+        jack = std::move(d_->jack);
+    }
+    // Let go outside the lock: the session's end waits for a cycle, the client's for its close.
 }
 
 bool PLMIDIJackBackend::isAvailable() const

@@ -47,6 +47,9 @@ public:
     std::unique_ptr<PLMIDIOutputConnection> openDestination(const PLMIDIPortInfo& port) override;
     std::unique_ptr<PLMIDIInputConnection> openVirtualSource(const QString& name, PLMIDIBytesSink sink) override;
     std::unique_ptr<PLMIDIOutputConnection> openVirtualDestination(const QString& name) override;
+    // Lets go of the session and of the program's JACK client, which closes once its last user
+    // goes (ports still open keep their session until they close).
+    void close() override;
 
     // Whether a client of that name is this program's: the name, or the name and "-NN".
     static bool isOwnClientName(const QString& device, const QString& clientName);

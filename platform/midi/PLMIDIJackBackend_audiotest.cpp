@@ -118,6 +118,29 @@ TEST_F(JackMIDI, MessagesReachJackPorts)
                               [&] { return manager->wireFrom(manager->virtualSource()).startsWith("fc"); }));
 }
 
+// The program's manager is never destroyed, and its backends stay with it: its teardown lets go of
+// the JACK client all the same, so that the client and its threads are gone before the
+// application object (the ports, those the manager closed too, go with the client's close).
+TEST_F(JackMIDI, TheManagersTeardownClosesTheJackClientThoughTheBackendStays)
+{
+    start();
+    ASSERT_TRUE(manager->findSourceNodeWithFullName(peer->outPort()));
+    const QString own = backend->jackClientName() + QLatin1Char(':');
+    const auto ours = [&] {
+        QStringList out;
+        for (const QString& p : peer->ports(true) + peer->ports(false))
+            if (p.startsWith(own))
+                out << p;
+        return out;
+    };
+    ASSERT_TRUE(ours().contains(ownPort("To MirxTest")));
+    manager->prepareToBeDeleted();
+    EXPECT_TRUE(PLWaitFor([&] { return ours().isEmpty(); })) << qPrintable(ours().join(QLatin1Char(' ')));
+    EXPECT_FALSE(backend->isAvailable());
+    EXPECT_FALSE(backend->refreshAvailability());   // not taken again
+    EXPECT_TRUE(backend->jackClientName().isEmpty());
+}
+
 TEST_F(JackMIDI, RescansFollowJackPortsComingAndGoing)
 {
     start(0.05);   // the hot-plug rescans of the thread

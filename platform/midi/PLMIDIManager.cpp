@@ -98,6 +98,11 @@ void PLMIDIManager::prepareToBeDeleted()
         dests_.lockRemoveAllObjects();
         toActivate_.clear();
     }
+    // A manager that is never destroyed (the program's) would otherwise keep the systems' clients,
+    // and their threads, running past the application object. Outside the set-up lock: a closing
+    // client waits for its threads.
+    for (const auto& b : settings_.backends)
+        b->close();
     queue_->stop();
 }
 
