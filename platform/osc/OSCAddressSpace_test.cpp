@@ -256,8 +256,9 @@ TEST_F(AddressSpaceTest, FindingAgainAfterAnEditAnswersTheTreeAsItIsNow)
             EXPECT_EQ(n->fullName(), a);
             EXPECT_FALSE(n->deleted());
         }
-        if (const OSCNode::Ptr b = s->findNodeForAddress("/a/b"))
+        if (const OSCNode::Ptr b = s->findNodeForAddress("/a/b")) {
             EXPECT_EQ(b == oldB, !oldB->deleted()) << "a replaced node is not answered";
+        }
         // Equal spellings reach one node.
         EXPECT_EQ(s->findNodeForAddress("/a//b/"), s->findNodeForAddress("/a/b"));
     }

@@ -707,8 +707,9 @@ TEST_F(CanvasPassRealTime, ACommandBuffersRoundTakesNoLockOnceWarmed)
         };
         for (int i = 0; i < kWarm; ++i) {
             round();
-            if (i % 16 == 15)
+            if (i % 16 == 15) {
                 ASSERT_TRUE(PLWaitFor([&] { return ran.count.load() == i + 1; }));
+            }
         }
         for (int i = 0; i < kCounted; ++i) {
             const auto counts = dsptest::realTimeCountsDuring(round);

@@ -483,9 +483,10 @@ TEST_F(CompositorGLTest, AnOpaqueFirstLayerShownTexelForTexelOverTheWholeTargetI
                         ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << shown.pixel(x, y)
                                       << " against " << drawn.pixel(x, y);
             EXPECT_EQ(differ, 0);
-            if (r.copies)
+            if (r.copies) {
                 EXPECT_EQ(shown.pixel(0, 0), grid.pixel(r.target.width() == 8 ? 8 : 0, r.target.width() == 8 ? 4 : 0))
                     << "the picture's own top-left texel";
+            }
         }
     }
     defaults.setObject(saved, "forceCompModeWorkaround");

@@ -229,8 +229,9 @@ TEST_F(CapturePanelRecording, NewFilesGoToThePickedPageElseTheFirst)
         input->fileDidWriteToPath(path);
         EXPECT_TRUE(PLWaitFor([&] { settle(); return holds(want, path); }, 5s));
         for (qint64 i = 0; i < pages->contentsCount(); ++i)
-            if (page(int(i)) != want)
+            if (page(int(i)) != want) {
                 EXPECT_FALSE(holds(page(int(i)), path)) << "page " << i;
+            }
     }
     // The pick is kept with the input's snapshot.
     panel->pagesPopUpButton()->setCurrentIndex(1);

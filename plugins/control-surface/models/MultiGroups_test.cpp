@@ -480,8 +480,9 @@ TEST(MultiButtonGroup, ReceiversBelongToPositionsAndOutliveAShrinkingGrid)
             ASSERT_EQ(rs.size(), 1) << "button " << i;
             EXPECT_EQ(rs.at(0)->srcString(), sourced(i)) << "receiver i drives button i";
         }
-        if (step.drivesCell01 >= 0)
+        if (step.drivesCell01 >= 0) {
             EXPECT_EQ(buttons.at(step.counts.width())->receivers().at(0)->srcString(), sourced(step.drivesCell01));
+        }
     }
 
     // Stored while small, the receivers past the grid come back when a loaded copy grows.

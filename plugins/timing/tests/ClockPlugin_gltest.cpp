@@ -400,8 +400,9 @@ TEST_F(ClockPluginTest, SettingsInspectorShowsTheControlsOfTheMode)
             ASSERT_GT(devices->numberOfItems(), 0);
             EXPECT_EQ(devices->itemAtIndex(0)->title(), QStringLiteral("<Default>"));
             for (const auto& item : devices->itemArray().lockCreateArrayCopy())
-                if (!item->isSeparatorItem())
+                if (!item->isSeparatorItem()) {
                     EXPECT_EQ(item->tag(), 1) << item->title().toStdString();
+                }
             EXPECT_EQ(insp->devicePUB()->titleOfSelectedItem(), QStringLiteral("<Default>"));
         } else if (k.mode == 0) {
             EXPECT_EQ(devices->numberOfItems(), 0);

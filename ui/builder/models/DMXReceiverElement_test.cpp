@@ -168,8 +168,9 @@ TEST_F(DMXReceiverElementTest, SnapshotRestoresTheChoiceAndSetupChangesFollowThe
     manager->deletePort(manager->dedicatedInputs().lockObjectAtIndex(0));
     EXPECT_NE(restored->popUpButton()->titleOfSelectedItem(), QStringLiteral("Input Port 1 - Universe: 0:0"));
     const auto item = restored->popUpButton()->selectedItem();
-    if (!item || item->tag() < 0)
+    if (!item || item->tag() < 0) {
         EXPECT_EQ(restored->inputPort()->portMode(), DMXPort::PortModeOff);
+    }
 
     e->prepareToBeDeleted();
     restored->prepareToBeDeleted();

@@ -152,8 +152,9 @@ TEST_F(CueRemoteDrops, TheRemoteTypeDecidesTheKindAndTheSender)
         EXPECT_EQ(ds->type(), c.type);
         const QVariantMap s = ds->dataSenderAtIndex(0)->createSnapshot();
         EXPECT_EQ(s.value("senderType").toLongLong(), c.senderType);
-        if (c.flag)
+        if (c.flag) {
             EXPECT_TRUE(s.value(c.flag).toBool());
+        }
         EXPECT_EQ(ds->possibleVals(), c.possible);
         EXPECT_EQ(ds->usePossibleVals(), !c.possible.isEmpty());
     }

@@ -142,8 +142,9 @@ TEST_F(ClockOutTest, PastTicksAreSkippedAndTheGridKeepsItsPhase)
         EXPECT_LT(s[1] - interval, after) << c.what << ": the first tick not in the past";
         for (qsizetype i = 1; i < s.size(); ++i) {
             EXPECT_EQ((s[i] - downbeat) % interval, 0u) << c.what;
-            if (i > 1)
+            if (i > 1) {
                 EXPECT_EQ(s[i] - s[i - 1], interval) << c.what;
+            }
         }
         EXPECT_EQ(out->lastTickTime(), s.last()) << c.what;
         TearDown();
