@@ -68,10 +68,7 @@ void PLAudioMonitor::prepareToBeDeleted()
         output_->stopOutput();
     std::shared_ptr<LiveInputAudioProvider> provider = std::move(provider_);
     provider_.reset();
-    {
-        std::lock_guard g(io_->lock);
-        io_->provider.reset();
-    }
+    io_->provider.publish(nullptr);
     if (provider)
         provider->prepareToBeDeleted();
 }
@@ -247,8 +244,7 @@ void PLAudioMonitor::_apply()
         const auto self = shared_from_this();
         provider_->setDelegate(std::shared_ptr<LiveInputAudioProviderDelegate>(self, static_cast<LiveInputAudioProviderDelegate*>(this)));
         provider_->setConsumerStage(std::shared_ptr<LayerAudioStage>(self, static_cast<LayerAudioStage*>(this)));
-        std::lock_guard g(io_->lock);
-        io_->provider = provider_;
+        io_->provider.publish(provider_);
     }
     provider_->useDeviceWithUID(sourceUID, sourceName);
     if (!provider_->hasAudio()) {
@@ -283,11 +279,7 @@ void PLAudioMonitor::_apply()
 
 void PLAudioMonitor::render(IOState& io, PLAudioPCMBuffer& buffer, const PLAudioTime* time)
 {
-    std::shared_ptr<PLAudioProvider> provider;
-    if (io.lock.try_lock()) {
-        provider = io.provider;
-        io.lock.unlock();
-    }
+    const auto provider = io.provider.borrow();
     if (provider && provider->renderAudioToBuffer(buffer, time)) {
         const double volume = io.volume.load();
         if (volume != 1.0 || io.lastVolume != 1.0)

@@ -6,10 +6,11 @@
 // no audio it keeps the output open for a grace period, then stops it.
 // Threads: applying, idle stops and delegate reports on the main thread (apply from elsewhere
 // queues itself there); the render block on the output's render thread touches only the IO state
-// (try-lock for the provider, atomics for the volume); source UID and name behind their own lock.
+// (the provider published, the volume an atomic); source UID and name behind their own lock.
 #include "audio/LayerAudioStage.h"
 #include "audio/LiveInputAudioProvider.h"
 #include "audio/PLAudioChannelSelection.h"
+#include "audio/PLAudioPublished.h"
 #include "platform/audio/PLAudioFormatDescription.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLObserverToken.h"
@@ -133,8 +134,8 @@ public:
 private:
     // Shared with the render thread.
     struct IOState {
-        std::mutex lock;   // provider
-        std::shared_ptr<PLAudioProvider> provider;
+        // Borrowed by the render block, which neither locks nor is ever the one to let it go.
+        PLAudioPublished<PLAudioProvider> provider;
         std::atomic<double> volume{1.0};
         double lastVolume = 0;   // render thread only
     };

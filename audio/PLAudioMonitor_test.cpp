@@ -2,6 +2,7 @@
 
 #include "audio/PLAudioManager.h"
 #include "audio/tests/LiveInputTestDevices.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -43,15 +44,20 @@ public:
         ++starts;
         return true;
     }
-    // One render cycle of `frames` into a buffer of the output's format.
-    std::shared_ptr<PLAudioPCMBuffer> pull(uint32_t frames = 256)
+    // One render cycle of `frames` into a buffer of the output's format; what the render block
+    // itself allocated and locked (the output's render thread may be JACK's) is added to `counts`.
+    std::shared_ptr<PLAudioPCMBuffer> pull(uint32_t frames = 256, dsptest::RealTimeCounts* counts = nullptr)
     {
         auto b = PLAudioPCMBuffer::create(*outputFormat(), frames);
         b->setFrameLength(frames);
         for (uint32_t c = 0; c < b->channelCount(); ++c)
             for (uint32_t i = 0; i < frames; ++i)
                 b->floatChannelData()[c][i] = 9;   // must be overwritten
-        block(*b, nullptr);
+        const auto once = dsptest::realTimeCountsDuring([&] { block(*b, nullptr); });
+        if (counts) {
+            counts->allocations += once.allocations;
+            counts->locks += once.locks;
+        }
         return b;
     }
     std::shared_ptr<PLAudioDevice> device;
@@ -128,11 +134,16 @@ TEST_F(MonitorFixture, CopiesTheSourceToTheOutputDevice)
     EXPECT_TRUE(monitor->sourceHasAudio());
     EXPECT_EQ(monitor->sourceChannelCount(), 2u);
 
-    const auto b = output->pull();
+    dsptest::RealTimeCounts counts;
+    const auto b = output->pull(256, &counts);
     EXPECT_FLOAT_EQ(b->floatChannelData()[0][10], 0.1f * (10.0f / 256)) << "fades in from silence";
-    const auto c = output->pull();
+    const auto c = output->pull(256, &counts);
     EXPECT_FLOAT_EQ(c->floatChannelData()[0][10], 0.1f);
     EXPECT_FLOAT_EQ(c->floatChannelData()[1][10], 0.2f);
+    if (DSP_COUNTS_REAL_TIME) {
+        EXPECT_EQ(counts.allocations, 0) << "the render block allocated";
+        EXPECT_EQ(counts.locks, 0) << "the render block locked";
+    }
 }
 
 TEST_F(MonitorFixture, VolumeRampsFromThePreviousRender)
