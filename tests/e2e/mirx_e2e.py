@@ -1527,8 +1527,8 @@ class ScreenWidgets:
     def choose(self, what, title, window, tries=10, **match):
         """Opens the pop-up and clicks the item of its menu. The click also inspects the pop-up, and
         a window that changes while the menu opens may shut it: the pop-up is clicked again until
-        the item shows. The pop-up's window comes to the front first: the inspector that an earlier
-        click opened may lie over it."""
+        the item shows. The pop-up's window comes to the front first and again after the choice: the
+        inspector that the click opens may lie over it."""
         shown = []
         for _ in range(tries):
             xdotool("search", "--name", "^%s$" % re.escape(window), "windowraise")
@@ -1542,7 +1542,13 @@ class ScreenWidgets:
                 item = quietly(lambda: self.find_still("the menu item %r" % (title,), 10,
                                                        **{"class": "menu item", "text": title, "enabled": True}))
                 if item:
-                    return self.click(item)
+                    self.click(item)
+                    # The inspector the click opened waits for the menu to go, then shows, maybe over
+                    # the pop-up's window: that window comes to the front again, as after a click on it.
+                    quietly(lambda: wait_for(lambda: not self.find_all(**{"class": "menu item"}), 5, ""))
+                    time.sleep(0.3)
+                    xdotool("search", "--name", "^%s$" % re.escape(window), "windowraise")
+                    return item
             shown = [(m.get("text"), m.get("enabled")) for m in self.find_all(**{"class": "menu item"})]
             key("Escape")
         raise AssertionError("the menu item %r of %s never showed (last shown: %r)" % (title, what, shown))

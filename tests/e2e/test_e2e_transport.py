@@ -18,8 +18,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, grab, make_counter_movie, read_plist, run_cases, wait_for,  # noqa: E402
-                      xdotool)
+from mirx_e2e import (AppCase, ScreenWidgets, grab, key, make_counter_movie, read_plist, run_cases,  # noqa: E402
+                      wait_for, xdotool)
 from test_e2e_step_sequencer import SequencerHooks  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
@@ -167,10 +167,13 @@ class Transport(AppCase):
         wait_for(lambda: any(t["text"] != first["text"] for t in self.shown_timecodes(tab)) or None, 10,
                  "the movie's timecode running on")
 
-        # The slider's inspector (a right-click inspects it) reads a typed timecode.
+        # The slider's inspector (a right-click inspects it) reads a typed timecode. The click opens
+        # the slider's menu too, and the inspector shows once the menu has gone.
         win = wait_for(lambda: next(iter(app.windows(tab)), None), 10, "the layer window on the X server")
         xdotool("mousemove", "--sync", win["x"] + first["x"] + first["w"] // 2, win["y"] + first["y"] + first["h"] // 2,
                 "click", "3")
+        self.screen.find("the slider's menu", **{"class": "menu item", "text": "Copy Slider"})
+        key("Escape")
         field = self.screen.find_still("the slider inspector's value field", name="valueField")
         # Far enough from where it plays that running there would take longer than the wait.
         target = 14 if whole_seconds(self.shown_timecodes(tab)[0]["text"]) < 8 else 4
