@@ -100,12 +100,14 @@ class LFOPlugin(AppCase):
             x, y, w, h = held["plot"]
             paused, nodes = held["time"], held["nodes"]["Waveform"]
             want = 0.25 if before > 0.5 else 0.75
-            # The value at the paused time runs along the line from the curve's node on one side of
-            # the time line to the drawn one: the node goes on the side where that node lies
-            # farther, so that the drawn one sets most of the value wherever the LFO stopped.
+            # The value at the paused time runs along the line from the curve's node on the other
+            # side of the time line to the drawn one, weighted by their distances from it: the node
+            # goes on the side away from the nearer node, so that it pairs with the farther one and
+            # sets most of the value wherever the LFO stopped (just after the node at 0.5, drawn
+            # beyond the line it set under half).
             left = paused - max([n[0] for n in nodes if n[0] <= paused], default=0.0)
             right = min([n[0] for n in nodes if n[0] > paused], default=1.0) - paused
-            side = 1 if right >= left else -1
+            side = 1 if left >= right else -1
             # The curve inspector opened beside it may cover the editor: the LFO's window comes to the front.
             xdotool("search", "--name", "^Wobble$", "windowraise")
             time.sleep(0.5)
