@@ -31,17 +31,22 @@ protected:
 private:
     void popUpWent()
     {
+        // A menu deleted while open sends its Hide and then its destroyed signal: look once.
+        if (lookPending_)
+            return;
         if (popUp_) {
             popUp_->removeEventFilter(this);
             QObject::disconnect(popUp_, nullptr, this, nullptr);
         }
         popUp_.clear();
         // After the menu's own hiding: its choice may open another menu, or close its parent.
+        lookPending_ = true;
         QTimer::singleShot(0, this, [this] { watchPopUp(); });
     }
 
     void watchPopUp()
     {
+        lookPending_ = false;
         if (QWidget* popUp = QApplication::activePopupWidget()) {
             popUp_ = popUp;
             popUp->installEventFilter(this);
@@ -56,6 +61,7 @@ private:
 
     std::function<void()> show_;
     QPointer<QWidget> popUp_;
+    bool lookPending_ = false;
 };
 
 Waiter* waiterOf(QWidget* window)
