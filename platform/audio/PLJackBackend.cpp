@@ -192,8 +192,8 @@ struct PLJackBackend::Impl {
             d->cycleFrames = PLJackCycleFrames();
             d->cycleEpoch = epoch;
         }
-        jack_client_t* const c = d->processClient.load(std::memory_order_acquire);
-        const jack_nframes_t at = c ? jack_last_frame_time(c) : d->unreadFrame;
+        jack_client_t* const jackClient = d->processClient.load(std::memory_order_acquire);
+        const jack_nframes_t at = jackClient ? jack_last_frame_time(jackClient) : d->unreadFrame;
         d->unreadFrame = at + frames;
         const std::uint64_t cycle = d->cycleFrames.next(at, frames);
         for (std::uint64_t live = d->liveSlots.load(std::memory_order_seq_cst); live; live &= live - 1) {
