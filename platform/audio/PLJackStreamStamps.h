@@ -5,7 +5,10 @@
 // the clock; a callback woken late that reads a later cycle's start, or a second call that reads
 // the same start again, moves nothing (the count goes on by the frames processed). A count that
 // starts afresh (a new connection to the server) or moves back goes on from the end of the last
-// buffer: the times never go back and never repeat.
+// buffer: the times never go back and never repeat. A time again or back would be a seek back for
+// every renderer (a crossfade, a kernel primed afresh) and a silent cycle a dropout; going on keeps
+// the sound whole, and the cycle it may then lead the server by is closed by the buffers' host
+// times (PLAudioSampleClock) without a jump.
 // Process thread only: no lock, no allocation.
 #include <cstdint>
 
