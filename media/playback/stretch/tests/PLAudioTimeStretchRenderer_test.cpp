@@ -244,25 +244,30 @@ TEST(PLAudioTimeStretchRenderer, RepeatedDeviceFramesComeBackUnchanged)
     }
 }
 
-TEST(PLAudioTimeStretchRenderer, FramesTheDeviceWentPastAreRunThroughNotPrimedAfresh)
+TEST(PLAudioTimeStretchRenderer, ASkippedCycleIsRunThroughAndADoubledOneGoesStraightOn)
 {
     // A cycle the device skipped: its sample time and the asset time move on together. The
     // kernel is not primed again (no fade): at rate 1 what follows is the track at its new place,
-    // and the feed goes on over the skipped frames without a break.
+    // and the feed goes on over the skipped frames without a break. A doubled cycle reaches the
+    // renderer as the next one with an asset time a little behind (its host time pulled by at
+    // most 0.2 %): the sound goes straight on.
     struct Case {
         const char* name;
         Kind kind;
         int64_t gap;
+        double behind = 0;   // frames the asset time lags
     } cases[] = {{"spectral, one buffer", Kind::Spectral, kBlock},
                  {"high quality, a part of one", Kind::SpectralHQ, 300},
-                 {"overlap-add, four buffers", Kind::OverlapAdd, 4 * kBlock}};
+                 {"overlap-add, four buffers", Kind::OverlapAdd, 4 * kBlock},
+                 {"spectral, doubled", Kind::Spectral, 0, 0.002 * kBlock},
+                 {"overlap-add, doubled", Kind::OverlapAdd, 0, 0.002 * kBlock}};
     const Noise content(5 * 48000);
     auto cache = trackCache(5 * 48000, 1, kRate, std::cref(content));
     for (const Case& c : cases) {
         auto r = PLAudioTimeStretchRenderer::create(cache, kRate, 1, makeKernel(c.kind, 1));
         Device dev{*r, 0.5};
         dev.play(4, 1.0);
-        dev.time += double(c.gap) / kRate;
+        dev.time += (double(c.gap) - c.behind) / kRate;
         dev.sampleTime += c.gap;
         const std::vector<float> after = dev.play(3, 1.0);
         const int64_t from = std::llround(0.5 * kRate) + 4 * kBlock + c.gap;
