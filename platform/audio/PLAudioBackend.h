@@ -41,8 +41,9 @@ struct PLAudioStreamFormat {
     std::uint32_t maxFrames = 0;
 };
 
-// Output: fill `frames` frames (the buffer is silence when called). sampleTime counts frames
-// since the stream started.
+// Output: fill `frames` frames (the buffer is silence when called). sampleTime counts frames of
+// the system's clock since the stream started: frames of cycles the system went past without
+// calling the stream are left out (a gap), and the times never go back.
 using PLAudioRenderCallback = std::function<void(float* samples, std::uint32_t frames, std::uint64_t sampleTime)>;
 // Output one plane per channel, as a system whose own buffers are planar keeps them: write every
 // one of the `frames` frames of each plane (they hold what was there before).

@@ -83,6 +83,68 @@ TEST(PLAudioSampleClock, TimesBuffersByTheirSamplesWhateverTheCallbacksWakeUpTim
     }
 }
 
+TEST(PLAudioSampleClock, ASkippedOrDoubledCycleMovesNeitherTheTimesNorTheRate)
+{
+    // A settled clock meets a cycle the server went past (stamped at once, or as the JACK back end
+    // takes it: three cycles late, once four agree) or a second call right after the first, whose
+    // stamps then lead the device by a cycle. The times step on by their frames give or take
+    // 0.2 %, the rate holds (no pitch excursion), and the times are back on the device's within
+    // a millisecond some seconds later.
+    constexpr uint32_t kFrames = 256;
+    constexpr double kPeriod = kFrames / 48000.0;
+    struct Case {
+        const char* what;
+        int lostCycles;    // cycles the device ran with no callback
+        int lateStamped;   // callbacks after them still stamped as if none were lost
+        bool doubled;      // a second call at once, stamped on
+    } cases[] = {
+        {"a skipped cycle", 1, 0, false},
+        {"four skipped cycles, taken once four agree", 4, 3, false},
+        {"a doubled cycle", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PLAudioSampleClock clock;
+        uint32_t seed = 11;
+        int64_t sample = 0;
+        double device = 1000.0;   // the device's time of the next cycle's start
+        double last = 0, worstStep = 0, worstRateChange = 0, endError = 0;
+        int late = 0;
+        for (int cycle = 0; cycle < 4000; ++cycle) {
+            if (cycle == 2000) {
+                device += c.lostCycles * kPeriod;
+                late = c.lateStamped;
+                if (!late)
+                    sample += c.lostCycles * kFrames;
+                if (c.doubled) {
+                    last = clock.hostTimeOfBuffer(sample, 48000, last + 1e-5);
+                    sample += kFrames;
+                }
+            }
+            const bool jumps = late && --late == 0;
+            if (jumps)
+                sample += c.lostCycles * kFrames;
+            seed = seed * 1664525u + 1013904223u;
+            const double u = double(seed >> 8) / double(1u << 24);
+            const double perFrame = 1.0 / clock.measuredRate();
+            const double t = clock.hostTimeOfBuffer(sample, 48000, device + u * u * u * 0.003);
+            if (cycle >= 1900) {
+                const double frames = kFrames + (jumps || (cycle == 2000 && !c.lateStamped) ? c.lostCycles * kFrames : 0);
+                worstStep = std::max(worstStep, std::fabs(t - last - frames * perFrame) / (frames / 48000.0));
+                worstRateChange = std::max(worstRateChange, std::fabs(clock.measuredRate() * perFrame - 1.0));
+            }
+            if (cycle >= 3900)
+                endError = std::max(endError, std::fabs(t - device));
+            last = t;
+            sample += kFrames;
+            device += kPeriod;
+        }
+        EXPECT_LE(worstStep, PLAudioSampleClock::kMaxStep * 1.0001);
+        EXPECT_LT(worstRateChange, 0.0005);
+        EXPECT_LT(endError, 0.001);
+    }
+}
+
 TEST(PLAudioSampleClock, StartsAfreshAfterAGapARateChangeOrADrift)
 {
     struct Case {

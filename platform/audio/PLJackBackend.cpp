@@ -1,6 +1,8 @@
 #include "platform/audio/PLJackBackend.h"
 
+#include "platform/audio/PLJackStreamStamps.h"
 #include "platform/basics/PLJackClient.h"
+#include "platform/basics/PLJackCycleFrames.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 
@@ -66,7 +68,7 @@ struct PLJackBackend::Impl {
         PLAudioPlanarRenderCallback planarRender;   // renders into the ports themselves
         PLAudioCaptureCallback capture;
         std::unique_ptr<float[]> scratch;   // kMaxFrames × channels
-        std::uint64_t sampleTime = 0;       // process thread only
+        PLJackStreamStamps stamps;          // process thread only (restarted while not live)
         // Off the process thread, under the lock:
         bool used = false;
         bool closing = false;   // being closed: left out of new connections
@@ -91,6 +93,15 @@ struct PLJackBackend::Impl {
     jack_client_t* client = nullptr;    // only inside with()
     std::atomic<bool> graphChanged{false};
     std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
+    // The client of the present connection and its number, set before its process work runs: the
+    // process thread reads the server's frame count from it.
+    std::atomic<jack_client_t*> processClient{nullptr};
+    std::atomic<std::uint64_t> processEpoch{0};
+    // Process thread only: the count of the server's frames the streams are timed by, and the
+    // connection it counts.
+    PLJackCycleFrames cycleFrames;
+    std::uint64_t cycleEpoch = 0;
+    jack_nframes_t unreadFrame = 0;   // counted on when there is no client to read (none runs then)
     // A bit per live slot: the process thread reads one word, not a line of every slot.
     std::atomic<std::uint64_t> liveSlots{0};
     static_assert(kMaxStreams <= 64);
@@ -175,8 +186,19 @@ struct PLJackBackend::Impl {
     {
         auto* d = static_cast<Impl*>(arg);
         d->cycleStart.fetch_add(1, std::memory_order_seq_cst);   // before the slots are read: a close waits for it
+        // Buffers are timed by the server's frames: a cycle it went past without us leaves a gap.
+        const std::uint64_t epoch = d->processEpoch.load(std::memory_order_acquire);
+        if (epoch != d->cycleEpoch) {   // another server's frames
+            d->cycleFrames = PLJackCycleFrames();
+            d->cycleEpoch = epoch;
+        }
+        jack_client_t* const jackClient = d->processClient.load(std::memory_order_acquire);
+        const jack_nframes_t at = jackClient ? jack_last_frame_time(jackClient) : d->unreadFrame;
+        d->unreadFrame = at + frames;
+        const std::uint64_t cycle = d->cycleFrames.next(at, frames);
         for (std::uint64_t live = d->liveSlots.load(std::memory_order_seq_cst); live; live &= live - 1) {
             Slot& s = d->streams[__builtin_ctzll(live)];
+            const std::uint64_t sampleTime = s.stamps.stamp(cycle, epoch, frames);
             // A port that just went may leave a loop in the server's table: the stream hears silence.
             bool readable = true;
             for (int c = 0; c < s.channels && readable && !s.output; ++c)
@@ -185,8 +207,7 @@ struct PLJackBackend::Impl {
                 if (frames <= kMaxFrames) {
                     float* scratch = s.scratch.get();
                     std::fill(scratch, scratch + frames * std::size_t(s.channels), 0.0f);
-                    s.capture(scratch, frames, s.sampleTime);
-                    s.sampleTime += frames;
+                    s.capture(scratch, frames, sampleTime);
                 }
                 continue;
             }
@@ -201,15 +222,14 @@ struct PLJackBackend::Impl {
                 continue;
             }
             if (s.planarRender) {
-                s.planarRender(buffers, frames, s.sampleTime);
-                s.sampleTime += frames;
+                s.planarRender(buffers, frames, sampleTime);
                 continue;
             }
             float* scratch = s.scratch.get();
             const std::size_t ch = std::size_t(s.channels);
             if (s.output) {
                 std::fill(scratch, scratch + frames * ch, 0.0f);
-                s.render(scratch, frames, s.sampleTime);
+                s.render(scratch, frames, sampleTime);
                 for (std::size_t c = 0; c < ch; ++c)
                     for (jack_nframes_t i = 0; i < frames; ++i)
                         buffers[c][i] = scratch[i * ch + c];
@@ -217,9 +237,8 @@ struct PLJackBackend::Impl {
                 for (std::size_t c = 0; c < ch; ++c)
                     for (jack_nframes_t i = 0; i < frames; ++i)
                         scratch[i * ch + c] = buffers[c][i];
-                s.capture(scratch, frames, s.sampleTime);
+                s.capture(scratch, frames, sampleTime);
             }
-            s.sampleTime += frames;
         }
         // This thread is its one writer: no locked instruction needed.
         d->cycleEnd.store(d->cycleEnd.load(std::memory_order_relaxed) + 1, std::memory_order_release);
@@ -245,6 +264,8 @@ struct PLJackBackend::Impl {
         generation = now;
         if (now) {
             with([&] {
+                processClient.store(client, std::memory_order_release);
+                processEpoch.store(now, std::memory_order_release);
                 for (int i = 0; i < kMaxStreams; ++i)
                     if (streams[i].used && !streams[i].closing)
                         registerPorts(i);
@@ -462,7 +483,7 @@ struct PLJackBackend::Impl {
         s.capture = std::move(capture);
         if (!s.planarRender)
             s.scratch.reset(new float[std::size_t(kMaxFrames) * std::size_t(r.channels)]());
-        s.sampleTime = 0;
+        s.stamps.restart();
         s.wantedUID = r.deviceUID;
         s.currentUID.clear();
         s.movedAway = false;

@@ -10,8 +10,8 @@
 // each move logged once. JACK runs at one rate: a stream asking for another gets the server's
 // (logged) and converts itself if it must.
 // Threads: any for listing and opening (one lock of the backend, then the shared client's). The
-// JACK process thread calls the streams' callbacks and copies samples, nothing else (no
-// allocation, lock or log). The backend's thread ("PLJackAudio") follows the connection and the
+// JACK process thread calls the streams' callbacks, timed by the server's frames
+// (PLJackStreamStamps), and copies samples, nothing else (no allocation, lock or log). The backend's thread ("PLJackAudio") follows the connection and the
 // devices and calls the change handler.
 #include "platform/audio/PLAudioBackend.h"
 

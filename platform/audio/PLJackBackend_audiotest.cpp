@@ -13,11 +13,13 @@
 
 #include <optional>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -381,6 +383,57 @@ TEST_F(JackAudio, AnInputIsNotReadWhileTheTableJoinsItToAPortThatWent)
     EXPECT_EQ(watch.letRead.load(), 0) << "of " << watch.stale.load() << " cycles on such a table";
     const int before = captured;
     EXPECT_TRUE(PLWaitFor([&] { return captured > before + 100; })) << "the input runs on";
+}
+
+// A callback that runs past its cycles: the server goes on without us meanwhile, and the stream's
+// times go on with the server's frames (a gap), not with our count of callbacks, which would stay
+// behind the clock by the cycles missed.
+TEST_F(JackAudio, AStreamsTimesKeepToTheServersFramesWhenItsCallbackMissesCycles)
+{
+    const auto jack = PLJackClient::acquire(kClient);
+    jack_client_t* raw = nullptr;   // the backend's own client, for the server's frame clock
+    ASSERT_TRUE(jack->withClient(jack->generation(), [&](jack_client_t* c) { raw = c; }));
+    struct Cycle {
+        std::uint64_t stamp;
+        std::uint32_t frames;
+        jack_nframes_t server;   // the server's frames, read in the callback
+    };
+    constexpr int kCycles = 400, kStall = 150;
+    static Cycle cycles[kCycles];
+    std::atomic<int> count{0};
+    auto stream = backend->openOutput({readerUID(), 1, 0, 0}, [&](float*, std::uint32_t frames, std::uint64_t stamp) {
+        const int i = count.load(std::memory_order_relaxed);
+        if (i >= kCycles)
+            return;
+        cycles[i] = {stamp, frames, jack_frame_time(raw)};
+        count.store(i + 1, std::memory_order_release);
+        if (i == kStall)   // past several cycles of the server's
+            std::this_thread::sleep_for(std::chrono::microseconds(std::int64_t(5e6 * frames / 48000)));
+    });
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(PLWaitFor([&] { return count.load(std::memory_order_acquire) == kCycles; }, std::chrono::seconds(20)));
+    const std::uint32_t period = cycles[0].frames;
+    EXPECT_EQ(cycles[0].stamp, 0u);
+    // How far the server's frames are past the stamp, from the first cycle on: the middle of those
+    // before the stall and of those well after it (late wake-ups scatter single cycles).
+    std::vector<std::int64_t> before, after;
+    std::int64_t gap = 0;
+    for (int i = 1; i < kCycles; ++i) {
+        const std::int64_t step = std::int64_t(cycles[i].stamp - cycles[i - 1].stamp);
+        ASSERT_GE(step, cycles[i - 1].frames) << "cycle " << i;   // never back, never a repeat
+        gap += step - cycles[i - 1].frames;
+        const std::int64_t server = jack_nframes_t(cycles[i].server - cycles[0].server);
+        const std::int64_t lead = server - std::int64_t(cycles[i].stamp);
+        if (i < kStall)
+            before.push_back(lead);
+        if (i > kStall + 20)
+            after.push_back(lead);
+    }
+    auto middle = [](std::vector<std::int64_t>& v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    EXPECT_NEAR(double(middle(after)), double(middle(before)), period) << "frames the stamps left out: " << gap;
 }
 
 // A server of its own, stopped and started again while a stream plays.

@@ -14,6 +14,9 @@ namespace {
 constexpr double kStoppedRate = 1e-4;
 // Asset-time drift (seconds) beyond which a buffer counts as a jump.
 constexpr double kJumpSeconds = 0.002;
+// A device gap longer than this many of the buffer's lengths is a stall: primed afresh, not run
+// through (a kernel run over a long gap would take the cycle's time).
+constexpr int64_t kMaxSkippedBuffers = 4;
 // A frame with no segment clears this many frames at most before the next lookup.
 constexpr int64_t kMissingStep = 256;
 // Asset times beyond this (seconds) are not positions in any track; they would overflow frame
@@ -243,19 +246,28 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
     applyPendingTranspose();
     const double step = dir * unit;
 
-    // Continuity: frames the device asks for again come from the tail; anything else off the
-    // expected time by more than 2 ms is a jump.
-    int64_t repeat = 0;
+    // Continuity: frames the device asks for again come from the tail, frames it went past (a
+    // cycle it skipped) are run through unheard; anything else off the expected time by more
+    // than 2 ms is a jump.
+    int64_t repeat = 0, skipped = 0;
     if (_engaged) {
         double drift = assetTimeInSeconds - _expectedNextTime;
         if (sampleTimeValid && _lastDeviceSampleTimeValid && _lastDeviceSampleTime < deviceSampleTime &&
             double(deviceSampleTime - _lastDeviceSampleTime) < 2.0 * outputSampleRate) {
-            const int64_t overlap =
-                std::max<int64_t>(0, _lastDeviceSampleTime + int64_t(_lastRenderedFrames) - deviceSampleTime);
+            const int64_t end = _lastDeviceSampleTime + int64_t(_lastRenderedFrames);
+            const int64_t overlap = std::max<int64_t>(0, end - deviceSampleTime);
             repeat = std::min({overlap, _tailLen, int64_t(frames)});
             drift += double(repeat) / outputSampleRate * _lastRenderRate;
+            const int64_t gap = deviceSampleTime - end;
+            if (gap > 0 && gap <= kMaxSkippedBuffers * int64_t(frames)) {
+                const double moved = drift - double(gap) / outputSampleRate * _lastRenderRate;
+                if (std::fabs(moved) <= kJumpSeconds) {
+                    skipped = gap;
+                    drift = moved;
+                }
+            }
             if (std::fabs(drift) > kJumpSeconds)
-                repeat = 0;
+                repeat = skipped = 0;
         } else if (std::fabs(drift) > kJumpSeconds) {
             const double back = -drift * outputSampleRate / r;
             if (back > 0.5 && back <= double(_tailLen) + 0.5) {
@@ -309,6 +321,29 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
         for (uint32_t c = 0; c < n; ++c)
             PLAudioClearStridedChannel(channelData[c], stride, frames);
         return false;
+    }
+    // The kernel goes on through the skipped frames as if they were heard (in pieces of this
+    // buffer's length, which the scratch holds), so the sound after them is its continuation.
+    for (int64_t left = _engaged ? skipped : 0; left > 0;) {
+        const int64_t piece = std::min<int64_t>(left, frames);
+        const double span = double(piece) * m + _spanCarry;
+        const int64_t k = std::llround(std::floor(span));
+        _spanCarry = span - double(k);
+        const float* feed[kMaxChannels] = {};
+        if (k >= 1) {
+            if (!gatherFeed(k, _readPosNative, step)) {
+                for (uint32_t c = 0; c < n; ++c)
+                    PLAudioClearStridedChannel(channelData[c], stride, frames);
+                return false;
+            }
+            feedPointers(feed);
+            _readPosNative += double(k) * step;
+        }
+        float* out[kMaxChannels] = {};
+        for (uint32_t c = 0; c < _channelCount; ++c)
+            out[c] = _outScratch[c].data();
+        _kernel->processInput(k >= 1 ? feed : nullptr, int32_t(std::max<int64_t>(k, 0)), out, int32_t(piece));
+        left -= piece;
     }
     for (uint32_t c = 0; c < _channelCount && repeat > 0; ++c)
         std::memcpy(_outScratch[c].data(), _tailBuf[c].data() + (_tailLen - repeat), sizeof(float) * size_t(repeat));

@@ -4,7 +4,8 @@
 // output frame, read forwards or backwards) and a stretch kernel turns the feed into the frames
 // asked for. Starts fade in over 128 frames; jumps and direction changes crossfade 128 frames of
 // the old kernel's continuation into a freshly primed one; stops play out 128 faded frames. A
-// device that asks again for frames it already had gets them repeated from the last buffer.
+// device that asks again for frames it already had gets them repeated from the last buffer; frames
+// it went past (a cycle it skipped, up to four buffers) the kernel runs through unheard.
 // Thread affinity: renderFrames on the device's audio thread (its scratch buffers grow
 // geometrically, so steady playback allocates nothing, and prepareToRender grows them first on
 // the thread that builds it); setPitchShiftCents and setMaxRate from any thread (atomic);

@@ -208,6 +208,43 @@ TEST(PLAudioVarispeedRenderer, DeviceGapMovesPlayhead)
     EXPECT_NEAR(out.planes[0][255], (10356 + 255) * 1e-3, 1e-4);
 }
 
+TEST(PLAudioVarispeedRenderer, ASkippedOrDoubledCycleKeepsTheSineWhole)
+{
+    // A 440 Hz sine played in cycles of 256 frames, the device's sample times and the asset time
+    // moving on together. Across every cycle's edge x[n] = 2cos(w)x[n-1] - x[n-2] holds; over a
+    // gap the skipped frames are the recurrence's own (the playhead moved on by them, no
+    // crossfade). A doubled cycle reaches the renderer as the next cycle with an asset time a
+    // little behind (its host time pulled by at most 0.2 %): the slew takes it, no crossfade.
+    constexpr uint32_t kFrames = 256;
+    const double w = 2 * std::numbers::pi * 440 / kRate;
+    auto r = PLAudioVarispeedRenderer::create(
+        cacheWith({makeSegment(0, 131072, 1, [&](int64_t f, uint32_t) { return float(0.5 * std::sin(w * double(f))); })}), kRate,
+        1);
+    struct Case {
+        const char* what;
+        int64_t gap;            // frames the device went past before this cycle
+        double assetBehind;     // frames the asset time lags
+    } cases[] = {{"steady", 0, 0}, {"one cycle skipped", kFrames, 0}, {"a part of one skipped", 100, 0},
+                 {"four skipped", 4 * kFrames, 0}, {"doubled", 0, 0.002 * kFrames}, {"steady after", 0, 0}};
+    std::vector<float> heard;   // by device frame, the skipped ones extrapolated
+    int64_t device = 5000, asset = 20000;
+    Out out(1, kFrames);
+    r->renderFrames(kFrames, out.ptrs.data(), 1, 1, double(asset) / kRate, 1.0, kRate, 1.0, device, true);
+    heard.assign(out.planes[0].begin(), out.planes[0].end());
+    device += kFrames, asset += kFrames;
+    for (const Case& c : cases) {
+        for (int64_t k = 0; k < c.gap; ++k)
+            heard.push_back(float(2 * std::cos(w) * heard.end()[-1] - heard.end()[-2]));
+        device += c.gap, asset += c.gap;
+        r->renderFrames(kFrames, out.ptrs.data(), 1, 1, (double(asset) - c.assetBehind) / kRate, 1.0, kRate, 1.0, device, true);
+        const size_t from = heard.size();
+        heard.insert(heard.end(), out.planes[0].begin(), out.planes[0].end());
+        for (size_t n = from; n < from + 8; ++n)
+            ASSERT_NEAR(heard[n], 2 * std::cos(w) * heard[n - 1] - heard[n - 2], 1e-3) << c.what << ", frame " << n - from;
+        device += kFrames, asset += kFrames;
+    }
+}
+
 TEST(PLAudioOnePoleFilter, CoefficientsAndHistory)
 {
     EXPECT_EQ(PLAudioOnePoleFilter::create(0), nullptr);

@@ -244,6 +244,62 @@ TEST(PLAudioTimeStretchRenderer, RepeatedDeviceFramesComeBackUnchanged)
     }
 }
 
+TEST(PLAudioTimeStretchRenderer, ASkippedCycleIsRunThroughAndADoubledOneGoesStraightOn)
+{
+    // A cycle the device skipped: its sample time and the asset time move on together. The
+    // kernel is not primed again (no fade): at rate 1 what follows is the track at its new place,
+    // and the feed goes on over the skipped frames without a break. A doubled cycle reaches the
+    // renderer as the next one with an asset time a little behind (its host time pulled by at
+    // most 0.2 %): the sound goes straight on.
+    struct Case {
+        const char* name;
+        Kind kind;
+        int64_t gap;
+        double behind = 0;   // frames the asset time lags
+    } cases[] = {{"spectral, one buffer", Kind::Spectral, kBlock},
+                 {"high quality, a part of one", Kind::SpectralHQ, 300},
+                 {"overlap-add, four buffers", Kind::OverlapAdd, 4 * kBlock},
+                 {"spectral, doubled", Kind::Spectral, 0, 0.002 * kBlock},
+                 {"overlap-add, doubled", Kind::OverlapAdd, 0, 0.002 * kBlock}};
+    const Noise content(5 * 48000);
+    auto cache = trackCache(5 * 48000, 1, kRate, std::cref(content));
+    for (const Case& c : cases) {
+        auto r = PLAudioTimeStretchRenderer::create(cache, kRate, 1, makeKernel(c.kind, 1));
+        Device dev{*r, 0.5};
+        dev.play(4, 1.0);
+        dev.time += (double(c.gap) - c.behind) / kRate;
+        dev.sampleTime += c.gap;
+        const std::vector<float> after = dev.play(3, 1.0);
+        const int64_t from = std::llround(0.5 * kRate) + 4 * kBlock + c.gap;
+        for (size_t j = 0; j < after.size(); ++j)
+            ASSERT_NEAR(after[j], content(from + int64_t(j), 0), 2e-5) << c.name << " frame " << j;
+    }
+    for (double rate : {0.7, -1.3}) {
+        auto cache = trackCache(int64_t(6 * kRate), 1, kRate, [](int64_t f, uint32_t) { return float(double(f) * 1e-3); });
+        auto kernel = std::make_shared<RecordingKernel>();
+        auto r = PLAudioTimeStretchRenderer::create(cache, kRate, 1, kernel);
+        Device dev{*r, 3.0};
+        dev.play(5, rate);
+        dev.time += 2.0 * kBlock / kRate * rate;
+        dev.sampleTime += 2 * kBlock;
+        dev.play(5, rate);
+        const double step = rate > 0 ? 1.0 : -1.0;
+        const double first = 3.0 * kRate - RecordingKernel::kPreroll * step;
+        ASSERT_NEAR(double(kernel->fed.size()), RecordingKernel::kSeekFrames + 12 * kBlock * std::fabs(rate), 1.0) << rate;
+        for (size_t i = 0; i < kernel->fed.size(); ++i)
+            ASSERT_NEAR(kernel->fed[i], (first + double(i) * step) * 1e-3, 1e-4) << rate << " feed frame " << i;
+    }
+    // A longer gap is a stall: the kernel starts afresh there, faded in.
+    auto r = PLAudioTimeStretchRenderer::create(cache, kRate, 1, makeKernel(Kind::Spectral, 1));
+    Device dev{*r, 0.5};
+    dev.play(4, 1.0);
+    dev.time += 5.0 * kBlock / kRate;
+    dev.sampleTime += 5 * kBlock;
+    Out out(1, kBlock);
+    dev.render(out, 1.0);
+    EXPECT_GT(std::fabs(out.planes[0][0] - content(std::llround(0.5 * kRate) + 9 * kBlock, 0)), 1e-3);
+}
+
 TEST(PLAudioTimeStretchRenderer, JumpsCrossfadeFromTheOldPosition)
 {
     // Beyond 2 ms off the expected asset time the kernel is primed afresh there, and the old
