@@ -159,16 +159,21 @@ bool texelForPixel(const MSLCompRecipeStep& step, const QRectF& pixels, const QR
 // Whether the step's picture lands texel for texel on the target's own texels, unmirrored, from
 // a texture of the target's format: a copy then moves the very texels the draw would read.
 bool copiesTexelForTexel(const MSLCompRecipeStep& step, const QRectF& pixels, const PLMTLTextureImage& image,
-                         const PLMTLTexture& target)
+                         QSize target, PLMTLPixelFormat format)
 {
     const auto& v = step.verts();   // strip order: bottom-left, top-left, bottom-right, top-right
     const auto src = image.texture();
-    const auto* info = PLMTLPixelFormatGetInfo(target.pixelFormat());
+    const auto* info = PLMTLPixelFormatGetInfo(format);
     auto near = [](double a, double b) { return std::fabs(a - b) < 1e-4; };
     return !image.flipH() && !image.flipV() && v[0].position[0] < v[2].position[0] &&
            v[0].position[1] < v[1].position[1] && near(pixels.x(), 0) && near(pixels.y(), 0) &&
            near(pixels.width(), target.width()) && near(pixels.height(), target.height()) && src &&
-           src->pixelFormat() == target.pixelFormat() && info && !info->compressed;
+           src->pixelFormat() == format && info && !info->compressed;
+}
+// Whether a render draws the step at all (it skips it otherwise).
+bool drawable(const MSLCompRecipeStep* step)
+{
+    return step && step->img() && step->img()->texture() && step->opacity() > 0.0f && step->vertsFinite();
 }
 
 bool finiteRect(const QRectF& r)
@@ -327,24 +332,33 @@ bool MSLCompScene::renderBlackFrameToTexture(const std::shared_ptr<PLMTLTextureI
     return true;
 }
 
-std::shared_ptr<PLMTLTextureImage> MSLCompScene::soleCopiedPicture(const MSLCompRecipe* recipe, const QRectF& B,
-                                                                    const PLMTLTexture& target)
+MSLCompScene::FirstStep MSLCompScene::firstStep(const MSLCompRecipeStep& step, const QRectF& B, const QRectF& px,
+                                                bool texel, QSize target, PLMTLPixelFormat format)
 {
-    // The very test the render makes for its first step, and nothing after it.
+    FirstStep first;
+    if (!texel || !(step.opacity() == 1.0f) || !coversTarget(step, B))
+        return first;
+    first.overBlack = blendStagePipelineForMode(step.compModeName(), BlendRead::TexelOverBlack);
+    // Over the clear black such a step writes (s * a, 1): an opaque picture's own texels.
+    first.copies =
+        first.overBlack && step.img()->opaque() && copiesTexelForTexel(step, px, *step.img(), target, format);
+    return first;
+}
+
+std::shared_ptr<PLMTLTextureImage> MSLCompScene::soleCopiedPicture(const MSLCompRecipe* recipe, const QRectF& B,
+                                                                    QSize target, PLMTLPixelFormat format)
+{
     if (!recipe || recipe->steps().size() != 1 || !finiteRect(B) || !(B.width() > 0) || !(B.height() > 0))
         return nullptr;
     const auto& step = recipe->steps().front();
-    const auto image = step ? step->img() : nullptr;
-    const auto src = image ? image->texture() : nullptr;
-    if (!src || src.get() == &target || !(step->opacity() == 1.0f) || !step->vertsFinite() || !image->opaque())
+    if (!drawable(step.get()))
         return nullptr;
+    const auto& image = step->img();
     const QRectF S = image->srcRect();
-    const QRectF px = targetPixels(*step, B, target.width(), target.height());
-    if (S != QRectF(0, 0, src->width(), src->height()) || !texelForPixel(*step, px, S) || !coversTarget(*step, B) ||
-        !copiesTexelForTexel(*step, px, *image, target) ||
-        !blendStagePipelineForMode(step->compModeName(), BlendRead::TexelOverBlack))
+    if (S != QRectF(0, 0, image->texture()->width(), image->texture()->height()))
         return nullptr;
-    return image;
+    const QRectF px = targetPixels(*step, B, target.width(), target.height());
+    return firstStep(*step, B, px, texelForPixel(*step, px, S), target, format).copies ? image : nullptr;
 }
 
 bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
@@ -357,6 +371,7 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
     }
     const auto target = toTexture->texture();
     const double W = target->width(), H = target->height();
+    const QSize targetSize(target->width(), target->height());
 
     // The fallback's second texture, made on first need: a copy of what is below, or the texture
     // the composite moves to when a step covers the whole target.
@@ -386,7 +401,7 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
     bool opaqueBelow = true;   // the clear is opaque black; only "Minimum" lowers the alpha
 
     for (const auto& step : recipe->steps()) {
-        if (!step || !step->img() || !step->img()->texture() || !(step->opacity() > 0.0f) || !step->vertsFinite())
+        if (!drawable(step.get()))
             continue;
         const auto image = step->img();
         const auto src = image->texture();
@@ -397,12 +412,11 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
         // Where the step lands in texels (rows from the top), for the fallback's copy.
         const QRectF px = targetPixels(*step, B, W, H);
         const bool texel = texelForPixel(*step, px, S);
-        const bool overBlack = clearPending && texel && step->opacity() == 1.0f && coversTarget(*step, B);
-        auto blendStage = overBlack ? blendStagePipelineForMode(mode, BlendRead::TexelOverBlack) : nullptr;
+        const FirstStep first = clearPending ? firstStep(*step, B, px, texel, targetSize, target->pixelFormat())
+                                             : FirstStep{};
+        auto blendStage = first.overBlack;
         const bool writesOverBlack = blendStage != nullptr;
-        if (writesOverBlack && image->opaque() && copiesTexelForTexel(*step, px, *image, *target) &&
-            cb->copyFromTexture(src, S.toRect(), target, QPoint(0, 0))) {
-            // Over the clear black such a step writes (s * a, 1): an opaque picture's own texels.
+        if (first.copies && cb->copyFromTexture(src, S.toRect(), target, QPoint(0, 0))) {
             clearPending = false;
             copiedSteps_.fetch_add(1, std::memory_order_relaxed);
             continue;

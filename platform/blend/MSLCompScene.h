@@ -24,19 +24,23 @@
 
 #include <QHash>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
 class MSLCompModeController;
 class MSLCompRecipe;
+class MSLCompRecipeStep;
 class PLMTLCommandBuffer;
 class PLMTLDevice;
 class PLMTLRenderPipelineState;
 class PLMTLTexture;
 class PLMTLTextureImage;
+enum class PLMTLPixelFormat : uint32_t;
 
 class MSLCompScene {
 public:
@@ -56,11 +60,12 @@ public:
     // link is skipped and counted in skippedSteps. The caller commits the command buffer.
     bool renderRecipe(const MSLCompRecipe* recipe, const QRectF& inCanvasBounds,
                       const std::shared_ptr<PLMTLTextureImage>& toTexture, PLMTLCommandBuffer* inCommandBuffer);
-    // The picture a render of the recipe into a texture like `target` would only copy in (above),
-    // when that is all the render would do: one step, showing the whole of its picture's texture.
-    // Null otherwise. A caller free to choose its target may show that picture instead.
+    // The picture a render of the recipe into a texture of that size and format would only copy
+    // in (above), when that is all the render would do: one step, showing the whole of its
+    // picture's texture. Null otherwise. A caller free to choose its target may show that picture
+    // instead, and need not make the target.
     std::shared_ptr<PLMTLTextureImage> soleCopiedPicture(const MSLCompRecipe* recipe, const QRectF& inCanvasBounds,
-                                                         const PLMTLTexture& target);
+                                                         QSize target, PLMTLPixelFormat format);
     // Clears the whole texture to opaque black.
     bool renderBlackFrameToTexture(const std::shared_ptr<PLMTLTextureImage>& toTexture,
                                    PLMTLCommandBuffer* inCommandBuffer);
@@ -91,6 +96,16 @@ private:
     // The fixed-function pipeline of a mode over an opaque background; null when the mode has none.
     std::shared_ptr<PLMTLRenderPipelineState> blendStagePipelineForMode(const QString& name, BlendRead read);
     std::shared_ptr<PLMTLRenderPipelineState> makeBlendStagePipeline(const QString& name, BlendRead read);
+    // How a step drawn first, over the clear black, writes the target: by the pipeline that
+    // writes over black with no clear (null: the target is cleared first), or, when that
+    // pipeline would write the picture's own texels, by a copy. `px`: where it lands, in texels;
+    // `texel`: it shows its picture texel for pixel there. The render and the sharing test both ask here.
+    struct FirstStep {
+        std::shared_ptr<PLMTLRenderPipelineState> overBlack;
+        bool copies = false;
+    };
+    FirstStep firstStep(const MSLCompRecipeStep& step, const QRectF& inCanvasBounds, const QRectF& px, bool texel,
+                        QSize target, PLMTLPixelFormat format);
 
     const std::shared_ptr<PLMTLDevice> device_;
     const Variant variant_;

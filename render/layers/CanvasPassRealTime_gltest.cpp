@@ -1,6 +1,6 @@
 // The canvas pass as a real-time path: what it reads most takes no lock; a warmed pass over the
 // common kinds of layer (a still, a movie, a generator, a solid colour; an effect chain, an
-// opacity below 1) should take none and allocate nothing (the aim, off for now, see below); a
+// opacity below 1), or over one opaque generator shown as the frame, takes none and allocates nothing; a
 // layer added or removed between passes is drawn from the next pass on; and one removed while a
 // pass walks it is let go soon after that pass, with no further edit.
 #include "tests/LayerTestFixture.h"
@@ -36,6 +36,7 @@
 #include "platform/isf/ISFMSLScene.h"
 #include "platform/osc/OSCNode.h"
 #include "render/layers/CompositeeController.h"
+#include "render/layers/Compositor.h"
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/LayerFXController.h"
 #include "ui/builder/models/TapElement.h"
@@ -51,6 +52,7 @@
 #include <atomic>
 #include <mutex>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -174,11 +176,10 @@ protected:
 
 // Our own code's locks and allocations: what Mesa (llvmpipe) does inside our GL calls is left
 // out. Passes come a frame apart, as the display link runs them, so that the pictures the GPU
-// held are back in the pool by the next one.
+// held are back in the pool by the next one. A canvas of one opaque generator shows its picture
+// as the frame, which draws nothing: that road too.
 TEST_F(CanvasPassRealTime, AWarmedPassOverTheCommonLayersNeitherLocksNorAllocates)
 {
-    // A still from disk, a counter movie, a generator, a solid colour at half opacity with an
-    // effect chain.
     QImage still(kCanvasWidth, kCanvasHeight, QImage::Format_RGB32);
     still.fill(QColor(20, 200, 60));
     const QString stillPath = dir.filePath(QStringLiteral("still.png"));
@@ -193,30 +194,48 @@ TEST_F(CanvasPassRealTime, AWarmedPassOverTheCommonLayersNeitherLocksNorAllocate
     generatorFile->setFileName(QStringLiteral("Gen.fs"));
     generatorFile->setType(PLFile::typeISFGenerator);
     generatorFile->setStatus(PLFile::statusLoaded);
+    const auto compositor = std::dynamic_pointer_cast<Compositor>(canvas->compositor());
+    ASSERT_NE(compositor, nullptr);
 
-    addFileLayer(QStringLiteral("Still"), stillFile);
-    addFileLayer(QStringLiteral("Movie"), movieFile);
-    addFileLayer(QStringLiteral("Generator"), generatorFile);
-    auto solid = addSolidLayer(QStringLiteral("Solid"), Qt::blue, {kCanvasWidth, kCanvasHeight});
-    solid->compController()->alphaItem()->setDoubleValue(0.5);
-    solid->fxController()->chain()->addObject(ObjectChainObject::create<PassThroughEffect>());
-    ASSERT_FALSE(HasFailure());
-
-    std::thread([this] {
-        const auto frameApart = [] { std::this_thread::sleep_for(std::chrono::milliseconds(17)); };
-        for (int i = 0; i < 20; ++i) {
-            stampedPass(canvas, nullptr);
-            frameApart();
-        }
-        for (int i = 0; i < 5; ++i) {
-            dsptest::RealTimeCounts counts;
-            stampedPass(canvas, &counts);
-            frameApart();
-            EXPECT_EQ(counts.locks, 0) << "pass " << i;
-            EXPECT_EQ(counts.allocations, 0) << "pass " << i;
-        }
-    }).join();
-    EXPECT_FALSE(mainOutput().isNull());
+    const struct Row {
+        const char* name;
+        std::function<void()> addLayers;
+        bool shown;   // the frame is the layer's picture itself
+    } rows[] = {
+        {"a still, a movie, a generator, a half-opaque solid with an effect chain",
+         [&] {
+             addFileLayer(QStringLiteral("Still"), stillFile);
+             addFileLayer(QStringLiteral("Movie"), movieFile);
+             addFileLayer(QStringLiteral("Generator"), generatorFile);
+             auto solid = addSolidLayer(QStringLiteral("Solid"), Qt::blue, {kCanvasWidth, kCanvasHeight});
+             solid->compController()->alphaItem()->setDoubleValue(0.5);
+             solid->fxController()->chain()->addObject(ObjectChainObject::create<PassThroughEffect>());
+         },
+         false},
+        {"a lone opaque generator", [&] { addFileLayer(QStringLiteral("Generator"), generatorFile); }, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.addLayers();
+        ASSERT_FALSE(HasFailure());
+        std::thread([&] {
+            const auto frameApart = [] { std::this_thread::sleep_for(std::chrono::milliseconds(17)); };
+            for (int i = 0; i < 20; ++i) {
+                stampedPass(canvas, nullptr);
+                frameApart();
+            }
+            for (int i = 0; i < 5; ++i) {
+                dsptest::RealTimeCounts counts;
+                stampedPass(canvas, &counts);
+                EXPECT_EQ(compositor->lastPassSummary().shownPictures, r.shown ? 1 : 0) << "pass " << i;
+                frameApart();
+                EXPECT_EQ(counts.locks, 0) << "pass " << i;
+                EXPECT_EQ(counts.allocations, 0) << "pass " << i;
+            }
+        }).join();
+        EXPECT_FALSE(mainOutput().isNull());
+        canvas->deleteAllLayers();
+    }
 }
 
 // Beyond the common layers: a group of two layers, one at half opacity; an ISF effect on a layer,

@@ -19,6 +19,7 @@
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLMTLPixelFormat.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/PLTextureInterop.h"
@@ -52,6 +53,16 @@ bool hidesBelow(const MSLCompRecipeStep& step, const PLMTLTextureImage& image, c
                          v[0].position[1] == v[2].position[1] && v[1].position[1] == v[3].position[1];
     return step.opacity() == 1.0f && image.opaque() && upright && step.vertsFinite() &&
            step.compModeName() == QLatin1String("SourceOver") && step.vertexBounds().contains(canvasRect);
+}
+
+// The pixels of the pool's texture of that size (halves rounded away from zero); empty when it
+// makes none.
+QSize poolPixels(const QSizeF& size)
+{
+    const double w = size.width(), h = size.height();
+    if (!std::isfinite(w) || !std::isfinite(h) || w > 1e9 || h > 1e9 || std::lround(w) < 1 || std::lround(h) < 1)
+        return {};
+    return QSize(int(std::lround(w)), int(std::lround(h)));
 }
 
 std::atomic<quint64> gLayerFrames{0};
@@ -426,13 +437,12 @@ template <class Members>
 bool Compositor::renderMembers(const Members& members, bool haveArray, const QRectF& inCanvasRect,
                                const std::shared_ptr<PLMTLTextureImage>& toTexture,
                                const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
-                               const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer,
-                               std::shared_ptr<PLMTLTextureImage>* shown)
+                               const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, NewFrame* newFrame)
 {
     TurnGuard turn(turn_);
     return withWork<Work>(turn_, work_, [&](Work& work) {
         compositeesOf(members, work.items);
-        return runPass(work, inCanvasRect, toTexture, spriteManager, inCommandBuffer, haveArray, shown);
+        return runPass(work, inCanvasRect, toTexture, spriteManager, inCommandBuffer, haveArray, newFrame);
     });
 }
 
@@ -560,7 +570,7 @@ bool Compositor::stillCurrent(const Members& members, const QSizeF& frameSize,
 bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shared_ptr<PLMTLTextureImage>& toTexture,
                          const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
                          const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, bool haveArray,
-                         std::shared_ptr<PLMTLTextureImage>* shown)
+                         NewFrame* newFrame)
 {
     // Nothing the pass read or drew is held past it.
     struct Release {
@@ -569,14 +579,19 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
     } release{work};
     const auto& items = work.items;
     const auto queue = RenderProperties::global().renderQueue();
-    if (deleted() || !ciScene_ || !mslCompScene_ || !uiScene_ || !haveArray || !toTexture || !toTexture->texture() ||
+    const auto pool = newFrame ? PLMTLPool::global() : nullptr;
+    // A new frame's texture is the pool's at the whole pixels of its size.
+    const QSize frameSize = newFrame ? (pool ? poolPixels(newFrame->size) : QSize())
+                            : toTexture && toTexture->texture() ? toTexture->size().toSize()
+                                                                : QSize();
+    if (deleted() || !ciScene_ || !mslCompScene_ || !uiScene_ || !haveArray || frameSize.isEmpty() ||
         (!inCommandBuffer && !queue) || !finiteRect(inCanvasRect)) {
         PLLogRepeats::shared().log("ERR: prereqs not met, %s", kPassName);
         return false;
     }
     // Made before anything is read: what changes meanwhile makes the next pass blend again.
     haveLastKey_ = false;
-    const bool keyed = inputsKey(items, inCanvasRect, toTexture->size(), spriteManager, work.key, &work.buffers);
+    const bool keyed = inputsKey(items, inCanvasRect, QSizeF(frameSize), spriteManager, work.key, &work.buffers);
     work.record.clear();
     const bool topLevel = topLevelAndSkippingCanvas();
     if (topLevel)
@@ -584,9 +599,10 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
             setMasterOpacityLevel(canvas->masterOpacity());
 
     Pass p(*this, work);
-    p.frameSize = toTexture->size();
+    p.frameSize = QSizeF(frameSize);
     p.canvasRect = inCanvasRect;
-    p.destination = toTexture;
+    if (!newFrame)
+        p.destination = toTexture;
     frameRect_.store(QRectF(QPointF(0, 0), p.frameSize));
     canvasRect_.store(inCanvasRect);
 
@@ -798,17 +814,29 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
     // it, shows that picture itself when the caller lets it: a copy of it would cost a pass over
     // every texel for the very same pixels. Not a frame without a timestamp whose producer did not
     // say it draws it once: it may be redrawn in place while the composite is still shown.
-    auto sole = shown && p.pendingRecipe && !p.drawObject && !spriteManager
-                    ? mslCompScene_->soleCopiedPicture(p.pendingRecipe, p.canvasRect, *toTexture->texture())
+    // Decided before a texture is taken for the frame: a pass that shows the picture takes none.
+    auto sole = newFrame && p.pendingRecipe && !p.drawObject && !spriteManager
+                    ? mslCompScene_->soleCopiedPicture(p.pendingRecipe, p.canvasRect, frameSize,
+                                                       PLMTLPixelFormat::BGRA8Unorm)
                     : nullptr;
     if (sole && !sole->hasTimestamp() && !sole->drawnOnce())
         sole.reset();
+    if (!sole && newFrame) {
+        p.destination = pool->bgra8TexSized(p.frameSize);
+        if (!p.destination || !p.destination->texture()) {
+            PLLogRepeats::shared().log("ERR: prereqs not met, %s", kPassName);
+            return false;
+        }
+    }
+    const std::shared_ptr<PLMTLTextureImage>& destination = p.destination;
     if (sole) {
         p.summary.recipeSizes.push_back(int(p.pendingRecipe->steps().size()));
         for (const auto& step : p.pendingRecipe->steps())
             p.summary.stepNames.push_back(step->compModeName());
         ++p.summary.shownPictures;
-        *shown = sole->copy();
+        // An image of its own: the frame is stamped, and a reader of the layer's picture or of an
+        // earlier frame sees no field of its change.
+        newFrame->image = sole->copy();
         p.pendingRecipe = nullptr;
     } else if (p.pendingImage) {
         p.flushImage(cb);
@@ -824,12 +852,14 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
         p.flushImage(cb);
         p.drawOverlay(cb, spriteManager.get());
     } else {
-        mslCompScene_->renderBlackFrameToTexture(toTexture, cb);
+        mslCompScene_->renderBlackFrameToTexture(destination, cb);
         p.summary.blackFrame = true;
         // Handles stay on the output over a picture with nothing to show.
-        p.working = toTexture;
+        p.working = destination;
         p.drawOverlay(cb, spriteManager.get());
     }
+    if (newFrame && !sole)
+        newFrame->image = destination;
     if (own)
         Pass::commitAndWait(own);
     std::swap(lastRecord_, work.record);
@@ -844,18 +874,15 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
 template <class RenderInto>
 std::shared_ptr<PLFrame> Compositor::frameFromPass(const RenderInto& pass, const QSizeF& frameSize)
 {
-    const auto pool = PLMTLPool::global();
-    auto frame = PLFrame::createWithTexture(pool ? pool->bgra8TexSized(frameSize) : nullptr);
-    std::shared_ptr<PLMTLTextureImage> shown;
-    if (!pass(frame->texture(), &shown)) {
+    NewFrame made{frameSize, nullptr};
+    if (!pass(&made) || !made.image) {
         PLLogRepeats::shared().log("ERR: unable to composite, %s", kFrameName);
         return nullptr;
     }
-    if (shown)
-        frame->setTexture(shown);   // the pool's texture goes back unused
     // Each composite is a new source frame: taps and duplicate tests tell frames apart by time.
-    pool->timestampThis(frame->texture());
-    return frame;
+    if (const auto pool = PLMTLPool::global())
+        pool->timestampThis(made.image);
+    return PLFrame::createWithTexture(std::move(made.image));
 }
 
 std::shared_ptr<PLFrame> Compositor::allocAndRenderFrameForCompositeeProtocolArray(
@@ -864,9 +891,9 @@ std::shared_ptr<PLFrame> Compositor::allocAndRenderFrameForCompositeeProtocolArr
     const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
 {
     return frameFromPass(
-        [&](const std::shared_ptr<PLMTLTextureImage>& tex, std::shared_ptr<PLMTLTextureImage>* shown) {
-            return renderMembers(array, array != nullptr, QRectF(QPointF(0, 0), frameSize), tex, spriteManager,
-                                 inCommandBuffer, shown);
+        [&](NewFrame* made) {
+            return renderMembers(array, array != nullptr, QRectF(QPointF(0, 0), frameSize), nullptr, spriteManager,
+                                 inCommandBuffer, made);
         },
         frameSize);
 }
@@ -877,9 +904,9 @@ std::shared_ptr<PLFrame> Compositor::allocAndRenderFrameForCompositeeProtocolArr
     const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
 {
     return frameFromPass(
-        [&](const std::shared_ptr<PLMTLTextureImage>& tex, std::shared_ptr<PLMTLTextureImage>* shown) {
-            return renderMembers(layers, true, QRectF(QPointF(0, 0), frameSize), tex, spriteManager, inCommandBuffer,
-                                 shown);
+        [&](NewFrame* made) {
+            return renderMembers(layers, true, QRectF(QPointF(0, 0), frameSize), nullptr, spriteManager,
+                                 inCommandBuffer, made);
         },
         frameSize);
 }
@@ -890,9 +917,9 @@ std::shared_ptr<PLFrame> Compositor::allocAndRenderFrameForCompositeeProtocolArr
     const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
 {
     return frameFromPass(
-        [&](const std::shared_ptr<PLMTLTextureImage>& tex, std::shared_ptr<PLMTLTextureImage>* shown) {
-            return renderMembers(array, array != nullptr, QRectF(QPointF(0, 0), frameSize), tex, spriteManager,
-                                 inCommandBuffer, shown);
+        [&](NewFrame* made) {
+            return renderMembers(array, array != nullptr, QRectF(QPointF(0, 0), frameSize), nullptr, spriteManager,
+                                 inCommandBuffer, made);
         },
         frameSize);
 }

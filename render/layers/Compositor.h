@@ -173,23 +173,28 @@ private:
         void clear();
     };
 
+    // A new frame's picture: the pass takes a pool texture of `size` only once it knows it draws;
+    // `image` is what the frame holds (that texture, or an image of the one picture it shows).
+    struct NewFrame {
+        QSizeF size;
+        std::shared_ptr<PLMTLTextureImage> image;
+    };
     // A pass, or a still-current check, of what `members` holds (an array or the canvas's list).
     template <class Members>
     bool renderMembers(const Members& members, bool haveArray, const QRectF& inCanvasRect,
                        const std::shared_ptr<PLMTLTextureImage>& toTexture,
                        const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
-                       const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer,
-                       std::shared_ptr<PLMTLTextureImage>* shown = nullptr);
+                       const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, NewFrame* newFrame = nullptr);
     template <class Members>
     bool stillCurrent(const Members& members, const QSizeF& frameSize,
                       const std::shared_ptr<LayerGroupSpriteManager>& spriteManager);
-    // Under the turn, with the members of the array in work.items. Given `shown`, a pass that would
-    // only copy one layer's whole picture into toTexture leaves toTexture alone and puts an image of
-    // that picture there instead.
+    // Under the turn, with the members of the array in work.items. Into toTexture, or given
+    // `newFrame` (toTexture then unused) into a texture of its own, unless all it would do is copy
+    // one layer's whole picture in: then the new frame is an image of that picture.
     bool runPass(Work& work, const QRectF& inCanvasRect, const std::shared_ptr<PLMTLTextureImage>& toTexture,
                  const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
                  const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, bool haveArray,
-                 std::shared_ptr<PLMTLTextureImage>* shown = nullptr);
+                 NewFrame* newFrame = nullptr);
     // Writes what a pass of these arguments reads into `key`, in a form that compares equal only
     // when it would draw the same; false when that cannot be told. Each compositee's frame it read
     // goes to readBuffers (by index; null where it read none), for the pass to draw. Under the turn.

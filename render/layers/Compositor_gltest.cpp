@@ -494,7 +494,8 @@ TEST_F(CompositorGLTest, AnOpaqueFirstLayerShownTexelForTexelOverTheWholeTargetI
 
 // A new frame that would only be a copy of one opaque, stamped (or drawn once) picture is that
 // picture's own texture, as a new frame; whatever else is drawn, or a picture that may be redrawn
-// in place, still gets a texture of its own. Either way the pixels are those a pass into a given target draws.
+// in place, still gets a texture of its own (a shown picture takes none). Either way the pixels are those a pass
+// into a given target draws.
 TEST_F(CompositorGLTest, AFrameThatWouldOnlyCopyOneStampedOpaquePictureIsThatPicture)
 {
     QImage grid(16, 16, QImage::Format_ARGB32);
@@ -551,9 +552,16 @@ TEST_F(CompositorGLTest, AFrameThatWouldOnlyCopyOneStampedOpaquePictureIsThatPic
         auto array = std::make_shared<CompositeeProtocolArray>();
         for (const auto& l : layers)
             array->lockAddObject(l);
+        // A pool of its own, empty: a texture the pass took shows in it.
+        const auto kept = PLMTLPool::global();
+        const auto fresh = std::make_shared<PLMTLPool>(kept->device());
+        PLMTLPool::setGlobal(fresh);
         std::shared_ptr<PLFrame> frame;
         std::thread([&] { frame = compositor.allocAndRenderFrameForCompositeeProtocolArray(array, size, nullptr, nullptr); })
             .join();
+        PLMTLPool::setGlobal(kept);
+        if (r.shown)
+            EXPECT_EQ(fresh->pooledTextureCount(), 0) << "a pass that shows the picture takes no texture for the frame";
         ASSERT_NE(frame, nullptr);
         const auto tex = frame->texture();
         ASSERT_NE(tex, nullptr);
