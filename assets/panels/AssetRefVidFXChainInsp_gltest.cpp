@@ -275,8 +275,9 @@ TEST_F(AssetInspectorGL, CommandsStoreOrPutBackTheEditedChain)
         } else {
             EXPECT_EQ(inspector->inspectedAsset() == a, r.stillInspected);
         }
-        if (r.stillInspected)   // inspected again from the stored chain
+        if (r.stillInspected) {   // inspected again from the stored chain
             EXPECT_EQ(enabledFlags(inspector->tmpVidFXChain()->createSnapshot()), QList<int>{1});
+        }
         inspector->uninspectAll();
     }
 }
@@ -418,8 +419,9 @@ TEST_F(AssetInspectorGL, FieldsFollowTheAssetsKind)
         EXPECT_EQ(inspector->nameField()->isReadOnly(), !r.deletable);
         EXPECT_EQ(inspector->descriptionField()->text(), QStringLiteral("<No Description>"));
         EXPECT_EQ(!inspector->pathField()->isHidden(), r.pathShown);
-        if (r.pathShown)
+        if (r.pathShown) {
             EXPECT_EQ(inspector->pathField()->text(), QStringLiteral("~/fx/thing"));
+        }
         EXPECT_EQ(!inspector->unavailableLabel()->isHidden(), r.unavailable);
         inspector->uninspectAll();
     }

@@ -330,7 +330,7 @@ TEST(CaptureInputAudio, TheAssociatedDeviceIsTheEnginesInputAndTheTapHandsItOn)
     const auto pickable = CaptureInput::pickableAudioInputs();
     PLAudioManager::defaultManager().removeDevice(systemInput);
     EXPECT_TRUE(pickable.contains(Choice::deviceWithUID("mic-desk", "Desk Mic")));
-    for (const QString uid : {QStringLiteral("spk"), systemInput->deviceUID()})
+    for (const QString& uid : {QStringLiteral("spk"), systemInput->deviceUID()})
         EXPECT_FALSE(std::any_of(pickable.begin(), pickable.end(), [&](const Choice& c) { return c.deviceUID() == uid; })) << uid.toStdString();
 }
 

@@ -211,7 +211,8 @@ TEST(PLAudioSampleBuffer, CopiesInterleavedWithItsTiming)
     for (const Case& c : cases) {
         auto b = PLAudioSampleBuffer::createWithInterleaved(c.samples, c.frames, c.channels, c.rate, 1.0);
         EXPECT_EQ(bool(b), c.made);
-        if (b)
+        if (b) {
             EXPECT_EQ(b->interleavedSamples()[5], 6.0f);
+        }
     }
 }

@@ -560,8 +560,9 @@ TEST_F(CompositorGLTest, AFrameThatWouldOnlyCopyOneStampedOpaquePictureIsThatPic
         std::thread([&] { frame = compositor.allocAndRenderFrameForCompositeeProtocolArray(array, size, nullptr, nullptr); })
             .join();
         PLMTLPool::setGlobal(kept);
-        if (r.shown)
+        if (r.shown) {
             EXPECT_EQ(fresh->pooledTextureCount(), 0) << "a pass that shows the picture takes no texture for the frame";
+        }
         ASSERT_NE(frame, nullptr);
         const auto tex = frame->texture();
         ASSERT_NE(tex, nullptr);
