@@ -570,8 +570,18 @@ struct PLMIDIJackBackend::Session {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // Kept, unconnected, under a name of its own; a lost connection took it along, and a
         // closing session leaves it to the client's close.
-        if (closing.load())
-            return slotClosed(slot, index);
+        if (closing.load()) {
+            if (slot.input || lost())
+                return slotClosed(slot, index);
+            // Cleared on every cycle, with nothing left to send, until the client's close takes it:
+            // an uncleared port would hand its peers the last cycle's events again. Its slot stays
+            // taken.
+            jack_ringbuffer_reset(slot.queue);
+            slot.waitingCount = 0;
+            resetGrids(slot);
+            slot.port.store(port, std::memory_order_release);
+            return;
+        }
         with([&](jack_client_t* client) {
             const int d = slot.input ? 0 : 1;
             if (spareCount[d] == kMaxPorts) {   // only where renames failed: it goes
