@@ -5,6 +5,7 @@
 #include "platform/audio/tests/PLAudioJackTestReader.h"
 #include "platform/basics/PLJackClient.h"
 #include "platform/midi/PLMIDIJackBackend.h"
+#include "platform/midi/PLMIDIManager.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 
@@ -14,6 +15,7 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -200,6 +202,42 @@ TEST(JackSharedClient, ClosingForExitClosesAClientItsUsersStillHold)
     EXPECT_EQ(calls.load(), callsBefore);
     stream.reset();
     audio.reset();
+}
+
+// A server that stops answering at quit holds the MIDI manager's teardown no longer than the
+// client's own bounded close: the ports still open go with the client, none is cut from its peers
+// or renamed through the server one by one (each such call waited for the server for good).
+TEST(JackSharedClient, TheMIDIManagersTeardownDoesNotWaitForAServerThatStoppedAnswering)
+{
+    PLAudioJackTestServer server(QStringLiteral("mirx-midistall-%1").arg(getpid()));
+    if (!server.start())
+        GTEST_SKIP() << "jackd cannot be started here";
+    const QByteArray before = qgetenv("JACK_DEFAULT_SERVER");
+    qputenv("JACK_DEFAULT_SERVER", server.name().toUtf8());
+    auto backend = std::make_shared<PLMIDIJackBackend>(QStringLiteral("MirxMIDIStall"));
+    PLMIDIManagerSettings s;
+    s.clientName = QStringLiteral("MirxMIDIStall");
+    s.backends = {backend};
+    auto manager = std::make_unique<PLMIDIManager>(s);
+    manager->generalInit();
+    qputenv("JACK_DEFAULT_SERVER", before);
+    ASSERT_TRUE(backend->isAvailable()) << server.log().constData();
+    ASSERT_TRUE(manager->virtualSource() && manager->virtualDest());   // two ports of its own are open
+
+    PLLogCapture log;
+    ASSERT_EQ(::kill(pid_t(server.pid()), SIGSTOP), 0);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread teardown([&manager, done] {
+        manager->prepareToBeDeleted();
+        done->store(true);
+    });
+    // The client's close gives up on the server after 5 s.
+    const bool ended = PLWaitFor([&] { return done->load(); }, std::chrono::seconds(20));
+    ::kill(pid_t(server.pid()), SIGCONT);
+    teardown.join();
+    EXPECT_TRUE(ended) << "the teardown waited for the stopped server";
+    EXPECT_TRUE(log.has("the server does not answer")) << "the client's close gives up instead";
+    EXPECT_FALSE(backend->isAvailable());
 }
 
 } // namespace

@@ -87,6 +87,9 @@ PLBuiltInAudioDevicesController::PLBuiltInAudioDevicesController(std::shared_ptr
 
 PLBuiltInAudioDevicesController::~PLBuiltInAudioDevicesController()
 {
+    // Its devices stop for good: their streams leave their ports to the backend's own close
+    // instead of asking a server that may not answer.
+    system_->backend()->close();
     system_->backend()->setDevicesChangedHandler(nullptr);
     {
         std::lock_guard g(listener_->lock);   // waits for a refresh under way

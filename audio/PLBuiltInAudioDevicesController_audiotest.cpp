@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
+#include <thread>
+
 #include <unistd.h>
 
 namespace {
@@ -111,6 +115,40 @@ TEST_F(HardwareDevicesOverJack, TheSystemInputIsCapturedThroughThePseudoDevice)
     EXPECT_TRUE(PLWaitFor([&] { return rec->buffers > 3; }));
     pseudo->removeInputDelegate(rec);
     EXPECT_FALSE(pseudo->inputRunning());
+}
+
+// At quit the server may not answer (stalled): the devices' teardown does not wait for it while
+// a device plays; what the streams leave connected goes, silent, with the client's bounded close.
+TEST(HardwareDevicesOverAStalledJack, TheTeardownOfAPlayingDeviceDoesNotWaitForTheServer)
+{
+    PLAudioJackTestServer server(QStringLiteral("mirx-hwstall-%1").arg(getpid()));
+    if (!server.start())
+        GTEST_SKIP() << "jackd cannot be started here";
+    PLAudioJackTestReader reader(ownName("MirxStallReader").constData(), server.name());
+    ASSERT_TRUE(reader.ok());
+    const QString uid = QStringLiteral("jack:") + reader.clientName();
+    auto controller = std::make_unique<PLBuiltInAudioDevicesController>(
+        std::make_shared<PLJackBackend>(QStringLiteral("MirxHWStall"), server.name()));
+    const auto device = [&] { return std::dynamic_pointer_cast<PLAudioHardwareDevice>(PLAudioManager::defaultManager().deviceWithUID(uid)); };
+    ASSERT_TRUE(PLWaitFor([&] { return device() && device()->outputFormat() && device()->outputFormat()->streamDescription.channelsPerFrame == 2; }));
+    auto sound = std::make_shared<PLAudioRecordingDelegate>();
+    sound->level = 0.5f;
+    sound->channelStep = 0;
+    device()->addOutputDelegate(sound);
+    ASSERT_TRUE(PLWaitFor([&] { return reader.hears(0.5f); })) << reader.peak(0);
+
+    ASSERT_EQ(::kill(pid_t(server.pid()), SIGSTOP), 0);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread teardown([&controller, done] {
+        controller.reset();
+        done->store(true);
+    });
+    // The client's close gives up on the server after 5 s.
+    const bool ended = PLWaitFor([&] { return done->load(); }, std::chrono::seconds(20));
+    ::kill(pid_t(server.pid()), SIGCONT);
+    teardown.join();
+    EXPECT_TRUE(ended) << "the teardown waited for the stopped server";
+    EXPECT_TRUE(PLWaitFor([&] { return reader.hears(0.0f, 0.001f); })) << "still heard: " << reader.peak(0);
 }
 
 } // namespace

@@ -204,7 +204,10 @@ PLAudioFormat AUHALOutput::outputFormat() const
 bool AUHALOutput::running() const
 {
     std::lock_guard g(lock_);
-    return core_ && core_->active() && playingOn_ && !playingOn_->deleted();
+    if (!core_ || !core_->active())
+        return false;
+    const auto device = playingOn_.lock();
+    return device && !device->deleted();
 }
 
 void AUHALOutput::startOutputWithBlock(Block block)
@@ -259,7 +262,8 @@ void AUHALOutput::stop()
     {
         std::lock_guard g(lock_);
         core = std::move(core_);
-        device = std::move(playingOn_);
+        device = playingOn_.lock();
+        playingOn_.reset();
     }
     if (!core)
         return;

@@ -57,6 +57,8 @@ private:
 
     mutable std::mutex lock_;   // the device and the core
     std::weak_ptr<PLAudioDevice> device_;
-    std::shared_ptr<PLAudioDevice> playingOn_;
+    // Weak, as a device ID would be: the device goes with its owners (at quit the built-in
+    // devices' teardown) even while a stage waits for its deferred stop.
+    std::weak_ptr<PLAudioDevice> playingOn_;
     std::shared_ptr<Core> core_;
 };

@@ -8,6 +8,8 @@
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
 #include "audio/PLAudioPeakLimiter.h"
+#include "audio/PLBuiltInAudioDevicesController.h"
+#include "audio/tests/PLAudioScriptedBackend.h"
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "media/library/tests/PLMediaFixtures.h"
 #include "media/playback/PLAssetTrack.h"
@@ -416,6 +418,53 @@ TEST_F(Stage, TheDeferredStopWaitsForItsGenerationAndNobodyElse)
     ASSERT_TRUE(PLWaitFor([&] { return !stage->outputRunning(); }));
     EXPECT_TRUE(stage->lastAudioDeviceUID().isNull());
     EXPECT_EQ(device->totalOutputs(), 0u);
+}
+
+// The system's devices go at quit while a layer's output still runs on one: the device, and with
+// it the audio system it reaches (a JACK client), goes with its owners, not with the layer. At quit
+// the layer's movie has gone first, so its output waits for the deferred stop, which never comes.
+TEST(StageOnTheSystemsDevices, TheDeviceALayerPlaysOnGoesWithTheBuiltInDevices)
+{
+    MediaPlayerAudioController::setAudioClippingProtection(false);
+    MediaPlayerAudioController::setDeferredStopDelayForTesting(MediaPlayerAudioController::kDeferredStopSeconds);
+    struct Case {
+        const char* when;
+        bool movieGone;
+    };
+    for (const Case c : {Case{"playing", false}, Case{"the movie gone, the stop deferred", true}}) {
+        SCOPED_TRACE(c.when);
+        auto backend = std::make_shared<PLAudioScriptedBackend>();
+        backend->deviceList = {PLScriptedDevice("s:spk", "Speakers", 0, 2)};
+        backend->defaultOut = "s:spk";
+        std::weak_ptr<PLAudioBackend> backendSeen = backend;
+        PLAudioScriptedBackend* const system = backend.get();
+        auto devices = std::make_unique<PLBuiltInAudioDevicesController>(std::move(backend));
+        std::weak_ptr<PLAudioHardwareDevice> speakers = devices->deviceNamed("Speakers");
+        ASSERT_FALSE(speakers.expired());
+
+        auto stage = MediaPlayerAudioController::create();
+        stage->setLayerMode(true);
+        auto movie = std::make_shared<ConstantProvider>(0.5f);
+        stage->setAudioProvider(movie);
+        stage->applyAudioOutput();
+        ASSERT_EQ(stage->lastAudioDeviceUID(), QStringLiteral("s:spk"));
+        PLAudioScriptedBackend::Stream* const stream = system->streamOf("s:spk", true);
+        ASSERT_TRUE(stream);
+        std::vector<float> played(2 * kFrames, 0.0f);
+        for (int cycle = 0; cycle < 2; ++cycle)   // past the limiter's look-ahead
+            stream->render(played.data(), kFrames, cycle * kFrames);
+        EXPECT_FLOAT_EQ(played[2 * kFrames - 1], 0.5f) << "the layer is heard on the device";
+        if (c.movieGone)
+            ASSERT_TRUE(stage->clearAudioProvider(movie.get()));
+        ASSERT_TRUE(stage->outputRunning());
+
+        devices.reset();
+        EXPECT_TRUE(speakers.expired()) << "the layer's output still holds the device";
+        EXPECT_TRUE(backendSeen.expired()) << "the audio system outlives its devices";
+        EXPECT_FALSE(stage->outputRunning());
+        stage->prepareToBeDeleted();
+    }
+    MediaPlayerAudioController::setAudioClippingProtection(true);
 }
 
 TEST_F(Stage, AMissingDeviceFallsBackToTheDefaultAndReturns)

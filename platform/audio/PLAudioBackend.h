@@ -108,4 +108,8 @@ public:
         (void)applicationID, (void)request, (void)capture;
         return nullptr;
     }
+
+    // Its owner is done with it (the program quits): streams that close from now on leave what
+    // they hold of the system to its own close, asking nothing of a server that may not answer.
+    virtual void close() {}
 };

@@ -104,6 +104,11 @@ struct PLJackBackend::Impl {
     jack_nframes_t unreadFrame = 0;   // counted on when there is no client to read (none runs then)
     // A bit per live slot: the process thread reads one word, not a line of every slot.
     std::atomic<std::uint64_t> liveSlots{0};
+    // Once the backend is closed, the streams that close keep their ports to the client's close,
+    // and outputs, a bit each here, are played silent until then (unwritten, a port would repeat
+    // its last buffer to its peers).
+    std::atomic<bool> closedForGood{false};
+    std::atomic<std::uint64_t> silentSlots{0};
     static_assert(kMaxStreams <= 64);
     Slot streams[kMaxStreams];
     // Under the lock: the ports of closed streams, by slot, direction (1 output) and channel, kept
@@ -240,6 +245,12 @@ struct PLJackBackend::Impl {
                 s.capture(scratch, frames, sampleTime);
             }
         }
+        for (std::uint64_t silent = d->silentSlots.load(std::memory_order_acquire); silent; silent &= silent - 1) {
+            const Slot& s = d->streams[__builtin_ctzll(silent)];
+            for (int c = 0; c < s.channels; ++c)
+                if (auto* b = static_cast<float*>(jack_port_get_buffer(s.ports[c], frames)))
+                    std::fill(b, b + frames, 0.0f);
+        }
         // This thread is its one writer: no locked instruction needed.
         d->cycleEnd.store(d->cycleEnd.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
@@ -255,6 +266,7 @@ struct PLJackBackend::Impl {
         for (auto& slot : spares)   // gone with the connection
             for (auto& direction : slot)
                 std::fill(std::begin(direction), std::end(direction), nullptr);
+        silentSlots.store(0, std::memory_order_release);
         for (Slot& s : streams) {
             setLive(s, false);
             std::fill(std::begin(s.ports), std::end(s.ports), nullptr);
@@ -421,6 +433,16 @@ struct PLJackBackend::Impl {
         }
         waitForCycle(of);
         std::lock_guard g(lock);
+        if (closedForGood.load() && connected()) {
+            // Left to the client's close, the slot taken (and closing, so out of any new
+            // connection) until then; no call to the server.
+            if (s.output)
+                silentSlots.fetch_or(std::uint64_t(1) << index, std::memory_order_release);
+            s.render = nullptr;
+            s.planarRender = nullptr;
+            s.capture = nullptr;
+            return;
+        }
         s.closing = false;
         with([&] {   // a connection that went took the ports along
             for (int c = 0; c < s.channels; ++c)
@@ -596,6 +618,11 @@ QString PLJackBackend::defaultOutputUID()
     QString uid;
     d_->with([&] { uid = d_->defaultUID(true); });
     return uid;
+}
+
+void PLJackBackend::close()
+{
+    d_->closedForGood.store(true);
 }
 
 void PLJackBackend::setDevicesChangedHandler(std::function<void()> handler)

@@ -40,6 +40,9 @@ public:
     std::unique_ptr<PLAudioStream> openOutput(const PLAudioStreamRequest& request, PLAudioRenderCallback render) override;
     std::unique_ptr<PLAudioStream> openInput(const PLAudioStreamRequest& request, PLAudioCaptureCallback capture) override;
     bool rendersPlanar() const override { return true; }
+    // A stream closed from now on keeps its ports, connected, to the client's close; an output's
+    // are played silent until then.
+    void close() override;
     std::unique_ptr<PLAudioStream> openPlanarOutput(const PLAudioStreamRequest& request, PLAudioPlanarRenderCallback render) override;
 
     struct Impl;

@@ -132,6 +132,9 @@ struct PLMIDIJackBackend::Session {
     int spareCount[2] = {};
     std::uint32_t nextSpareName = 0;
     std::uint32_t nextSerial = 0;
+    // Set when the backend closes for good: the ports still open then go with the client's close,
+    // not one by one through the server (one that stopped answering would hold each close).
+    std::atomic<bool> closing{false};
 
     // The process thread must neither allocate nor lock: it writes input into this ring and the
     // drain thread ("PLMIDIJackInput") hands it on.
@@ -565,7 +568,20 @@ struct PLMIDIJackBackend::Session {
         const std::uint64_t started = cycleStart.load();
         for (int i = 0; i < 1000 && !lost() && cycleEnd.load(std::memory_order_acquire) < started; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // Kept, unconnected, under a name of its own; a lost connection took it along.
+        // Kept, unconnected, under a name of its own; a lost connection took it along, and a
+        // closing session leaves it to the client's close.
+        if (closing.load()) {
+            if (slot.input || lost())
+                return slotClosed(slot, index);
+            // Cleared on every cycle, with nothing left to send, until the client's close takes it:
+            // an uncleared port would hand its peers the last cycle's events again. Its slot stays
+            // taken.
+            jack_ringbuffer_reset(slot.queue);
+            slot.waitingCount = 0;
+            resetGrids(slot);
+            slot.port.store(port, std::memory_order_release);
+            return;
+        }
         with([&](jack_client_t* client) {
             const int d = slot.input ? 0 : 1;
             if (spareCount[d] == kMaxPorts) {   // only where renames failed: it goes
@@ -578,6 +594,11 @@ struct PLMIDIJackBackend::Session {
                 PLLog("PLMIDI: JACK: a closed port cannot be renamed; it stays, unconnected, under its name");
             spares[d][spareCount[d]++] = port;
         });
+        slotClosed(slot, index);
+    }
+
+    void slotClosed(Slot& slot, int index)
+    {
         slot.sink = nullptr;
         used[index] = false;
     }
@@ -736,6 +757,8 @@ void PLMIDIJackBackend::close()
     {
         std::lock_guard g(d_->lock);
         d_->closed = true;
+        if (d_->session)
+            d_->session->closing.store(true);
         session = std::move(d_->session);
         jack = std::move(d_->jack);
     }

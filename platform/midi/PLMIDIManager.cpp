@@ -84,6 +84,13 @@ void PLMIDIManager::prepareToBeDeleted()
         return;
     if (rescanLoop_)
         rescanLoop_->stopAndWaitUntilDone();
+    // A manager that is never destroyed (the program's) would otherwise keep the systems' clients,
+    // and their threads, running past the application object. Closed before the nodes: the ports
+    // still open then go with a client's close, not through a server one by one (a server that
+    // stopped answering would hold the quit on each). A closing client waits for its threads once
+    // the last node lets go of it.
+    for (const auto& b : settings_.backends)
+        b->close();
     {
         std::lock_guard g(setupLock_);
         for (const PLMIDINode::Ptr& n : sources_.lockCreateArrayCopy())
@@ -98,11 +105,6 @@ void PLMIDIManager::prepareToBeDeleted()
         dests_.lockRemoveAllObjects();
         toActivate_.clear();
     }
-    // A manager that is never destroyed (the program's) would otherwise keep the systems' clients,
-    // and their threads, running past the application object. Outside the set-up lock: a closing
-    // client waits for its threads.
-    for (const auto& b : settings_.backends)
-        b->close();
     queue_->stop();
 }
 

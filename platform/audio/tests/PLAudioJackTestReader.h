@@ -183,6 +183,8 @@ public:
     }
     const QString& name() const { return name_; }
     bool realTime() const { return realTime_; }
+    // The server's process, 0 while none runs (a test stops and continues it to stall it).
+    qint64 pid() const { return process_.processId(); }
 
     // A server that ends at once (another jackd starting beside it) is started again, ten times
     // at most; a real-time one that never comes up is tried without real time the last time.
