@@ -222,13 +222,31 @@ public:
     {
         if (process_.state() == QProcess::NotRunning)
             return;
+        const qint64 from = logEnd();
+        end();
+        // A server that ends while it waits for a client that went without a word (a test that
+        // stalled it) keeps its place in libjack's machine-wide table of servers for good. A
+        // server of the same name takes the place back and, ended cleanly, frees it.
+        if (!reclaiming_ && log().mid(from).contains("ClientDeactivate wait error")) {
+            reclaiming_ = true;
+            if (start())
+                end();
+            reclaiming_ = false;
+        }
+    }
+
+private:
+    void end()
+    {
         process_.terminate();
-        if (!process_.waitForFinished(5000)) {
+        // A server waits 5 s for each client that went without a word before it ends.
+        if (!process_.waitForFinished(15000)) {
             process_.kill();
             process_.waitForFinished(5000);
         }
     }
 
+public:
     // What the server said, for a test's failure message.
     QByteArray log() const
     {
@@ -305,4 +323,5 @@ private:
     QString logPath_;
     bool realTime_;
     QProcess process_;
+    bool reclaiming_ = false;
 };
