@@ -189,6 +189,31 @@ std::unique_ptr<PLMTLComputeCommandEncoder> PLMTLCommandBuffer::computeCommandEn
     return PLMTLComputeCommandEncoder::begin(this);
 }
 
+bool PLMTLCommandBuffer::uploadToTexture(const std::shared_ptr<PLMTLTexture>& destination, const QRect& region,
+                                         const void* rgba, qsizetype bytesPerRow)
+{
+    const auto* info = destination ? PLMTLPixelFormatGetInfo(destination->pixelFormat()) : nullptr;
+    if (!info || info->compressed || info->bytesPerPixel != 4 || !rgba || region.isEmpty() || bytesPerRow % 4 != 0 ||
+        bytesPerRow < qsizetype(region.width()) * 4 ||
+        !QRect(0, 0, destination->width(), destination->height()).contains(region))
+        return false;
+    PLGLContextGuard guard;
+    if (!guard || !noteEncodingContext())
+        return false;
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    PLGL::clearErrors(gl);
+    destination->waitForWrites();
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, int(bytesPerRow / 4));
+    gl->glTextureSubImage2D(destination->name(), 0, region.x(), region.y(), region.width(), region.height(), GL_RGBA,
+                            GL_UNSIGNED_BYTE, rgba);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (!PLGL::checkErrors(gl, "PLMTLCommandBuffer::uploadToTexture"))
+        return false;
+    noteWritten(destination);
+    return true;
+}
+
 bool PLMTLCommandBuffer::copyFromTexture(const std::shared_ptr<PLMTLTexture>& source, const QRect& sourceRegion,
                                          const std::shared_ptr<PLMTLTexture>& destination,
                                          const QPoint& destinationOrigin)

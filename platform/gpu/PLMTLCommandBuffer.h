@@ -63,6 +63,11 @@ public:
     bool copyFromTexture(const std::shared_ptr<PLMTLTexture>& source, const QRect& sourceRegion,
                          const std::shared_ptr<PLMTLTexture>& destination, const QPoint& destinationOrigin);
 
+    // Writes rows of RGBA bytes (8 bits a channel) into the region of an uncompressed 4-byte
+    // texture, as the texture's own uploads give them; false when it cannot.
+    bool uploadToTexture(const std::shared_ptr<PLMTLTexture>& destination, const QRect& region, const void* rgba,
+                         qsizetype bytesPerRow);
+
     // Encoders report what they wrote and what the GPU must keep alive until completion.
     void noteWritten(const std::shared_ptr<PLMTLTexture>& texture);
     // Called by the completion thread.
