@@ -218,7 +218,8 @@ void addScaled(const std::uint8_t* base, const std::uint8_t* top, std::uint8_t* 
 } // namespace
 
 MSLCompScene::MSLCompScene(std::shared_ptr<PLMTLDevice> device, Variant variant, const MSLCompModeController* modes)
-    : device_(std::move(device)), variant_(variant), modes_(modes ? modes : &MSLCompModeController::global())
+    : device_(std::move(device)), variant_(variant), softwareRenderer_(device_ && device_->isSoftwareRenderer()),
+      modes_(modes ? modes : &MSLCompModeController::global())
 {
 }
 
@@ -381,7 +382,7 @@ std::shared_ptr<PLMTLTextureImage> MSLCompScene::soleCopiedPicture(const MSLComp
 bool MSLCompScene::blendOnCPU(const MSLCompRecipe& recipe, const QRectF& B, const std::shared_ptr<PLMTLTexture>& target,
                               PLMTLCommandBuffer& cb)
 {
-    if (recipe.steps().size() != 2 || !device_ || !device_->isSoftwareRenderer())
+    if (recipe.steps().size() != 2 || !softwareRenderer_)
         return false;
     const auto& base = recipe.steps()[0];
     const auto& top = recipe.steps()[1];

@@ -104,6 +104,7 @@ private:
 
     const std::shared_ptr<PLMTLDevice> device_;
     const Variant variant_;
+    const bool softwareRenderer_;   // asked once: the device's answer compares strings
     const MSLCompModeController* const modes_;
     std::atomic<quint64> skippedSteps_{0};
     std::atomic<quint64> copiedSteps_{0};
