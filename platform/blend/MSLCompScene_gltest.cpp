@@ -4,13 +4,12 @@
 
 #include "platform/blend/MSLCompModeController.h"
 #include "platform/blend/MSLCompRecipe.h"
-#include "platform/gpu/PLCPUPicture.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
-#include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
+#include "platform/gpu/tests/KeptBytes.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <QFile>
@@ -467,16 +466,9 @@ TEST_P(MSLCompSceneVariants, TwoKeptPicturesAddedOverTheWholeTargetBlendOnTheCPU
             upper.setPixel(x, y, qRgba((y * 3 + x) & 255, (x ^ (y * 5)) & 255, (255 - x - y) & 255, 255));
         }
     PLCPUPictureRecycler pictures(64);
-    // The picture's texels read back (in BGRA order) and kept as its producer would have, in RGBA.
     const auto keep = [&](const std::shared_ptr<PLMTLTextureImage>& image) {
-        auto bytes = pictures.take(image->width(), image->height());
+        auto bytes = gputest::keptBytesOf(*image, pictures);
         EXPECT_TRUE(bytes);
-        for (int y = 0; bytes && y < image->height(); ++y) {
-            std::uint8_t* row = bytes->row(y);
-            EXPECT_TRUE(image->texture()->getBytes(row, image->width() * 4, QRect(0, y, image->width(), 1)));
-            for (int x = 0; x < image->width(); ++x)
-                std::swap(row[x * 4], row[x * 4 + 2]);
-        }
         image->setCPUPicture(bytes);
     };
     enum Change { None, BaseBare, TopBare, TopTranslucent, TopFlipped, TopCropped, TopShifted, ThirdStep, OtherSize };

@@ -52,6 +52,7 @@
 #include <atomic>
 #include <mutex>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -146,6 +147,29 @@ protected:
         canvas->renderUpkeep();
     }
 
+    // Twenty passes to warm, then five counted, a frame apart on a thread of their own, as the
+    // display link runs them; `afterPass` looks at each counted one.
+    void expectWarmedPassesClean(const std::function<void(int)>& afterPass = {})
+    {
+        std::thread([&] {
+            const auto frameApart = [] { std::this_thread::sleep_for(std::chrono::milliseconds(17)); };
+            for (int i = 0; i < 20; ++i) {
+                stampedPass(canvas, nullptr);
+                frameApart();
+            }
+            for (int i = 0; i < 5; ++i) {
+                dsptest::RealTimeCounts counts;
+                stampedPass(canvas, &counts);
+                frameApart();
+                EXPECT_EQ(counts.locks, 0) << "pass " << i;
+                EXPECT_EQ(counts.allocations, 0) << "pass " << i;
+                if (afterPass)
+                    afterPass(i);
+            }
+        }).join();
+        EXPECT_FALSE(mainOutput().isNull());
+    }
+
     std::shared_ptr<Layer> addFileLayer(const QString& name, const std::shared_ptr<PLFile>& file)
     {
         auto layer = makeLayer(name);
@@ -203,21 +227,7 @@ TEST_F(CanvasPassRealTime, AWarmedPassOverTheCommonLayersNeitherLocksNorAllocate
     solid->fxController()->chain()->addObject(ObjectChainObject::create<PassThroughEffect>());
     ASSERT_FALSE(HasFailure());
 
-    std::thread([this] {
-        const auto frameApart = [] { std::this_thread::sleep_for(std::chrono::milliseconds(17)); };
-        for (int i = 0; i < 20; ++i) {
-            stampedPass(canvas, nullptr);
-            frameApart();
-        }
-        for (int i = 0; i < 5; ++i) {
-            dsptest::RealTimeCounts counts;
-            stampedPass(canvas, &counts);
-            frameApart();
-            EXPECT_EQ(counts.locks, 0) << "pass " << i;
-            EXPECT_EQ(counts.allocations, 0) << "pass " << i;
-        }
-    }).join();
-    EXPECT_FALSE(mainOutput().isNull());
+    expectWarmedPassesClean();
 }
 
 // The demo show's shape: two movies on the whole canvas, a Hap one and an H.264 one added over it
@@ -243,22 +253,9 @@ TEST_F(CanvasPassRealTime, AWarmedPassAddingOneMovieOverAnotherNeitherLocksNorAl
     const bool software = RenderProperties::global().device()->isSoftwareRenderer();
     ASSERT_FALSE(HasFailure());
 
-    std::thread([&] {
-        const auto frameApart = [] { std::this_thread::sleep_for(std::chrono::milliseconds(17)); };
-        for (int i = 0; i < 20; ++i) {
-            stampedPass(canvas, nullptr);
-            frameApart();
-        }
-        for (int i = 0; i < 5; ++i) {
-            dsptest::RealTimeCounts counts;
-            stampedPass(canvas, &counts);
-            frameApart();
-            EXPECT_EQ(counts.locks, 0) << "pass " << i;
-            EXPECT_EQ(counts.allocations, 0) << "pass " << i;
-            EXPECT_EQ(compositor->lastPassSummary().cpuBlends, software ? 1 : 0) << "pass " << i;
-        }
-    }).join();
-    EXPECT_FALSE(mainOutput().isNull());
+    expectWarmedPassesClean([&](int pass) {
+        EXPECT_EQ(compositor->lastPassSummary().cpuBlends, software ? 1 : 0) << "pass " << pass;
+    });
 }
 
 // Beyond the common layers: a group of two layers, one at half opacity; an ISF effect on a layer,

@@ -1,11 +1,11 @@
 #include "platform/hap/PLMTLHapDecoderFrame.h"
 
-#include "platform/gpu/PLCPUPicture.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
+#include "platform/gpu/tests/KeptBytes.h"
 #include "platform/hap/HapDecoderFrame.h"
 #include "platform/hap/PLMTLHapDecoderComputeScene.h"
 #include "platform/testing/PLLogCapture.h"
@@ -15,9 +15,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -229,24 +226,9 @@ TEST_F(HapGpu, DecodedPicturesKeepTheirSizeAndMatchTheBlocksOnTheGpu)
             cb->commit();
             ASSERT_TRUE(frame && frame->textureA());
             EXPECT_FALSE(frame->textureA()->cpuPicture()) << "no buffers of the caller's, no bytes kept";
-            {
-                // Kept with padded rows, the bytes are the texture's texels row for row.
-                ASSERT_TRUE(keeping && keeping->textureA());
-                const auto bytes = keeping->textureA()->cpuPicture();
-                ASSERT_TRUE(bytes);
-                ASSERT_EQ(QSize(bytes->width, bytes->height), size);
-                std::vector<unsigned char> px(size_t(w) * h * 4);
-                ASSERT_TRUE(keeping->textureA()->texture()->getBytes(px.data(), w * 4, QRect(0, 0, w, h)));
-                // The texture reads back in BGRA order; the kept bytes are RGBA.
-                int differ = 0;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) {
-                        const std::uint8_t* texel = bytes->row(y) + x * 4;
-                        const unsigned char* read = px.data() + (size_t(y) * w + x) * 4;
-                        differ += texel[0] != read[2] || texel[1] != read[1] || texel[2] != read[0] || texel[3] != read[3];
-                    }
-                EXPECT_EQ(differ, 0);
-            }
+            // Kept with padded rows, the bytes are the texture's texels row for row.
+            ASSERT_TRUE(keeping && keeping->textureA());
+            EXPECT_EQ(gputest::texelsUnlikeKeptBytes(*keeping->textureA()), 0);
             EXPECT_TRUE(frame->decodedOnCPU());
             EXPECT_FALSE(frame->requiresFurtherProcessing());
             EXPECT_FALSE(frame->textureB());

@@ -2,7 +2,7 @@
 
 #include "AVFTestMovies.h"
 
-#include "platform/gpu/PLCPUPicture.h"
+#include "platform/gpu/tests/KeptBytes.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -201,22 +201,10 @@ TEST(PLAVFNativeVideoOutputGL, ConvertsPlanesLikeFFmpeg)
             EXPECT_GT(flat, w * h / 4) << "the picture has flat blocks";
             EXPECT_GE(flatWithin, int(flat * 0.999)) << "flat pixels within 3 levels of FFmpeg's conversion";
             // A software renderer's converted picture keeps its bytes: the texture's texels, row for row.
-            const auto kept = image->cpuPicture();
-            if (std::strcmp(converter, "output") == 0 && !PLAVFNativeVideoOutput::convertsOnGPU()) {
-                ASSERT_TRUE(kept);
-                ASSERT_EQ(QSize(kept->width, kept->height), QSize(w, h));
-                // The texture reads back in BGRA order; the kept bytes are RGBA.
-                int differ = 0;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) {
-                        const std::uint8_t* texel = kept->row(y) + x * 4;
-                        const unsigned char* read = px.data() + (size_t(y) * w + x) * 4;
-                        differ += texel[0] != read[2] || texel[1] != read[1] || texel[2] != read[0] || texel[3] != read[3];
-                    }
-                EXPECT_EQ(differ, 0);
-            } else {
-                EXPECT_FALSE(kept) << "a GPU conversion keeps no bytes";
-            }
+            if (std::strcmp(converter, "output") == 0 && !PLAVFNativeVideoOutput::convertsOnGPU())
+                EXPECT_EQ(gputest::texelsUnlikeKeptBytes(*image), 0);
+            else
+                EXPECT_FALSE(image->cpuPicture()) << "a GPU conversion keeps no bytes";
         }
         av_frame_free(&frame);
     }
