@@ -77,6 +77,10 @@ private:
     friend class PLMTLCommandQueue;
     PLMTLCommandBuffer(std::weak_ptr<PLMTLCommandQueue> queue, std::shared_ptr<PLMTLCompletionThread> completion);
     bool noteEncodingContext();
+    // GL calls of a blit on the share-group context, noted as this buffer's: false when no context
+    // or a GL error (logged under `where`).
+    template <class Encode>
+    bool encodeGL(const char* where, const Encode& encode);
     // Made new again by the queue, which alone holds it then; keeps the lists' room.
     void reset();
     // Room for what one buffer of a pass notes, so that a kept buffer need not grow its lists
