@@ -3,6 +3,7 @@
 #include "platform/blend/MSLCompModeController.h"
 #include "platform/blend/MSLCompRecipe.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLCPUPicture.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLLibrary.h"
@@ -18,7 +19,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -189,10 +196,35 @@ QRectF targetPixels(const MSLCompRecipeStep& step, const QRectF& B, double W, do
                   vb.width() / B.width() * W, vb.height() / B.height() * H);
 }
 
+// base + top * a / 255 per byte (rounded as the blend stage rounds its unorm product), saturated.
+void addScaled(const std::uint8_t* base, const std::uint8_t* top, std::uint8_t* out, qsizetype n, unsigned a)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16(short(a)), half = _mm_set1_epi16(128);
+    const auto scaled = [&](__m128i t) {
+        const __m128i m = _mm_add_epi16(_mm_mullo_epi16(t, scale), half);
+        return _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const __m128i r = _mm_packus_epi16(scaled(_mm_unpacklo_epi8(t, zero)), scaled(_mm_unpackhi_epi8(t, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_adds_epu8(b, r));
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned t = top[i] * a + 128;
+        const unsigned v = base[i] + ((t + (t >> 8)) >> 8);
+        out[i] = std::uint8_t(v > 255 ? 255 : v);
+    }
+}
+
 } // namespace
 
 MSLCompScene::MSLCompScene(std::shared_ptr<PLMTLDevice> device, Variant variant, const MSLCompModeController* modes)
-    : device_(std::move(device)), variant_(variant), modes_(modes ? modes : &MSLCompModeController::global())
+    : device_(std::move(device)), variant_(variant), softwareRenderer_(device_ && device_->isSoftwareRenderer()),
+      modes_(modes ? modes : &MSLCompModeController::global())
 {
 }
 
@@ -361,6 +393,60 @@ std::shared_ptr<PLMTLTextureImage> MSLCompScene::soleCopiedPicture(const MSLComp
     return firstStep(*step, B, px, texelForPixel(*step, px, S), target, format).copies ? image : nullptr;
 }
 
+bool MSLCompScene::blendOnCPU(const MSLCompRecipe& recipe, const QRectF& B, const std::shared_ptr<PLMTLTexture>& target,
+                              PLMTLCommandBuffer& cb)
+{
+    if (recipe.steps().size() != 2 || !softwareRenderer_)
+        return false;
+    const auto& base = recipe.steps()[0];
+    const auto& top = recipe.steps()[1];
+    if (!base || !top || !(base->opacity() == 1.0f) || !(top->opacity() > 0.0f) || !(top->opacity() <= 1.0f) ||
+        top->compModeName() != QLatin1String("Addition"))
+        return false;
+    const QSize size(target->width(), target->height());
+    const PLMTLPixelFormat format = target->pixelFormat();
+    // A picture whose kept bytes are its whole texture, shown texel for texel on the whole target:
+    // the base as the first step's copy would write it, the one above landing the same way.
+    const auto bytesOf = [&](const MSLCompRecipeStep& step, bool first) -> std::shared_ptr<const PLCPUPicture> {
+        const auto image = step.img();
+        const auto src = image ? image->texture() : nullptr;
+        if (!src || src == target || !step.vertsFinite() || !image->opaque())
+            return nullptr;
+        auto picture = image->cpuPicture();
+        const QRectF S = image->srcRect();
+        if (!picture || picture->width != src->width() || picture->height != src->height() ||
+            S != QRectF(0, 0, src->width(), src->height()))
+            return nullptr;
+        const QRectF px = targetPixels(step, B, size.width(), size.height());
+        const bool texel = texelForPixel(step, px, S);
+        const bool lands = first ? firstStep(step, B, px, texel, size, format).copies
+                                 : texel && coversTarget(step, B) && copiesTexelForTexel(step, px, *image, size, format);
+        return lands ? picture : nullptr;
+    };
+    const auto below = bytesOf(*base, true);
+    const auto above = below ? bytesOf(*top, false) : nullptr;
+    if (!above)
+        return false;
+    // Band by band, each uploaded while still in the cache, from this thread's band kept for the next render.
+    constexpr int kBandRows = 32;
+    const int W = target->width(), H = target->height();
+    const qsizetype rowBytes = qsizetype(W) * 4;
+    thread_local std::vector<std::uint8_t> band;
+    if (band.size() < size_t(rowBytes) * kBandRows)
+        band.resize(size_t(rowBytes) * kBandRows);
+    // The blend stage's alpha: the opacity in levels, in single precision, rounded half to even.
+    const unsigned a = unsigned(std::nearbyint(top->opacity() * 255.0f));
+    for (int y = 0; y < H; y += kBandRows) {
+        const int rows = std::min(kBandRows, H - y);
+        for (int r = 0; r < rows; ++r)
+            addScaled(below->row(y + r), above->row(y + r), band.data() + r * rowBytes, rowBytes, a);
+        if (!cb.uploadToTexture(target, QRect(0, y, W, rows), band.data(), rowBytes))
+            return false;   // the draws then write every texel again
+    }
+    cpuBlends_.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
                                 const std::shared_ptr<PLMTLTextureImage>& toTexture, PLMTLCommandBuffer* cb)
 {
@@ -370,6 +456,8 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
         return false;
     }
     const auto target = toTexture->texture();
+    if (blendOnCPU(*recipe, B, target, *cb))
+        return true;
     const double W = target->width(), H = target->height();
     const QSize targetSize(target->width(), target->height());
 

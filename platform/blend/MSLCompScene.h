@@ -16,6 +16,10 @@
 // (s * a, 1)), whose opaque picture (PLMTLTextureImage::opaque) of the target's format lies
 // upright at its size on exactly the whole target, is copied in instead: the draw would write
 // those very texels (copiedSteps).
+// On a software renderer a recipe of two such pictures whose bytes their producers kept
+// (PLMTLTextureImage::cpuPicture), the first copied in as above and the second added over it
+// (Addition, opaque, at its size over the whole target), is blended on the CPU and uploaded once
+// (cpuBlends): the draw would fetch every texel of the second by a gather.
 // Any thread; renders may run at once. Added modes come with their programs compiled
 // (MSLCompModeController); a built-in's program is linked on first use, and published to later
 // renders, which find it without a lock. A render never logs: a step whose program is missing is
@@ -81,6 +85,8 @@ public:
     quint64 skippedSteps() const { return skippedSteps_.load(std::memory_order_relaxed); }
     // Steps copied into the target in place of their draw.
     quint64 copiedSteps() const { return copiedSteps_.load(std::memory_order_relaxed); }
+    // Renders blended on the CPU and uploaded in place of their steps.
+    quint64 cpuBlends() const { return cpuBlends_.load(std::memory_order_relaxed); }
 
 private:
     using Pipelines = QHash<QString, std::shared_ptr<PLMTLRenderPipelineState>>;
@@ -106,12 +112,18 @@ private:
     };
     FirstStep firstStep(const MSLCompRecipeStep& step, const QRectF& inCanvasBounds, const QRectF& px, bool texel,
                         QSize target, PLMTLPixelFormat format);
+    // The CPU's blend of the recipe into the target (above), when it has that shape; false, with
+    // nothing written, when not.
+    bool blendOnCPU(const MSLCompRecipe& recipe, const QRectF& bounds, const std::shared_ptr<PLMTLTexture>& target,
+                    PLMTLCommandBuffer& cb);
 
     const std::shared_ptr<PLMTLDevice> device_;
     const Variant variant_;
+    const bool softwareRenderer_;   // asked once: the device's answer compares strings
     const MSLCompModeController* const modes_;
     std::atomic<quint64> skippedSteps_{0};
     std::atomic<quint64> copiedSteps_{0};
+    std::atomic<quint64> cpuBlends_{0};
     std::mutex makeLock_;   // a first use: one pipeline made and published at a time
     PLPublished<const Pipelines> pipelines_;   // null: failed to link
     PLPublished<const Pipelines> blendStagePipelines_[3];   // by BlendRead; null: none

@@ -9,6 +9,7 @@
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
+#include "platform/gpu/tests/KeptBytes.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <QFile>
@@ -449,6 +450,96 @@ TEST_P(MSLCompSceneVariants, AFirstStepOverTheWholeTargetGivesTheSamePixelsAsBle
                     expectNear(whole.pixel(3, 3), want, 2, "over the corner step");
                 }
             }
+}
+
+// Two opaque pictures whose producers kept their bytes, the second added over the first on the
+// whole target: the CPU's blend gives the draws' very pixels, and a recipe of any other shape is
+// drawn. Rows of 250 texels and 70 of them: a tail of each row and a last band shorter than the rest.
+TEST_P(MSLCompSceneVariants, TwoKeptPicturesAddedOverTheWholeTargetBlendOnTheCPUAsTheDrawsDo)
+{
+    REQUIRE_GPU();
+    const int w = 250, h = 70;
+    QImage lower(w, h, QImage::Format_ARGB32), upper(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            lower.setPixel(x, y, qRgba(x, 255 - x, (x * 7 + y) & 255, 255));
+            upper.setPixel(x, y, qRgba((y * 3 + x) & 255, (x ^ (y * 5)) & 255, (255 - x - y) & 255, 255));
+        }
+    PLCPUPictureRecycler pictures(64);
+    const auto keep = [&](const std::shared_ptr<PLMTLTextureImage>& image) {
+        auto bytes = gputest::keptBytesOf(*image, pictures);
+        EXPECT_TRUE(bytes);
+        image->setCPUPicture(bytes);
+    };
+    enum Change { None, BaseBare, TopBare, TopTranslucent, TopFlipped, TopCropped, TopShifted, ThirdStep, OtherSize };
+    const struct {
+        const char* name;
+        const char* topMode;
+        float opacity;
+        Change change;
+        bool onCPU;
+    } cases[] = {
+        {"added at 1", "Addition", 1.0f, None, true},
+        {"added at 0.5", "Addition", 0.5f, None, true},
+        {"added at 0.3", "Addition", 0.3f, None, true},   // 76.5 levels of alpha: the blend stage's 76
+        {"added at 0.7", "Addition", 0.7f, None, true},
+        {"laid over", "SourceOver", 0.5f, None, false},
+        {"screened", "Screen", 0.5f, None, false},
+        {"the lower picture's bytes not kept", "Addition", 0.5f, BaseBare, false},
+        {"the upper picture's bytes not kept", "Addition", 0.5f, TopBare, false},
+        {"the upper picture not opaque", "Addition", 0.5f, TopTranslucent, false},
+        {"the upper picture mirrored", "Addition", 0.5f, TopFlipped, false},
+        {"the upper picture cropped", "Addition", 0.5f, TopCropped, false},
+        {"the upper picture a pixel off", "Addition", 0.5f, TopShifted, false},
+        {"a third step", "Addition", 0.5f, ThirdStep, false},
+        {"bytes of another size", "Addition", 0.5f, OtherSize, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto base = gputest::pool()->createFromNSBitmapImageRep(lower);
+        auto top = gputest::pool()->createFromNSBitmapImageRep(upper);
+        base->setOpaque(true);
+        top->setOpaque(c.change != TopTranslucent);
+        if (c.change != BaseBare)
+            keep(base);
+        if (c.change != TopBare)
+            keep(top);
+        if (c.change == OtherSize)
+            top->setCPUPicture(pictures.take(w - 2, h));
+        if (c.change == TopFlipped)
+            top->setFlipH(true);
+        if (c.change == TopCropped)
+            top->setSrcRect(QRectF(1, 1, w - 2, h - 2));
+        MSLCompRecipe recipe;
+        recipe.steps() << step(base, "SourceOver", 1.0f, QRectF(0, 0, w, h))
+                       << step(top, c.topMode, c.opacity, QRectF(c.change == TopShifted ? 1 : 0, 0, w, h));
+        if (c.change == ThirdStep)
+            recipe.steps() << step(solidTexture(8, 8, QColor(40, 80, 120)), "SourceOver", 1.0f, QRectF(4, 4, 8, 8));
+        const auto drawn = [&](quint64* cpuBlends) {
+            MSLCompScene scene(gputest::device(), GetParam());
+            auto target = gputest::pool()->bgra8TexSized(QSizeF(w, h));
+            auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+            EXPECT_TRUE(scene.renderRecipe(&recipe, QRectF(0, 0, w, h), target, cb.get()));
+            cb->commit();
+            cb->waitUntilCompleted();
+            *cpuBlends = scene.cpuBlends();
+            return CreateCGImageRefFromMTLTexture(target->texture()).convertToFormat(QImage::Format_ARGB32);
+        };
+        quint64 blended = 0, blendedWithout = 0;
+        const QImage got = drawn(&blended);
+        EXPECT_EQ(blended, (c.onCPU && gputest::device()->isSoftwareRenderer()) ? 1u : 0u);
+        base->setCPUPicture(nullptr);
+        top->setCPUPicture(nullptr);
+        const QImage want = drawn(&blendedWithout);
+        EXPECT_EQ(blendedWithout, 0u);
+        int differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (got.pixel(x, y) != want.pixel(x, y) && differ++ < 4)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got.pixel(x, y) << " against the draws' "
+                                  << want.pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 TEST_P(MSLCompSceneVariants, APictureScaledOrOffHalfAPixelIsStillFiltered)

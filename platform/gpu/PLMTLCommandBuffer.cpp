@@ -189,6 +189,40 @@ std::unique_ptr<PLMTLComputeCommandEncoder> PLMTLCommandBuffer::computeCommandEn
     return PLMTLComputeCommandEncoder::begin(this);
 }
 
+template <class Encode>
+bool PLMTLCommandBuffer::encodeGL(const char* where, const Encode& encode)
+{
+    PLGLContextGuard guard;
+    if (!guard || !noteEncodingContext())
+        return false;
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    PLGL::clearErrors(gl);
+    encode(gl);
+    return PLGL::checkErrors(gl, where);
+}
+
+bool PLMTLCommandBuffer::uploadToTexture(const std::shared_ptr<PLMTLTexture>& destination, const QRect& region,
+                                         const void* rgba, qsizetype bytesPerRow)
+{
+    const auto* info = destination ? PLMTLPixelFormatGetInfo(destination->pixelFormat()) : nullptr;
+    if (!info || info->compressed || info->bytesPerPixel != 4 || !rgba || region.isEmpty() || bytesPerRow % 4 != 0 ||
+        bytesPerRow < qsizetype(region.width()) * 4 ||
+        !QRect(0, 0, destination->width(), destination->height()).contains(region))
+        return false;
+    const bool uploaded = encodeGL("PLMTLCommandBuffer::uploadToTexture", [&](QOpenGLFunctions_4_5_Core* gl) {
+        destination->waitForWrites();
+        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, int(bytesPerRow / 4));
+        gl->glTextureSubImage2D(destination->name(), 0, region.x(), region.y(), region.width(), region.height(),
+                                GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    });
+    if (!uploaded)
+        return false;
+    noteWritten(destination);
+    return true;
+}
+
 bool PLMTLCommandBuffer::copyFromTexture(const std::shared_ptr<PLMTLTexture>& source, const QRect& sourceRegion,
                                          const std::shared_ptr<PLMTLTexture>& destination,
                                          const QPoint& destinationOrigin)
@@ -202,17 +236,14 @@ bool PLMTLCommandBuffer::copyFromTexture(const std::shared_ptr<PLMTLTexture>& so
     const auto* di = PLMTLPixelFormatGetInfo(destination->pixelFormat());
     if (!si || !di || si->bytesPerPixel != di->bytesPerPixel || si->compressed != di->compressed)
         return false;
-    PLGLContextGuard guard;
-    if (!guard || !noteEncodingContext())
-        return false;
-    QOpenGLFunctions_4_5_Core* gl = guard.gl();
-    PLGL::clearErrors(gl);
-    source->waitForWrites();
-    destination->waitForWrites();
-    gl->glCopyImageSubData(source->name(), source->target(), 0, sourceRegion.x(), sourceRegion.y(), 0,
-                           destination->name(), destination->target(), 0, destinationOrigin.x(),
-                           destinationOrigin.y(), 0, sourceRegion.width(), sourceRegion.height(), 1);
-    if (!PLGL::checkErrors(gl, "PLMTLCommandBuffer::copyFromTexture"))
+    const bool copied = encodeGL("PLMTLCommandBuffer::copyFromTexture", [&](QOpenGLFunctions_4_5_Core* gl) {
+        source->waitForWrites();
+        destination->waitForWrites();
+        gl->glCopyImageSubData(source->name(), source->target(), 0, sourceRegion.x(), sourceRegion.y(), 0,
+                               destination->name(), destination->target(), 0, destinationOrigin.x(),
+                               destinationOrigin.y(), 0, sourceRegion.width(), sourceRegion.height(), 1);
+    });
+    if (!copied)
         return false;
     noteWritten(destination);
     noteWritten(source);   // kept alive until the copy completed

@@ -63,6 +63,11 @@ public:
     bool copyFromTexture(const std::shared_ptr<PLMTLTexture>& source, const QRect& sourceRegion,
                          const std::shared_ptr<PLMTLTexture>& destination, const QPoint& destinationOrigin);
 
+    // Writes rows of RGBA bytes (8 bits a channel) into the region of an uncompressed 4-byte
+    // texture, as the texture's own uploads give them; false when it cannot.
+    bool uploadToTexture(const std::shared_ptr<PLMTLTexture>& destination, const QRect& region, const void* rgba,
+                         qsizetype bytesPerRow);
+
     // Encoders report what they wrote and what the GPU must keep alive until completion.
     void noteWritten(const std::shared_ptr<PLMTLTexture>& texture);
     // Called by the completion thread.
@@ -72,6 +77,10 @@ private:
     friend class PLMTLCommandQueue;
     PLMTLCommandBuffer(std::weak_ptr<PLMTLCommandQueue> queue, std::shared_ptr<PLMTLCompletionThread> completion);
     bool noteEncodingContext();
+    // GL calls of a blit on the share-group context, noted as this buffer's: false when no context
+    // or a GL error (logged under `where`).
+    template <class Encode>
+    bool encodeGL(const char* where, const Encode& encode);
     // Made new again by the queue, which alone holds it then; keeps the lists' room.
     void reset();
     // Room for what one buffer of a pass notes, so that a kept buffer need not grow its lists

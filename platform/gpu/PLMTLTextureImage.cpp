@@ -141,6 +141,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLTextureImage::copy() const
     c->time_.store(time_.load());
     c->duration_.store(duration());
     c->supportingObject_.store(supportingObject(), std::memory_order_release);
+    c->cpuPicture_.store(cpuPicture(), std::memory_order_release);
     return c;
 }
 

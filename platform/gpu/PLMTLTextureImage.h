@@ -17,6 +17,7 @@
 #include <atomic>
 
 class PLMTLTexture;
+struct PLCPUPicture;
 
 // The geometry record a shader gets for an image (populateStruct): six vec4, 96 bytes.
 struct PLMTLTextureImageStruct {
@@ -64,6 +65,13 @@ public:
     bool drawnOnce() const { return drawnOnce_.load(std::memory_order_relaxed); }
     void setDrawnOnce(bool flag) { drawnOnce_.store(flag, std::memory_order_relaxed); }
 
+    // The texture's texels as bytes on the CPU (software renderers), when its producer kept them:
+    // it never draws into the texture again while an image holds them. Kept by copies.
+    std::shared_ptr<const PLCPUPicture> cpuPicture() const { return cpuPicture_.load(std::memory_order_acquire); }
+    void setCPUPicture(std::shared_ptr<const PLCPUPicture> picture)
+    {
+        cpuPicture_.store(std::move(picture), std::memory_order_release);
+    }
     std::shared_ptr<MirxObject> supportingObject() const;
     void setSupportingObject(std::shared_ptr<MirxObject> object);
 
@@ -101,4 +109,5 @@ private:
     std::atomic<double> duration_{0.0};
     // Read by every copy a pass makes; libstdc++ guards it with a spin bit, not a mutex (see PLFrame).
     std::atomic<std::shared_ptr<MirxObject>> supportingObject_;
+    std::atomic<std::shared_ptr<const PLCPUPicture>> cpuPicture_;
 };

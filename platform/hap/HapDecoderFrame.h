@@ -10,6 +10,7 @@
 // Made on a decoding thread; read-only afterwards except userInfo and a packed frame's block
 // data, unpacked when first asked for, both under a lock.
 #include "platform/foundation/MirxObject.h"
+#include "platform/gpu/PLCPUPicture.h"
 #include "platform/hap/HapBlockDecoder.h"
 #include "platform/hap/HapFrameParser.h"
 
@@ -47,6 +48,7 @@ bool decodesToRGBA(uint32_t codecSubType);
 struct HapDecodeBuffers {
     std::vector<uint8_t> blocks;   // one plane's unpacked block data
     std::vector<uint8_t> rgba;     // the decoded picture
+    PLCPUPictureRecycler pictures;   // the decoded pictures whose bytes stay with their images
 };
 
 // A packet's bytes, valid while `owner` lives.

@@ -134,10 +134,14 @@ std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::createDecoded(const 
     HapDecodeBuffers own;
     if (!buffers)
         buffers = &own;
+    // The bytes stay with the image where a caller keeps buffers: the canvas may blend them on
+    // the CPU. Every kept picture still held, the frame goes without.
+    auto kept = buffers != &own ? buffers->pictures.take(w, h) : nullptr;
     const size_t bytes = size_t(w) * size_t(h) * 4;
-    if (buffers->rgba.size() < bytes)
+    if (!kept && buffers->rgba.size() < bytes)
         buffers->rgba.resize(bytes);
-    const HapRGBAPicture out{buffers->rgba.data(), qsizetype(w) * 4, w, h};
+    const HapRGBAPicture out{kept ? kept->row(0) : buffers->rgba.data(), kept ? kept->bytesPerRow : qsizetype(w) * 4, w,
+                             h};
     bool opaque = false;
     if (!frame->decodeRGBA(out, buffers, &opaque)) {
         PLLog("ERR: unable to decode a %d x %d hap frame", w, h);
@@ -156,14 +160,17 @@ std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::createDecoded(const 
     PLGL::clearErrors(gl);
     texture.waitForWrites();
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, int(out.stride / 4));
     gl->glTextureSubImage2D(texture.name(), 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     if (!PLGL::checkErrors(gl, "PLMTLHapDecoderFrame::createDecoded"))
         return nullptr;
     texture.setWriteFence(PLGLFence::create());
     // A picture of alpha 255 throughout (always for Hap and Hap Q) shows as its own texels over
     // black, so the canvas may copy it in place of a blend.
     image->setOpaque(opaque);
+    if (kept)
+        image->setCPUPicture(std::move(kept));
 
     std::shared_ptr<PLMTLHapDecoderFrame> f(new PLMTLHapDecoderFrame);
     f->_frame = frame;

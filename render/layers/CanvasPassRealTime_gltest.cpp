@@ -147,6 +147,29 @@ protected:
         canvas->renderUpkeep();
     }
 
+    // Twenty passes to warm, then five counted, a frame apart on a thread of their own, as the
+    // display link runs them; `afterPass` looks at each counted one.
+    void expectWarmedPassesClean(const std::function<void(int)>& afterPass = {})
+    {
+        std::thread([&] {
+            const auto frameApart = [] { std::this_thread::sleep_for(std::chrono::milliseconds(17)); };
+            for (int i = 0; i < 20; ++i) {
+                stampedPass(canvas, nullptr);
+                frameApart();
+            }
+            for (int i = 0; i < 5; ++i) {
+                dsptest::RealTimeCounts counts;
+                stampedPass(canvas, &counts);
+                frameApart();
+                EXPECT_EQ(counts.locks, 0) << "pass " << i;
+                EXPECT_EQ(counts.allocations, 0) << "pass " << i;
+                if (afterPass)
+                    afterPass(i);
+            }
+        }).join();
+        EXPECT_FALSE(mainOutput().isNull());
+    }
+
     std::shared_ptr<Layer> addFileLayer(const QString& name, const std::shared_ptr<PLFile>& file)
     {
         auto layer = makeLayer(name);
@@ -218,24 +241,39 @@ TEST_F(CanvasPassRealTime, AWarmedPassOverTheCommonLayersNeitherLocksNorAllocate
         SCOPED_TRACE(r.name);
         r.addLayers();
         ASSERT_FALSE(HasFailure());
-        std::thread([&] {
-            const auto frameApart = [] { std::this_thread::sleep_for(std::chrono::milliseconds(17)); };
-            for (int i = 0; i < 20; ++i) {
-                stampedPass(canvas, nullptr);
-                frameApart();
-            }
-            for (int i = 0; i < 5; ++i) {
-                dsptest::RealTimeCounts counts;
-                stampedPass(canvas, &counts);
-                EXPECT_EQ(compositor->lastPassSummary().shownPictures, r.shown ? 1 : 0) << "pass " << i;
-                frameApart();
-                EXPECT_EQ(counts.locks, 0) << "pass " << i;
-                EXPECT_EQ(counts.allocations, 0) << "pass " << i;
-            }
-        }).join();
-        EXPECT_FALSE(mainOutput().isNull());
+        expectWarmedPassesClean([&](int pass) {
+            EXPECT_EQ(compositor->lastPassSummary().shownPictures, r.shown ? 1 : 0) << "pass " << pass;
+        });
         canvas->deleteAllLayers();
     }
+}
+
+// The demo show's shape: two movies on the whole canvas, a Hap one and an H.264 one added over it
+// at half opacity. On a software renderer the canvas adds their kept pictures on the CPU and
+// uploads the sum, and a warmed pass of that road neither locks nor allocates either.
+TEST_F(CanvasPassRealTime, AWarmedPassAddingOneMovieOverAnotherNeitherLocksNorAllocates)
+{
+    const auto movie = [&](const char* name, const QStringList& codec) -> std::shared_ptr<PLFile> {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        const QString source = QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(kCanvasWidth).arg(kCanvasHeight);
+        if (!avftest::runFFmpeg(QStringList{"-f", "lavfi", "-i", source, "-frames:v", "90"} + codec + QStringList{path}))
+            return nullptr;
+        return PLFileManager::defaultManager()->fileAtPath(path);
+    };
+    const auto hap = movie("below.mov", {"-c:v", "hap", "-format", "hap"});
+    const auto h264 = movie("above.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    ASSERT_TRUE(hap && h264) << "the ffmpeg tool could not make the movies";
+    addFileLayer(QStringLiteral("Below"), hap);
+    auto above = addFileLayer(QStringLiteral("Above"), h264);
+    above->compController()->alphaItem()->setDoubleValue(0.5);
+    const auto compositor = std::dynamic_pointer_cast<Compositor>(canvas->compositor());
+    ASSERT_TRUE(compositor);
+    const bool software = RenderProperties::global().device()->isSoftwareRenderer();
+    ASSERT_FALSE(HasFailure());
+
+    expectWarmedPassesClean([&](int pass) {
+        EXPECT_EQ(compositor->lastPassSummary().cpuBlends, software ? 1 : 0) << "pass " << pass;
+    });
 }
 
 // Beyond the common layers: a group of two layers, one at half opacity; an ISF effect on a layer,

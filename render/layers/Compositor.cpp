@@ -145,7 +145,8 @@ void Compositor::Record::clear()
 {
     stepNames.clear();
     recipeSizes.clear();
-    imageFlushes = copies = shownPictures = ownCommandBuffers = overlayVertexCapacity = overlayIndexCapacity = 0;
+    imageFlushes = copies = cpuBlends = shownPictures = ownCommandBuffers = overlayVertexCapacity =
+        overlayIndexCapacity = 0;
     blackFrame = false;
     ioSurfaceFlushes.clear();
 }
@@ -280,9 +281,11 @@ struct Compositor::Pass {
             summary.stepNames.push_back(step->compModeName());
         summary.recipeSizes.push_back(int(pendingRecipe->steps().size()));
         const quint64 copiedBefore = c.mslCompScene_->copiedSteps();   // the scene is this pass's alone
+        const quint64 blendedBefore = c.mslCompScene_->cpuBlends();
         if (!target || !cb || !c.mslCompScene_->renderRecipe(pendingRecipe, canvasRect, target, cb))
             PLLogRepeats::shared().log("ERR: comp render failure, %s", kPassName);
         summary.copies += int(c.mslCompScene_->copiedSteps() - copiedBefore);
+        summary.cpuBlends += int(c.mslCompScene_->cpuBlends() - blendedBefore);
         // The command buffer holds every texture the recipe reads until the GPU is done with it.
         working = target;
         pendingRecipe = nullptr;
@@ -411,6 +414,7 @@ Compositor::PassSummary Compositor::lastPassSummary() const
     }
     summary.imageFlushes = r.imageFlushes;
     summary.copies = r.copies;
+    summary.cpuBlends = r.cpuBlends;
     summary.shownPictures = r.shownPictures;
     summary.ownCommandBuffers = r.ownCommandBuffers;
     summary.blackFrame = r.blackFrame;

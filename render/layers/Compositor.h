@@ -52,6 +52,7 @@ public:
         QList<QStringList> recipes;     // each rendered recipe's step mode names, in render order
         int imageFlushes = 0;           // Core Image batches rendered
         int copies = 0;                 // layers copied into their target in place of their blend
+        int cpuBlends = 0;              // recipes blended on the CPU from kept pictures, in place of drawn
         int shownPictures = 0;          // frames that are a layer's picture itself (nothing else to draw)
         int ownCommandBuffers = 0;      // command buffers the pass made (and committed)
         bool blackFrame = false;        // nothing was drawn
@@ -164,6 +165,7 @@ private:
         std::vector<int> recipeSizes;     // how many of stepNames each recipe has
         int imageFlushes = 0;
         int copies = 0;
+        int cpuBlends = 0;
         int shownPictures = 0;
         int ownCommandBuffers = 0;
         bool blackFrame = false;

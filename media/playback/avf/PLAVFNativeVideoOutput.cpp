@@ -516,10 +516,11 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::textureForFrame(const
         if (!yuvScene_.failed())
             return nullptr;
     }
-    return convertOnCPU(*pool, frame);
+    return convertOnCPU(*pool, frame, !onGPU);
 }
 
-std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPool& pool, const AVFrame* frame)
+std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPool& pool, const AVFrame* frame,
+                                                                      bool keepBytes)
 {
     const int w = frame->width, h = frame->height;
     const auto format = AVPixelFormat(frame->format);
@@ -554,22 +555,29 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPoo
         }
     }
     auto image = pool.bgra8TexSized(QSizeF(w, h));
-    if (!image || !convertAndUpload(*image->texture(), frame))
+    // On a software renderer the canvas may blend the kept bytes in place of the texture's; with
+    // every kept picture still held the frame simply goes without.
+    auto kept = keepBytes ? pictures_.take(w, h) : nullptr;
+    std::uint8_t* out = kept ? kept->row(0) : rgba_->data[0];
+    const int bytesPerRow = kept ? int(kept->bytesPerRow) : rgba_->linesize[0];
+    if (!image || !convertAndUpload(*image->texture(), frame, out, bytesPerRow))
         return nullptr;
     // A layout without alpha (or a pad byte in its place) comes out at alpha 255 everywhere.
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     image->setOpaque(desc && !(desc->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)));
+    if (kept)
+        image->setCPUPicture(std::move(kept));
     return image;
 }
 
-bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture& texture, const AVFrame* frame)
+bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture& texture, const AVFrame* frame, std::uint8_t* rgba,
+                                              int bytesPerRow)
 {
     // The pool's BGRA textures are RGBA8 storage: RGBA bytes go in as a plain copy, where BGRA
     // ones are swizzled texel by texel on a software rasterizer. Band by band, so that each
     // band is uploaded while it is still in the cache.
     const int w = frame->width, h = frame->height;
-    const int bytesPerRow = rgba_->linesize[0];
-    if (texture.width() != w || texture.height() != h || bytesPerRow < w * 4 || bytesPerRow % 4 != 0)
+    if (!rgba || texture.width() != w || texture.height() != h || bytesPerRow < w * 4 || bytesPerRow % 4 != 0)
         return false;
     PLGLContextGuard guard;
     if (!guard)
@@ -593,12 +601,13 @@ bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture& texture, const AVFra
             const bool chroma = desc && (p == 1 || p == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
             src[p] = frame->data[p] + qsizetype(chroma ? y >> desc->log2_chroma_h : y) * frame->linesize[p];
         }
-        const int rows = sws_scale(sws_, src, frame->linesize, y, std::min(bandRows, h - y), rgba_->data,
-                                   rgba_->linesize);
+        uint8_t* const dst[4] = {rgba, nullptr, nullptr, nullptr};
+        const int dstStride[4] = {bytesPerRow, 0, 0, 0};
+        const int rows = sws_scale(sws_, src, frame->linesize, y, std::min(bandRows, h - y), dst, dstStride);
         ok = rows >= 0 && done + rows <= h;
         if (ok && rows > 0) {
             gl->glTextureSubImage2D(texture.name(), 0, 0, done, w, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                                    rgba_->data[0] + qsizetype(done) * bytesPerRow);
+                                    rgba + qsizetype(done) * bytesPerRow);
             done += rows;
         }
     }

@@ -26,6 +26,7 @@
 //
 // Threads: as PLAVFVideoOutput. The decoder, the converter and its buffer belong to the decode
 // thread (one thread calls open/flush/decode at a time); they are freed with the output.
+#include "platform/gpu/PLCPUPicture.h"
 #include "media/playback/avf/PLAVFVideoOutput.h"
 #include "media/playback/avf/PLAVFYUVScene.h"
 
@@ -79,8 +80,9 @@ private:
     bool openHardwareDevice(const AVCodec* codec);
     // The picture in memory: itself when decoded in software, else its download (null on failure).
     const AVFrame* pictureInMemory(const AVFrame* frame);
-    std::shared_ptr<PLMTLTextureImage> convertOnCPU(PLMTLPool& pool, const AVFrame* frame);
-    bool convertAndUpload(PLMTLTexture& texture, const AVFrame* frame);
+    // keepBytes: the picture's RGBA bytes stay with its image (PLMTLTextureImage::cpuPicture).
+    std::shared_ptr<PLMTLTextureImage> convertOnCPU(PLMTLPool& pool, const AVFrame* frame, bool keepBytes);
+    bool convertAndUpload(PLMTLTexture& texture, const AVFrame* frame, std::uint8_t* rgba, int bytesPerRow);
 
     static constexpr int kBandRows = 64;   // a multiple of every chroma subsampling
     std::shared_ptr<PLMoviePlayerTrackInfo> info_;
@@ -111,5 +113,6 @@ private:
     };
     ConverterKey converterKey_;   // what sws_ was made and given colour details for
     AVFrame* rgba_ = nullptr;                  // the converter's output, reused while the size holds
+    PLCPUPictureRecycler pictures_;            // the converter's output when the bytes are kept
     double timeBase_ = 0;
 };

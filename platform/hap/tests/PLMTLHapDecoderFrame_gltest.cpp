@@ -5,6 +5,7 @@
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
+#include "platform/gpu/tests/KeptBytes.h"
 #include "platform/hap/HapDecoderFrame.h"
 #include "platform/hap/PLMTLHapDecoderComputeScene.h"
 #include "platform/testing/PLLogCapture.h"
@@ -197,6 +198,7 @@ TEST_F(HapGpu, DecodedPicturesKeepTheirSizeAndMatchTheBlocksOnTheGpu)
             b.replace(i, 8, QByteArray("\xFF\xFF\0\0\0\0\0\0", 8));
         return b;
     }();
+    HapDecodeBuffers kept;   // an output's: the pictures' bytes stay with their images
     for (const QSize size : {QSize(10, 6), QSize(16, 8), QSize(13, 5)}) {
         SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
         const int w = size.width(), h = size.height();
@@ -220,8 +222,13 @@ TEST_F(HapGpu, DecodedPicturesKeepTheirSizeAndMatchTheBlocksOnTheGpu)
             ASSERT_TRUE(hap);
             auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
             const auto frame = PLMTLHapDecoderFrame::createDecoded(hap, cb.get());
+            const auto keeping = PLMTLHapDecoderFrame::createDecoded(hap, cb.get(), &kept);
             cb->commit();
             ASSERT_TRUE(frame && frame->textureA());
+            EXPECT_FALSE(frame->textureA()->cpuPicture()) << "no buffers of the caller's, no bytes kept";
+            // Kept with padded rows, the bytes are the texture's texels row for row.
+            ASSERT_TRUE(keeping && keeping->textureA());
+            EXPECT_EQ(gputest::texelsUnlikeKeptBytes(*keeping->textureA()), 0);
             EXPECT_TRUE(frame->decodedOnCPU());
             EXPECT_FALSE(frame->requiresFurtherProcessing());
             EXPECT_FALSE(frame->textureB());

@@ -2,6 +2,7 @@
 
 #include "AVFTestMovies.h"
 
+#include "platform/gpu/tests/KeptBytes.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,11 @@ TEST(PLAVFNativeVideoOutputGL, ConvertsPlanesLikeFFmpeg)
             }
             EXPECT_GT(flat, w * h / 4) << "the picture has flat blocks";
             EXPECT_GE(flatWithin, int(flat * 0.999)) << "flat pixels within 3 levels of FFmpeg's conversion";
+            // A software renderer's converted picture keeps its bytes: the texture's texels, row for row.
+            if (std::strcmp(converter, "output") == 0 && !PLAVFNativeVideoOutput::convertsOnGPU())
+                EXPECT_EQ(gputest::texelsUnlikeKeptBytes(*image), 0);
+            else
+                EXPECT_FALSE(image->cpuPicture()) << "a GPU conversion keeps no bytes";
         }
         av_frame_free(&frame);
     }
