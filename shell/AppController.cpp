@@ -274,10 +274,16 @@ void AppController::restoreOutputMode()
 {
     ProjCanvas& settings = projCanvas();
     // The first push shows the output window: beside the windows the launch has opened by now.
-    if (!settings.hasPushed())
+    const bool first = !settings.hasPushed();
+    if (first)
         if (const auto windowMode = settings.windowController(); windowMode && !windowMode->hasStoredFrame())
             AppWindows::placeOutputWindowApart(*windowMode);
     settings.restoreFullscreenState();
+    // An output window with a stored frame opens there, after the launch put its new windows on
+    // free spots: one left over it would hide the show, and a project saved now would keep it
+    // over the output at every open.
+    if (first)
+        AppWindows::moveNewWindowsOffWindowsUp();
 }
 
 ProjCanvas& AppController::projCanvas()

@@ -9,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "shell/WorkspaceWindow.h"
 #include "ui/workspace/DragTabViewController.h"
+#include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspWorkspace.h"
 
@@ -159,6 +160,14 @@ void AppWindows::placeOutputWindowApart(ProjCanvasWindowController& output)
         return;
     frame.moveTopLeft(QPointF(at->x(), firstScreenHeight() - at->y() - frame.height()));
     window->setDisplayFrame(frame);
+}
+
+void AppWindows::moveNewWindowsOffWindowsUp()
+{
+    for (DragTabWindow* window : DragTabWindow::allWindows())
+        for (const auto& tab : window->controllers())
+            if (tab && tab->moveOffWindowsUp())
+                break;   // the window went with the tab that moved it
 }
 
 void AppWindows::restoreWindowsAtLaunch()

@@ -42,6 +42,9 @@ public:
     void placeWindowsApart();
     // A first output window opens beside the windows already up, not over them.
     static void placeOutputWindowApart(ProjCanvasWindowController& output);
+    // The windows the launch put on a free spot, not moved since, that a window up now meets (the
+    // first output window, opened at its stored frame) move to a free spot.
+    static void moveNewWindowsOffWindowsUp();
     // Installation mode hides both windows; otherwise they go where they were stored.
     void restoreWindowsAtLaunch();
     void saveWindowPositions();

@@ -65,7 +65,8 @@ void FileLoadingProgressPanel::ensureLoadingPanel()
 {
     if (loadingPanel_)
         return;
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    // A dialog, which comes and goes with a load: the windows placed meanwhile do not make way for it.
+    auto* panel = new QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
     panel->setObjectName(QStringLiteral("FileRelinkingLoadingPanel"));
     panel->setWindowTitle(QStringLiteral("Loading Files"));
     auto* layout = new QVBoxLayout(panel);

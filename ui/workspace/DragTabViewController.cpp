@@ -13,6 +13,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 // The tab-select receiver's delegate: a press selects the controller's tab on main.
 class DragTabViewController::ReceiverLink : public BoolReceiverDelegateProtocol {
@@ -205,12 +208,11 @@ QRect primaryArea()
 }
 
 // The windows a new one keeps apart from: dialogs, menus and the overlays that take no input pass.
-bool keepsItsPlace(const QWidget* w)
+bool keepsItsPlace(Qt::WindowFlags flags)
 {
-    if (!w->isVisible() || !w->isWindow() || w->isModal() || w->testAttribute(Qt::WA_TransparentForMouseEvents)
-        || (w->windowFlags() & Qt::WindowTransparentForInput))
+    if (flags & Qt::WindowTransparentForInput)
         return false;
-    switch (w->windowType()) {
+    switch (flags & Qt::WindowType_Mask) {
     case Qt::Dialog:
     case Qt::Sheet:
     case Qt::Popup:
@@ -222,16 +224,46 @@ bool keepsItsPlace(const QWidget* w)
     }
 }
 
+bool keepsItsPlace(const QWidget* w)
+{
+    return w->isVisible() && w->isWindow() && !w->isModal() && !w->testAttribute(Qt::WA_TransparentForMouseEvents)
+           && keepsItsPlace(w->windowFlags());
+}
+
+bool keepsItsPlace(const QWindow* w)
+{
+    return w->isVisible() && w->modality() == Qt::NonModal && keepsItsPlace(w->flags());
+}
+
+// The frames of the windows up that keep their place, but `self` and any covering the area.
+QList<QRect> framesUp(const QRect& area, const QWidget* self)
+{
+    QList<QRect> taken;
+    auto take = [&](const QRect& frame) {
+        if (!frame.contains(area))
+            taken.append(frame);
+    };
+    QList<const QWindow*> ofWidgets;
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (const QWindow* handle = other->windowHandle())
+            ofWidgets.append(handle);
+        if (other != self && keepsItsPlace(other))
+            take(other->frameGeometry());
+    }
+    // The output windows are bare windows, no widgets: a workspace window opened over one would
+    // hide the show, and stay over it when a project that keeps its place is opened again.
+    for (const QWindow* other : QGuiApplication::topLevelWindows())
+        if (!ofWidgets.contains(other) && keepsItsPlace(other))
+            take(other->frameGeometry());
+    return taken;
+}
+
 } // namespace
 
 std::optional<QPoint> DragTabViewController::freeSpotBesideOpenWindows(const QSize& size, const QRect& area,
                                                                       const QWidget* self)
 {
-    QList<QRect> taken;
-    for (const QWidget* other : QApplication::topLevelWidgets())
-        if (other != self && keepsItsPlace(other) && !other->frameGeometry().contains(area))
-            taken.append(other->frameGeometry());
-    return ModWinGeometry::firstFreeSpot(size, area, taken, kNewWindowMargin);
+    return ModWinGeometry::firstFreeSpot(size, area, framesUp(area, self), kNewWindowMargin);
 }
 
 namespace {
@@ -320,6 +352,18 @@ bool DragTabViewController::placeWindowApart()
     w->move(*at + w->pos() - w->frameGeometry().topLeft());
     freeSpotFrame_ = w->geometry();
     return true;
+}
+
+bool DragTabViewController::moveOffWindowsUp()
+{
+    DragTabWindow* w = dragTabWindow();
+    if (deleted() || !w || freeSpotFrame_.isEmpty() || w->geometry().topLeft() != freeSpotFrame_.topLeft())
+        return false;
+    const QRect frame = w->frameGeometry();
+    const QList<QRect> up = framesUp(primaryArea(), w);
+    if (std::none_of(up.begin(), up.end(), [&](const QRect& r) { return r.intersects(frame); }))
+        return false;   // its place is still its own
+    return placeWindowApart();
 }
 
 void DragTabViewController::setTabSpriteReceiverDescription(const QString& description)

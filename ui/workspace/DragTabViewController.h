@@ -83,8 +83,11 @@ public:
     // A window opened without a stored frame and not moved since goes to the first free spot
     // beside the windows up now (windows that open after it at launch); false when it stays.
     bool placeWindowApart();
+    // The same, only when a window up (a window opened since, an output window) now meets it.
+    bool moveOffWindowsUp();
     // Where a new window of `size` first fits in `area`, apart from the windows up that keep their
-    // place (not `self`, dialogs, menus, overlays or a window covering the area).
+    // place, the output windows among them (not `self`, dialogs, menus, overlays or a window
+    // covering the area).
     static std::optional<QPoint> freeSpotBesideOpenWindows(const QSize& size, const QRect& area, const QWidget* self);
     // After the user closed the tab, and after a snapshot took the controller out of its window.
     virtual void postCloseWindowCallback() {}

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,4 +148,71 @@ TEST_F(DragTabViewControllerTest, TheTabReceiverSelectsTheTabAndTeardownLeavesTh
     EXPECT_EQ(w->controllers(), QList<std::shared_ptr<DragTabViewController>>{a});
     b.reset();
     EXPECT_TRUE(view.isNull());   // the controller owned its view
+}
+
+// The output windows are bare windows (no widget): a new window opens beside a shown one, and
+// only the windows that pass for any widget (hidden, input-transparent, dialogs, covering the
+// area) are passed over.
+TEST_F(DragTabViewControllerTest, ANewWindowKeepsApartFromTheBareWindowsUp)
+{
+    const QRect area(0, 0, 1920, 1080);
+    const QSize size(300, 200);
+    const auto alone = DragTabViewController::freeSpotBesideOpenWindows(size, area, nullptr);
+    ASSERT_TRUE(alone);
+    struct Case {
+        const char* what;
+        Qt::WindowFlags flags;
+        QRect frame;
+        bool shown;
+        bool keptApart;
+    };
+    const Qt::WindowFlags output = Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    const QRect there(*alone, QSize(320, 180));
+    const Case cases[] = {
+        {"an output window", output, there, true, true},
+        {"a hidden one", output, there, false, false},
+        {"one covering the area", output, area.adjusted(0, 0, 10, 10), true, false},
+        {"an input-transparent one", output | Qt::WindowTransparentForInput, there, true, false},
+        {"a dialog", Qt::Dialog, there, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWindow bare;
+        bare.setFlags(c.flags);
+        bare.setGeometry(c.frame);
+        if (c.shown)
+            bare.show();
+        const auto at = DragTabViewController::freeSpotBesideOpenWindows(size, area, nullptr);
+        ASSERT_TRUE(at);
+        if (c.keptApart)
+            EXPECT_FALSE(QRect(*at, size).intersects(bare.frameGeometry())) << at->x() << "," << at->y();
+        else
+            EXPECT_EQ(*at, *alone);
+    }
+}
+
+// At launch the output window opens at its stored frame after the new windows took their free
+// spots: a window it meets moves off it; one it leaves alone, or one the user moved, stays.
+TEST_F(DragTabViewControllerTest, AWindowOnAFreeSpotMovesOffAnOutputWindowThatOpensOverIt)
+{
+    auto tab = makeTab("Bin");
+    tab->openInNewWindow();
+    DragTabWindow* w = tab->dragTabWindow();
+    ASSERT_TRUE(w);
+    const QRect placed = w->frameGeometry();
+    QWindow output;
+    output.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    output.setGeometry(QRect(placed.bottomRight() + QPoint(30, 30), QSize(320, 180)));
+    output.show();
+    EXPECT_FALSE(tab->moveOffWindowsUp());
+    EXPECT_EQ(w->frameGeometry(), placed);
+
+    output.setGeometry(QRect(placed.center(), QSize(320, 180)));
+    EXPECT_TRUE(tab->moveOffWindowsUp());
+    EXPECT_FALSE(w->frameGeometry().intersects(output.frameGeometry()))
+        << w->frameGeometry().x() << "," << w->frameGeometry().y();
+
+    w->move(w->pos() + QPoint(5, 5));
+    output.setGeometry(QRect(w->frameGeometry().center(), QSize(320, 180)));
+    EXPECT_FALSE(tab->moveOffWindowsUp());
 }
