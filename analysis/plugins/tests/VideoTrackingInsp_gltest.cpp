@@ -89,8 +89,9 @@ TEST_F(VideoTrackingInspTest, EveryCheckBoxSetsItsSettingAndTheBackendFollows)
         const VideoTrackingState now = plugin->state();
         EXPECT_TRUE(c.took(now)) << box->objectName().toStdString();
         EXPECT_NE(now, base) << box->objectName().toStdString();
-        if (c.tap)
+        if (c.tap) {
             EXPECT_TRUE(PLTapSend::findTapNamed(QString::fromLatin1(c.tap))) << c.tap;
+        }
         // The edit is in the plugin's own snapshot.
         EXPECT_EQ(VideoTrackingState::createWithSnapshot(plugin->createLocalPresetSnapshot().value("kVideoAnalysisState").toMap()), now)
             << box->objectName().toStdString();

@@ -116,6 +116,30 @@ void PLAudioTimeStretchRenderer::disengage()
     _lastDeviceSampleTimeValid = false;
 }
 
+// Runs `frames` of output through the kernel into the scratch from `offset` on, fed from the read
+// position what rate m asks for (the fraction carried to the next run); false when the feed could
+// not be gathered. `found`: whether the feed found the asset's sound.
+bool PLAudioTimeStretchRenderer::runKernel(int64_t frames, double m, double step, int64_t offset, bool* found)
+{
+    const double span = double(frames) * m + _spanCarry;
+    const int64_t k = std::llround(std::floor(span));
+    _spanCarry = span - double(k);
+    const float* feed[kMaxChannels] = {};
+    if (k >= 1) {
+        if (!gatherFeed(k, _readPosNative, step))
+            return false;
+        if (found)
+            *found |= _feedFound;
+        feedPointers(feed);
+        _readPosNative += double(k) * step;
+    }
+    float* out[kMaxChannels] = {};
+    for (uint32_t c = 0; c < _channelCount; ++c)
+        out[c] = _outScratch[c].data() + offset;
+    _kernel->processInput(k >= 1 ? feed : nullptr, int32_t(std::max<int64_t>(k, 0)), out, int32_t(frames));
+    return true;
+}
+
 bool PLAudioTimeStretchRenderer::gatherFeed(int64_t frames, double position, double step)
 {
     const double last = position + double(frames - 1) * step;
@@ -326,23 +350,11 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
     // buffer's length, which the scratch holds), so the sound after them is its continuation.
     for (int64_t left = _engaged ? skipped : 0; left > 0;) {
         const int64_t piece = std::min<int64_t>(left, frames);
-        const double span = double(piece) * m + _spanCarry;
-        const int64_t k = std::llround(std::floor(span));
-        _spanCarry = span - double(k);
-        const float* feed[kMaxChannels] = {};
-        if (k >= 1) {
-            if (!gatherFeed(k, _readPosNative, step)) {
-                for (uint32_t c = 0; c < n; ++c)
-                    PLAudioClearStridedChannel(channelData[c], stride, frames);
-                return false;
-            }
-            feedPointers(feed);
-            _readPosNative += double(k) * step;
+        if (!runKernel(piece, m, step, 0, nullptr)) {
+            for (uint32_t c = 0; c < n; ++c)
+                PLAudioClearStridedChannel(channelData[c], stride, frames);
+            return false;
         }
-        float* out[kMaxChannels] = {};
-        for (uint32_t c = 0; c < _channelCount; ++c)
-            out[c] = _outScratch[c].data();
-        _kernel->processInput(k >= 1 ? feed : nullptr, int32_t(std::max<int64_t>(k, 0)), out, int32_t(piece));
         left -= piece;
     }
     for (uint32_t c = 0; c < _channelCount && repeat > 0; ++c)
@@ -350,24 +362,14 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
 
     const int64_t fresh = int64_t(frames) - repeat;
     if (fresh > 0) {
-        const double span = double(fresh) * m + _spanCarry;
-        const int64_t k = std::llround(std::floor(span));
-        _spanCarry = span - double(k);
-        const float* feed[kMaxChannels] = {};
-        if (k >= 1) {
-            if (!gatherFeed(k, _readPosNative, step)) {
-                for (uint32_t c = 0; c < n; ++c)
-                    PLAudioClearStridedChannel(channelData[c], stride, frames);
-                return false;
-            }
-            found |= _feedFound;
-            feedPointers(feed);
-            _readPosNative += double(k) * step;
+        if (!runKernel(fresh, m, step, repeat, &found)) {
+            for (uint32_t c = 0; c < n; ++c)
+                PLAudioClearStridedChannel(channelData[c], stride, frames);
+            return false;
         }
         float* out[kMaxChannels] = {};
         for (uint32_t c = 0; c < _channelCount; ++c)
             out[c] = _outScratch[c].data() + repeat;
-        _kernel->processInput(k >= 1 ? feed : nullptr, int32_t(std::max<int64_t>(k, 0)), out, int32_t(fresh));
         if (gain != 1.0) {
             for (uint32_t c = 0; c < _channelCount; ++c)
                 PLAudioScaleStridedChannel(out[c], 1, uint32_t(fresh), float(gain));

@@ -59,6 +59,7 @@ private:
     // Resamples `frames` feed frames from a native position at a step of +-native/output rate
     // into _feedScratch (_feedFound: whether the cache had audio). False when scratch cannot grow.
     bool gatherFeed(int64_t frames, double position, double step);
+    bool runKernel(int64_t frames, double m, double step, int64_t offset, bool* found);
     void feedPointers(const float** feed) const;
     void applyPendingTranspose();
     // 128 frames of the running kernel, fed on from the read position, into _fadeBlock; true
