@@ -98,15 +98,17 @@ std::unique_ptr<MultiAudioSourceCAInputsHandler::Input> MultiAudioSourceCAInputs
     constexpr std::uint32_t kCapacity = 16384;
     input->buffer = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(r.sampleRate, std::uint32_t(r.channels)), kCapacity);
     Input* in = input.get();
-    input->stream = backend_->openInput(r, [this, in, channels = r.channels, rate = r.sampleRate](const float* samples, std::uint32_t frames,
-                                                                                                  std::uint64_t sampleTime) {
+    // Buffers are timed by their samples: a callback woken late or early moves no buffer's time.
+    input->stream = backend_->openInput(r, [this, in, channels = r.channels, rate = r.sampleRate, clock = PLAudioSampleClock()](
+                                               const float* samples, std::uint32_t frames, std::uint64_t sampleTime) mutable {
         const std::uint32_t n = std::min(frames, in->buffer->frameCapacity());
         float* const* planes = in->buffer->floatChannelData();
         for (std::uint32_t f = 0; f < n; ++f)
             for (int c = 0; c < channels; ++c)
                 planes[c][f] = samples[f * std::uint32_t(channels) + std::uint32_t(c)];
         in->buffer->setFrameLength(n);
-        const PLAudioTime time = PLAudioTime::timeWithHostTime(PLAudioTime::hostTimeNow(), std::int64_t(sampleTime), rate);
+        const double start = clock.hostTimeOfBuffer(std::int64_t(sampleTime), rate, PLAudioTime::hostTimeNow());
+        const PLAudioTime time = PLAudioTime::timeWithHostTime(start, std::int64_t(sampleTime), rate);
         pushAudioBufferToDelegate(in->buffer, &time);
     });
     return input->stream ? std::move(input) : nullptr;

@@ -40,12 +40,15 @@ struct Statuses : MultiAudioSourceControllerDelegate {
     {
         last = b && b->frameLength() ? b->floatChannelData()[0][b->frameLength() - 1] : 0;
         timed = t && t->isValid();
+        if (timed)
+            hostTimes.push_back(t->hostTime());
         return b;
     }
     void audioSourceControllerStatusChanged(MultiAudioSourceController*, MultiAudioSourceStatus s) override { seen.push_back(s); }
     int lists = 0;
     float last = 0;
     bool timed = false;
+    std::vector<double> hostTimes;
     std::vector<MultiAudioSourceStatus> seen;
 };
 
@@ -166,6 +169,22 @@ TEST_F(MultiAudioSourceHandlersTest, InputsFollowTheDefaultOrADeviceThatComesBac
     EXPECT_NE(inputs->currentSource()->srcID(), mic2->srcID());
     EXPECT_EQ(statuses->seen.back(), MultiAudioSourceStatusStreaming);
     EXPECT_EQ(backend->openCount("fake:a"), 1);
+}
+
+// An input's buffers are timed by their samples: a burst of callbacks, as one late wake-up gives,
+// still steps the buffers' host times by their length.
+TEST_F(MultiAudioSourceHandlersTest, AnInputsBuffersAreTimedByTheirSamples)
+{
+    backend->deviceList = {{"fake:a", "Mic", 2, 0, {48000}, false}};
+    auto inputs = MultiAudioSourceCAInputsHandler::create(backend);
+    controller->addHandlers({inputs});
+    ASSERT_TRUE(controller->switchToAudioSourceWithDescription(partial("Audio Inputs", "System Default")));
+    constexpr std::uint32_t kFrames = 256;
+    for (std::uint64_t i = 0; i < 8; ++i)
+        backend->play("default", 0.5f, kFrames, i * kFrames);
+    ASSERT_EQ(statuses->hostTimes.size(), 8u);
+    for (std::size_t i = 1; i < statuses->hostTimes.size(); ++i)
+        EXPECT_NEAR(statuses->hostTimes[i] - statuses->hostTimes[i - 1], kFrames / 48000.0, 1e-4) << "buffer " << i;
 }
 
 TEST_F(MultiAudioSourceHandlersTest, NDIKeepsItsKindButListsAndStartsNothing)

@@ -71,7 +71,7 @@ public:
             handler();
     }
     // Every open input with that id gets `frames` frames of the value on both channels.
-    void play(const QString& id, float value, std::uint32_t frames)
+    void play(const QString& id, float value, std::uint32_t frames, std::uint64_t sampleTime = 0)
     {
         std::vector<float> samples(frames * 2, value);
         std::vector<Stream*> targets;
@@ -82,7 +82,7 @@ public:
                     targets.push_back(s);
         }
         for (Stream* s : targets)
-            s->capture(samples.data(), frames, 0);
+            s->capture(samples.data(), frames, sampleTime);
     }
     int openCount(const QString& id)
     {
