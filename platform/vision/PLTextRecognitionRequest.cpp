@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLocale>
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -101,6 +102,10 @@ QList<PLVisionObservation> PLTextRecognitionRequest::perform(const QImage& image
     if (use.isEmpty())
         return fail(QStringLiteral("none of the languages %1 is installed").arg(languages.join(QLatin1Char(','))));
 
+    // Tesseract's OpenMP teams wait for one another at every step: on a machine busy with other
+    // work (a show) one descheduled member holds the rest, and a read of a second took a minute.
+    // One thread reads as fast here for a third of the CPU. The setting is this thread's own.
+    omp_set_max_active_levels(0);
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     const QByteArray path = QDir(dataPath_).absolutePath().toUtf8();
     const QByteArray langs = use.join(QLatin1Char('+')).toUtf8();

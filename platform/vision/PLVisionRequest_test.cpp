@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -178,6 +182,43 @@ TEST(PLTextRecognitionRequest, ACancelEndsTheReadInWork)
             << std::chrono::duration<double>(returned - cancelled).count() << " s after the cancel; a whole read "
             << std::chrono::duration<double>(full).count() << " s";
     }
+}
+
+// Threads of this process named `name`: a thread takes the name of the thread that starts it.
+int threadsNamed(const QByteArray& name)
+{
+    int n = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++n;
+    }
+    return n;
+}
+
+// Tesseract's OpenMP team waits at every step for members a busy machine may not run (a read of a
+// second took a minute beside other work): a read keeps to the thread it is performed on. The
+// team's threads would be named after that thread and stay while it lives.
+TEST(PLTextRecognitionRequest, AReadKeepsToTheThreadItIsPerformedOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage page(drawText(dir, QStringLiteral("page.png"), {QStringLiteral("QUICK FOX 1"), QStringLiteral("QUICK FOX 2")}));
+    ASSERT_FALSE(page.isNull());
+    QString text, error;
+    int named = 0;
+    std::thread reader([&] {
+        pthread_setname_np(pthread_self(), "mirx-ocr-read");
+        PLTextRecognitionRequest request;
+        request.setRecognitionLanguages({"eng"});
+        text = PLVisionJoinedStrings(request.perform(page, &error));
+        named = threadsNamed("mirx-ocr-read");
+    });
+    reader.join();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("QUICK FOX 2"))) << text.toStdString();
+    EXPECT_EQ(named, 1) << "threads started by the read";
 }
 
 TEST(PLBarcodeRequest, ReadsWhatTheZbarToolReads)
