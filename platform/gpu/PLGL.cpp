@@ -17,7 +17,7 @@ namespace PLGL {
 namespace {
 // Counts the contexts whose GL went (destroyed, or reset to be made again): a thread's kept
 // answer counts only from before no such change.
-std::atomic<unsigned> contextsGone{0};
+GoneContexts contextsGone;
 std::mutex watchedLock;
 std::set<QOpenGLContext*> watched;   // under watchedLock
 
@@ -27,8 +27,8 @@ void watch(QOpenGLContext* ctx)
     if (!watched.insert(ctx).second)
         return;
     QObject::connect(ctx, &QOpenGLContext::aboutToBeDestroyed, ctx, [ctx] {
-        contextsGone.fetch_add(1, std::memory_order_acq_rel);
         std::lock_guard g(watchedLock);
+        contextsGone.note(ctx);
         watched.erase(ctx);
     }, Qt::DirectConnection);
 }
@@ -40,11 +40,11 @@ QOpenGLFunctions_4_5_Core* functions()
     if (!ctx)
         return nullptr;
     // Qt's lookup builds version profiles on the heap each time, and a render pass asks here
-    // dozens of times: the last context's answer is kept per thread, until any context's GL
+    // dozens of times: the last context's answer is kept per thread, until that context's GL
     // goes (its functions go with it, and a new context may take its address).
     thread_local KeptAnswer<QOpenGLFunctions_4_5_Core> last;
-    const unsigned gone = contextsGone.load(std::memory_order_acquire);
-    if (auto* kept = last.find(ctx, gone))
+    const unsigned gone = contextsGone.count();
+    if (auto* kept = last.find(ctx, contextsGone))
         return kept;
     last.answer = nullptr;
     const QSurfaceFormat f = ctx->format();

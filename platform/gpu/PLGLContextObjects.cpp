@@ -18,7 +18,7 @@
 namespace {
 
 std::mutex registryLock;
-std::atomic<unsigned> contextsForgotten{0};   // grows before a context's objects go
+PLGL::GoneContexts contextsForgotten;   // noted before a context's objects go
 std::unordered_map<QOpenGLContext*, std::unique_ptr<PLGLContextObjects>>& registry()
 {
     static auto* map = new std::unordered_map<QOpenGLContext*, std::unique_ptr<PLGLContextObjects>>;
@@ -39,11 +39,11 @@ PLGLContextObjects* PLGLContextObjects::current()
     QOpenGLContext* ctx = QOpenGLContext::currentContext();
     if (!ctx)
         return nullptr;
-    // The last answer of this thread, until any context's objects go (a new context may take the
+    // The last answer of this thread, until that context's objects go (a new context may take the
     // address of the one gone).
     thread_local PLGL::KeptAnswer<PLGLContextObjects> last;
-    const unsigned forgotten = contextsForgotten.load(std::memory_order_acquire);
-    if (auto* kept = last.find(ctx, forgotten))
+    const unsigned forgotten = contextsForgotten.count();
+    if (auto* kept = last.find(ctx, contextsForgotten))
         return kept;
     const auto remember = [&](PLGLContextObjects* objects) { return last.keep(ctx, objects, forgotten); };
     {
@@ -80,7 +80,7 @@ void PLGLContextObjects::forget(QOpenGLContext* ctx)
             return;
         objs = std::move(it->second);
         registry().erase(it);
-        contextsForgotten.fetch_add(1, std::memory_order_acq_rel);
+        contextsForgotten.note(ctx);
     }
     if (QOpenGLContext::currentContext() == ctx && objs->gl_) {
         objs->gl_->glDeleteFramebuffers(1, &objs->framebuffer_);

@@ -23,6 +23,7 @@
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLGLContextObjects.h"
 #include "platform/gpu/PLGLFence.h"
+#include "platform/gpu/PLGLThreadContext.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLCompletionThread.h"
@@ -246,6 +247,24 @@ TEST_F(CanvasPassRealTime, AWarmedPassOverTheCommonLayersNeitherLocksNorAllocate
         });
         canvas->deleteAllLayers();
     }
+}
+
+// A GL context that goes elsewhere between passes (a worker thread's, a closed window's) leaves the
+// render thread's kept lookups of its own context good: a warmed pass after it neither locks nor
+// allocates either.
+TEST_F(CanvasPassRealTime, AContextGoneElsewhereLeavesTheNextPassClean)
+{
+    auto solid = addSolidLayer(QStringLiteral("Solid"), Qt::blue, {kCanvasWidth, kCanvasHeight});
+    solid->compController()->alphaItem()->setDoubleValue(0.5);
+    ASSERT_FALSE(HasFailure());
+    expectWarmedPassesClean([](int) {
+        std::thread([] {
+            ASSERT_TRUE(PLGLThreadContext::makeCurrentForThisThread());
+            ASSERT_NE(PLGL::functions(), nullptr);
+            ASSERT_NE(PLGLContextObjects::current(), nullptr);
+            PLGLThreadContext::releaseForThisThread();
+        }).join();
+    });
 }
 
 // The demo show's shape: two movies on the whole canvas, a Hap one and an H.264 one added over it
