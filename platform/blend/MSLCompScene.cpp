@@ -224,7 +224,8 @@ void addScaled(const std::uint8_t* base, const std::uint8_t* top, std::uint8_t* 
 
 MSLCompScene::MSLCompScene(std::shared_ptr<PLMTLDevice> device, Variant variant, const MSLCompModeController* modes)
     : device_(std::move(device)), variant_(variant), softwareRenderer_(device_ && device_->isSoftwareRenderer()),
-      modes_(modes ? modes : &MSLCompModeController::global())
+      modes_(modes ? modes : &MSLCompModeController::global()),
+      cpuBand_(softwareRenderer_ ? std::make_unique<std::uint8_t[]>(kCPUBandBytes) : nullptr)
 {
 }
 
@@ -396,7 +397,7 @@ std::shared_ptr<PLMTLTextureImage> MSLCompScene::soleCopiedPicture(const MSLComp
 bool MSLCompScene::blendOnCPU(const MSLCompRecipe& recipe, const QRectF& B, const std::shared_ptr<PLMTLTexture>& target,
                               PLMTLCommandBuffer& cb)
 {
-    if (recipe.steps().size() != 2 || !softwareRenderer_)
+    if (recipe.steps().size() != 2 || !cpuBand_)
         return false;
     const auto& base = recipe.steps()[0];
     const auto& top = recipe.steps()[1];
@@ -427,20 +428,19 @@ bool MSLCompScene::blendOnCPU(const MSLCompRecipe& recipe, const QRectF& B, cons
     const auto above = below ? bytesOf(*top, false) : nullptr;
     if (!above)
         return false;
-    // Band by band, each uploaded while still in the cache, from this thread's band kept for the next render.
-    constexpr int kBandRows = 32;
+    // Band by band, each uploaded while still in the cache, in the band made with the scene.
     const int W = target->width(), H = target->height();
     const qsizetype rowBytes = qsizetype(W) * 4;
-    thread_local std::vector<std::uint8_t> band;
-    if (band.size() < size_t(rowBytes) * kBandRows)
-        band.resize(size_t(rowBytes) * kBandRows);
+    const int bandRows = int(kCPUBandBytes / size_t(rowBytes));
+    if (bandRows < 1)
+        return false;
     // The blend stage's alpha: the opacity in levels, in single precision, rounded half to even.
     const unsigned a = unsigned(std::nearbyint(top->opacity() * 255.0f));
-    for (int y = 0; y < H; y += kBandRows) {
-        const int rows = std::min(kBandRows, H - y);
+    for (int y = 0; y < H; y += bandRows) {
+        const int rows = std::min(bandRows, H - y);
         for (int r = 0; r < rows; ++r)
-            addScaled(below->row(y + r), above->row(y + r), band.data() + r * rowBytes, rowBytes, a);
-        if (!cb.uploadToTexture(target, QRect(0, y, W, rows), band.data(), rowBytes))
+            addScaled(below->row(y + r), above->row(y + r), cpuBand_.get() + r * rowBytes, rowBytes, a);
+        if (!cb.uploadToTexture(target, QRect(0, y, W, rows), cpuBand_.get(), rowBytes))
             return false;   // the draws then write every texel again
     }
     cpuBlends_.fetch_add(1, std::memory_order_relaxed);

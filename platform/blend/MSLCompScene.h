@@ -121,6 +121,10 @@ private:
     const Variant variant_;
     const bool softwareRenderer_;   // asked once: the device's answer compares strings
     const MSLCompModeController* const modes_;
+    // The CPU blend's rows, made here so that no render grows them: a few rows of the widest
+    // texture, some 32 of a 1080p canvas, each band still in the cache when it is uploaded.
+    static constexpr size_t kCPUBandBytes = 256 * 1024;
+    const std::unique_ptr<std::uint8_t[]> cpuBand_;   // null: no CPU blend (a GPU renderer)
     std::atomic<quint64> skippedSteps_{0};
     std::atomic<quint64> copiedSteps_{0};
     std::atomic<quint64> cpuBlends_{0};

@@ -1262,9 +1262,23 @@ class PrivateJack:
         self._proc = _start_jackd(self.name, self.period, self.log_path)
         return self
 
+    def pause(self):
+        """Stops the server's process (SIGSTOP): a server that no longer answers."""
+        self._proc.send_signal(signal.SIGSTOP)
+        self._paused = True
+
+    def resume(self):
+        self._proc.send_signal(signal.SIGCONT)
+
     def stop(self):
         if self._proc:
-            end_process(self._proc, 10)
+            # A server waits 5 s for each client that went without a word before it ends.
+            end_process(self._proc, 20)
+            if getattr(self, "_paused", False):
+                # One that had such clients keeps its place in libjack's machine-wide table of
+                # servers for good; a server of the same name takes it back and, ended cleanly, frees it.
+                self._paused = False
+                end_process(_start_jackd(self.name, self.period, self.log_path), 20)
         self._proc = None
 
     def close(self):

@@ -4,6 +4,7 @@ the pitch the rate and the pitch mode make.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_movie_audio.py MovieAudio.test_a_movie_sounds_at_the_layers_volume
 """
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -73,6 +74,23 @@ class MovieAudio(AppCase):
         waveforms = os.path.join(app.cache, "Mirx", "WaveformCache", "MovieWaveforms")
         wait_for(lambda: os.path.isdir(waveforms) and len(os.listdir(waveforms)) == 1, 20,
                  lambda: "one cached waveform in %s" % waveforms)
+
+    def test_a_quit_while_the_jack_server_hangs_ends_in_seconds(self):
+        # A server that stops answering mid-show must not hold the quit: each JACK client's close
+        # is bounded, and nothing on the way out waits on the server.
+        app = self.play(free_udp_port())
+        wait_for(lambda: self.hears_tone(LEVEL, TONE), 30,
+                 lambda: "the movie's %g Hz on %s (%s)" % (TONE, EAR, self.heard()))
+        self.jack.pause()
+        try:
+            asked = time.monotonic()
+            app.proc.send_signal(signal.SIGTERM)
+            code = app.wait_exit(60)
+            took = time.monotonic() - asked
+        finally:
+            self.jack.resume()
+        self.assertEqual(code, 0, "exit code")
+        self.assertLess(took, 30, "the quit took %.1f s with the server stopped" % took)
 
     def test_the_rate_moves_the_pitch_in_varispeed_and_keeps_it_when_stretching(self):
         # (pitch mode, rate, what the sine sounds at)
