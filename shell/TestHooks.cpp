@@ -27,6 +27,7 @@
 #include "shell/ShellWiring.h"
 
 #include "app/canvas/Canvas.h"
+#include "render/layers/Compositor.h"
 #include "browser/files/FileBrowser.h"
 #include "browser/files/FileBrowserBrowserController.h"
 #include "browser/files/FileBrowserDirectoryController.h"
@@ -835,6 +836,24 @@ void TestHooks::applyAtLaunch()
                               for (const int n : PLAVFPlayerItem::framesHandedOutByLiveItems())
                                   counts.append(n);
                               return QVariantMap{{QStringLiteral("framesHandedOut"), counts}};
+                          },
+                          [](const QJsonObject&) {});
+    // Read only: what the main canvas's last pass did (the roads it took for its recipes).
+    driveStateAndCommands(QStringLiteral("testHookCanvasPassPath"), QString(),
+                          [] {
+                              Canvas* canvas = Canvas::mainCanvas();
+                              const auto compositor =
+                                  canvas ? std::dynamic_pointer_cast<Compositor>(canvas->compositor()) : nullptr;
+                              if (!compositor)
+                                  return QVariantMap();
+                              const Compositor::PassSummary pass = compositor->lastPassSummary();
+                              QVariantList recipes;
+                              for (const QStringList& steps : pass.recipes)
+                                  recipes.append(steps);
+                              return QVariantMap{{QStringLiteral("recipes"), recipes},
+                                                 {QStringLiteral("cpuBlends"), pass.cpuBlends},
+                                                 {QStringLiteral("copies"), pass.copies},
+                                                 {QStringLiteral("shownPictures"), pass.shownPictures}};
                           },
                           [](const QJsonObject&) {});
     driveStateAndCommands(kShownTextsPathKey, QString(),

@@ -6,16 +6,18 @@ import os
 import re
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (ARTNET_PORT, AppCase, DummyScreens, JackMidiDump, JackMidiOut, MirxApp, OSCDump,  # noqa: E402
+from mirx_e2e import (ARTNET_PORT, CANVAS_SIZE, AppCase, DummyScreens, JackMidiDump, JackMidiOut, MirxApp, OSCDump,  # noqa: E402
                       free_udp_port,
                       grab, jack_ports, make_counter_movie, mean_rgb, near, osc_ports, pid_exists, press_keys,
                       receiver, run_cases, send_artdmx, send_osc, tcp_port_is_free, udp_port_is_free, wait_for,
+                      wait_for_plist,
                       xdotool)
 
 RED = (255, 0, 0)
@@ -120,6 +122,24 @@ class Movie(AppCase):
             seen.add(grab()[2])
             return len(seen) >= 3
         wait_for(advancing, 15, "three different frames", interval=0.25)
+
+    def test_two_movies_added_one_over_the_other_show_their_sum(self):
+        # On this software renderer the sum of two decoded pictures is made on the CPU, not drawn;
+        # the output shows the same sum: the bottom movie, and the top one over it at half opacity.
+        def solid(name, colour, codec):
+            path = self.media_path(name)
+            subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "color=c=%s:size=%dx%d:rate=30:duration=20" % ((colour,) + CANVAS_SIZE)] + codec + [path],
+                           check=True, timeout=60)
+            return path
+        h264 = solid("red.mp4", "0x600000", ["-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"])
+        hap = solid("green.mov", "0x006000", ["-c:v", "hap", "-format", "hap"])
+        passes = self.media_path("pass.plist")
+        self.launch(args=["--play", h264, "--play", hap], defaults={"testHookCanvasPassPath": passes})
+        self.wait_for_picture((0x30, 0x60, 0), tolerance=12)
+        wait_for_plist(passes, lambda s: s.get("cpuBlends") == 1 and s.get("recipes") == [["Addition", "Addition"]],
+                       "the canvas's two movies summed on the CPU")
+        self.wait_for_picture((0x30, 0x60, 0), tolerance=12)
 
 
 class Quit(AppCase):
