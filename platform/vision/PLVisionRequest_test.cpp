@@ -176,11 +176,14 @@ TEST(PLTextRecognitionRequest, ACancelEndsTheReadInWork)
         QString why;
         double started = 0, returned = 0;
         std::atomic<bool> over{false};
+        std::atomic<bool> read{false};   // the reader's clock is read: it may end (its clock goes with it)
         std::thread reader([&] {
             started = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             got = request.perform(page, &why);
             returned = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             over.store(true);
+            while (!read.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
         double cancelled = -1;
         if (r.cancelAt >= 0) {
@@ -189,10 +192,12 @@ TEST(PLTextRecognitionRequest, ACancelEndsTheReadInWork)
             EXPECT_TRUE(clocked);
             while (clocked && !over.load() && cpuSeconds(clock) < full * r.cancelAt)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const bool early = over.load();
             request.cancel();
-            if (clocked && !over.load())
+            if (clocked && !early)
                 cancelled = cpuSeconds(clock);
         }
+        read.store(true);
         reader.join();
         if (r.cancelAt < 0)
             cancelled = started;
