@@ -20,10 +20,15 @@ namespace {
 
 const QString kFont = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 
-// Runs a tool; its standard output, or a failure naming it.
+// Runs a tool; its standard output, or a failure naming it. The tools run on one thread: the
+// tesseract tool's OpenMP team waits at every step for members a busy machine does not run, and
+// beside other work a read of two lines took half a minute (a fifth of a second on one thread).
 QString run(const QString& program, const QStringList& args)
 {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << program.toStdString() << " did not run (scripts/setup installs it)";
