@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 
 #include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -18,10 +20,15 @@ namespace {
 
 const QString kFont = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 
-// Runs a tool; its standard output, or a failure naming it.
+// Runs a tool; its standard output, or a failure naming it. The tools run on one thread: the
+// tesseract tool's OpenMP team waits at every step for members a busy machine does not run, and
+// beside other work a read of two lines took half a minute (a fifth of a second on one thread).
 QString run(const QString& program, const QStringList& args)
 {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << program.toStdString() << " did not run (scripts/setup installs it)";
@@ -119,8 +126,20 @@ TEST(PLTextRecognitionRequest, LanguagesAndFailures)
     EXPECT_FALSE(error.isEmpty());
 }
 
-// A cancel from another thread ends a read between two words: long before the read would have
-// ended, with nothing read and "cancelled" said. One cancelled before its read never starts it.
+// A thread's CPU time in seconds: the work it has done, whatever else the machine runs.
+double cpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A cancel from another thread ends a read between two words: with a small part of a whole read's
+// work done after it, nothing read and "cancelled" said. One cancelled before its read never starts
+// it. The reading thread's work is its CPU time: on a busy machine a read's wall time varies
+// threefold from one to the next, so a delay taken from one read lands the cancel in another's
+// layout (not interruptible) or after its end, and the waits for a core after the cancel are
+// neither the read's nor the cancel's doing.
 TEST(PLTextRecognitionRequest, ACancelEndsTheReadInWork)
 {
     QTemporaryDir dir;
@@ -130,7 +149,7 @@ TEST(PLTextRecognitionRequest, ACancelEndsTheReadInWork)
         lines << QStringLiteral("QUICK FOX %1").arg(i);
     const QImage column(drawText(dir, QStringLiteral("page.png"), lines));
     ASSERT_FALSE(column.isNull());
-    // Columns of it side by side: a page that takes Tesseract seconds.
+    // Columns of it side by side: a page that takes Tesseract about a second, the layout a quarter.
     const int columns = 4;
     const QImage rgb = column.convertToFormat(QImage::Format_RGB32);
     QImage page(rgb.width() * columns, rgb.height(), QImage::Format_RGB32);
@@ -139,19 +158,18 @@ TEST(PLTextRecognitionRequest, ACancelEndsTheReadInWork)
             std::copy_n(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)), rgb.width(),
                         reinterpret_cast<QRgb*>(page.scanLine(y)) + c * rgb.width());
 
-    using Clock = std::chrono::steady_clock;
     QString error;
-    auto start = Clock::now();
+    const double begun = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     PLTextRecognitionRequest whole;
     whole.setRecognitionLanguages({"eng"});
     const QString all = PLVisionJoinedStrings(whole.perform(page, &error));
-    const auto full = Clock::now() - start;
+    const double full = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - begun;
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_TRUE(all.contains(QStringLiteral("QUICK FOX 23"))) << all.toStdString();
 
     struct Row {
         const char* what;
-        double cancelAt;   // the share of a whole read after which cancel() comes; < 0: before perform
+        double cancelAt;   // the share of a whole read's work after which cancel() comes; < 0: before perform
     };
     for (const Row& r : {Row{"before the read", -1}, Row{"halfway", 0.5}}) {
         SCOPED_TRACE(r.what);
@@ -161,26 +179,40 @@ TEST(PLTextRecognitionRequest, ACancelEndsTheReadInWork)
             request.cancel();
         QList<PLVisionObservation> got{{"not run", {}, 1}};
         QString why;
-        Clock::time_point returned;
-        start = Clock::now();
+        double started = 0, returned = 0;
+        std::atomic<bool> over{false};
+        std::atomic<bool> read{false};   // the reader's clock is read: it may end (its clock goes with it)
         std::thread reader([&] {
+            started = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             got = request.perform(page, &why);
-            returned = Clock::now();
+            returned = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            over.store(true);
+            while (!read.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
-        Clock::time_point cancelled = start;
+        double cancelled = -1;
         if (r.cancelAt >= 0) {
-            std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(full * r.cancelAt));
-            cancelled = Clock::now();
+            clockid_t clock{};
+            const bool clocked = pthread_getcpuclockid(reader.native_handle(), &clock) == 0;
+            EXPECT_TRUE(clocked);
+            while (clocked && !over.load() && cpuSeconds(clock) < full * r.cancelAt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const bool early = over.load();
             request.cancel();
+            if (clocked && !early)
+                cancelled = cpuSeconds(clock);
         }
+        read.store(true);
         reader.join();
+        if (r.cancelAt < 0)
+            cancelled = started;
         EXPECT_TRUE(request.isCancelled());
         EXPECT_EQ(why, QStringLiteral("cancelled"));
         EXPECT_TRUE(got.isEmpty());
-        // The rest of the read would take half of a whole one; the cancel ends it in a small part.
+        ASSERT_GE(cancelled, 0) << "the read ended before the cancel";
+        // The rest of the read would be half of a whole one; the cancel ends it in a small part.
         EXPECT_LT(returned - cancelled, full / 8)
-            << std::chrono::duration<double>(returned - cancelled).count() << " s after the cancel; a whole read "
-            << std::chrono::duration<double>(full).count() << " s";
+            << returned - cancelled << " s of work after the cancel; a whole read " << full << " s";
     }
 }
 

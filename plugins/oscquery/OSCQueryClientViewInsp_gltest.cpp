@@ -99,6 +99,10 @@ protected:
         insp->addressSpaceOV()->setFixedHeight(kTallOutline);
         insp->objectView()->show();
         QApplication::processEvents();
+        // The outline takes its theme, its row height with it, at its first paint, which a busy X
+        // server may hold back past the first round of events: until then a row without its cell
+        // is lower, and a rebuild (which drops the cells) lays the rows out lower.
+        ASSERT_TRUE(PLWaitFor([&] { return !insp->addressSpaceOV()->needsColors(); }));
         insp->inspectThisObject(view);
         insp->refresh();
     }
