@@ -358,7 +358,7 @@ class MediaBin(AppCase):
             # Clip 2 of 4: index 100 + 2, position 2/3, its file name, note 36 + 2 on channel 2.
             wait_for(lambda: osc.messages("/bin/index") and osc.messages("/bin/position") and osc.messages("/bin/name")
                      and midi_notes(midi), 20, lambda: "the trigger at the peers (OSC %r, MIDI %r)" % (
-                         osc.taken()[-6:], midi.taken()[-3:]))
+                         [m for m in osc.taken() if " /bin/" in m], midi.taken()[-3:]))
             self.assertEqual(osc.messages("/bin/index")[0], ["/bin/index", "i", "102"])
             self.assertEqual(osc.messages("/bin/position")[0][:2], ["/bin/position", "f"])
             self.assertAlmostEqual(float(osc.messages("/bin/position")[0][2]), 2 / 3, places=5)
