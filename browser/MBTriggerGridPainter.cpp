@@ -160,8 +160,7 @@ void MBTriggerGridPainter::drawRect(QPainter& painter, const QRectF& dirty)
         painter.fillRect(view_.rect(), TheApplication::hlmColor());
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    // A paint clears the render request the draw thread refreshes the row states on, so a
-    // pending refresh is sent here or it would wait for the next change.
+    // A full refresh asked for goes out with the paint, not a draw pass later.
     if (const auto rows = view_.model_ ? view_.model_->rows() : nullptr; rows && rows->statesNeedRefresh())
         rows->updateAllReceiverStates();
 }

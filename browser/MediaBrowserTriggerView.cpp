@@ -171,17 +171,18 @@ MediaBrowserTriggerView::MediaBrowserTriggerView(QWidget* parent)
     delegate_->model_ = model_;
     model_->setDelegate(delegate_);
 
-    // The draw thread's step: refresh the trigger-row states when a render is due.
+    // The draw thread's step: the trigger-row states that wait go out in every pass with a frame
+    // due, asked for a render or not: a paint on main clears the render request, also one a row's
+    // change made after the paint had looked at the states.
     setDrawPassCallback([weakModel = std::weak_ptr<MediaBrowserTriggerViewModel>(model_),
-                         copies = localCopies()](bool needsRender) {
+                         copies = localCopies()](bool) {
         const auto m = weakModel.lock();
         if (!m || m->deleted() || !m->isAwake())
             return;
         const auto rows = m->rows();
         if (!rows)
             return;
-        if (needsRender)
-            rows->drawPassRefresh();
+        rows->drawPassRefresh();
         if (m->ignoreReceiversIfNotVisible() && !copies->hasVisibleView())
             rows->setStatesNeedRefresh();
     });

@@ -701,11 +701,12 @@ void MBTriggerRows::updateAllReceiverStates()
     const auto h = host();
     if (deleted() || !h || h->isDeleted())
         return;
+    std::lock_guard g(stateLock_);
+    statesNeedRefresh_.store(false);
     // Codes for this copy of the rows, so the two lists match.
     const auto rows = triggerRowReceivers();
     const QList<std::shared_ptr<PLNodeReceiver>> receivers(rows.cbegin(), rows.cend());
     stateSender_->updateReceivers(receivers, statesForRows(rows.size(), *h));
-    statesNeedRefresh_.store(false);
 }
 
 void MBTriggerRows::updateDirtyStateForFile(const PLFilePtr& file)
@@ -730,10 +731,16 @@ void MBTriggerRows::drawPassRefresh()
     }
     if (statesNeedRefresh()) {
         updateAllReceiverStates();
-    } else if (dirtyReceiverIndexes_.lockCount() > 0) {
-        updateAllReceiverStates();
-        dirtyReceiverIndexes_.lockRemoveAllIndexes();
+        return;
     }
+    bool dirty = false;
+    {
+        auto g = dirtyReceiverIndexes_.writeGuard();
+        dirty = dirtyReceiverIndexes_.count() > 0;
+        dirtyReceiverIndexes_.removeAllIndexes();
+    }
+    if (dirty)
+        updateAllReceiverStates();
 }
 
 // ---------------------------------------------------------------- descriptions, snapshot

@@ -11,10 +11,14 @@
 // Threads: receiver callbacks on the thread that dispatched the message (OSC port, MIDI callback,
 // HID, main for keys) and the trigger road on that thread; float and index triggers are
 // serialised with a try-lock on the host's trigger lock and dropped when it is taken.
-// drawPassRefresh on the grid's draw thread; updateAllReceiverStates on that thread or on main.
+// drawPassRefresh on the grid's draw thread; updateAllReceiverStates on that thread or on main,
+// one at a time (the state lock), so the state sender's one message address is never shared by
+// two and codes read earlier never go out after codes read later.
 // Row and sender lists are MutLockArrays read through copies; no lock of this class is held while
 // it calls the host, a receiver, a sender or the address space, except the senders' read lock
-// while sending (the senders never call back into the list). The host is held weakly.
+// while sending (the senders never call back into the list) and the state lock while the codes
+// are read from the host and handed to the state sender (neither calls back into the rows). The
+// host is held weakly.
 //
 // Teardown: prepareToBeDeleted tears down the state sender, the navigation receivers, the rows and
 // the senders, in that order; afterwards every operation does nothing.
@@ -144,7 +148,8 @@ public:
     std::shared_ptr<OSCNode> triggeredIndexNormalizedNode() const;
 
     // ---- state feedback
-    // The code of every row, computed and handed to the state sender; clears statesNeedRefresh.
+    // The code of every row, computed and handed to the state sender; clears statesNeedRefresh
+    // before it reads them, so a change that comes while they are read asks again.
     void updateAllReceiverStates();
     // The codes updateAllReceiverStates sends, in row order.
     QList<qint64> currentReceiverStates() const;
@@ -153,7 +158,8 @@ public:
     bool statesNeedRefresh() const { return statesNeedRefresh_.load(); }
     MutLockIndexSet& dirtyReceiverIndexes() { return dirtyReceiverIndexes_; }
     // The draw thread's state step (at most 20 Hz): sends all states when asked to or when a row
-    // is dirty, nothing while the grid ignores receivers and is not visible.
+    // is dirty (the dirty rows taken before the states are read), nothing while the grid ignores
+    // receivers and is not visible.
     void drawPassRefresh();
 
     // ---- descriptions, snapshot
@@ -211,6 +217,7 @@ private:
     std::atomic<bool> deleted_{false};
     std::atomic<std::int32_t> transpose_{0};
     std::atomic<bool> statesNeedRefresh_{false};
+    std::mutex stateLock_;   // updateAllReceiverStates, one at a time
 
     RowArray triggerRowReceivers_;
     MutLockIndexSet dirtyReceiverIndexes_;

@@ -16,6 +16,7 @@
 #include "platform/testing/PLWaitFor.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/models/RedrawNotifications.h"
+#include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/inspectors/ThemeColorManager.h"
 
@@ -365,6 +366,23 @@ TEST_F(GridViewTest, DrawingSendsThePendingRowStates)
     rows->setStatesNeedRefresh();
     view->grab();
     EXPECT_FALSE(rows->statesNeedRefresh()) << "the states went out with the paint";
+}
+
+TEST_F(GridViewTest, ARowMarkedAsAPaintTakesTheRenderRequestStillGoesOut)
+{
+    const auto rows = model->rows();
+    rows->createRowReceiver();
+    ASSERT_TRUE(PLWaitFor([&] { return rows->dirtyReceiverIndexes().lockCount() == 0 && !rows->statesNeedRefresh(); }));
+    // As a clip's change reports it (its row marked, a render asked for), with a paint queued
+    // before it that takes the request before the draw thread has seen it.
+    rows->updateDirtyStateForFile(clip(0));
+    view->setNeedsRender();
+    view->grab();
+    EXPECT_FALSE(view->needsRender());
+    EXPECT_TRUE(PLWaitFor([&] {
+        ThreadedSpriteDrawPass::performDrawOnDedicatedThread();   // as the canvas's passes queue it
+        return rows->dirtyReceiverIndexes().lockCount() == 0;
+    })) << "the row's state never went out";
 }
 
 class OwnWindowPlugin : public MBTestPlugin {

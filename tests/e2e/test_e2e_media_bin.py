@@ -358,21 +358,24 @@ class MediaBin(AppCase):
             # Clip 2 of 4: index 100 + 2, position 2/3, its file name, note 36 + 2 on channel 2.
             wait_for(lambda: osc.messages("/bin/index") and osc.messages("/bin/position") and osc.messages("/bin/name")
                      and midi_notes(midi), 20, lambda: "the trigger at the peers (OSC %r, MIDI %r)" % (
-                         osc.taken()[-6:], midi.taken()[-3:]))
+                         [m for m in osc.taken() if " /bin/" in m], midi.taken()[-3:]))
             self.assertEqual(osc.messages("/bin/index")[0], ["/bin/index", "i", "102"])
             self.assertEqual(osc.messages("/bin/position")[0][:2], ["/bin/position", "f"])
             self.assertAlmostEqual(float(osc.messages("/bin/position")[0][2]), 2 / 3, places=5)
             self.assertEqual(osc.messages("/bin/name")[0], ["/bin/name", "s", '"%s"' % os.path.basename(paths[2])])
             self.assertEqual(midi_notes(midi)[0], (0x91, 38, 127))
 
-            # The index receiver's clips 1 and 3: the note stops at the range's top.
+            # The index receiver's clips 1 and 3: the note stops at the range's top. Each peer is
+            # waited for on its own: one's line says nothing of how far the other has read.
             for index, note in ((1, 37), (3, 38)):
                 send_osc(in_port, "/e2e/index", index)
                 wait_for(lambda: ["/bin/index", "i", str(100 + index)] in osc.messages("/bin/index"), 20,
                          "index %d at the peer" % index)
                 wait_for(lambda: midi_notes(midi)[-1] == (0x91, note, 127), 20,
                          lambda: "note %d for clip %d (got %r)" % (note, index, midi_notes(midi)))
-                self.assertIn(["/bin/name", "s", '"%s"' % os.path.basename(paths[index])], osc.messages("/bin/name"))
+                name = ["/bin/name", "s", '"%s"' % os.path.basename(paths[index])]
+                wait_for(lambda: name in osc.messages("/bin/name"), 20,
+                         lambda: "%r at the peer (got %r)" % (name, osc.messages("/bin/name")))
             self.assertEqual(osc.messages("/bin/position")[-1], ["/bin/position", "f", "1.000000"])
             self.wait_for_states(last_state, [LOADED, LOADED, LOADED, ON_LAYER, EMPTY, EMPTY],
                                  "the index's clip on the bin's layer")

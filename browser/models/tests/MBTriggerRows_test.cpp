@@ -13,9 +13,11 @@
 #include "plugins/core/statesender/MBStateSender.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -50,7 +52,14 @@ struct FakeHost : MBTriggerRowsHost {
     QList<PLFilePtr> sortedFilterArrayCopy() const override { return sorted; }
     PLFilePtr currentDirectoryFile() const override { return page; }
     QList<PLFilePtr> currentPageClips() const override { return pageClips; }
-    QString currentLayerName() const override { return layer; }
+    // Runs once, the next time the rows read the states (they ask for the layer's name then).
+    mutable std::function<void()> whileStatesRead;
+    QString currentLayerName() const override
+    {
+        if (const auto f = std::exchange(whileStatesRead, nullptr))
+            f();
+        return layer;
+    }
     std::shared_ptr<MBLayerItem> layerItemForFilePath(const QString& path) const override
     {
         const auto it = layerItems.find(path);
@@ -662,6 +671,42 @@ TEST_F(MBTriggerRowsTest, TheDrawPassSendsStatesWhenAskedOrDirtyAndNotWhileHidde
     EXPECT_EQ(rows->dirtyReceiverIndexes().lockCount(), 1) << "a full refresh leaves the dirty rows for the next pass";
     rows->drawPassRefresh();
     EXPECT_EQ(rows->dirtyReceiverIndexes().lockCount(), 0);
+}
+
+TEST_F(MBTriggerRowsTest, AChangeWhileTheStatesAreReadStaysForTheNextPass)
+{
+    showPage(4);
+    addRows(4);
+    struct Case {
+        const char* name;
+        bool asked;        // a full refresh waits, else a dirty row
+        bool askedWhile;   // what comes while the states are read: a full refresh, else a dirty row
+    };
+    const Case cases[] = {
+        {"a full refresh asked while one is read", true, true},
+        {"a full refresh asked while a dirty row's is read", false, true},
+        {"a row dirty while a full refresh is read", true, false},
+        {"a row dirty while another row's is read", false, false},
+    };
+    const auto pending = [&] { return rows->statesNeedRefresh() || rows->dirtyReceiverIndexes().lockCount() > 0; };
+    for (const Case& c : cases) {
+        rows->drawPassRefresh();
+        rows->drawPassRefresh();
+        ASSERT_FALSE(pending()) << c.name;
+        if (c.asked)
+            rows->setStatesNeedRefresh();
+        else
+            rows->updateDirtyStateForFile(host->sorted.at(0));
+        host->whileStatesRead = [&] {
+            if (c.askedWhile)
+                rows->setStatesNeedRefresh();
+            else
+                rows->updateDirtyStateForFile(host->sorted.at(3));
+        };
+        rows->drawPassRefresh();
+        EXPECT_FALSE(host->whileStatesRead) << c.name << ": the states were read";
+        EXPECT_TRUE(pending()) << c.name << ": the change waits for the next pass";
+    }
 }
 
 TEST_F(MBTriggerRowsTest, RowsAndSendersComeAndGoWithTheirTeardown)
