@@ -156,7 +156,9 @@ TEST(QueryServerPeerTest, MirrorsListensFollowsAndWritesBack)
 
 struct FoundAgain : M5OSCQueryServerHolderDelegate {
     std::atomic<int> found = 0;
+    std::atomic<int> gone = 0;
     void queryServerFoundAgain(const M5OSCQueryServer::Ptr&) override { ++found; }
+    void queryServerGoingOffline(const M5OSCQueryServer::Ptr&) override { ++gone; }
 };
 
 TEST(QueryServerPeerTest, RegistryListsAnnouncedPeersAndHoldersSurviveARestart)
@@ -193,6 +195,39 @@ TEST(QueryServerPeerTest, RegistryListsAnnouncedPeersAndHoldersSurviveARestart)
     EXPECT_EQ(d->found, 2);
     EXPECT_NE(holder->server()->addressSpace()->findNodeForAddress("/floats/grid"), nullptr);
     DIZAZQueryRemoteServer::removeServerAtAddress(QStringLiteral("127.0.0.1"), port);
+    EXPECT_TRUE(PLWaitFor([&] { return holder->server() == nullptr; }));
+    holder->prepareToBeDeleted();
+}
+
+// On a busy machine the first fetch can finish before the WebSocket is up: a socket still
+// connecting has not gone offline, so the holder keeps the server and it goes live once connected.
+TEST(QueryServerPeerTest, AHolderKeepsAPeerWhoseWebSocketOpensAfterTheFetch)
+{
+    const M5OSCQueryManager::Ptr& registry = M5OSCQueryManager::mainManager();
+    const auto holder = M5OSCQueryServerHolder::create();
+    const auto d = std::make_shared<FoundAgain>();
+    holder->setDelegate(d);
+    Peer peer;
+    ASSERT_TRUE(peer.start(9));
+    ASSERT_TRUE(peer.command("wsdelay 2"));
+    const QString fullName = QStringLiteral("127.0.0.1:%1-oscquery_peer").arg(peer.port());
+    holder->setServerWithFullName(fullName);
+    ASSERT_NE(DIZAZQueryRemoteServer::addServerAtAddress(QStringLiteral("127.0.0.1"), peer.port()), nullptr);
+    ASSERT_TRUE(PLWaitFor([&] { return registry->findServerWithFullName(fullName) != nullptr; }));
+    ASSERT_TRUE(PLWaitFor([&] { return peer.count("CLIENT") > 0; }));
+    {
+        const M5OSCQueryServer::Ptr server = holder->server();
+        ASSERT_NE(server, nullptr);
+        EXPECT_EQ(d->gone, 0);
+        EXPECT_EQ(d->found, 1);
+        // Live: a listener's LISTEN reaches the peer over the late socket (sent again by the
+        // connection when it lands while the socket comes up).
+        const auto listener = std::make_shared<int>(1);
+        server->addListener(listener, "/floats/cutoff");
+        EXPECT_TRUE(PLWaitFor([&] { return peer.count("LISTEN /floats/cutoff") > 0; }));
+        server->removeListener(listener.get(), "/floats/cutoff");
+    }
+    DIZAZQueryRemoteServer::removeServerAtAddress(QStringLiteral("127.0.0.1"), peer.port());
     EXPECT_TRUE(PLWaitFor([&] { return holder->server() == nullptr; }));
     holder->prepareToBeDeleted();
 }

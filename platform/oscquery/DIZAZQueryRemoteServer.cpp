@@ -92,7 +92,7 @@ public:
     QString oscHost;
     std::uint16_t oscPort = 0;
     std::uint16_t wsPort = 0;
-    bool wsOffline = true;
+    bool wsOffline = false;   // a connected WebSocket dropped
     bool wsWanted = false;
     QSet<QString> listening;
     QList<std::weak_ptr<DIZAZQueryRemoteServerDelegate>> delegates;
@@ -620,7 +620,8 @@ void DIZAZQueryRemoteServer::webSocketDisconnected(QWebSocket* ws)
     bool wanted;
     {
         std::lock_guard g(impl->lock);
-        impl->wsOffline = true;
+        if (wasConnected)
+            impl->wsOffline = true;
         impl->retry.failed();
         wanted = impl->wsWanted;
     }

@@ -81,7 +81,8 @@ public:
     std::optional<QJsonObject> jsonObjectForOSCMethodAtAddress(const QString& address, const QString& query,
                                                                double stallTimeout);
 
-    // Whether the WebSocket is down (dropped, or never connected).
+    // Whether the WebSocket dropped and has not connected again. One still connecting, or never
+    // connected, has not gone offline: a fetch that beats the handshake keeps its users.
     bool websocketWentOffline() const;
     void startListeningTo(const QString& address);
     void stopListeningTo(const QString& address);

@@ -18,6 +18,7 @@ Its first line on stdout is "PORT <n>". Later lines report what clients did: "CL
     osc <path> <json value list>     stream one OSC message (types from the node's TYPE)
     rawosc <hex>                     stream these bytes as one binary frame
     silent on|off                    stop or start answering HTTP (requests then hang)
+    wsdelay <seconds>                hold each later WebSocket upgrade this long before answering it
     quit
 """
 import argparse
@@ -69,6 +70,7 @@ class Peer:
         self.tree = fixed_tree()
         self.clients = set()
         self.silent = asyncio.Event()
+        self.ws_delay = 0.0
 
     # --- tree
     def _split(self, path):
@@ -115,6 +117,8 @@ class Peer:
 
     async def process_request(self, path, headers):
         if headers.get("Upgrade", "").lower() == "websocket":
+            if self.ws_delay > 0:
+                await asyncio.sleep(self.ws_delay)
             return None
         say("HTTP " + path)
         if self.silent.is_set():
@@ -222,6 +226,8 @@ async def commands(peer, stop):
                 await peer.broadcast(osc_message(parts[1], type_, values))
             elif op == "rawosc":
                 await peer.broadcast(bytes.fromhex(parts[1]))
+            elif op == "wsdelay":
+                peer.ws_delay = float(parts[1])
             elif op == "silent":
                 (peer.silent.set if parts[1] == "on" else peer.silent.clear)()
             say("OK " + op)

@@ -191,7 +191,7 @@ TEST_F(RemoteTest, WebSocketBringsPacketsAndEventsAndComesBackAfterTheRetries)
                                                     [&](const PLNotification&) { ++added; }));
     const PLObserverToken removedToken(nc.addObserver(kDIZAZQueryRemoteServersRemovedServerNotification, remote.get(),
                                                       [&](const PLNotification&) { ++removed; }));
-    EXPECT_TRUE(remote->websocketWentOffline());
+    EXPECT_FALSE(remote->websocketWentOffline());   // not yet connected is not offline
     remote->startListeningTo("/a");
     ASSERT_TRUE(remote->refreshHostInfoWithStallTimeout(5));
     ASSERT_TRUE(PLWaitFor([&] { return server.isAnyClientListeningTo("/a"); }));
