@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 #include <shared_mutex>
 
 namespace {
@@ -46,6 +47,8 @@ void republishCapturesLocked(std::vector<std::shared_ptr<CaptureList>>* dropped)
     publishedCaptures().publish(std::make_shared<CaptureList>(reg.begin(), reg.end()), dropped);
 }
 
+// Readers under a shared lock walk the registries const: a non-const begin() of a Qt container
+// that a returned copy still shares detaches it, a write beside the other readers.
 std::shared_mutex windowLock;
 ProjVideoInputs::WindowInputTable& windowRegistry()
 {
@@ -153,7 +156,8 @@ bool ProjVideoInputs::isThisDeviceNameUnique(const QString& name)
         return false;
     {
         std::shared_lock g(captureLock);
-        if (std::any_of(captureRegistry().begin(), captureRegistry().end(), [&](const auto& c) { return c->MirxName() == name; }))
+        const auto& reg = std::as_const(captureRegistry());
+        if (std::any_of(reg.begin(), reg.end(), [&](const auto& c) { return c->MirxName() == name; }))
             return false;
     }
     if (windowInputWithMirxName(name))
@@ -177,7 +181,7 @@ std::shared_ptr<CaptureInput> ProjVideoInputs::captureInputWithUniqueID(const QS
     if (uniqueID.isNull())
         return nullptr;
     std::shared_lock g(captureLock);
-    for (const auto& c : captureRegistry())
+    for (const auto& c : std::as_const(captureRegistry()))
         if (c->uniqueID() == uniqueID)
             return c;
     return nullptr;
@@ -188,7 +192,7 @@ std::shared_ptr<CaptureInput> ProjVideoInputs::captureInputWithMirxName(const QS
     if (name.isNull())
         return nullptr;
     std::shared_lock g(captureLock);
-    for (const auto& c : captureRegistry())
+    for (const auto& c : std::as_const(captureRegistry()))
         if (c->MirxName() == name)
             return c;
     return nullptr;
@@ -230,7 +234,7 @@ std::shared_ptr<WindowInput> ProjVideoInputs::windowInputWithUniqueID(const QStr
     if (key.isNull())
         return nullptr;
     std::shared_lock g(windowLock);
-    for (const auto& app : windowRegistry())
+    for (const auto& app : std::as_const(windowRegistry()))
         if (auto in = app.value(key))
             return in;
     return nullptr;
@@ -241,7 +245,7 @@ std::shared_ptr<WindowInput> ProjVideoInputs::windowInputWithMirxName(const QStr
     if (name.isNull())
         return nullptr;
     std::shared_lock g(windowLock);
-    for (const auto& app : windowRegistry())
+    for (const auto& app : std::as_const(windowRegistry()))
         for (const auto& in : app)
             if (in->MirxName() == name)
                 return in;
@@ -267,7 +271,7 @@ QList<std::shared_ptr<DisplayInput>> ProjVideoInputs::removeDisplayInputsIf(
 {
     QList<std::shared_ptr<DisplayInput>> removed;
     std::unique_lock g(displayLock);
-    for (const auto& d : displayRegistry())
+    for (const auto& d : std::as_const(displayRegistry()))
         if (gone(d))
             removed.append(d);
     displayRegistry().removeIf([&](const auto& d) { return removed.contains(d); });
@@ -296,7 +300,7 @@ std::shared_ptr<DisplayInput> ProjVideoInputs::displayInputWithMirxName(const QS
     if (name.isNull())
         return nullptr;
     std::shared_lock g(displayLock);
-    for (const auto& d : displayRegistry())
+    for (const auto& d : std::as_const(displayRegistry()))
         if (d->MirxName() == name)
             return d;
     return nullptr;

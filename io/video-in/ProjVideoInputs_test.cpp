@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 PLCaptureDeviceInfo camera(const QString& uid, const QString& name = QStringLiteral("Camera"))
@@ -75,6 +79,40 @@ TEST(ProjVideoInputs, QuitWritesTheWindowsRememberedSettingsForTheNextLaunch)
     EXPECT_EQ(written.value(QStringLiteral("Term-shell")).toMap().value(QStringLiteral("lPad")).toInt(), 7);
     WindowInput::setSavedSettings({});
     qunsetenv("XDG_DATA_HOME");
+}
+
+// Look-ups run on many threads under the registry's shared lock, beside a copy of it that a caller
+// holds (the copy shares the table): a look-up must read the table, never detach it from the copy.
+TEST(ProjVideoInputs, LookUpsOnManyThreadsBesideAHeldCopyLeaveTheTableWhole)
+{
+    QList<std::shared_ptr<WindowInput>> made;
+    for (int i = 0; i < 16; ++i) {
+        auto in = WindowInput::create();
+        in->setAppName(QStringLiteral("App %1").arg(i % 4));
+        in->setWinName(QString::number(i));
+        ProjVideoInputs::setWindowInput(in->appName(), QString::number(i), in);
+        made << in;
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                EXPECT_EQ(ProjVideoInputs::windowInputWithMirxName(QStringLiteral("no such input")), nullptr);
+                EXPECT_EQ(ProjVideoInputs::windowInputWithUniqueID(QStringLiteral("no such key")), nullptr);
+            }
+        });
+    for (int i = 0; i < 20000; ++i) {
+        const auto copy = ProjVideoInputs::windowInputs();
+        ASSERT_EQ(copy.size(), 4);
+    }
+    stop = true;
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(ProjVideoInputs::windowInputWithUniqueID(QStringLiteral("7")), made.at(7));
+    ProjVideoInputs::takeWindowInputs();
+    for (const auto& in : made)
+        in->prepareToBeDeleted();
 }
 
 TEST(ProjVideoInputs, NamesAreUniqueAcrossInputs)

@@ -215,7 +215,8 @@ TEST_F(RemoteTest, WebSocketBringsPacketsAndEventsAndComesBackAfterTheRetries)
     server.stop();
     ASSERT_TRUE(PLWaitFor([&] { return rec->offline.load() == 1; }));
     EXPECT_TRUE(remote->websocketWentOffline());
-    EXPECT_EQ(removed.load(), 1);
+    // Posted on the socket's thread just after the delegates hear of it.
+    EXPECT_TRUE(PLWaitFor([&] { return removed.load() == 1; }));
     EXPECT_TRUE(DIZAZQueryRemoteServer::remoteServers().contains(remote));   // still retried
     for (int failures = 1; failures <= 3; ++failures) {
         SCOPED_TRACE(failures);

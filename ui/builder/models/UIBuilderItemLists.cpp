@@ -1,6 +1,7 @@
 #include "ui/builder/models/UIBuilderItemLists.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // A list of its own with the item added: the pass's look never shares storage with an edit.
@@ -105,7 +106,7 @@ void UIBuilderItemLists::reloadKeys()
     QStringList keys;
     {
         std::shared_lock<std::shared_mutex> lock(itemLock_);
-        for (const auto& item : items_) {
+        for (const auto& item : std::as_const(items_)) {   // a detach here would write under a shared lock
             const QString key = item->key();
             if (!key.isNull())
                 keys.append(key);
