@@ -15,8 +15,8 @@
 namespace PLGL {
 
 namespace {
-// Counts the contexts whose GL went (destroyed, or reset to be made again): a thread's kept
-// answer counts only from before no such change.
+// The contexts whose GL went (destroyed, or reset to be made again), in order: a thread's kept
+// answer holds until its own context is among them.
 GoneContexts contextsGone;
 std::mutex watchedLock;
 std::set<QOpenGLContext*> watched;   // under watchedLock
