@@ -98,6 +98,7 @@ double ThreadedCallbackSpriteView::maxDrawFPS() const { return target_->pacer->f
 
 void ThreadedCallbackSpriteView::paintEvent(QPaintEvent* event)
 {
+    // Cleared before the paint reads the state: a request made while it paints asks for the next one.
+    target_->needsRender.store(false);
     PLSpriteView::paintEvent(event);
-    target_->needsRender.exchange(false);
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -186,6 +187,43 @@ TEST(ThreadedSpriteViews, MainThreadViewRedrawsOnlyWhenAskedAndSeen)
     EXPECT_TRUE(v->needsRender()) << "pending while hidden";
     v->show();
     EXPECT_TRUE(PLWaitFor([&] { return paintsAfterPass() > hiddenPaints && !v->needsRender(); }));
+}
+
+namespace {
+// Another thread asks for a redraw while the view paints, as a model changed mid-paint does.
+class AskedDuringPaintView : public CountingView {
+public:
+    using CountingView::CountingView;
+    bool askOnce = false;
+    void drawRect(QPainter& painter, const QRectF& dirty) override
+    {
+        CountingView::drawRect(painter, dirty);
+        if (std::exchange(askOnce, false))
+            std::thread([this] { setNeedsRender(); }).join();
+    }
+};
+} // namespace
+
+TEST(ThreadedSpriteViews, ARedrawAskedForDuringAPaintIsDrawnNext)
+{
+    Window w;
+    auto* v = w.add<AskedDuringPaintView>();
+    w.show();
+    const auto paintsAfterPass = [&] {
+        fakeNow.store(fakeNow.load() + 1);
+        runPasses(1);
+        return v->paints;
+    };
+    v->askOnce = true;
+    v->setNeedsRender();
+    const int base = v->paints;
+    ASSERT_TRUE(PLWaitFor([&] { return paintsAfterPass() > base && !v->askOnce; }));
+    EXPECT_TRUE(v->needsRender()) << "the request made during the paint was dropped";
+    const int afterAsk = v->paints;
+    EXPECT_TRUE(PLWaitFor([&] { return paintsAfterPass() > afterAsk; }));
+    EXPECT_FALSE(v->needsRender());
+    const int settled = paintsAfterPass();
+    EXPECT_EQ(paintsAfterPass(), settled) << "no redraw once nothing more was asked";
 }
 
 TEST(ThreadedSpriteViews, DrawPassCallbackRunsOnTheDrawThreadWhenAFrameIsDue)
