@@ -313,24 +313,26 @@ void OCR::buttonUsed(Scan which)
     const std::weak_ptr<OCR> weak = std::static_pointer_cast<OCR>(shared_from_this());
     recognitionQueue_->async([weak, which, frame, inFlight = inFlight_] {
         auto p = weak.lock();
-        if (p && !p->deleted())
-            p->performButtonAction(which, frame);
+        const QString result = p && !p->deleted() ? p->performButtonAction(which, frame) : QString();
+        // Free before the result is heard or shown: a press that answers it is taken.
         inFlight->fetch_sub(1);
+        if (p && !result.isEmpty())
+            p->publishResult(which, result);
         // Should this be the last hold, the plugin and its widgets go on main, not here.
         if (p)
             runOnMain([held = std::move(p)] {});
     });
 }
 
-void OCR::performButtonAction(Scan which, const std::shared_ptr<PLMTLTextureImage>& frame)
+QString OCR::performButtonAction(Scan which, const std::shared_ptr<PLMTLTextureImage>& frame)
 {
     if (deleted())
-        return;
+        return {};
     QString error;
     const QImage image = PLFrameReadBack::read(frame, &error);
     if (image.isNull()) {
         PLLog("ERR: (%s) at %s", qPrintable(error), "OCR::performButtonAction");
-        return;
+        return {};
     }
     std::shared_ptr<PLVisionRequest> request;
     if (which == Scan::Text) {
@@ -358,24 +360,29 @@ void OCR::performButtonAction(Scan which, const std::shared_ptr<PLMTLTextureImag
         running_.reset();
     }
     if (request->isCancelled() || deleted())
-        return;
+        return {};
     if (!error.isEmpty()) {
         PLLog("ERR: (%s) at %s", qPrintable(error), "OCR::performButtonAction");
-        return;
+        return {};
     }
-    const QString result = PLVisionJoinedStrings(observations);
-    if (result.isEmpty())
+    return PLVisionJoinedStrings(observations);
+}
+
+void OCR::publishResult(Scan which, const QString& result)
+{
+    if (deleted())
         return;
-    const std::weak_ptr<OCR> weak = std::static_pointer_cast<OCR>(shared_from_this());
-    runOnMain([weak, result] {
-        if (const auto p = weak.lock(); p && !p->deleted())
-            p->_showResult(result);
-    });
+    // Heard first, then shown: what the screen shows has gone out.
     if (const auto node = which == Scan::Text ? textDSHolder() : qrDSHolder())
         if (const auto msg = OSCMessage::createWithAddress(node->fullName())) {
             msg->addString(result);
             node->dispatchMessage(msg);
         }
+    const std::weak_ptr<OCR> weak = std::static_pointer_cast<OCR>(shared_from_this());
+    runOnMain([weak, result] {
+        if (const auto p = weak.lock(); p && !p->deleted())
+            p->_showResult(result);
+    });
 }
 
 void OCR::_showResult(const QString& text)

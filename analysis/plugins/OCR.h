@@ -63,8 +63,9 @@ public:
     void buttonUsed(Scan which);
     void pubUsed();
     // The work of one press, on the "OCR" queue: the frame's strings joined by spaces, or
-    // nothing. Published when not empty.
-    void performButtonAction(Scan which, const std::shared_ptr<class PLMTLTextureImage>& frame);
+    // nothing. The press's pass then publishes what is not empty (publishResult) and shows it.
+    QString performButtonAction(Scan which, const std::shared_ptr<class PLMTLTextureImage>& frame);
+    void publishResult(Scan which, const QString& result);
 
 protected:
     OCR();

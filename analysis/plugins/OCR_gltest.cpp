@@ -38,17 +38,23 @@ QImage made(const QString& program, const QStringList& args, const QString& path
     return QImage(path);
 }
 
+// Receives on the scan's thread; a slow one (as a busy machine makes any) holds it a while.
 struct Heard : OSCNodeDelegateProtocol {
+    explicit Heard(std::chrono::milliseconds slow = {}) : slow(slow) {}
     void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>& msg) override
     {
-        std::lock_guard g(lock);
-        strings << (msg && msg->value() ? msg->value()->stringValue() : QString());
+        {
+            std::lock_guard g(lock);
+            strings << (msg && msg->value() ? msg->value()->stringValue() : QString());
+        }
+        std::this_thread::sleep_for(slow);
     }
     QStringList taken()
     {
         std::lock_guard g(lock);
         return strings;
     }
+    const std::chrono::milliseconds slow;
     std::mutex lock;
     QStringList strings;
 };
@@ -110,7 +116,8 @@ TEST_F(OCRTest, ScansPublishOneStringOnTheirNodesAndFollowRenames)
     EXPECT_TRUE(plugin->detectLanguageIdentifiers().contains(QStringLiteral("eng")));
     EXPECT_EQ(plugin->langIdentifier(), QStringLiteral("eng"));   // the locale's or en-US's
     EXPECT_TRUE(plugin->statusText().isEmpty());
-    auto heardText = std::make_shared<Heard>();
+    // A scan whose result is shown is over: the next press is taken, however slow its receivers.
+    auto heardText = std::make_shared<Heard>(std::chrono::milliseconds(500));
     auto heardQR = std::make_shared<Heard>();
     plugin->textDSHolder()->addDelegate(heardText);
     plugin->qrDSHolder()->addDelegate(heardQR);
