@@ -1,11 +1,11 @@
 #include "platform/basics/PLCrashRecord.h"
 #include "platform/basics/PLCrashReportController.h"
+#include "platform/testing/PLChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QtGlobal>
@@ -77,9 +77,9 @@ TEST(PLCrashRecord, AForkedCrashReadsBackWithItsFramesSymbolisedAsAddr2lineGives
             break;
         }
     ASSERT_NE(base, 0u);
-    QProcess addr2line;
-    addr2line.start(QStringLiteral("addr2line"), {QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-e"), self,
-                                                   QStringLiteral("0x%1").arg(a - base - (crashAt > 0 ? 1 : 0), 0, 16)});
+    PLChildProcess addr2line;
+    ASSERT_TRUE(addr2line.start(QStringLiteral("addr2line"), {QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-e"), self,
+                                                              QStringLiteral("0x%1").arg(a - base - (crashAt > 0 ? 1 : 0), 0, 16)}));
     ASSERT_TRUE(addr2line.waitForFinished(30000));
     const QString named = QString::fromLocal8Bit(addr2line.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
     EXPECT_TRUE(frames[crashAt].contains(named)) << named.toStdString() << " / " << frames[crashAt].toStdString();

@@ -7,6 +7,7 @@
 // Any number of producers (each slot carries a sequence number), one consumer.
 #include "platform/basics/PLWakeSemaphore.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -73,7 +74,7 @@ public:
             return false;
         out = std::move(s.value);
         s.value = T();
-        head_.store(pos + 1, std::memory_order_relaxed);
+        head_.store(pos + 1, std::memory_order_release);   // a reader that sees it sees the tail past it
         s.seq.store(pos + N, std::memory_order_release);
         return true;
     }
@@ -85,8 +86,14 @@ public:
     void wake() { wake_.signal(); }
 
     long dropped() const { return dropped_.load(std::memory_order_relaxed); }
-    // Values pushed and not yet taken (a moment's view).
-    std::size_t waiting() const { return tail_.load(std::memory_order_acquire) - head_.load(std::memory_order_acquire); }
+    // Values pushed and not yet taken (a moment's view). The head first: read after the tail, takes
+    // between the two reads could put it past the tail read and wrap the count round. Many may pass
+    // between them either way: never more than the ring holds.
+    std::size_t waiting() const
+    {
+        const std::size_t head = head_.load(std::memory_order_acquire);
+        return std::min(tail_.load(std::memory_order_acquire) - head, N);
+    }
 
 private:
     struct Slot {

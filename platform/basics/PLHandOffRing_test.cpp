@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -65,6 +67,34 @@ TEST(PLHandOffRing, ATakenValueIsReleasedByTheConsumerNotLeftInItsSlot)
     ASSERT_TRUE(ring.tryPop(out));
     out.reset();
     EXPECT_TRUE(watch.expired());
+}
+
+// The count of waiting values is read while a producer and the consumer run: it stays within
+// the ring however the two move between its reads (the consumer never seen ahead of the producer).
+TEST(PLHandOffRing, TheWaitingCountStaysWithinTheRingWhileBothEndsMove)
+{
+    constexpr int kValues = 200000;
+    PLHandOffRing<int, 4> ring;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int i = 0; i < kValues; ++i)
+            while (!ring.tryPush(i))
+                std::this_thread::yield();
+    });
+    std::thread consumer([&] {
+        int v = 0;
+        for (int taken = 0; taken < kValues;)
+            if (ring.tryPop(v))
+                ++taken;
+        done.store(true);
+    });
+    std::size_t most = 0;
+    while (!done.load())
+        most = std::max(most, ring.waiting());
+    producer.join();
+    consumer.join();
+    EXPECT_LE(most, ring.capacity());
+    EXPECT_EQ(ring.waiting(), 0u);
 }
 
 TEST(PLHandOffWorker, ProducersOnSeveralThreadsLoseNothingThatWasTakenAndTheWorkerSeesEachOnce)

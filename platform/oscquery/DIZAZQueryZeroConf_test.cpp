@@ -1,11 +1,10 @@
 #include "platform/foundation/PLNetwork.h"
 #include "platform/oscquery/DIZAZQueryZeroConf.h"
+#include "platform/testing/PLChildProcess.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 // Tests run loopback-only: zero-conf stays off, says so once, and browsing and advertising do nothing.
@@ -32,11 +31,9 @@ TEST(DIZAZQueryZeroConf, NoDaemonMeansDiscoveryOff)
     if (QFile::exists("/run/avahi-daemon/socket"))
         GTEST_SKIP() << "an Avahi daemon runs here";
     if (PLNetworkLoopbackOnly()) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MIRX_NETWORK", "normal");
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DIZAZQueryZeroConf.NoDaemonMeansDiscoveryOff"});
+        PLChildProcess child;
+        ASSERT_TRUE(child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DIZAZQueryZeroConf.NoDaemonMeansDiscoveryOff"},
+                                {"MIRX_NETWORK=normal"}));
         ASSERT_TRUE(child.waitForFinished(60000));
         const QByteArray out = child.readAllStandardOutput() + child.readAllStandardError();
         EXPECT_EQ(child.exitCode(), 0) << out.toStdString();

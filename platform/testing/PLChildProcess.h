@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -37,8 +38,9 @@ public:
         closeFd(fromChild_);
     }
 
-    // `program` is a path or a name looked up on PATH.
-    bool start(const QString& program, const QStringList& args)
+    // `program` is a path or a name looked up on PATH. `environment` ("NAME=value") is set in the
+    // child over this process's own.
+    bool start(const QString& program, const QStringList& args, const QStringList& environment = {})
     {
         if (pid_ > 0 || !errors_.open())
             return false;
@@ -50,6 +52,7 @@ public:
             return false;
         }
         Argv argv(program, args);
+        Environment env(environment);
         const QByteArray errorPath = QFile::encodeName(errors_.fileName());
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -57,7 +60,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addopen(&actions, 2, errorPath.constData(), O_WRONLY | O_APPEND, 0);
         pid_t pid = -1;
-        const bool spawned = posix_spawnp(&pid, argv.at(0), &actions, nullptr, argv.data(), environ) == 0;
+        const bool spawned = posix_spawnp(&pid, argv.at(0), &actions, nullptr, argv.data(), env.data()) == 0;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]), ::close(out[1]);
         toChild_ = in[1], fromChild_ = out[0];
@@ -158,6 +161,31 @@ private:
             pointers_.push_back(nullptr);
         }
         const char* at(int i) const { return pointers_[size_t(i)]; }
+        char* const* data() { return pointers_.data(); }
+
+    private:
+        QList<QByteArray> bytes_;
+        std::vector<char*> pointers_;
+    };
+
+    // This process's environment with `changes` ("NAME=value") over it, as posix_spawnp takes it.
+    class Environment {
+    public:
+        explicit Environment(const QStringList& changes)
+        {
+            for (const QString& c : changes)
+                bytes_ << c.toLocal8Bit();
+            for (char** e = environ; *e; ++e) {
+                const QByteArray entry(*e);
+                const qsizetype eq = entry.indexOf('=');
+                const auto replaces = [&](const QByteArray& b) { return b.startsWith(entry.left(eq + 1)); };
+                if (eq < 0 || std::none_of(bytes_.begin(), bytes_.end(), replaces))
+                    pointers_.push_back(*e);
+            }
+            for (QByteArray& b : bytes_)
+                pointers_.push_back(b.data());
+            pointers_.push_back(nullptr);
+        }
         char* const* data() { return pointers_.data(); }
 
     private:

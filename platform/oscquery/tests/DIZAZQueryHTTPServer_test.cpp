@@ -2,12 +2,12 @@
 // client, and raw sockets for clients that stall.
 #include "platform/oscquery/DIZAZQueryAttributes.h"
 #include "platform/oscquery/DIZAZQueryHTTPServer.h"
+#include "platform/testing/PLChildProcess.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -24,10 +24,10 @@ struct Http {
 
 Http curl(std::uint16_t port, const QByteArray& target)
 {
-    QProcess p;
-    p.start(QStringLiteral("curl"), {"-s", "--noproxy", "*", "--path-as-is", "--max-time", "10", "-o", "-", "-w", "\n%{http_code}",
-                                     QStringLiteral("http://127.0.0.1:%1").arg(port) + QString::fromLatin1(target)});
-    if (!p.waitForFinished(20000))
+    PLChildProcess p;
+    if (!p.start(QStringLiteral("curl"), {"-s", "--noproxy", "*", "--path-as-is", "--max-time", "10", "-o", "-", "-w", "\n%{http_code}",
+                                          QStringLiteral("http://127.0.0.1:%1").arg(port) + QString::fromLatin1(target)})
+        || !p.waitForFinished(20000))
         return {};
     const QByteArray out = p.readAllStandardOutput();
     const qsizetype nl = out.lastIndexOf('\n');
@@ -37,7 +37,7 @@ Http curl(std::uint16_t port, const QByteArray& target)
 QString pythonWithWebSockets()
 {
     for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable(QStringLiteral("python3"))})
-        if (!candidate.isEmpty() && QProcess::execute(candidate, {"-c", "import websockets"}) == 0)
+        if (!candidate.isEmpty() && PLChildProcess::execute(candidate, {"-c", "import websockets"}) == 0)
             return candidate;
     return {};
 }
@@ -217,9 +217,8 @@ async def main():
 asyncio.run(main())
 )";
     PLLogCapture log;
-    QProcess client;
-    client.start(python, {"-c", script, QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())});
-    ASSERT_TRUE(client.waitForStarted());
+    PLChildProcess client;
+    ASSERT_TRUE(client.start(python, {"-c", script, QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())}));
     ASSERT_TRUE(PLWaitFor([&] { return server.isAnyClientListeningTo("/a/b"); }, std::chrono::seconds(20)))
         << client.readAllStandardError().toStdString();
     EXPECT_FALSE(server.isAnyClientListeningTo("/refused"));
