@@ -164,6 +164,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override { ++paints; ThreadedCallbackSpriteView::paintEvent(e); }
 };
+
+// The view's paints so far, once a pass with a frame due has run.
+int paintsAfterAPass(const CountingView& v)
+{
+    fakeNow.store(fakeNow.load() + 1);
+    runPasses(1);
+    return v.paints;
+}
 } // namespace
 
 TEST(ThreadedSpriteViews, MainThreadViewRedrawsOnlyWhenAskedAndSeen)
@@ -171,11 +179,7 @@ TEST(ThreadedSpriteViews, MainThreadViewRedrawsOnlyWhenAskedAndSeen)
     Window w;
     auto* v = w.add<CountingView>();
     w.show();
-    const auto paintsAfterPass = [&] {
-        fakeNow.store(fakeNow.load() + 1);
-        runPasses(1);
-        return v->paints;
-    };
+    const auto paintsAfterPass = [v] { return paintsAfterAPass(*v); };
     const int base = paintsAfterPass();
     EXPECT_EQ(paintsAfterPass(), base) << "no redraw without setNeedsRender";
     v->setNeedsRender();
@@ -209,11 +213,7 @@ TEST(ThreadedSpriteViews, ARedrawAskedForDuringAPaintIsDrawnNext)
     Window w;
     auto* v = w.add<AskedDuringPaintView>();
     w.show();
-    const auto paintsAfterPass = [&] {
-        fakeNow.store(fakeNow.load() + 1);
-        runPasses(1);
-        return v->paints;
-    };
+    const auto paintsAfterPass = [v] { return paintsAfterAPass(*v); };
     v->askOnce = true;
     v->setNeedsRender();
     const int base = v->paints;
