@@ -104,8 +104,9 @@ int main(int argc, char** argv)
     const int channels = argc - 4;
     r.samples.assign(r.want * std::size_t(channels), 0.0f);
     r.cycles.assign(r.want / 16 + 1, Cycle{});
-    // The process thread never takes a page fault of its own buffers.
-    (void)mlockall(MCL_CURRENT | MCL_FUTURE);
+    // The process thread never takes a page fault of its own buffers (written, so mapped, above).
+    // Only what is mapped now: locking libjack's later mappings could pass a user's lock limit.
+    (void)mlockall(MCL_CURRENT);
 
     jack_status_t status{};
     r.client = jack_client_open(argv[1], JackNoStartServer, &status);
