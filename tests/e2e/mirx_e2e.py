@@ -259,14 +259,42 @@ def jackd_argv(name, period):
             "-p", str(period)]
 
 
+_jack_log = []   # the log of the server ensure_jack started, when it did
+
+
 def ensure_jack():
     if os.environ.get("JACK_DEFAULT_SERVER") and jack_running():
         return os.environ["JACK_DEFAULT_SERVER"]
     name = "mirx-e2e-%d" % os.getpid()
     _take_jack_slot()
     os.environ["JACK_DEFAULT_SERVER"] = name
-    _start_jackd(name, 256)
+    # Its messages name the clients it found late in a cycle.
+    log = os.path.join(tempfile.gettempdir(), "%s.log" % name)
+    atexit.register(lambda: os.path.exists(log) and os.remove(log))
+    _start_jackd(name, 256, log)
+    _jack_log[:] = [log]
     return name
+
+
+def jack_log_mark():
+    """Where the log of the server ensure_jack started is now; None when another program's server
+    is in use (its log is not ours to read)."""
+    if not _jack_log or os.environ.get("JACK_DEFAULT_SERVER") != "mirx-e2e-%d" % os.getpid():
+        return None
+    return os.path.getsize(_jack_log[0])
+
+
+def jack_late_cycles(client, mark):
+    """How many cycles the server logged `client` late in since `mark` (jack_log_mark()): it was
+    not run in its cycle, or finished after it, and what its input ports held then never reached
+    it. None when unknown."""
+    if mark is None or jack_log_mark() is None:
+        return None
+    with open(_jack_log[0], "rb") as f:
+        f.seek(mark)
+        said = f.read().decode("utf-8", "replace")
+    return (said.count("client = %s was not finished" % client) +
+            said.count("client %s finished after current callback" % client))
 
 
 def _start_jackd(name, period, log_path=None):
@@ -1046,7 +1074,9 @@ class OSCQueryPeer(_LineReader):
 # ---------------------------------------------------------------- MIDI over JACK
 
 class JackMidiDump(_LineReader):
-    """jack_midi_dump as client `name` (its port: "<name>:input")."""
+    """jack_midi_dump as client `name` (its port: "<name>:input"). Like every client, it hears a
+    cycle's events only if the server runs it in that cycle: lost_cycles() tells such a loss from
+    an event never sent."""
 
     def __init__(self, name):
         ensure_jack()
@@ -1057,6 +1087,11 @@ class JackMidiDump(_LineReader):
     @property
     def port(self):
         return next(p for p in jack_ports() if p.startswith(self.name + ":"))
+
+    def lost_cycles(self, mark):
+        """The cycles since jack_log_mark() `mark` that the server logged this peer late in (None
+        when unknown)."""
+        return jack_late_cycles(self.name, mark)
 
 
 class _JackClient(_Closing):

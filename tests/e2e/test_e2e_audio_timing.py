@@ -1,10 +1,11 @@
 """End-to-end cases of movie sound timing: the real Mirx6 binary plays a movie of a 1 kHz sine on its
-layers into a JACK client of the case's own, on a dummy JACK server of a given period, and
-jack_rec records what it plays. The sound stays clean whatever the callbacks' timing (late or early cycles must
-not read as seeks), and eight layers in the default pitch mode finish their cycles as often as a
-bare JACK client on the same server.
+layers into a JACK client of the case's own, on a dummy JACK server of a given period, and a
+recorder peer (tests/peers/JackRecordPeer.cpp) records what it plays. The sound stays clean
+whatever the callbacks' timing (late or early cycles must not read as seeks), and eight layers in
+the default pitch mode finish their cycles as often as a bare JACK client on the same server.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_audio_timing.py AudioTiming.test_a_movie_sine_stays_clean_at_small_and_large_periods
 """
+import array
 import cmath
 import ctypes
 import math
@@ -13,11 +14,10 @@ import re
 import subprocess
 import sys
 import time
-import wave
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, PrivateJack, _JackAudioClient, jack_ports, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, PrivateJack, _JackAudioClient, jack_ports, peer_binary, run_cases, wait_for  # noqa: E402
 
 EAR = "e2e-timing-ear"   # and the case's name after it
 RATE = 48000
@@ -25,6 +25,7 @@ TONE = 1000.0     # Hz of the movie's sine
 LEVEL = 0.5       # its peak
 MOVIE_SECONDS = 60   # longer than any case plays it: no loop wrap inside a recording
 LEFT_OUT = RATE // 2   # frames of a recording left out at its start
+RECORDER = "e2e-timing-recorder"   # the recorder peer's client
 
 
 def make_sine_movie(path):
@@ -66,19 +67,27 @@ class JackRecorder(_JackAudioClient):
 
 
 def record_ports(ports, seconds, folder):
-    """`seconds` of what JACK output ports play, recorded in the same cycles by jack_rec (a C client:
-    it keeps up on a busy machine where a Python one would miss cycles of its own), as floats, one
-    list a port; the first half second (LEFT_OUT frames), while jack_rec connects, is left out. Its
-    first frame begins a cycle."""
-    path = os.path.join(folder, "heard.wav")
-    subprocess.run(["jack_rec", "-f", path, "-d", str(seconds + 0.5), "-b", "24"] + ports, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=seconds + 60, check=True)
-    with wave.open(path, "rb") as w:
-        n = len(ports)
-        assert w.getsampwidth() == 3 and w.getnchannels() == n, (w.getsampwidth(), w.getnchannels())
-        raw = w.readframes(w.getnframes())
-    values = [int.from_bytes(raw[i:i + 3], "little", signed=True) / 8388608.0 for i in range(LEFT_OUT * 3 * n, len(raw) - 2, 3)]
-    return [values[k::n] for k in range(n)]
+    """`seconds` of what JACK output ports play, recorded in the same cycles by the recorder peer (a
+    C client: it keeps up on a busy machine where a Python one would miss cycles of its own), as
+    floats, one list a port, and the cycles the recorder ran late in, as (first frame, frames) of
+    those lists: it read its sources then as some of them had begun the next cycle. The first half
+    second (LEFT_OUT frames), while the recorder connects, is left out. Its first frame begins a
+    cycle."""
+    prefix = os.path.join(folder, "heard")
+    subprocess.run([peer_binary("mirx_peer_jackrecord"), RECORDER, str(int((seconds + 0.5) * RATE)), prefix] + ports,
+                   stdout=subprocess.DEVNULL, timeout=seconds + 60, check=True)
+    samples = array.array("f")
+    with open(prefix + ".f32", "rb") as f:
+        samples.frombytes(f.read())
+    n = len(ports)
+    values = samples[LEFT_OUT * n:]
+    late = []
+    with open(prefix + ".cycles") as f:
+        for line in f:
+            at, frames, *mark = line.split()
+            if mark and int(at) + int(frames) > LEFT_OUT:
+                late.append((int(at) - LEFT_OUT, int(frames)))
+    return [list(values[k::n]) for k in range(n)], late
 
 
 def port_playing_into(port):
@@ -130,14 +139,18 @@ BARE_TONE = RATE / 200.0
 REFERENCE_BROKEN_DB = -60
 
 
-def thd_n_db_where_the_server_kept_time(heard, reference, block=2048):
+def thd_n_db_where_the_server_kept_time(heard, reference, recorder_late=(), block=2048):
     """THD+N of `heard` over the blocks in which `reference`, a bare client's sine recorded in the
-    same cycles, is clean, and how many blocks were left out: a cycle the server itself lost breaks
-    every client's sound at once, the bare one's too, and says nothing of ours. A block next to a
-    broken one goes too (a lost cycle may straddle two)."""
+    same cycles, is clean and the recorder ran in time, and how many blocks were left out: a cycle
+    the server itself lost breaks every client's sound at once, the bare one's too, and says nothing
+    of ours; a cycle the recorder was woken late for (`recorder_late`, as record_ports gives them)
+    may break what it heard of one client and not of another. A block next to a broken one goes too
+    (a lost cycle may straddle two)."""
     ours = block_fits(heard, TONE, block)
     theirs = block_fits(reference, BARE_TONE, block)
     broken = {k for k, fit in enumerate(theirs) if db_of(*fit) > REFERENCE_BROKEN_DB}
+    for at, frames in recorder_late:
+        broken |= set(range(max(at, 0) // block, (at + frames - 1) // block + 1))
     left_out = broken | {k + 1 for k in broken} | {k - 1 for k in broken}
     kept = [fit for k, fit in enumerate(ours) if k not in left_out]
     if not kept:
@@ -182,9 +195,15 @@ def broken_cycles(samples, tone, period, first_frame, threshold=1e-4):
     return out
 
 
-def describe_breaks(breaks, reference_breaks, limit=8):
+def describe_breaks(breaks, reference_breaks, recorder_late_cycles=(), limit=8):
     theirs = {cycle for cycle, _, _ in reference_breaks}
-    words = ["cycle %d at frame %d: %s%s" % (cycle, offset, what, " (the bare client's too)" if theirs & {cycle - 1, cycle, cycle + 1} else "")
+    late = set(recorder_late_cycles)
+
+    def whose(cycle):
+        near = {cycle - 1, cycle, cycle + 1}
+        return ((" (the bare client's too)" if theirs & near else "") +
+                (" (the recorder ran late)" if late & near else ""))
+    words = ["cycle %d at frame %d: %s%s" % (cycle, offset, what, whose(cycle))
              for cycle, offset, what in breaks[:limit]]
     if len(breaks) > limit:
         words.append("and %d more" % (len(breaks) - limit))
@@ -249,10 +268,11 @@ def server_overruns(log_path, start):
 
 
 class AudioTiming(AppCase):
-    TOOLS = AppCase.TOOLS + ("jack_rec", "jack_simple_client", "jack_bufsize")
+    TOOLS = AppCase.TOOLS + ("jack_simple_client", "jack_bufsize")
 
     def setUp(self):
         super().setUp()
+        self.assertTrue(os.path.exists(peer_binary("mirx_peer_jackrecord")), "build the mirx_peer_jackrecord target")
         self.movie = make_sine_movie(self.media_path("sine.mov"))
 
     def serve(self, period):
@@ -283,7 +303,9 @@ class AudioTiming(AppCase):
     def test_a_movie_sine_stays_clean_at_small_and_large_periods(self):
         # A callback a little early or late is no seek: a crossfade there would break the sine. A bare
         # client's sine, recorded in the same cycles, tells the cycles the server itself lost (a stall
-        # of the machine breaks every client at once) from those ours broke.
+        # of the machine breaks every client at once) from those ours broke; the recorder's own marks
+        # tell those it was woken late for (it read its sources as some of them began the next cycle,
+        # and heard ours break where the bare client's did not).
         jack, ear = self.serve(128)
         bare = subprocess.Popen([BARE_CLIENT], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (bare.terminate(), bare.wait(10)))
@@ -296,19 +318,24 @@ class AudioTiming(AppCase):
                 self.wait_for_tone(ear, 0.8 * LEVEL)
                 for _ in range(3):   # a recording the server's stalls left too little of is taken again
                     start = os.path.getsize(jack.log_path)
-                    heard, reference = record_ports([port_playing_into(ear.ports[0]), BARE_PORT], 6,
-                                                    os.path.dirname(self.movie))
+                    (heard, reference), recorder_late = record_ports([port_playing_into(ear.ports[0]), BARE_PORT], 6,
+                                                                     os.path.dirname(self.movie))
                     overruns = server_overruns(jack.log_path, start)
-                    level, left_out = thd_n_db_where_the_server_kept_time(heard, reference)
+                    late = [late_cycles(jack.log_path, start, c) for c in ("Mirx6", BARE_CLIENT, RECORDER)]
+                    level, left_out = thd_n_db_where_the_server_kept_time(heard, reference, recorder_late)
                     blocks = len(heard) // 2048
                     if 2 * left_out <= blocks:
                         break
                 app.stop()
                 breaks = broken_cycles(heard, TONE, period, LEFT_OUT)
+                recorder_cycles = [(LEFT_OUT + at) // period for at, _ in recorder_late]
                 message = ("THD+N %.1f dB of the movie's %g Hz at %d frames a cycle, %d of %d blocks left out where "
-                           "the bare client's sine broke too (the server's own overruns %d); where its sine broke: %s") % (
-                    level, TONE, period, left_out, blocks, overruns,
-                    describe_breaks(breaks, broken_cycles(reference, BARE_TONE, period, LEFT_OUT)))
+                           "the bare client's sine broke too or the recorder ran late (the server's own overruns %d, "
+                           "the recorder's own count of its late cycles %d; cycles the server logged late, in the "
+                           "callback still and woken but not given the CPU: Mirx6 %d and %d, the bare client %d and "
+                           "%d, the recorder %d and %d); where its sine broke: %s") % (
+                    (level, TONE, period, left_out, blocks, overruns, len(recorder_late)) + late[0] + late[1] + late[2]
+                    + (describe_breaks(breaks, broken_cycles(reference, BARE_TONE, period, LEFT_OUT), recorder_cycles),))
                 print(message, file=sys.stderr)
                 self.assertLess(level, -50, message)
                 self.assertLessEqual(2 * left_out, blocks, "the server lost too many cycles to judge: " + message)

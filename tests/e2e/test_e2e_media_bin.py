@@ -20,7 +20,7 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, ScreenWidgets, click_bin_cell, focus_at, free_udp_port,  # noqa: E402
-                      key, osc_ports, read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist,
+                      jack_log_mark, key, osc_ports, read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist,
                       xdotool)
 
 # One solid colour per clip, so the output window tells which clip the layer shows.
@@ -337,6 +337,29 @@ class MediaBin(AppCase):
                  lambda: "%s: %r, got %r (bin %r)" % (what, wanted, [last_value(r) for r in range(len(want))],
                                                      read_plist(self.state_path, {}).get("rowStates")))
 
+    def note_goes_out(self, midi, note, trigger, other, what):
+        """trigger() until the note-on `note` (channel 2, velocity 127) reaches the dump peer `midi`;
+        answers how many note-ons it saw before. A peer the server ran late meanwhile may have lost the
+        cycle the note went out in (a port's events reach only the clients run in their cycle): then
+        other() sends another clip's note (the sender drops a repeat of its last one) and trigger()
+        goes again. A note that does not reach a peer run in time fails."""
+        want = (0x91, note, 127)
+        for _ in range(3):
+            mark = jack_log_mark()
+            seen = len(midi_notes(midi))
+            trigger()
+            try:
+                wait_for(lambda: want in midi_notes(midi)[seen:], 20, lambda: "note %d for %s at the peer (got %r, MIDI %r)" % (
+                    note, what, midi_notes(midi)[seen:], midi.taken()[-3:]))
+                return seen
+            except AssertionError:
+                lost = midi.lost_cycles(mark)
+                if not lost:
+                    raise
+                print("the server ran the dump peer late in %d cycles after %s: sent again" % (lost, what), file=sys.stderr)
+                other()
+        self.fail("note %d for %s: the server ran the dump peer late each time" % (note, what))
+
     def test_a_triggered_clip_goes_out_as_index_position_name_and_note_and_its_row_shows_it(self):
         with OSCDump() as osc, JackMidiDump("e2e-bin-notes") as midi:
             rows = [dict(receiver("/OSC/e2e/row/%d" % i), tog=False) for i in range(6)]
@@ -349,31 +372,36 @@ class MediaBin(AppCase):
 
             # Four clips under six rows: loaded, then empty.
             self.wait_for_states(last_state, [LOADED] * 4 + [EMPTY] * 2, "the rows' states before a trigger")
-            wait_for(lambda: send_osc(in_port, "/e2e/row/2", 1.0) or self.on_layer(paths[2]), 20,
-                     "row 2's clip on the layer", interval=0.5)
-            send_osc(in_port, "/e2e/row/2", 0.0)
-            self.wait_for_states(last_state, [LOADED, LOADED, ON_LAYER, LOADED, EMPTY, EMPTY],
-                                 "row 2's clip on the bin's layer")
+
+            def row(r):
+                wait_for(lambda: send_osc(in_port, "/e2e/row/%d" % r, 1.0) or self.on_layer(paths[r]), 20,
+                         "row %d's clip on the layer" % r, interval=0.5)
+                send_osc(in_port, "/e2e/row/%d" % r, 0.0)
 
             # Clip 2 of 4: index 100 + 2, position 2/3, its file name, note 36 + 2 on channel 2.
-            wait_for(lambda: osc.messages("/bin/index") and osc.messages("/bin/position") and osc.messages("/bin/name")
-                     and midi_notes(midi), 20, lambda: "the trigger at the peers (OSC %r, MIDI %r)" % (
-                         [m for m in osc.taken() if " /bin/" in m], midi.taken()[-3:]))
+            before = self.note_goes_out(midi, 38, lambda: row(2), lambda: row(1), "row 2's clip")
+            self.wait_for_states(last_state, [LOADED, LOADED, ON_LAYER, LOADED, EMPTY, EMPTY],
+                                 "row 2's clip on the bin's layer")
+            wait_for(lambda: osc.messages("/bin/index") and osc.messages("/bin/position") and osc.messages("/bin/name"),
+                     20, lambda: "the trigger at the OSC peer (%r)" % [m for m in osc.taken() if " /bin/" in m])
             self.assertEqual(osc.messages("/bin/index")[0], ["/bin/index", "i", "102"])
             self.assertEqual(osc.messages("/bin/position")[0][:2], ["/bin/position", "f"])
             self.assertAlmostEqual(float(osc.messages("/bin/position")[0][2]), 2 / 3, places=5)
             self.assertEqual(osc.messages("/bin/name")[0], ["/bin/name", "s", '"%s"' % os.path.basename(paths[2])])
-            self.assertEqual(midi_notes(midi)[0], (0x91, 38, 127))
+            self.assertEqual(midi_notes(midi)[before], (0x91, 38, 127))
+
+            def index(i):
+                sent = osc.messages("/bin/index").count(["/bin/index", "i", str(100 + i)])
+                send_osc(in_port, "/e2e/index", i)
+                wait_for(lambda: osc.messages("/bin/index").count(["/bin/index", "i", str(100 + i)]) > sent, 20,
+                         "index %d at the peer" % i)
 
             # The index receiver's clips 1 and 3: the note stops at the range's top. Each peer is
             # waited for on its own: one's line says nothing of how far the other has read.
-            for index, note in ((1, 37), (3, 38)):
-                send_osc(in_port, "/e2e/index", index)
-                wait_for(lambda: ["/bin/index", "i", str(100 + index)] in osc.messages("/bin/index"), 20,
-                         "index %d at the peer" % index)
-                wait_for(lambda: midi_notes(midi)[-1] == (0x91, note, 127), 20,
-                         lambda: "note %d for clip %d (got %r)" % (note, index, midi_notes(midi)))
-                name = ["/bin/name", "s", '"%s"' % os.path.basename(paths[index])]
+            for clip, note, other in ((1, 37, 3), (3, 38, 1)):
+                before = self.note_goes_out(midi, note, lambda: index(clip), lambda: index(other), "clip %d" % clip)
+                self.assertEqual(midi_notes(midi)[before], (0x91, note, 127))
+                name = ["/bin/name", "s", '"%s"' % os.path.basename(paths[clip])]
                 wait_for(lambda: name in osc.messages("/bin/name"), 20,
                          lambda: "%r at the peer (got %r)" % (name, osc.messages("/bin/name")))
             self.assertEqual(osc.messages("/bin/position")[-1], ["/bin/position", "f", "1.000000"])
