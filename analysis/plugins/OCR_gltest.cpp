@@ -23,8 +23,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -57,6 +60,28 @@ struct Heard : OSCNodeDelegateProtocol {
     const std::chrono::milliseconds slow;
     std::mutex lock;
     QStringList strings;
+};
+
+// A receiver that also takes the CPU clock of the thread the scans run on, as the first result
+// comes: the reads' work, whatever else the machine runs.
+struct ScanThreadClock : Heard {
+    void node(const std::shared_ptr<OSCNode>& n, const std::shared_ptr<OSCMessage>& msg) override
+    {
+        clockid_t c{};
+        if (!clocked.load() && pthread_getcpuclockid(pthread_self(), &c) == 0) {
+            clock = c;
+            clocked.store(true);
+        }
+        Heard::node(n, msg);
+    }
+    double seconds() const
+    {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+    std::atomic<bool> clocked{false};
+    clockid_t clock{};
 };
 
 class OCRTest : public ::testing::Test {
@@ -180,27 +205,30 @@ TEST_F(OCRTest, DeletionCancelsTheReadInWork)
                                         "color=c=white:s=1280x920", "-vf", drawn.join(QLatin1Char(',')), "-frames:v", "1", path},
                              path);
     ASSERT_FALSE(page.isNull());
-    auto heard = std::make_shared<Heard>();
+    auto heard = std::make_shared<ScanThreadClock>();
     plugin->textDSHolder()->addDelegate(heard);
     show(page);
 
-    using Clock = std::chrono::steady_clock;
-    auto start = Clock::now();
+    // Halfway through a read by the work its thread has done, not by the wall clock: on a busy
+    // machine one read's wall time is up to three times another's.
+    const auto wallStart = std::chrono::steady_clock::now();
     plugin->buttonUsed(OCR::Scan::Text);
     ASSERT_TRUE(PLWaitFor([&] { return heard->taken().size() == 1; }, std::chrono::seconds(60)));
-    const auto full = Clock::now() - start;
+    const auto fullWall = std::chrono::steady_clock::now() - wallStart;
+    ASSERT_TRUE(heard->clocked.load());
+    const double full = heard->seconds();   // the scan thread's work: the first read and its frame
     ASSERT_TRUE(heard->taken().value(0).contains(QStringLiteral("LAZY DOG 29"))) << heard->taken().value(0).toStdString();
 
     plugin->buttonUsed(OCR::Scan::Text);
-    std::this_thread::sleep_for(full / 2);
-    start = Clock::now();
-    ASSERT_EQ(plugin->passesInWork(), 1);
+    ASSERT_TRUE(PLWaitFor([&] { return heard->seconds() >= 1.5 * full || plugin->passesInWork() == 0; },
+                          std::chrono::seconds(120)));
+    ASSERT_EQ(plugin->passesInWork(), 1) << "the read ended before the deletion";
+    const double deletedAt = heard->seconds();
     plugin->prepareToBeDeleted();
-    const auto took = Clock::now() - start;
+    const double after = heard->seconds() - deletedAt;
     EXPECT_EQ(plugin->passesInWork(), 0);   // over, not left to run beside a display going away
-    EXPECT_LT(took, full / 8) << std::chrono::duration<double>(took).count() << " s to delete; a whole read "
-                              << std::chrono::duration<double>(full).count() << " s";
-    PLWaitFor([] { return false; }, full);   // what a read left running would publish by now
+    EXPECT_LT(after, full / 8) << after << " s of the read's work after the deletion; a whole read " << full << " s";
+    PLWaitFor([] { return false; }, fullWall);   // what a read left running would publish by now
     EXPECT_EQ(heard->taken().size(), 1u);
 }
 
