@@ -434,6 +434,13 @@ bool MSLCompScene::blendOnCPU(const MSLCompRecipe& recipe, const QRectF& B, cons
     const int bandRows = int(kCPUBandBytes / size_t(rowBytes));
     if (bandRows < 1)
         return false;
+    // Renders may run at once: one that finds the band taken draws instead (the same texels).
+    if (cpuBandTaken_.test_and_set(std::memory_order_acquire))
+        return false;
+    struct Release {
+        std::atomic_flag& flag;
+        ~Release() { flag.clear(std::memory_order_release); }
+    } release{cpuBandTaken_};
     // The blend stage's alpha: the opacity in levels, in single precision, rounded half to even.
     const unsigned a = unsigned(std::nearbyint(top->opacity() * 255.0f));
     for (int y = 0; y < H; y += bandRows) {

@@ -125,6 +125,7 @@ private:
     // texture, some 32 of a 1080p canvas, each band still in the cache when it is uploaded.
     static constexpr size_t kCPUBandBytes = 256 * 1024;
     const std::unique_ptr<std::uint8_t[]> cpuBand_;   // null: no CPU blend (a GPU renderer)
+    std::atomic_flag cpuBandTaken_;                   // a render blending into cpuBand_
     std::atomic<quint64> skippedSteps_{0};
     std::atomic<quint64> copiedSteps_{0};
     std::atomic<quint64> cpuBlends_{0};
