@@ -10,6 +10,10 @@
 // nothing drawing on the screen (ours grabs it once and hands the same picture on each tick,
 // reading it again only after X reports drawing; x11grab reads it every tick), and once with a
 // window over the whole screen filled with a new colour at 60 Hz, so both sides read every frame.
+// Ours ends with each frame in an RGBA texture, so ffmpeg makes each frame R, G, B bytes in that
+// order too (`-pix_fmt rgb0`, its own fast byte shuffle; it leaves the pad as X gave it, where we
+// set alpha, and uploads nothing). x11grab handing X's bytes on untouched, in an order our
+// textures do not hold, is printed beside it but is not the ratio.
 // The drawing runs on a thread of this process whose own CPU is taken off ours. The last line
 // is "ratio: X", the worst of ours / theirs in CPU a frame (aim 1.0 or less, 8 ms a frame).
 #include "bench/common/BenchArgs.h"
@@ -278,17 +282,20 @@ Result ourScreen(double seconds, double* fps, const ScreenPainter* painter)
     return {cpu * 1000 / frames, wall * 1000 / frames};
 }
 
-Result ffmpegScreen(double seconds, double* fps)
+// ffmpeg grabbing the screen as long; with `rgb`, each frame made R, G, B, pad bytes.
+Result ffmpegScreen(double seconds, double* fps, bool rgb)
 {
     const QString display = qEnvironmentVariable("DISPLAY", QStringLiteral(":0"));
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+                     QStringLiteral("-framerate"), QStringLiteral("60"), QStringLiteral("-video_size"),
+                     QStringLiteral("%1x%2").arg(W).arg(H), QStringLiteral("-i"), display, QStringLiteral("-t"),
+                     QString::number(seconds)};
+    if (rgb)
+        args << QStringLiteral("-pix_fmt") << QStringLiteral("rgb0");
+    args << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-") << QStringLiteral("-progress") << QStringLiteral("pipe:1");
     const double cpu0 = childCpuSeconds();
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-f"),
-                                       QStringLiteral("x11grab"), QStringLiteral("-framerate"), QStringLiteral("60"),
-                                       QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(W).arg(H),
-                                       QStringLiteral("-i"), display, QStringLiteral("-t"), QString::number(seconds),
-                                       QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-"), QStringLiteral("-progress"),
-                                       QStringLiteral("pipe:1")});
+    p.start(QStringLiteral("ffmpeg"), args);
     if (!p.waitForFinished(int(seconds * 1000) + 30000) || p.exitCode() != 0)
         return {};
     const double cpu = childCpuSeconds() - cpu0;
@@ -380,7 +387,7 @@ int main(int argc, char** argv)
                 a.cpuMs += x.cpuMs / 2, a.wallMs += x.wallMs / 2, ourFps += fps / 2;
             };
             const auto theirs = [&] {
-                const Result x = ffmpegScreen(seconds / 2, &fps);
+                const Result x = ffmpegScreen(seconds / 2, &fps, true);
                 lost = lost || x.cpuMs <= 0;
                 b.cpuMs += x.cpuMs / 2, b.wallMs += x.wallMs / 2, theirFps += fps / 2;
             };
@@ -394,10 +401,15 @@ int main(int argc, char** argv)
                          b.cpuMs);
             return 2;
         }
+        // For the record only: X's bytes as they come, half as long.
+        double rawFps = 0;
+        const Result raw = ffmpegScreen(seconds / 2, &rawFps, false);
         const double ratio = a.cpuMs / b.cpuMs;
         worst = std::max(worst, ratio);
-        std::printf("screen %d x %d %s at 60 Hz, %.0f s  ours %.2f cpu (%.1f fps)  x11grab %.2f cpu (%.1f fps)  ratio %.2f\n",
-                    W, H, drawn ? "drawn every tick" : "still", seconds, a.cpuMs, ourFps, b.cpuMs, theirFps, ratio);
+        std::printf("screen %d x %d %s at 60 Hz, %.0f s  ours %.2f cpu (%.1f fps)  x11grab to RGB %.2f cpu (%.1f fps)  ratio %.2f"
+                    "  (x11grab untouched %.2f cpu, %.1f fps)\n",
+                    W, H, drawn ? "drawn every tick" : "still", seconds, a.cpuMs, ourFps, b.cpuMs, theirFps, ratio, raw.cpuMs,
+                    rawFps);
     }
     std::printf("ratio: %.2f\n", worst);
     return 0;
