@@ -87,26 +87,37 @@ class LFOPlugin(AppCase):
                        "/Wobble/Sine to move on")
 
             # In its window: pause it, show the Waveform track, Alt-click a node into its editor.
-            screen.click(screen.find_still("the LFO's pause button", name="pauseButton", window="Wobble"))
+            pause = screen.find_still("the LFO's pause button", name="pauseButton", window="Wobble")
+            screen.click(pause)
             time.sleep(0.5)
             tracks = screen.find("the tracks menu", name="tracksMenu", window="Wobble")
             screen.click(tracks)
             screen.menu_items("Waveform")
-            state = self.state(lambda s: "plot" in s, "the editor on the screen")
-            before = state["addresses"]["/Wobble/Waveform"]
-            time.sleep(0.5)
-            held = self.state(lambda s: True)
-            self.assertAlmostEqual(held["addresses"]["/Wobble/Waveform"], before, places=5, msg="paused")
-            x, y, w, h = held["plot"]
-            paused, nodes = held["time"], held["nodes"]["Waveform"]
-            want = 0.25 if before > 0.5 else 0.75
+            self.state(lambda s: "plot" in s, "the editor on the screen")
             # The value at the paused time runs along the line from the curve's node on the other
             # side of the time line to the drawn one, weighted by their distances from it: the node
-            # goes on the side away from the nearer node, so that it pairs with the farther one and
-            # sets most of the value wherever the LFO stopped (just after the node at 0.5, drawn
-            # beyond the line it set under half).
-            left = paused - max([n[0] for n in nodes if n[0] <= paused], default=0.0)
-            right = min([n[0] for n in nodes if n[0] > paused], default=1.0) - paused
+            # is drawn between the time line and the nearer node, so that it pairs with the farther
+            # one and sets most of the value wherever the LFO stopped (just after the node at 0.5,
+            # drawn beyond the line it set under half). Stopped within a few pixels of a node (or
+            # the plot's edge), there is no room there: it runs on and is paused again.
+            for _ in range(6):
+                before = self.state(lambda s: "plot" in s)["addresses"]["/Wobble/Waveform"]
+                time.sleep(0.5)
+                held = self.state(lambda s: True)
+                self.assertAlmostEqual(held["addresses"]["/Wobble/Waveform"], before, places=5, msg="paused")
+                x, y, w, h = held["plot"]
+                paused, nodes = held["time"], held["nodes"]["Waveform"]
+                left = paused - max([n[0] for n in nodes if n[0] <= paused], default=0.0)
+                right = min([n[0] for n in nodes if n[0] > paused], default=1.0) - paused
+                if min(left, right) * w >= 12:
+                    break
+                screen.click(pause)
+                time.sleep(0.3)
+                screen.click(pause)
+                time.sleep(0.5)
+            else:
+                self.fail("the LFO paused within 12 pixels of a node each time (%r at %r)" % (paused, nodes))
+            want = 0.25 if before > 0.5 else 0.75
             side = 1 if left >= right else -1
             # The curve inspector opened beside it may cover the editor: the LFO's window comes to the front.
             xdotool("search", "--name", "^Wobble$", "windowraise")
