@@ -30,7 +30,6 @@ namespace {
 const QString kOSC = QStringLiteral("OSC");
 const QString kMirx = QStringLiteral("Mirx");
 const QString kOSCQUERY = QStringLiteral("OSCQUERY");
-const QString kServiceType = QStringLiteral("_osc._udp");
 const QString kPortLabel = QStringLiteral("portLabel");
 
 std::atomic<bool> g_regexMatching{false};
@@ -170,7 +169,7 @@ M5OSCManager::M5OSCManager(std::shared_ptr<OSCAddressSpace> space, UserDefaults*
       defaults_(defaults ? defaults : &UserDefaults::standardUserDefaults())
 {
     _makeDedicatedSources(M5DedicatedSourceKind::osc(), space_, defaults_);
-    setZeroConfManager(std::make_unique<M5OSCZeroConfManager>(this, kServiceType));
+    setZeroConfManager(std::make_unique<M5OSCZeroConfManager>(this, kOSCZeroConfServiceType));
     setInPortLabelBase(QStringLiteral("Mirx6"));
 }
 
@@ -285,7 +284,7 @@ void M5OSCManager::loadPortsFromDefaults()
             if (e.typeId() == QMetaType::QVariantMap)
                 createNewOutputFromSnapshot(e.toMap());
         // Advertised services are resolved into outputs again.
-        setZeroConfManager(std::make_unique<M5OSCZeroConfManager>(this, kServiceType));
+        setZeroConfManager(std::make_unique<M5OSCZeroConfManager>(this, kOSCZeroConfServiceType));
     }
 }
 

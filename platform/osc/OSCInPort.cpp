@@ -4,6 +4,8 @@
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/osc/OSCPacket.h"
 #include "platform/osc/OSCUDPSocket.h"
+#include "platform/osc/OSCZeroConfManager.h"
+#include "platform/osc/PLZeroConf.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -197,16 +199,39 @@ bool OSCInPort::_open(std::uint16_t port)
 
 void OSCInPort::start()
 {
-    std::lock_guard g(lock_);
-    if (deleted_.load() || !receiver_ || thread_.joinable())
-        return;
-    receiver_->stopping.store(false);
-    dispatchThread_ = std::thread(&OSCInPort::_dispatch, receiver_);
-    thread_ = std::thread(&OSCInPort::_drain, receiver_);
+    {
+        std::lock_guard g(lock_);
+        if (deleted_.load() || !receiver_ || thread_.joinable())
+            return;
+        receiver_->stopping.store(false);
+        dispatchThread_ = std::thread(&OSCInPort::_dispatch, receiver_);
+        thread_ = std::thread(&OSCInPort::_drain, receiver_);
+    }
+    _advertise();
+}
+
+void OSCInPort::_advertise()
+{
+    // Outside lock_: Avahi's calls wait for its own thread.
+    PLZeroConf& zeroConf = OSCZeroConfManager::zeroConfForType(kOSCZeroConfServiceType);
+    if (const int advertised = advertisement_.exchange(0))
+        zeroConf.withdraw(advertised);
+    QString label;
+    std::uint16_t port = 0;
+    {
+        std::lock_guard g(lock_);
+        if (deleted_.load() || !thread_.joinable())
+            return;
+        label = label_;
+        port = port_;
+    }
+    advertisement_.store(zeroConf.advertise(label, port));
 }
 
 void OSCInPort::stop()
 {
+    if (const int advertised = advertisement_.exchange(0))
+        OSCZeroConfManager::zeroConfForType(kOSCZeroConfServiceType).withdraw(advertised);
     std::thread drain, dispatch;
     std::shared_ptr<Receiver> r;
     {
@@ -291,8 +316,14 @@ QString OSCInPort::portLabel() const
 
 void OSCInPort::setPortLabel(const QString& label)
 {
-    std::lock_guard g(lock_);
-    label_ = label;
+    {
+        std::lock_guard g(lock_);
+        if (label_ == label)
+            return;
+        label_ = label;
+    }
+    if (advertisement_.load())
+        _advertise();
 }
 
 std::shared_ptr<OSCInPortDelegateProtocol> OSCInPort::delegate() const

@@ -95,4 +95,8 @@ private:
     PLPublished<const std::weak_ptr<OSCInPortDelegateProtocol>> delegate_{std::make_shared<const std::weak_ptr<OSCInPortDelegateProtocol>>()};
     std::atomic<bool> deleted_{false};
     std::atomic<std::uint64_t> badPackets_{0};
+    std::atomic<int> advertisement_{0};   // the zero-conf token of this running port, 0 when none
+
+    // Advertises the running port under its label (again, after a change); withdraws it first.
+    void _advertise();
 };

@@ -30,7 +30,7 @@ bool portFrom(const QVariant& v, std::uint16_t& out)
 }
 } // namespace
 
-OSCManager::OSCManager() : zeroConf_(std::make_unique<OSCZeroConfManager>(this, QStringLiteral("_osc._udp"))) {}
+OSCManager::OSCManager() : zeroConf_(std::make_unique<OSCZeroConfManager>(this, kOSCZeroConfServiceType)) {}
 
 OSCManager::~OSCManager()
 {
@@ -337,11 +337,15 @@ OSCZeroConfManager* OSCManager::zeroConfManager() const
 void OSCManager::setZeroConfManager(std::unique_ptr<OSCZeroConfManager> z)
 {
     std::unique_ptr<OSCZeroConfManager> old;
+    OSCZeroConfManager* now = z.get();
     {
         std::lock_guard g(lock_);
         old = std::move(zeroConf_);
         zeroConf_ = std::move(z);
     }
+    old.reset();   // its browse ends before the new one's begins
+    if (now)
+        now->startBrowsing();
 }
 
 void OSCManager::prepareToBeDeleted()

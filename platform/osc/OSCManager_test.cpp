@@ -157,11 +157,19 @@ TEST(OSCManager, LoopbackOnlyHostAndNoZeroConf)
     EXPECT_EQ(manager->zeroConfManager()->serviceType(), "_osc._udp");
     EXPECT_EQ(manager->zeroConfManager()->oscManager(), manager.get());
     EXPECT_FALSE(manager->zeroConfManager()->isBrowsing());
-    // Said once per run (this may not be the run's first manager).
-    const int said = log.count("not browsing for _osc._udp: the network is loopback-only");
+    // A running input is not advertised and a new zero-conf manager browses nothing; said once per
+    // run (this may not be the run's first zero-conf use).
+    const OSCInPort::Ptr in = manager->createNewInputForPort(0);
+    ASSERT_NE(in, nullptr);
+    in->start();
+    manager->setZeroConfManager(std::make_unique<OSCZeroConfManager>(manager.get(), kOSCZeroConfServiceType));
+    EXPECT_FALSE(manager->zeroConfManager()->isBrowsing());
+    const int said = log.count("zero-conf: off on a loopback-only network; OSC outputs are made by hand");
     EXPECT_LE(said, 1);
     auto second = std::make_shared<OSCManager>();
-    EXPECT_EQ(log.count("not browsing"), said);
+    second->setZeroConfManager(std::make_unique<OSCZeroConfManager>(second.get(), kOSCZeroConfServiceType));
+    EXPECT_EQ(log.count("zero-conf"), said);
+    second->prepareToBeDeleted();
 
     manager->prepareToBeDeleted();
     EXPECT_EQ(manager->createNewInput(), nullptr);

@@ -1,13 +1,18 @@
 #pragma once
-// Zero-conf browsing for OSC services of one type. This build has no zero-conf service to talk
-// to, and a loopback-only network allows none: the manager browses nothing and says so once in
-// the log. The interface stays so that subclasses (and a later back end) call serviceResolved
-// for every resolved service. Main thread; serviceResolved on the browser's thread.
+// Zero-conf browsing for OSC services of one type, through the Avahi client (PLZeroConf): every
+// resolved service goes to serviceResolved, which subclasses override. With no Avahi daemon, or a
+// loopback-only network, it browses nothing and the log says so once. Main thread; serviceResolved
+// on Avahi's thread.
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class OSCManager;
+class PLZeroConf;
+
+// The type OSC inputs are advertised as and OSC outputs are browsed for.
+inline const QString kOSCZeroConfServiceType = QStringLiteral("_osc._udp");
 
 // A resolved service: its name and its addresses in the order found.
 struct OSCZeroConfService {
@@ -24,18 +29,28 @@ class OSCZeroConfManager {
 public:
     // `oscManager` is non-owning: the manager owns this object and outlives it.
     OSCZeroConfManager(OSCManager* oscManager, const QString& serviceType);
-    virtual ~OSCZeroConfManager() = default;
+    // Stops browsing and waits for a resolution in progress.
+    virtual ~OSCZeroConfManager();
     OSCZeroConfManager(const OSCZeroConfManager&) = delete;
     OSCZeroConfManager& operator=(const OSCZeroConfManager&) = delete;
 
     OSCManager* oscManager() const { return oscManager_; }
     const QString& serviceType() const { return serviceType_; }
-    bool isBrowsing() const { return false; }
+    bool isBrowsing() const;
+
+    // Browses the type afresh, so that every service on the network is resolved again for this
+    // manager. The OSC manager calls it once the manager is in place (never from a constructor:
+    // a resolution may arrive at once, on another thread).
+    void startBrowsing();
 
     // One resolved service of the browsed type. Nothing in the base class.
     virtual void serviceResolved(const OSCZeroConfService& service);
 
+    // The process's browser of `serviceType` (one Avahi client a type, never destroyed).
+    static PLZeroConf& zeroConfForType(const QString& serviceType);
+
 private:
     OSCManager* oscManager_;
     QString serviceType_;
+    int callbacks_ = 0;   // the browser's number for this manager's callbacks, 0 before startBrowsing
 };
