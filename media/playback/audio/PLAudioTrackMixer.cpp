@@ -227,6 +227,7 @@ void PLAudioTrackMixer::setAudioOutputRouting(std::shared_ptr<const PLAudioOutpu
         std::lock_guard g(_propertyLock);
         _outputRouting = routing;
         _routingMap = PLAudioRoutingMapFromRouting(routing.get());
+        _ioRoutingMap.publish(std::make_shared<const PLAudioRoutingMap>(_routingMap));
     }
     _forEachSource([&](PLAudioMixerSource& s) { s.setAudioOutputRouting(routing); });
     _prepareScratch();
@@ -260,16 +261,11 @@ void PLAudioTrackMixer::_prepareScratch()
     }
     if (!(rate > 0) || channels == 0 || channels > PLAudioPCMBuffer::kMaxChannels)
         return;
-    {
-        std::lock_guard g(_scratchLock);
-        if (_scratch && _scratch->format().streamDescription.sampleRate == rate && _scratch->channelCount() == channels)
-            return;
-    }
-    auto fresh = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(rate, channels), kScratchFrames);
-    std::unique_lock g(_scratchLock);
-    _scratch.swap(fresh);
-    g.unlock();
-    // The old buffer goes here, off the audio thread.
+    if (const auto now = _scratch.borrow();
+        now && now->format().streamDescription.sampleRate == rate && now->channelCount() == channels)
+        return;
+    // The old buffer is let go off the audio thread, once no block uses it.
+    _scratch.publish(PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(rate, channels), kScratchFrames));
 }
 
 bool PLAudioTrackMixer::renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime)
@@ -311,11 +307,7 @@ bool PLAudioTrackMixer::_renderToBuffer(PLAudioPCMBuffer& buffer, const Block& b
 {
     if (_deletedFlag.load(std::memory_order_acquire))
         return false;
-    if (_propertyLock.try_lock()) {
-        _ioRoutingMap = _routingMap;
-        _propertyLock.unlock();
-    }
-    const PLAudioRoutingMap map = _ioRoutingMap;
+    const PLAudioRoutingMap map = *_ioRoutingMap.borrow();
 
     size_t first = _entries.size();
     size_t enabledCount = 0;
@@ -355,10 +347,10 @@ bool PLAudioTrackMixer::_mixLaterSources(PLAudioPCMBuffer& buffer, const Block& 
     if (frames == 0)
         return false;
 
-    std::unique_lock scratchGuard(_scratchLock, std::try_to_lock);
-    if (!scratchGuard.owns_lock() || !_scratch)
+    const auto held = _scratch.borrow();
+    if (!held)
         return false;
-    PLAudioPCMBuffer& scratch = *_scratch;
+    PLAudioPCMBuffer& scratch = *held;
     // A scratch of another format waits for the configuration call that replaces it.
     if (scratch.format().streamDescription.sampleRate != outputRate || (mixChannels > 0 && scratch.channelCount() != mixChannels))
         return false;

@@ -6,11 +6,11 @@
 // into it, the others unrouted through a scratch buffer and are added onto their device channels).
 //
 // Threads: configuration from the movie player's threads; the render calls from the device audio
-// thread, one at a time. The audio thread never allocates and never waits: it try-locks
-// _propertyLock (falling back to the last routing map it read) and the scratch lock (skipping the
-// later tracks for one block while a configuration call swaps the scratch buffer). Entry flags and
-// volumes are atomics read without a lock; a change is heard at the next block.
+// thread, one at a time. The audio thread never allocates, locks or waits: the routing map and the
+// scratch buffer reach it published (borrowed for a block, swapped whole by configuration calls).
+// Entry flags and volumes are atomics read without a lock; a change is heard at the next block.
 #include "media/playback/audio/PLAudioMixerSource.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/audio/PLAudioOutputRouting.h"
 #include "platform/foundation/MirxObject.h"
 
@@ -125,7 +125,8 @@ private:
     std::optional<PLAudioFormat> _outputFormat;
 
     std::atomic<bool> _deletedFlag{false};   // read by the audio thread
-    PLAudioRoutingMap _ioRoutingMap;         // audio thread: the map of the last block
-    std::mutex _scratchLock;                 // the audio thread only try-locks it
-    std::shared_ptr<PLAudioPCMBuffer> _scratch;
+    // _routingMap as the audio thread reads it, published with each change.
+    PLPublished<const PLAudioRoutingMap> _ioRoutingMap{std::make_shared<const PLAudioRoutingMap>()};
+    // The later tracks render here; replaced whole when the output format changes.
+    PLPublished<PLAudioPCMBuffer> _scratch;
 };

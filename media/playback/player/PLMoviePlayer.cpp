@@ -98,6 +98,7 @@ void PLMoviePlayer::loadURL(const QString& url, std::shared_ptr<PLMoviePlayerSta
         _backendClasses ? *_backendClasses : PLMoviePlayerBackendRegistry::global().classes();
     std::shared_ptr<PLMoviePlayerBackend> oldBackend;
     std::shared_ptr<PLMoviePlayerBackend> backend;
+    std::vector<std::shared_ptr<PLMoviePlayerAudioSource>> droppedSources;   // let go after the lock
     std::vector<std::shared_ptr<PLMoviePlayerBackend>> unpublished;   // let go after the lock
     uint64_t generation = 0;
     {
@@ -105,6 +106,7 @@ void PLMoviePlayer::loadURL(const QString& url, std::shared_ptr<PLMoviePlayerSta
         _url = url;
         _loaded = false;
         _audioSource = nullptr;
+        _ioAudioSource.publish(nullptr, &droppedSources);
         _clearAutoScratchLocked();
         generation = ++_loadGeneration;
         const PLMoviePlayerBackendClass* cls = classes.classForURL(url);
@@ -147,6 +149,7 @@ void PLMoviePlayer::loadURL(const QString& url, std::shared_ptr<PLMoviePlayerSta
 void PLMoviePlayer::_finishLoadingURL(const QString& url, uint64_t generation, const std::optional<PLError>& error,
                                       const LoadHandler& completionHandler)
 {
+    std::vector<std::shared_ptr<PLMoviePlayerAudioSource>> droppedSources;   // let go after the lock
     std::shared_ptr<PLMoviePlayerBackend> backend;
     {
         std::lock_guard lock(_propertyLock);
@@ -199,6 +202,7 @@ void PLMoviePlayer::_finishLoadingURL(const QString& url, uint64_t generation, c
             budget = _audioCacheBudgetBytes;
             coldSeek = _audioColdSeekContinuationEnabled;
             _audioSource = source;
+            _ioAudioSource.publish(source, &droppedSources);
             _loaded = true;
         }
         if (source) {
@@ -262,12 +266,14 @@ bool PLMoviePlayer::loadURLError(const QString& url, PLError* error)
 void PLMoviePlayer::unload()
 {
     std::shared_ptr<PLMoviePlayerBackend> old;
+    std::vector<std::shared_ptr<PLMoviePlayerAudioSource>> droppedSources;   // let go after the lock
     std::vector<std::shared_ptr<PLMoviePlayerBackend>> unpublished;   // let go after the lock
     {
         std::lock_guard lock(_propertyLock);
         _loaded = false;
         _url = QString();
         _audioSource = nullptr;
+        _ioAudioSource.publish(nullptr, &droppedSources);
         _clearAutoScratchLocked();
         _videoKeyframeTimes.clear();
         _keyframeLoadRequested = false;
@@ -282,6 +288,7 @@ void PLMoviePlayer::unload()
 
 void PLMoviePlayer::prepareToBeDeleted()
 {
+    std::vector<std::shared_ptr<PLMoviePlayerAudioSource>> droppedSources;   // let go after the lock
     std::shared_ptr<PLMoviePlayerBackend> backend;
     std::shared_ptr<std::atomic<bool>> timer;
     bool wasDeleted = false;
@@ -291,6 +298,7 @@ void PLMoviePlayer::prepareToBeDeleted()
         _deleted = true;
         _loaded = false;
         _audioSource = nullptr;
+        _ioAudioSource.publish(nullptr, &droppedSources);
         _autoScratchActive = false;
         ++_loadGeneration;
         backend = _backend;
@@ -509,21 +517,13 @@ void PLMoviePlayer::setAudioColdSeekContinuationEnabled(bool enabled)
 
 bool PLMoviePlayer::renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime)
 {
-    std::shared_ptr<PLMoviePlayerAudioSource> s;
-    {
-        std::lock_guard lock(_propertyLock);
-        s = _audioSource;
-    }
+    const auto s = _ioAudioSource.borrow();
     return s && s->renderAudioToBuffer(buffer, atTime);
 }
 
 bool PLMoviePlayer::renderAudioToBuffer(PLAudioPCMBuffer& buffer, double assetTimeInSeconds, double rate)
 {
-    std::shared_ptr<PLMoviePlayerAudioSource> s;
-    {
-        std::lock_guard lock(_propertyLock);
-        s = _audioSource;
-    }
+    const auto s = _ioAudioSource.borrow();
     return s && s->renderAudioToBuffer(buffer, assetTimeInSeconds, rate);
 }
 

@@ -267,6 +267,9 @@ private:
     // for that (written under the lock).
     PLPublished<PLMoviePlayerBackend> _frameBackend;
     std::shared_ptr<PLMoviePlayerAudioSource> _audioSource;   // set only when a load succeeds
+    // _audioSource's copy for the audio thread, published with it: a buffer borrows it without
+    // the lock and moves no reference count, so the thread never frees a source.
+    PLPublished<PLMoviePlayerAudioSource> _ioAudioSource;
     QString _url;
     std::atomic<bool> _loaded{false};
     double _volume = 1.0;
