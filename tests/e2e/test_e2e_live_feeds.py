@@ -77,6 +77,8 @@ class LiveFeeds(AppCase):
     def test_a_layers_output_chosen_in_the_source_pop_up_plays_on_the_layer_and_follows_a_rename(self):
         self.pick("Layers", "Layer 1")
         self.wait_for_picture(RED)
+        self.screen.find("the layer's source pop-up showing the feed", window=self.src, name="sourcesPopUpButton",
+                         text="Layer 1")
 
         self.browser_place("Layers")
         wait_for(lambda: {"Main Output", "Layer 1", "Layer 1 (Pre-FX)", "Layer 2"} <= self.browser_rows(), 20,
@@ -91,7 +93,10 @@ class LiveFeeds(AppCase):
         self.raise_window("File Browser")
         wait_for(lambda: {"Backdrop", "Backdrop (Pre-FX)"} <= self.browser_rows() and "Layer 1" not in self.browser_rows(), 20,
                  lambda: "the renamed layer's feed in the browser (rows: %r)" % sorted(self.browser_rows()))
-        time.sleep(1)
+        self.screen.find("the layer's source pop-up showing the renamed feed", window=self.src,
+                         name="sourcesPopUpButton", text="Backdrop")
+        self.screen.find("the receiver's label naming the renamed feed", window=self.src, text="Backdrop",
+                         **{"class": "QLabel"})
         self.wait_for_picture(RED)
 
     def test_a_plugins_published_image_is_listed_under_plugins(self):
