@@ -91,8 +91,10 @@ QImage PLTapItemFile::copyLockRetainedIcon()
         return {};
     if (status() == statusMissing || hasIcon())
         return PLFile::copyLockRetainedIcon();
-    return type() == typePluginReceiver ? PLFileTypeIcons::themeImage(QStringLiteral("application-x-addon"))
-                                        : PLFileTypeIcons::themeImage(QStringLiteral("video-display"));
+    // One picture each, made once: menus scale and cache item icons by picture.
+    static const QImage plugin = PLFileTypeIcons::themeImage(QStringLiteral("application-x-addon"));
+    static const QImage receiver = PLFileTypeIcons::themeImage(QStringLiteral("video-display"));
+    return type() == typePluginReceiver ? plugin : receiver;
 }
 
 std::shared_ptr<PLTapSend> PLTapItemFile::tap() const
@@ -117,11 +119,6 @@ PLReceiverFile::PLReceiverFile()
 bool PLReceiverFile::acceptsTapType(qint64 tapType) const
 {
     return isReceiverTapType(tapType);
-}
-
-std::shared_ptr<PLTapSend> PLReceiverFile::layerTap() const
-{
-    return acceptedTapNamed(filePath(), [](qint64 t) { return (t & kLayerTapMask) != 0; });
 }
 
 PLPluginReceiverFile::PLPluginReceiverFile()
@@ -285,7 +282,8 @@ void PLReceiverFolders::list(PLFileManager& manager)
 void PLReceiverFolders::list()
 {
     listingQueued.store(false);
-    if (!PLFileManager::made())
+    // At quit the layers' taps go while the library shuts down: nothing is listed any more.
+    if (!PLFileManager::made() || PLFileManager::isQuitting())
         return;
     if (const auto manager = PLFileManager::defaultManager())
         list(*manager);

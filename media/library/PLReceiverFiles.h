@@ -47,8 +47,6 @@ public:
     PLReceiverFile();
     static const PLFileClass& fileClass();
     bool acceptsTapType(qint64 tapType) const override;
-    // The named canvas, layer or group tap (none for a composition's image output).
-    std::shared_ptr<PLTapSend> layerTap() const;
 };
 
 // A plugin's published image.
