@@ -35,6 +35,7 @@
 #include "control/routing/panels/SenderPanelsSetUp.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/PLFileManager.h"
+#include "media/library/PLReceiverFiles.h"
 #include "media/library/PLThumbnailCache.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "platform/foundation/MainThread.h"
@@ -638,6 +639,7 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [] {
              PLFileManager::defaultManager();
              LiveInputsFolder::refresh();
+             PLReceiverFolders::observeTaps();
          },
          [] {
              PLThumbnailCache::global()._save();

@@ -16,6 +16,7 @@
 #include "media/library/PLImageFile.h"
 #include "media/library/PLPDFFile.h"
 #include "media/library/PLQCFile.h"
+#include "media/library/PLReceiverFiles.h"
 #include "media/library/PLRootFile.h"
 #include "media/library/PLSearchFile.h"
 #include "media/library/PLTDGeneratorFile.h"
@@ -82,9 +83,6 @@ PLFileClass thinKind(const QString& className, qint64 type, const QString& kind,
 
 MIRX_FILE_CLASS(PLNDIClientFile, thinKind<PLNDIClientFile>(QStringLiteral("PLNDIClientFile"), PLFile::typeNDIClient,
                                                            QStringLiteral("NDI\u00AE Client"), false, tapNamed({})))
-MIRX_FILE_CLASS(PLPluginReceiverFile,
-                thinKind<PLPluginReceiverFile>(QStringLiteral("PLPluginReceiverFile"), PLFile::typePluginReceiver,
-                                               QStringLiteral("Plugin Receiver"), false, tapNamed({2048})))
 MIRX_FILE_CLASS(PLLiveInputDevice,
                 thinKind<PLLiveInputDevice>(QStringLiteral("PLLiveInputDevice"), PLFile::typeLiveInput,
                                             QStringLiteral("Live Input"), false, [](const QString& path) {
@@ -333,12 +331,6 @@ void PLLiveInputManager::replaceItems(PLFile& folder, MutLockArray<PLFilePtr>* a
     folder.notifyDelegatesFileDidChange();
 }
 
-MIRX_FILE_CLASS(PLReceiverFile, thinKind<PLReceiverFile>(QStringLiteral("PLReceiverFile"), PLFile::typeReceiver,
-                                                         QStringLiteral("Video Receiver"), false,
-                                                         tapNamed({1, 2, 4, 8, 16, 1024})))
-MIRX_FILE_CLASS(PLReceiverFileManager,
-                thinKind<PLReceiverFileManager>(QStringLiteral("PLReceiverFileManager"), PLFile::typeReceiverManager,
-                                                QStringLiteral("Layer Receivers"), false, pathIs(QStringLiteral("receivers:/"))))
 MIRX_FILE_CLASS(PLWindowInputFile, thinKind<PLWindowInputFile>(QStringLiteral("PLWindowInputFile"), PLFile::typeWindowInput,
                                                                QStringLiteral("Window Input"), false))
 MIRX_FILE_CLASS(PLWindowInputFileManager,
@@ -361,10 +353,6 @@ MIRX_FILE_CLASS(PLSyphonServerFile, thinKind<PLSyphonServerFile>(QStringLiteral(
 MIRX_FILE_CLASS(PLSyphonFileManager,
                 thinKind<PLSyphonFileManager>(QStringLiteral("PLSyphonFileManager"), PLFile::typeSyphonManager,
                                               QStringLiteral("Syphon"), false, pathIs(QStringLiteral("syphon:/"))))
-MIRX_FILE_CLASS(PLPluginReceiverFileManager,
-                thinKind<PLPluginReceiverFileManager>(QStringLiteral("PLPluginReceiverFileManager"),
-                                                      PLFile::typePluginReceiverManager, QStringLiteral("Plugin Receivers"),
-                                                      false, pathIs(QStringLiteral("plugins:/"))))
 #undef MIRX_FILE_CLASS
 
 QList<const PLFileClass*> PLFileKindTable()

@@ -1,8 +1,8 @@
 #pragma once
 // The kinds table: every media kind in its match priority, and the kinds whose behaviour comes
-// with their own work (pages, collections, generators, live sources, receivers and their source
-// folders), registered now with their type number, kind name and acceptance rule so that stored
-// type numbers resolve and paths type correctly. Most are thin subclasses of PLFileKind; the
+// with their own work (pages, collections, generators, live sources and their source folders),
+// registered now with their type number, kind name and acceptance rule so that stored type numbers
+// resolve and paths type correctly. The tap receivers and their folders are PLReceiverFiles'. Most are thin subclasses of PLFileKind; the
 // image-filter generators, ISF generator files and the Synopsis node have files of their own. The
 // generator source folders (types 21, 35, 39, 46) are the generator hosts' and register there.
 // Threads as PLFile.
@@ -68,7 +68,6 @@ public:
 };
 
 MIRX_THIN_FILE_KIND(PLNDIClientFile, typeNDIClient, false, true);
-MIRX_THIN_FILE_KIND(PLPluginReceiverFile, typePluginReceiver, false, true);
 // One capture input's item (path: its device's unique ID). Caching it runs the input.
 // Its status follows its input: missing without it, cached while it runs.
 class PLLiveInputDevice : public PLLiveItemKind<PLFile::typeLiveInput> {
@@ -90,8 +89,6 @@ public:
     static void replaceItems(PLFile& folder, MutLockArray<PLFilePtr>* contents, const PLFileArray& items);
     QString emptyDirectoryString() const override { return QStringLiteral("No Video Digitizers Found"); }
 };
-MIRX_THIN_FILE_KIND(PLReceiverFile, typeReceiver, false, true);
-MIRX_THIN_FILE_KIND(PLReceiverFileManager, typeReceiverManager, true, true);
 // One window input's item ("/kWindowsInputs/<application>/<input name>"). Caching it (a layer
 // playing it) enables the input, not loading it: a browser listing the folder loads every item.
 // Unloading or clearing the cache disables it again unless the performer enabled it by hand.
@@ -179,6 +176,5 @@ public:
     void setLiveInputItems(const PLFileArray& items);   // as PLLiveInputManager's
     QString emptyDirectoryString() const override { return QStringLiteral("No Syphon Servers Discovered"); }
 };
-MIRX_THIN_FILE_KIND(PLPluginReceiverFileManager, typePluginReceiverManager, true, true);
 
 #undef MIRX_THIN_FILE_KIND

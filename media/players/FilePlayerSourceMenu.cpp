@@ -148,17 +148,14 @@ void FilePlayerSourceMenu::applyPendingSelection()
         std::lock_guard g(lock_);
         path = pendingSelection_;
         pendingSelection_.clear();
-        selectedPath_ = path;
     }
+    select(path);
     showSelection(path);
 }
 
 void FilePlayerSourceMenu::restoreSelection(const QString& path)
 {
-    {
-        std::lock_guard g(lock_);
-        selectedPath_ = path;
-    }
+    select(path);
     showSelection(path);
 }
 
@@ -167,8 +164,8 @@ void FilePlayerSourceMenu::clearSelection()
     {
         std::lock_guard g(lock_);
         pendingSelection_.clear();
-        selectedPath_.clear();
     }
+    select(QString());
     showSelection(QString());
 }
 
@@ -185,6 +182,22 @@ void FilePlayerSourceMenu::showSelection(const QString& path)
 
 QString FilePlayerSourceMenu::selectedPath() const
 {
+    std::shared_ptr<PLFile> file;
+    QString path;
+    {
+        std::lock_guard g(lock_);
+        file = selectedFile_.lock();
+        path = selectedPath_;
+    }
+    const QString now = file && !file->deleted() ? file->filePath() : QString();
+    return now.isEmpty() ? path : now;
+}
+
+void FilePlayerSourceMenu::select(const QString& path)
+{
+    const auto manager = path.isEmpty() ? nullptr : PLFileManager::defaultManager();
+    const auto file = manager && manager->fileExistsAtPath(path) ? manager->fileAtPath(path) : nullptr;
     std::lock_guard g(lock_);
-    return selectedPath_;
+    selectedPath_ = path;
+    selectedFile_ = file;
 }

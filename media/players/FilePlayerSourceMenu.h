@@ -1,7 +1,8 @@
 #pragma once
 // A FilePlayer's source menu: the built-in source folders as a menu model in the player's source
 // pop-up, its search, and which entry shows as selected (the one chosen until its load installs,
-// then the one loaded).
+// then the one loaded). The selection follows its item when the item's path changes (a renamed
+// live feed).
 // Threads: the menu is built and the selection shown on the main thread; a rebuild may be asked
 // for from any thread (it is queued to main, once). The selection fields sit under the menu's own
 // lock, held only to copy or swap. Owned by its FilePlayer (reached through a non-owning reference
@@ -50,6 +51,8 @@ public:
 
 private:
     void showSelection(const QString& path);
+    // Sets the selection's path and the item registered there now (none for a path without one).
+    void select(const QString& path);
     void showSearchResults(PLMenuItemSearch* searchItem, const QString& text);
 
     FilePlayer& fp_;   // non-owning: the owner
@@ -60,4 +63,5 @@ private:
     std::shared_ptr<PLMenuRep> menu_;
     QString pendingSelection_;
     QString selectedPath_;
+    std::weak_ptr<PLFile> selectedFile_;
 };
