@@ -179,6 +179,67 @@ TEST_F(ServerTest, ClosesAfterTheAnswerWhenTheRequestSaysSo)
     }
 }
 
+// Sends the pieces one after another on one connection (a pause between them, so that they
+// arrive apart) and reads until the server closes.
+QByteArray exchange(std::uint16_t port, const QList<QByteArray>& pieces)
+{
+    QTcpSocket client;
+    client.connectToHost("127.0.0.1", port);
+    if (!client.waitForConnected(5000))
+        return {};
+    QByteArray got;
+    for (const QByteArray& piece : pieces) {
+        client.write(piece);
+        while (client.bytesToWrite() > 0 && client.waitForBytesWritten(5000))
+            got += client.readAll();
+        client.waitForReadyRead(30);
+        got += client.readAll();
+    }
+    PLWaitFor([&] {
+        client.waitForReadyRead(50);
+        got += client.readAll();
+        return client.state() == QAbstractSocket::UnconnectedState;
+    }, std::chrono::seconds(10));
+    return got + client.readAll();
+}
+
+// A GET that asks to close, whose head is `bytes` long with its blank line.
+QByteArray closingHeadOfSize(qsizetype bytes, const QByteArray& target = "/")
+{
+    const QByteArray start = "GET " + target + " HTTP/1.1\r\nConnection: close\r\nX-Pad: ";
+    return start + QByteArray(bytes - start.size() - 4, 'a') + "\r\n\r\n";
+}
+
+TEST_F(ServerTest, AnswersOversizedAndMalformedHeadsWithAStatusAndCloses)
+{
+    PLLogCapture log;
+    const QByteArray exact = closingHeadOfSize(16 * 1024);
+    // Split across packets, the boundary inside the blank line.
+    const QByteArray ok = exchange(server.port(), {exact.first(5000), exact.sliced(5000, exact.size() - 5002), exact.last(2)});
+    EXPECT_TRUE(ok.startsWith("HTTP/1.1 200")) << ok.left(80).constData();
+    EXPECT_TRUE(ok.contains("root node"));
+
+    const QByteArray over = closingHeadOfSize(16 * 1024 + 1);
+    const char* tooLarge = "HTTP/1.1 431 Request Header Fields Too Large\r\n";
+    EXPECT_TRUE(exchange(server.port(), {over.first(16 * 1024), over.sliced(16 * 1024)}).startsWith(tooLarge));
+    EXPECT_TRUE(exchange(server.port(), {"GET / HTTP/1.1\r\nX: " + QByteArray(1 << 20, 'a')}).startsWith(tooLarge));
+    // A second request on a kept connection is held to the same limit.
+    const QByteArray kept = exchange(server.port(), {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "GET / HTTP/1.1\r\nX: " + QByteArray(20000, 'a')});
+    EXPECT_TRUE(kept.startsWith("HTTP/1.1 200")) << kept.left(80).constData();
+    EXPECT_TRUE(kept.contains(tooLarge)) << kept.right(80).constData();
+
+    const char* badRequest = "HTTP/1.1 400 Bad Request\r\n";
+    EXPECT_TRUE(exchange(server.port(), {"\x16\x03\x01\x02\x00garbage"}).startsWith(badRequest));
+    EXPECT_TRUE(exchange(server.port(), {"GET /\r\n"}).startsWith(badRequest));
+    const QByteArray keptBad = exchange(server.port(), {"GET / HTTP/1.1\r\n\r\n", "GET /\r\n\r\n"});
+    EXPECT_TRUE(keptBad.startsWith("HTTP/1.1 200") && keptBad.contains(badRequest)) << keptBad.constData();
+
+    // One line per peer and kind of refusal, and the server goes on answering.
+    EXPECT_EQ(log.count("refused a request (431)"), 1);
+    EXPECT_EQ(log.count("refused a request (400)"), 1);
+    EXPECT_EQ(curl(server.port(), "/").status, 200);
+}
+
 TEST_F(ServerTest, RestartsOnTheNextFreePort)
 {
     const std::uint16_t taken = server.port();
