@@ -306,3 +306,41 @@ asyncio.run(main())
     client.waitForFinished();
     EXPECT_TRUE(PLWaitFor([&] { return server.webSocketClientCount() == 0; }));
 }
+
+// A client that goes away without IGNORE leaves nothing listened to; one that LISTENs past the
+// cap gets its 1,024 addresses and no more, and room again after an IGNORE.
+TEST_F(ServerTest, ListensEndWithTheClientAndStopAtTheCap)
+{
+    const QString python = pythonWithWebSockets();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-websockets is not installed";
+    const char* script = R"(
+import asyncio, json, sys, websockets
+async def main():
+    async with websockets.connect(sys.argv[1]) as ws:
+        for i in range(1025):
+            await ws.send(json.dumps({"COMMAND": "LISTEN", "DATA": "/l/%d" % i}))
+        await ws.send('{"COMMAND":"IGNORE","DATA":"/l/0"}')
+        await ws.send('{"COMMAND":"LISTEN","DATA":"/l/last"}')
+        await asyncio.sleep(60)
+asyncio.run(main())
+)";
+    PLLogCapture log;
+    PLChildProcess client;
+    ASSERT_TRUE(client.start(python, {"-c", script, QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())}));
+    // The commands are taken in order: the last one in means all are.
+    ASSERT_TRUE(PLWaitFor([&] { return server.isAnyClientListeningTo("/l/last"); }, std::chrono::seconds(20)))
+        << client.readAllStandardError().toStdString();
+    EXPECT_TRUE(server.isAnyClientListeningTo("/l/1"));
+    EXPECT_TRUE(server.isAnyClientListeningTo("/l/1023"));
+    EXPECT_FALSE(server.isAnyClientListeningTo("/l/1024"));
+    EXPECT_FALSE(server.isAnyClientListeningTo("/l/0"));
+    EXPECT_EQ(log.count("refused LISTEN"), 1);
+
+    // Gone without a word: nothing stays listened to.
+    client.kill();
+    client.waitForFinished();
+    EXPECT_TRUE(PLWaitFor([&] { return server.webSocketClientCount() == 0; }, std::chrono::seconds(20)));
+    for (const char* a : {"/l/1", "/l/1023", "/l/last"})
+        EXPECT_FALSE(server.isAnyClientListeningTo(a)) << a;
+}
