@@ -64,6 +64,18 @@ protected:
         ASSERT_NE(server.port(), 0);
     }
 
+    // Runs a python3-websockets client script (its argv[1] is the server's URL) until some client
+    // listens to `address`.
+    ::testing::AssertionResult runClient(PLChildProcess& client, const QString& python, const char* script, const QString& address)
+    {
+        if (!client.start(python, {"-c", script, QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())}))
+            return ::testing::AssertionFailure() << "the client did not start";
+        if (!PLWaitFor([&] { return server.isAnyClientListeningTo(address); }, std::chrono::seconds(20)))
+            return ::testing::AssertionFailure() << "no LISTEN to " << address.toStdString() << ": "
+                                                 << client.readAllStandardError().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     DIZAZQueryHTTPServer server;
     std::mutex lock;
     QList<QByteArray> packets;
@@ -279,9 +291,7 @@ asyncio.run(main())
 )";
     PLLogCapture log;
     PLChildProcess client;
-    ASSERT_TRUE(client.start(python, {"-c", script, QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())}));
-    ASSERT_TRUE(PLWaitFor([&] { return server.isAnyClientListeningTo("/a/b"); }, std::chrono::seconds(20)))
-        << client.readAllStandardError().toStdString();
+    ASSERT_TRUE(runClient(client, python, script, "/a/b"));
     EXPECT_FALSE(server.isAnyClientListeningTo("/refused"));
     EXPECT_FALSE(server.isAnyClientListeningTo("/a"));
     ASSERT_TRUE(PLWaitFor([&] {
@@ -327,10 +337,8 @@ asyncio.run(main())
 )";
     PLLogCapture log;
     PLChildProcess client;
-    ASSERT_TRUE(client.start(python, {"-c", script, QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())}));
     // The commands are taken in order: the last one in means all are.
-    ASSERT_TRUE(PLWaitFor([&] { return server.isAnyClientListeningTo("/l/last"); }, std::chrono::seconds(20)))
-        << client.readAllStandardError().toStdString();
+    ASSERT_TRUE(runClient(client, python, script, "/l/last"));
     EXPECT_TRUE(server.isAnyClientListeningTo("/l/1"));
     EXPECT_TRUE(server.isAnyClientListeningTo("/l/1023"));
     EXPECT_FALSE(server.isAnyClientListeningTo("/l/1024"));
