@@ -87,6 +87,12 @@ class OSCQueryClientCase(AppCase):
     """What the client cases share: the launch with the peer, the plugin, its items."""
     def start(self, args=(), more=None):
         """Launches Mirx with the peer given by address; the peer and oscdump outlive a relaunch."""
+        self.launch_alone(args, more)
+        self.hooks.run(op="addServer", host="127.0.0.1", port=self.peer.port)
+        return wait_for(lambda: (self.hooks.state().get("servers") or None), 30, "the peer listed as a remote server")[0]
+
+    def launch_alone(self, args=(), more=None):
+        """Launches Mirx beside the peer, which nothing names to it yet."""
         if not hasattr(self, "folder"):
             self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")
             self.addCleanup(shutil.rmtree, self.folder, True)
@@ -100,22 +106,24 @@ class OSCQueryClientCase(AppCase):
         defaults = dict(self.screen.defaults(), **self.hooks.defaults())
         defaults.update(more or {})
         self.app = self.launch(args=list(args), defaults=defaults)
-        self.hooks.run(op="addServer", host="127.0.0.1", port=self.peer.port)
-        return wait_for(lambda: (self.hooks.state().get("servers") or None), 30, "the peer listed as a remote server")[0]
 
     def add_client_and_pick(self, server):
         """The plus menu makes the client; its inspector's pop-up picks the peer."""
         self.screen.add_plugin(KIND, window=WORKSPACE)
         self.hooks.client(what="the new client")
-        # Its row in the Plugins tab inspects it: the client inspector joins the workspace inspector.
-        # The new plugin's row is selected already, so another row is chosen first. (The client's
-        # own window opens over the workspace: the workspace comes to the front first.)
-        xdotool("search", "--name", "^%s$" % re.escape(WORKSPACE), "windowraise")
-        time.sleep(0.5)
-        self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": WORKSPACE})
-        self.screen.click_widget("the client's row", **{"class": "row", "text": KIND, "window": WORKSPACE})
+        self.inspect_client()
         self.screen.choose("the server pop-up", server, window=WORKSPACE, name="serverPUB")
         return self.hooks.client(lambda c: c["server"] == server, "the client on the peer")
+
+    def inspect_client(self, window=WORKSPACE):
+        """Its row in the Plugins tab inspects it: the client inspector joins the workspace inspector.
+        The new plugin's row is selected already, so another row is chosen first. (The client's
+        own window opens over the workspace: the workspace comes to the front first.)"""
+        xdotool("search", "--name", "^%s$" % re.escape(window), "windowraise")
+        time.sleep(0.5)
+        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": window})
+        self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": window})
+        self.screen.click_widget("the client's row", **{"class": "row", "text": KIND, "window": window})
 
     def add_item(self, name, row, key_):
         """Clicks the add button on the remote tree's row showing `row` and waits for the item. The
@@ -257,27 +265,6 @@ class OSCQueryClient(OSCQueryClientCase):
 class OSCQueryClientByAddress(OSCQueryClientCase):
     """No hook names the peer: the performer types its host and port into the inspector."""
 
-    def launch_alone(self, args=(), more=None):
-        if not hasattr(self, "folder"):
-            self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")
-            self.addCleanup(shutil.rmtree, self.folder, True)
-        if not hasattr(self, "peer"):
-            self.dump = OSCDump()
-            self.addCleanup(self.dump.close)
-            self.peer = Peer(self.dump.port)
-            self.addCleanup(self.peer.stop)
-        self.screen = ScreenWidgets(self.folder)
-        self.hooks = ClientHooks(self.folder)
-        self.app = self.launch(args=list(args), defaults=dict(self.screen.defaults(), **self.hooks.defaults(), **(more or {})))
-
-    def inspect_client(self, window=WORKSPACE):
-        xdotool("search", "--name", "^%s$" % re.escape(window), "windowraise")
-        time.sleep(0.5)
-        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": window})
-        self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": window})
-        self.screen.click_widget("the client's row", **{"class": "row", "text": KIND, "window": window})
-        return self.screen.find_still("the address row's host field", name="serverHostField", window=window)
-
     def give_address(self, host, port, press_return=False):
         """Types host and port into the address row and takes them with Connect (or Return)."""
         for name, text in (("serverHostField", host), ("serverPortField", str(port))):
@@ -330,7 +317,7 @@ class OSCQueryClientByAddress(OSCQueryClientCase):
                           "the reopened client on the peer with its item", 30)
         window = ProjectMenus(project, self.screen).window()
         self.inspect_client(window)
-        self.screen.find("the remembered host", name="serverHostField", text="127.0.0.1", window=window)
+        self.screen.find_still("the remembered host", name="serverHostField", text="127.0.0.1", window=window)
         self.screen.find("the remembered port", name="serverPortField", text=str(self.peer.port), window=window)
         self.click_toggle()
         wait_for(lambda: self.dump.messages("/ints/toggle") or None, 20, "the reopened item's value at the peer")
