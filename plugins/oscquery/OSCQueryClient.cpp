@@ -1,6 +1,7 @@
 #include "plugins/oscquery/OSCQueryClient.h"
 
 #include "control/input/M5OSCNode.h"
+#include "control/input/M5OSCQueryRemote.h"
 #include "control/routing/ControlSurfaceDS.h"
 #include "control/routing/RoutingSeams.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -347,11 +348,23 @@ void OSCQueryClient::_addServerAtAddress(bool follow)
         const auto c = w.lock();
         if (!c || c->deleted())
             return;
+        std::shared_ptr<DIZAZQueryRemoteServer> remote;
+        {
+            std::lock_guard g(c->addressLock_);
+            if (c->addressAttempt_ == attempt)
+                remote = c->addressedRemote_.lock();
+        }
+        if (!remote)
+            return;
+        // The registry never lists the program's own server: that answer is no silence.
+        const auto asRemote = M5OSCQueryRemote::forServer(remote);
+        const bool own = asRemote && c->registry_->isOwnServer(*asRemote);
         {
             std::lock_guard g(c->addressLock_);
             if (c->addressAttempt_ != attempt || c->addressedRemote_.expired())
                 return;
-            c->addressStatus_ = QStringLiteral("No OSCQuery server answers at %1:%2 (still trying).").arg(host).arg(port);
+            c->addressStatus_ = own ? QStringLiteral("%1:%2 is this program's own OSCQuery server.").arg(host).arg(port)
+                                    : QStringLiteral("No OSCQuery server answers at %1:%2 (still trying).").arg(host).arg(port);
         }
         c->_refreshClientInspectorIfInspected();
     });

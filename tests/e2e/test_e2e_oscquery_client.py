@@ -23,7 +23,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, OSCDump, ScreenWidgets, key, point_at, quietly, read_plist, run_cases, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, OSCDump, ScreenWidgets, key, mirx_oscquery_port, point_at, quietly, read_plist, run_cases, wait_for, xdotool  # noqa: E402
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
@@ -338,6 +338,9 @@ class OSCQueryClientByAddress(OSCQueryClientCase):
         for n, (host, port, told) in enumerate(cases):
             self.give_address(host, port, press_return=n % 2 == 1)
             self.status(lambda t: t == told, "the status for %r:%r" % (host, port))
+        own = mirx_oscquery_port(self.app)
+        self.give_address("127.0.0.1", own)
+        self.status(lambda t: t == "127.0.0.1:%d is this program's own OSCQuery server." % own, "its own server told")
         self.give_address("127.0.0.1", silent)
         self.status(lambda t: t == "Connecting to 127.0.0.1:%d…" % silent or t.startswith("No OSCQuery server answers"),
                     "connecting to the silent port")
