@@ -137,8 +137,13 @@ void M5DMXManager::loadSnapshot(const QVariantMap& snapshot)
     }
 
     _replyToDiscovery.store(true);
-    if (const auto d = delegate())
+    // The manager stands for its own ports' set-up: the menus that list the outputs (filled
+    // before the launch's load ends) hear of the load as of any other change.
+    const auto d = delegate();
+    if (d)
         d->portSetupChanged(nullptr);
+    if (d.get() != static_cast<DMXPortDelegateProtocol*>(this))
+        portSetupChanged(nullptr);
 }
 
 void M5DMXManager::saveDedicatedToDefaults()

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -155,6 +156,19 @@ TEST(M5DMXManager, CreatingAndDeletingPorts)
     EXPECT_TRUE(out1->deleted());
     EXPECT_FALSE(nodeAt("/DMX/1/1"));
     EXPECT_FALSE(nodeAt("/DMX/4/512"));
+}
+
+TEST(M5DMXManager, ALoadTellsTheListsOfPortsOnceItIsDone)
+{
+    // The launch loads the stored ports on a thread of its own, after the menus were filled.
+    auto m = M5DMXManager::create(PLLightingSettings{0, 0});
+    QList<qsizetype> outputsWhenTold;
+    PLObserverToken changed(NotificationCenter::defaultCenter().addObserver(
+        "PLDMXSetupChangedNotification", m.get(), [&](const PLNotification&) { outputsWhenTold.append(m->dedicatedOutputs().lockCount()); }));
+    const QVariantMap two{{"dedicatedOutputs", QVariantList{QVariantMap{{"subNet", 0}, {"universe", 0}},
+                                                             QVariantMap{{"subNet", 0}, {"universe", 1}}}}};
+    std::thread([&] { m->loadSnapshot(two); }).join();
+    EXPECT_EQ(outputsWhenTold, QList<qsizetype>({2}));
 }
 
 TEST(M5DMXManager, PostsWhenTheDiscoveredNodesChange)

@@ -1,9 +1,13 @@
 #include "plugins/oscquery/OSCQueryClient.h"
 
 #include "control/input/M5OSCNode.h"
+#include "control/input/M5OSCQueryRemote.h"
 #include "control/routing/ControlSurfaceDS.h"
 #include "control/routing/RoutingSeams.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLNetwork.h"
+#include "platform/oscquery/DIZAZQueryRemoteServer.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "plugins/core/PLBuilderPluginPanel.h"
 #include "plugins/core/ProjPlugins.h"
@@ -13,12 +17,14 @@
 #include "plugins/oscquery/OSCQueryClientView.h"
 #include "plugins/oscquery/OSCQueryClientViewInsp.h"
 #include "plugins/oscquery/models/OSCQRemoteItem.h"
+#include "plugins/oscquery/models/OSCQueryClientInspRules.h"
 #include "plugins/oscquery/models/OSCQueryValRefItemType.h"
 #include "ui/builder/UIBuilderView.h"
 #include "ui/controls/additions/StringAdditions.h"
 #include "ui/items/localpreset/LocalPresetTargetProtocol.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 
+#include <QTimer>
 
 #include <exception>
 #include <shared_mutex>
@@ -27,10 +33,14 @@
 const QString OSCQueryClient::kStateKey = QStringLiteral("state");
 const QString OSCQueryClient::kLocalPresetsKey = QStringLiteral("lclPrsts");
 const QString OSCQueryClient::kPresetTargetKey = QStringLiteral("uiView");
+const QString OSCQueryClient::kServerHostKey = QStringLiteral("serverHost");
+const QString OSCQueryClient::kServerPortKey = QStringLiteral("serverPort");
 
 namespace {
 
 constexpr std::int32_t kViewPad = 10;
+// A server that answers at all is listed within a moment; past this the performer is told.
+constexpr int kAddressAnswerMs = 4000;
 const QString kPresetType = QStringLiteral("OSCQ");
 
 // Every live client, weakly; read-locked to copy, write-locked to join and leave.
@@ -160,6 +170,11 @@ void OSCQueryClient::_finishCreation()
     serverHolder_ = M5OSCQueryServerHolder::create(registry_);
     serverHolder_->setDelegate(std::static_pointer_cast<M5OSCQueryServerHolderDelegate>(self));
     serverHolder_->selectDefaultServer();
+    serversObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        kM5OSCQueryServersUpdatedNotification, nullptr, [w = std::weak_ptr<OSCQueryClient>(self)](const PLNotification&) {
+            if (const auto c = w.lock())
+                c->_followAddressedServerIfListed();
+        }));
     _buildPanel();
 }
 
@@ -182,6 +197,7 @@ void OSCQueryClient::prepareToBeDeleted()
         });
     }
     const QString name = pluginName();
+    serversObserver_ = PLObserverToken();
     if (view_)
         view_->prepareToBeDeleted();
     if (localPresetItem_) {
@@ -249,6 +265,166 @@ void OSCQueryClient::_refreshClientInspectorIfInspected() const
 {
     if (view_)
         view_->refreshInspectorIfInspected();
+}
+
+// ---------------------------------------------------------------- a server given by address
+
+bool OSCQueryClient::connectToServerAtAddress(const QString& host, const QString& portText)
+{
+    if (deleted())
+        return false;
+    const auto entry = OSCQueryClientInspRules::parseServerAddress(host, portText, PLNetworkPolicy::current());
+    if (!entry.error.isEmpty()) {
+        _setAddressStatus(entry.error);
+        return false;
+    }
+    {
+        std::lock_guard g(addressLock_);
+        serverHost_ = entry.host;
+        serverPort_ = entry.port;
+    }
+    _addServerAtAddress(true);
+    return true;
+}
+
+QString OSCQueryClient::serverHost() const
+{
+    std::lock_guard g(addressLock_);
+    return serverHost_;
+}
+
+std::uint16_t OSCQueryClient::serverPort() const
+{
+    std::lock_guard g(addressLock_);
+    return serverPort_;
+}
+
+QString OSCQueryClient::addressStatus() const
+{
+    std::lock_guard g(addressLock_);
+    return addressStatus_;
+}
+
+void OSCQueryClient::_setAddressStatus(const QString& status)
+{
+    {
+        std::lock_guard g(addressLock_);
+        addressStatus_ = status;
+    }
+    _refreshClientInspectorIfInspected();
+}
+
+void OSCQueryClient::_addServerAtAddress(bool follow)
+{
+    QString host;
+    std::uint16_t port;
+    {
+        std::lock_guard g(addressLock_);
+        host = serverHost_;
+        port = serverPort_;
+    }
+    if (host.isEmpty() || port == 0)
+        return;
+    // A stored address is outside input too: the same checks as a typed one.
+    const auto entry = OSCQueryClientInspRules::parseServerAddress(host, QString::number(port), PLNetworkPolicy::current());
+    const auto remote = entry.error.isEmpty() ? DIZAZQueryRemoteServer::addServerAtAddress(host, port) : nullptr;
+    if (!remote) {
+        _setAddressStatus(entry.error.isEmpty() ? QStringLiteral("The OSCQuery server at %1:%2 could not be added.").arg(host).arg(port)
+                                                : entry.error);
+        return;
+    }
+    quint64 attempt;
+    {
+        std::lock_guard g(addressLock_);
+        addressedRemote_ = remote;
+        followAddressed_ = follow;
+        attempt = ++addressAttempt_;
+        addressStatus_ = QStringLiteral("Connecting to %1:%2…").arg(host).arg(port);
+    }
+    _followAddressedServerIfListed();
+    _refreshClientInspectorIfInspected();
+    // The remote keeps being tried as a found one would; the performer learns it did not answer.
+    QTimer::singleShot(kAddressAnswerMs, [w = std::weak_ptr<OSCQueryClient>(_self()), attempt, host, port] {
+        const auto c = w.lock();
+        if (!c || c->deleted())
+            return;
+        std::shared_ptr<DIZAZQueryRemoteServer> remote;
+        {
+            std::lock_guard g(c->addressLock_);
+            if (c->addressAttempt_ == attempt)
+                remote = c->addressedRemote_.lock();
+        }
+        if (!remote)
+            return;
+        // The registry never lists the program's own server: that answer is no silence.
+        const auto asRemote = M5OSCQueryRemote::forServer(remote);
+        const bool own = asRemote && c->registry_->isOwnServer(*asRemote);
+        {
+            std::lock_guard g(c->addressLock_);
+            if (c->addressAttempt_ != attempt || c->addressedRemote_.expired())
+                return;
+            c->addressStatus_ = own ? QStringLiteral("%1:%2 is this program's own OSCQuery server.").arg(host).arg(port)
+                                    : QStringLiteral("No OSCQuery server answers at %1:%2 (still trying).").arg(host).arg(port);
+        }
+        c->_refreshClientInspectorIfInspected();
+    });
+}
+
+void OSCQueryClient::_loadServerAddress(const QVariantMap& snapshot, bool follow)
+{
+    const QVariant host = snapshot.value(kServerHostKey);
+    const QVariant port = snapshot.value(kServerPortKey);
+    const bool number = port.typeId() == QMetaType::Int || port.typeId() == QMetaType::LongLong
+                        || port.typeId() == QMetaType::UInt || port.typeId() == QMetaType::ULongLong;
+    // Checked as typed text would be. One this network may not reach is kept (the project may
+    // be played elsewhere) and only told.
+    static const PLNetworkPolicy anyNetwork = PLNetworkPolicy::fromEnvironmentValue(QByteArray());
+    const auto entry = host.typeId() == QMetaType::QString && number
+                           ? OSCQueryClientInspRules::parseServerAddress(host.toString(), QString::number(port.toLongLong()), anyNetwork)
+                           : OSCQueryClientInspRules::ServerAddress{{}, 0, QStringLiteral("none")};
+    const bool given = entry.error.isEmpty();
+    {
+        std::lock_guard g(addressLock_);
+        serverHost_ = given ? entry.host : QString();
+        serverPort_ = given ? entry.port : 0;
+        addressStatus_.clear();
+        addressedRemote_.reset();
+        ++addressAttempt_;
+    }
+    if (given)
+        _addServerAtAddress(follow);
+}
+
+void OSCQueryClient::_followAddressedServerIfListed()
+{
+    if (deleted())
+        return;
+    std::shared_ptr<DIZAZQueryRemoteServer> remote;
+    {
+        std::lock_guard g(addressLock_);
+        remote = addressedRemote_.lock();
+    }
+    if (!remote)
+        return;
+    M5OSCQueryServer::Ptr listed;
+    for (const auto& proxy : registry_->servers())
+        if (const auto actual = proxy ? proxy->actualServer() : nullptr; actual && actual->matches(remote.get())) {
+            listed = proxy;
+            break;
+        }
+    const QString name = listed ? listed->fullName() : QString();
+    if (name.isNull())
+        return;
+    bool follow;
+    {
+        std::lock_guard g(addressLock_);
+        follow = followAddressed_;
+        addressedRemote_.reset();
+        addressStatus_ = QStringLiteral("Connected to %1").arg(name);
+    }
+    if (follow)
+        setServerWithName(name);
+    _refreshClientInspectorIfInspected();
 }
 
 // ---------------------------------------------------------------- write-back
@@ -431,6 +607,13 @@ QVariantMap OSCQueryClient::createSnapshot()
     }
     if (localPresetItem_)
         snapshot.insert(kLocalPresetsKey, localPresetItem_->createSnapshot());
+    {
+        std::lock_guard g(addressLock_);
+        if (!serverHost_.isEmpty() && serverPort_ > 0) {
+            snapshot.insert(kServerHostKey, serverHost_);
+            snapshot.insert(kServerPortKey, qint64(serverPort_));
+        }
+    }
     return snapshot;
 }
 
@@ -444,7 +627,9 @@ void OSCQueryClient::loadSnapshot(const QVariantMap& snapshot)
     PLPlugin::loadSnapshot(snapshot);
     if (restoreContent()) {
         const QVariant name = snapshot.value(M5OSCQueryServerHolder::kDesiredFullNameKey);
-        setServerWithName(name.typeId() == QMetaType::QString ? name.toString() : QString());
+        const QString desired = name.typeId() == QMetaType::QString ? name.toString() : QString();
+        setServerWithName(desired);
+        _loadServerAddress(snapshot, desired.isNull());
         const QVariant state = snapshot.value(kStateKey);
         if (view_ && state.typeId() == QMetaType::QVariantMap)
             view_->loadLocalPresetSnapshot(state.toMap());

@@ -8,7 +8,12 @@
 //
 // Snapshot: the plugin's keys plus "desiredFullName", "state" ({"nodeNames", "uiBuilder"}: the
 // view's local-preset snapshot with a live server, else its server-disappeared snapshot with the
-// current items merged in) and "lclPrsts" (the local presets, which store the view as "uiView").
+// current items merged in) and "lclPrsts" (the local presets, which store the view as "uiView"),
+// and "serverHost" and "serverPort" once the performer gave a server by address.
+//
+// A server given by host and port (where zero-conf finds none: no Avahi daemon, a loopback-only
+// network) is added to the protocol layer as a found one would be; the plugin follows it once the
+// registry lists it, and adds it again when a project that names it opens.
 //
 // Class-wide: a locked list of every live client (held weakly); classSetUp registers the kind,
 // the write-back pass on "ControlSurfaceDS" (RoutingSeams::publishCallback, after the control
@@ -18,6 +23,7 @@
 // holder's events arrive too. The write-back runs on "ControlSurfaceDS"; incoming values on the
 // protocol layer's thread. snapRestoring_ pauses the write-back and the address-space reactions.
 #include "control/input/M5OSCQueryServerHolder.h"
+#include "platform/foundation/PLObserverToken.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/oscquery/models/OSCQRemoteItemOwner.h"
 
@@ -26,8 +32,11 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
+class DIZAZQueryRemoteServer;
 class LocalPresetTargetProtocol;
 class LocalPresetUIObject;
 class OSCQueryClientView;
@@ -40,6 +49,8 @@ public:
     static const QString kStateKey;          // "state"
     static const QString kLocalPresetsKey;   // "lclPrsts"
     static const QString kPresetTargetKey;   // "uiView"
+    static const QString kServerHostKey;     // "serverHost"
+    static const QString kServerPortKey;     // "serverPort"
 
     // Looks servers up in `registry` (the main registry when none).
     static Ptr create(M5OSCQueryManager::Ptr registry = nullptr);
@@ -69,6 +80,16 @@ public:
     bool snapRestoring() const { return snapRestoring_.load(); }
     // Control surfaces publish on the program's own OSCQuery server; clients never do.
     bool oscQueryEnableState() const { return false; }
+
+    // ---- a server given by address (main thread)
+    // Checks the entry, remembers it and adds the server; the plugin follows it once it is listed.
+    // False, with the reason as the address status, when the entry cannot be used (the address
+    // remembered before stays).
+    bool connectToServerAtAddress(const QString& host, const QString& portText);
+    QString serverHost() const;
+    std::uint16_t serverPort() const;   // 0: none given
+    // What became of the address: connecting, connected, no answer yet, or why it was refused.
+    QString addressStatus() const;
 
     // ---- write-back of this client's used items ("ControlSurfaceDS")
     void publishCallback();
@@ -100,6 +121,12 @@ private:
     void _buildPanel();
     void _refreshClientInspectorIfInspected() const;
     Ptr _self();
+    // Adds the remembered address's server and waits for its listing; `follow`: choose it then.
+    void _addServerAtAddress(bool follow);
+    void _followAddressedServerIfListed();
+    // The snapshot's address, or none; `follow` as above.
+    void _loadServerAddress(const QVariantMap& snapshot, bool follow);
+    void _setAddressStatus(const QString& status);
 
     const M5OSCQueryManager::Ptr registry_;
     std::atomic<bool> snapRestoring_{false};
@@ -107,4 +134,13 @@ private:
     std::shared_ptr<OSCQueryClientView> view_;
     std::shared_ptr<LocalPresetUIObject> localPresetItem_;
     std::shared_ptr<LocalPresetTargetProtocol> presetTarget_;
+
+    mutable std::mutex addressLock_;   // the fields below; a leaf
+    QString serverHost_;
+    std::uint16_t serverPort_ = 0;
+    QString addressStatus_;
+    std::weak_ptr<DIZAZQueryRemoteServer> addressedRemote_;   // until the registry lists it
+    bool followAddressed_ = false;
+    quint64 addressAttempt_ = 0;
+    PLObserverToken serversObserver_;
 };

@@ -362,6 +362,38 @@ void OSCQueryClientViewInspector::awakeFromNib()
     serverRow->addWidget(serverPUB_, 1);
     layout->addLayout(serverRow);
 
+    // Where zero-conf finds nothing, the performer names the server.
+    serverHostField_ = new QLineEdit(panel);
+    serverHostField_->setObjectName(QStringLiteral("serverHostField"));
+    serverHostField_->setPlaceholderText(QStringLiteral("Host"));
+    serverHostField_->setAccessibleName(QStringLiteral("Server host"));
+    serverPortField_ = new QLineEdit(panel);
+    serverPortField_->setObjectName(QStringLiteral("serverPortField"));
+    serverPortField_->setPlaceholderText(QStringLiteral("Port"));
+    serverPortField_->setAccessibleName(QStringLiteral("Server port"));
+    serverPortField_->setMaxLength(5);
+    serverPortField_->setFixedWidth(64);
+    connectButton_ = new QPushButton(QStringLiteral("Connect"), panel);
+    connectButton_->setObjectName(QStringLiteral("connectButton"));
+    const auto connectUsed = [self] {
+        if (const auto s = self())
+            s->connectButtonUsed();
+    };
+    QObject::connect(connectButton_, &QPushButton::clicked, connectButton_, connectUsed);
+    QObject::connect(serverHostField_, &QLineEdit::returnPressed, serverHostField_, connectUsed);
+    QObject::connect(serverPortField_, &QLineEdit::returnPressed, serverPortField_, connectUsed);
+    auto* addressRow = new QHBoxLayout;
+    addressRow->addWidget(new QLabel(QStringLiteral("Address"), panel));
+    addressRow->addWidget(serverHostField_, 1);
+    addressRow->addWidget(serverPortField_);
+    addressRow->addWidget(connectButton_);
+    layout->addLayout(addressRow);
+    addressStatusField_ = new QLabel(panel);
+    addressStatusField_->setObjectName(QStringLiteral("addressStatusField"));
+    addressStatusField_->setWordWrap(true);
+    addressStatusField_->setVisible(false);
+    layout->addWidget(addressStatusField_);
+
     tabView_ = new PLNSTabView(panel);
     tabView_->setObjectName(QStringLiteral("tabView"));
     tabView_->setPreventClickInspect(true);
@@ -499,6 +531,7 @@ bool OSCQueryClientViewInspector::refresh()
         objectView()->setRightJustifiedTitle(QStringLiteral("(%1)").arg(c ? c->pluginName() : QString()));
     if (!c)
         return answer;
+    _showAddressOf(*c);
     if (serverPUB_) {
         const QString desired = c->desiredServerFullName();
         if (const auto menu = serverPUB_->buttonMenuRep())
@@ -668,6 +701,35 @@ void OSCQueryClientViewInspector::serverPUBUsed()
     const QVariant rep = item->representedObject();
     if (rep.typeId() == QMetaType::QString)
         c->setServerWithName(rep.toString());
+}
+
+void OSCQueryClientViewInspector::connectButtonUsed()
+{
+    const auto c = client();
+    if (!c || !serverHostField_ || !serverPortField_)
+        return;
+    c->connectToServerAtAddress(serverHostField_->text(), serverPortField_->text());
+    _showAddressOf(*c);
+}
+
+void OSCQueryClientViewInspector::_showAddressOf(const OSCQueryClient& c)
+{
+    const QString host = c.serverHost();
+    const int port = c.serverPort();
+    if (serverHostField_ && serverPortField_
+        && (addressShownFor_ != &c || addressShownHost_ != host || addressShownPort_ != port)) {
+        addressShownFor_ = &c;
+        addressShownHost_ = host;
+        addressShownPort_ = port;
+        serverHostField_->setText(host);
+        serverPortField_->setText(port > 0 ? QString::number(port) : QString());
+    }
+    if (addressStatusField_) {
+        // Shown only with something to say: the remote tree below keeps the height.
+        const QString status = c.addressStatus();
+        addressStatusField_->setText(status);
+        addressStatusField_->setVisible(!status.isEmpty());
+    }
 }
 
 void OSCQueryClientViewInspector::queryServersUpdatedNotification()

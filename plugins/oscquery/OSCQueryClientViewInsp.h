@@ -1,6 +1,7 @@
 #pragma once
 // "OSCQuery Client Options": the workspace inspector of one OSCQuery client view (one at a time).
-// Its pane holds the pop-up of the listed remote servers the plugin may follow, a tab with the
+// Its pane holds the pop-up of the listed remote servers the plugin may follow, a row where a
+// server is given by host and port (for networks where none is found), a tab with the
 // remote tree as a filtered outline whose rows add and remove the items bound to its values, a
 // tab with the view's items in order (select to inspect one, drag to reorder) and the template
 // loader. The outline is a snapshot (OSCQueryOVObject) rebuilt at every refresh; the expanded
@@ -24,8 +25,11 @@
 #include "control/input/M5OSCQueryManager.h"
 #include "platform/foundation/PLObserverToken.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QModelIndex>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QVariant>
 
@@ -77,6 +81,8 @@ public:
 
     // ---- actions and notifications (main thread)
     void serverPUBUsed();
+    // The address row's Connect (or Return in its fields): the plugin takes the host and port.
+    void connectButtonUsed();
     void searchFieldUsed();
     void queryServersUpdatedNotification();
     // The item table's selection: inspects the item of the row, or uninspects every client item.
@@ -97,6 +103,9 @@ public:
     PLNSOutlineView* addressSpaceOV() const { return addressSpaceOV_.data(); }
     PLNSTableView* tableView() const;
     PLNSSearchField* searchField() const { return searchField_.data(); }
+    QLineEdit* serverHostField() const { return serverHostField_.data(); }
+    QLineEdit* serverPortField() const { return serverPortField_.data(); }
+    QLabel* addressStatusField() const { return addressStatusField_.data(); }
     PLPluginInspectorLoadTemplateView* loadTemplateView() const { return loadTemplateView_.data(); }
     void setLoadTemplateView(PLPluginInspectorLoadTemplateView* view) { loadTemplateView_ = view; }
     // The outline's item at a model index (none for the root or an invalid index).
@@ -108,11 +117,21 @@ private:
     friend class OSCQueryClientViewInspOutlineModel;
     QWidget* _viewForItem(const OSCQueryOVObject::Ptr& item);
     void _itemExpandedOrCollapsed(const QModelIndex& index, bool expanded);
+    // The plugin's address into the fields (when plugin or address changed) and its status.
+    void _showAddressOf(const OSCQueryClient& c);
 
     M5OSCQueryManager::Ptr registry_;
     PLObserverToken serversObserver_;
 
     QPointer<PLPopUpButton> serverPUB_;
+    QPointer<QLineEdit> serverHostField_;
+    QPointer<QLineEdit> serverPortField_;
+    QPointer<QPushButton> connectButton_;
+    QPointer<QLabel> addressStatusField_;
+    // The plugin and address the fields last showed: typed text stays until either changes.
+    const void* addressShownFor_ = nullptr;
+    QString addressShownHost_;
+    int addressShownPort_ = -1;
     QPointer<PLNSTabView> tabView_;
     QPointer<PLNSOutlineView> addressSpaceOV_;
     QPointer<OSCQueryClientViewInspItemTable> tableView_;

@@ -7,7 +7,8 @@ item and nothing goes back; a node the peer removes takes its item along, and ad
 brings the item back; a saved project opens with its items again.
 The peer is given to Mirx by address through the hook "testHookOSCQClientCommandsPath" (zero-conf is
 off in the suite), and item values no screen shows are read through "testHookOSCQClientStatePath"
-(shell/TestHooksOSCQClient.cpp).
+(shell/TestHooksOSCQClient.cpp). The address cases give it as a performer does instead: host and
+port typed into the client inspector's address row; bad entries are told in the row's status line.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_oscquery_client.py OSCQueryClient.test_items_from_the_inspector_write_back_to_the_peer
 """
 import json
@@ -15,13 +16,14 @@ import os
 import re
 import subprocess
 import shutil
+import socket
 import sys
 import tempfile
 import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, OSCDump, ScreenWidgets, key, point_at, read_plist, run_cases, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, OSCDump, ScreenWidgets, key, mirx_oscquery_port, point_at, quietly, read_plist, run_cases, wait_for, xdotool  # noqa: E402
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
@@ -85,6 +87,12 @@ class OSCQueryClientCase(AppCase):
     """What the client cases share: the launch with the peer, the plugin, its items."""
     def start(self, args=(), more=None):
         """Launches Mirx with the peer given by address; the peer and oscdump outlive a relaunch."""
+        self.launch_alone(args, more)
+        self.hooks.run(op="addServer", host="127.0.0.1", port=self.peer.port)
+        return wait_for(lambda: (self.hooks.state().get("servers") or None), 30, "the peer listed as a remote server")[0]
+
+    def launch_alone(self, args=(), more=None):
+        """Launches Mirx beside the peer, which nothing names to it yet."""
         if not hasattr(self, "folder"):
             self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")
             self.addCleanup(shutil.rmtree, self.folder, True)
@@ -98,22 +106,24 @@ class OSCQueryClientCase(AppCase):
         defaults = dict(self.screen.defaults(), **self.hooks.defaults())
         defaults.update(more or {})
         self.app = self.launch(args=list(args), defaults=defaults)
-        self.hooks.run(op="addServer", host="127.0.0.1", port=self.peer.port)
-        return wait_for(lambda: (self.hooks.state().get("servers") or None), 30, "the peer listed as a remote server")[0]
 
     def add_client_and_pick(self, server):
         """The plus menu makes the client; its inspector's pop-up picks the peer."""
         self.screen.add_plugin(KIND, window=WORKSPACE)
         self.hooks.client(what="the new client")
-        # Its row in the Plugins tab inspects it: the client inspector joins the workspace inspector.
-        # The new plugin's row is selected already, so another row is chosen first. (The client's
-        # own window opens over the workspace: the workspace comes to the front first.)
-        xdotool("search", "--name", "^%s$" % re.escape(WORKSPACE), "windowraise")
-        time.sleep(0.5)
-        self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": WORKSPACE})
-        self.screen.click_widget("the client's row", **{"class": "row", "text": KIND, "window": WORKSPACE})
+        self.inspect_client()
         self.screen.choose("the server pop-up", server, window=WORKSPACE, name="serverPUB")
         return self.hooks.client(lambda c: c["server"] == server, "the client on the peer")
+
+    def inspect_client(self, window=WORKSPACE):
+        """Its row in the Plugins tab inspects it: the client inspector joins the workspace inspector.
+        The new plugin's row is selected already, so another row is chosen first. (The client's
+        own window opens over the workspace: the workspace comes to the front first.)"""
+        xdotool("search", "--name", "^%s$" % re.escape(window), "windowraise")
+        time.sleep(0.5)
+        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": window})
+        self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": window})
+        self.screen.click_widget("the client's row", **{"class": "row", "text": KIND, "window": window})
 
     def add_item(self, name, row, key_):
         """Clicks the add button on the remote tree's row showing `row` and waits for the item. The
@@ -129,7 +139,7 @@ class OSCQueryClientCase(AppCase):
         key("Return")
         for attempt in range(3):
             time.sleep(1)
-            label = self.screen.find_still("the row of %s" % name, name="uiItemKindField", text=row)
+            label = self.row_in_view(name, row)
             lx, ly, lw, lh = label["rect"]
             centre = ly + lh // 2
 
@@ -145,6 +155,22 @@ class OSCQueryClientCase(AppCase):
             except AssertionError:
                 if attempt == 2:
                     raise
+
+    def row_in_view(self, name, row):
+        """The remote tree's row showing `row`; the wheel over the tree brings it up when the
+        filtered tree is still longer than the inspector shows."""
+        shown = lambda: self.screen.find_all(name="uiItemKindField", text=row)   # noqa: E731
+        quietly(lambda: wait_for(shown, 3, "the row"))
+        for _ in range(12):
+            if shown():
+                break
+            # The tree lists its shown rows: the wheel turns over the lowest.
+            self.screen.find("the remote tree's rows", name="addressSpaceOV")
+            x, y, w, h = max((r["rect"] for r in self.screen.find_all(name="addressSpaceOV")), key=lambda r: r[1])
+            point_at(x + w // 2, y + h // 2)
+            xdotool("click", "5")
+            time.sleep(0.3)
+        return self.screen.find_still("the row of %s" % name, name="uiItemKindField", text=row)
 
     def items(self, count):
         return self.hooks.client(lambda c: len(c["items"]) >= count, "%d items" % count)["items"]
@@ -234,6 +260,94 @@ class OSCQueryClient(OSCQueryClientCase):
         items = self.hooks.client(lambda c: len(c["items"]) == 2, "the reopened client's items")["items"]
         self.assertEqual([i["key"] for i in items], ["/floats/cutoff_0", "/ints/popup_0"])
         self.assertAlmostEqual(items[0]["value"], 0.75, delta=0.001)
+
+
+class OSCQueryClientByAddress(OSCQueryClientCase):
+    """No hook names the peer: the performer types its host and port into the inspector."""
+
+    def give_address(self, host, port, press_return=False):
+        """Types host and port into the address row and takes them with Connect (or Return)."""
+        for name, text in (("serverHostField", host), ("serverPortField", str(port))):
+            field = self.screen.find_still(name, name=name, window=WORKSPACE)
+            for _ in range(2):   # the first click may only give the window the keyboard
+                self.screen.click(field)
+                time.sleep(0.2)
+            key("ctrl+a")
+            key("BackSpace")
+            if text:
+                xdotool("type", "--delay", "30", text)
+        if press_return:
+            key("Return")
+        else:
+            self.screen.click_widget("Connect", name="connectButton", window=WORKSPACE)
+
+    def status(self, test, what):
+        return self.screen.find(what, name="addressStatusField", text=test)["text"]
+
+    def test_a_typed_address_connects_and_a_reopened_project_connects_again(self):
+        self.folder = tempfile.mkdtemp(prefix="mirx-e2e-oscqc-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        project = ProjectHooks(self.folder)
+        self.launch_alone(more=project.defaults())
+        menus = ProjectMenus(project, self.screen)
+        self.screen.add_plugin(KIND, window=WORKSPACE)
+        self.hooks.client(what="the new client")
+        self.inspect_client()
+        self.screen.find("the empty server pop-up", name="serverPUB", text="No servers found!", window=WORKSPACE)
+
+        self.give_address("127.0.0.1", self.peer.port)
+        named = "127.0.0.1:%d-" % self.peer.port
+        server = self.hooks.client(lambda c: (c.get("server") or "").startswith(named), "the client on the typed peer")["server"]
+        self.assertIn(server, self.hooks.state().get("servers", []))
+        self.status(lambda t: t == "Connected to %s" % server, "the connected status")
+        self.screen.find("the peer in the server pop-up", name="serverPUB", text=server, window=WORKSPACE)
+        # The peer's values are in the remote tree; one becomes an item that writes to the peer.
+        self.add_item("toggle", "toggle (Toggle)", "/ints/toggle_0")
+
+        path = os.path.join(self.folder, "by-address.mirx6")
+        saved = menus.save_as(path)
+        self.assertEqual(saved["path"], path, saved.get("alerts"))
+        self.app.close()
+
+        # Reopened with nothing naming the peer but the project: it is reached again.
+        project = ProjectHooks(self.folder)
+        self.launch_alone(args=[path], more=project.defaults())
+        project.state(lambda s: s.get("path") == path, "the saved project opened")
+        self.hooks.client(lambda c: c.get("server") == server and [i["key"] for i in c["items"]] == ["/ints/toggle_0"],
+                          "the reopened client on the peer with its item", 30)
+        window = ProjectMenus(project, self.screen).window()
+        self.inspect_client(window)
+        self.screen.find_still("the remembered host", name="serverHostField", text="127.0.0.1", window=window)
+        self.screen.find("the remembered port", name="serverPortField", text=str(self.peer.port), window=window)
+        self.click_toggle()
+        wait_for(lambda: self.dump.messages("/ints/toggle") or None, 20, "the reopened item's value at the peer")
+
+    def test_bad_entries_and_a_silent_port_are_told_and_reach_nothing(self):
+        self.launch_alone()
+        self.screen.add_plugin(KIND, window=WORKSPACE)
+        self.hooks.client(what="the new client")
+        self.inspect_client()
+        with socket.socket() as s:   # a port nothing listens on
+            s.bind(("127.0.0.1", 0))
+            silent = s.getsockname()[1]
+        cases = [("", "5678", "Enter the OSCQuery server's host, e.g. 127.0.0.1."),
+                 ("127.0.0.1", "70000", "The port must be a whole number from 1 to 65535."),
+                 ("127.0.0.1", "0", "The port must be a whole number from 1 to 65535."),
+                 ("127.0.0.1", "", "The port must be a whole number from 1 to 65535."),
+                 ("192.0.2.7", "5678", "Only this computer can be reached on a loopback-only network (MIRX_NETWORK=loopback): use 127.0.0.1.")]
+        for n, (host, port, told) in enumerate(cases):
+            self.give_address(host, port, press_return=n % 2 == 1)
+            self.status(lambda t: t == told, "the status for %r:%r" % (host, port))
+        own = mirx_oscquery_port(self.app)
+        self.give_address("127.0.0.1", own)
+        self.status(lambda t: t == "127.0.0.1:%d is this program's own OSCQuery server." % own, "its own server told")
+        self.give_address("127.0.0.1", silent)
+        self.status(lambda t: t == "Connecting to 127.0.0.1:%d…" % silent or t.startswith("No OSCQuery server answers"),
+                    "connecting to the silent port")
+        self.status(lambda t: t == "No OSCQuery server answers at 127.0.0.1:%d (still trying)." % silent, "no answer told")
+        state = self.hooks.state()
+        self.assertEqual(state.get("servers") or [], [], "nothing listed")
+        self.assertFalse(state["clients"][0].get("server"), "the client follows no server")
 
 
 if __name__ == "__main__":

@@ -157,4 +157,31 @@ int reorderedIndex(int source, int target, int rowCount)
     return source < target ? target - 1 : target;
 }
 
+ServerAddress parseServerAddress(const QString& host, const QString& portText, const PLNetworkPolicy& policy)
+{
+    ServerAddress out;
+    out.host = host.trimmed();
+    if (out.host.isEmpty()) {
+        out.error = QStringLiteral("Enter the OSCQuery server's host, e.g. 127.0.0.1.");
+        return out;
+    }
+    // A host name has no blanks, slashes or scheme; 253 is the longest a name may be.
+    static const QRegularExpression unusable(QStringLiteral("[\\s/@?#]"));
+    if (out.host.size() > 253 || out.host.contains(unusable)) {
+        out.error = QStringLiteral("\"%1\" is not a host name or address.").arg(out.host.left(64));
+        return out;
+    }
+    bool ok = false;
+    const qlonglong port = portText.trimmed().toLongLong(&ok);
+    if (!ok || port < 1 || port > 65535) {
+        out.error = QStringLiteral("The port must be a whole number from 1 to 65535.");
+        return out;
+    }
+    out.port = std::uint16_t(port);
+    if (!policy.allowsDestination(out.host))
+        out.error = QStringLiteral("Only this computer can be reached on a loopback-only network (MIRX_NETWORK=loopback): "
+                                   "use 127.0.0.1.");
+    return out;
+}
+
 } // namespace OSCQueryClientInspRules

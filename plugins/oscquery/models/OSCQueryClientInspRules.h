@@ -5,12 +5,14 @@
 // Any thread: reads the mirror through its own locked accessors.
 #include "control/input/M5OSCAddressSpace.h"
 #include "control/input/M5OSCNodeValueRef.h"
+#include "platform/foundation/PLNetwork.h"
 #include "plugins/oscquery/models/OSCQueryOVObject.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -58,5 +60,15 @@ bool rowsMayBeDragged(const QString& firstSortKey, bool ascending);
 // Where the item of a row dropped above `target` goes: target - 1 when it came from above, else
 // target. -1 when nothing moves (out of range or onto itself).
 int reorderedIndex(int source, int target, int rowCount);
+
+// A server given by host and port in the inspector's address row. The host is trimmed; error is
+// the performer's message when the entry cannot be used (empty or blank host, a port that is not
+// a whole number from 1 to 65535, a host the loopback-only network may not reach), else empty.
+struct ServerAddress {
+    QString host;
+    std::uint16_t port = 0;
+    QString error;
+};
+ServerAddress parseServerAddress(const QString& host, const QString& portText, const PLNetworkPolicy& policy);
 
 } // namespace OSCQueryClientInspRules

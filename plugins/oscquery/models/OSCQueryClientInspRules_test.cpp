@@ -155,4 +155,46 @@ TEST_F(OSCQueryClientInspRulesTest, OutlineShapeSearchWordsAndRowMoves)
         EXPECT_EQ(reorderedIndex(m.source, m.target, 4), m.index) << m.source << "->" << m.target;
 }
 
+TEST(OSCQueryClientInspRulesAddress, HostAndPortAreCheckedBeforeAnythingIsReached)
+{
+    const auto loop = PLNetworkPolicy::fromEnvironmentValue("loopback");
+    const auto open = PLNetworkPolicy::fromEnvironmentValue("");
+    struct Case {
+        const char* host;
+        const char* port;
+        const char* keptHost;   // nullptr: refused on every network
+        int keptPort;
+        bool loopbackAllows;
+    };
+    const Case cases[] = {
+        {" 127.0.0.1 ", "5678", "127.0.0.1", 5678, true},
+        {"localhost", " 1 ", "localhost", 1, true},
+        {"127.0.0.1", "65535", "127.0.0.1", 65535, true},
+        {"192.0.2.7", "5678", "192.0.2.7", 5678, false},
+        {"show-mac.local", "5678", "show-mac.local", 5678, false},
+        {"", "5678", nullptr, 0, false},
+        {"   ", "5678", nullptr, 0, false},
+        {"127.0.0.1", "0", nullptr, 0, false},
+        {"127.0.0.1", "65536", nullptr, 0, false},
+        {"127.0.0.1", "-1", nullptr, 0, false},
+        {"127.0.0.1", "56.5", nullptr, 0, false},
+        {"127.0.0.1", "", nullptr, 0, false},
+        {"127.0.0.1", "port", nullptr, 0, false},
+        {"http://127.0.0.1", "5678", nullptr, 0, false},
+        {"127.0.0.1 5678", "5678", nullptr, 0, false},
+    };
+    for (const Case& c : cases) {
+        const ServerAddress onLoop = parseServerAddress(QString::fromLatin1(c.host), QString::fromLatin1(c.port), loop);
+        const ServerAddress onOpen = parseServerAddress(QString::fromLatin1(c.host), QString::fromLatin1(c.port), open);
+        EXPECT_EQ(onOpen.error.isEmpty(), c.keptHost != nullptr) << c.host << " " << c.port << ": " << qPrintable(onOpen.error);
+        EXPECT_EQ(onLoop.error.isEmpty(), c.loopbackAllows) << c.host << " " << c.port << ": " << qPrintable(onLoop.error);
+        if (c.keptHost) {
+            EXPECT_EQ(onOpen.host, QString::fromLatin1(c.keptHost));
+            EXPECT_EQ(onOpen.port, c.keptPort);
+        }
+    }
+    EXPECT_TRUE(parseServerAddress("192.0.2.7", "5678", loop).error.contains("loopback"));
+    EXPECT_TRUE(parseServerAddress("127.0.0.1", "99999", open).error.contains("1 to 65535"));
+}
+
 } // namespace

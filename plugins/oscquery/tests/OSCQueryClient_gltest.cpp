@@ -10,6 +10,7 @@
 #include "control/routing/RoutingSeams.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCPacket.h"
+#include "platform/oscquery/DIZAZQueryRemoteServer.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 #include "plugins/oscquery/models/OSCQButton.h"
@@ -336,6 +337,49 @@ TEST_F(OSCQueryClientTest, SnapshotsGiveTheSameItemsBackAndRenamesMoveTheSendNod
 
     client->prepareToBeDeleted();
     EXPECT_EQ(space->findNodeForAddress("/Renamed"), nullptr) << "a deleted client leaves no nodes";
+}
+
+TEST_F(OSCQueryClientTest, AStoredServerAddressIsCheckedBeforeItIsReachedAndAnOldSnapshotHasNone)
+{
+    const QVariantMap old = client->createSnapshot();
+    EXPECT_FALSE(old.contains("serverHost"));
+    EXPECT_FALSE(old.contains("serverPort"));
+    const qsizetype known = DIZAZQueryRemoteServer::remoteServers().size();
+    const auto again = OSCQueryClient::create(registry);
+    const auto with = [&](const QVariant& host, const QVariant& port) {
+        QVariantMap s = old;
+        s.insert("serverHost", host);
+        s.insert("serverPort", port);
+        return s;
+    };
+    // A project file is outside input: nothing of these is reached or kept.
+    for (const auto& s : {with("127.0.0.1 x", 5678), with("127.0.0.1", 70000), with("127.0.0.1", 0), with("127.0.0.1", 2.5),
+                          with(5, 5678), with("", 5678), with("127.0.0.1", QVariant())}) {
+        again->loadSnapshot(s);
+        EXPECT_TRUE(again->serverHost().isEmpty()) << qPrintable(s.value("serverHost").toString());
+        EXPECT_EQ(again->serverPort(), 0);
+        EXPECT_FALSE(again->createSnapshot().contains("serverHost"));
+        EXPECT_EQ(DIZAZQueryRemoteServer::remoteServers().size(), known);
+    }
+
+    // One that can be used is added as a found server would be and kept; an old snapshot drops it.
+    const std::uint16_t silent = udp.localPort();   // no TCP server there
+    again->loadSnapshot(with("127.0.0.1", silent));
+    EXPECT_EQ(again->serverHost(), "127.0.0.1");
+    EXPECT_EQ(again->serverPort(), silent);
+    const QVariantMap kept = again->createSnapshot();
+    EXPECT_EQ(kept.value("serverHost"), "127.0.0.1");
+    EXPECT_EQ(kept.value("serverPort").toInt(), silent);
+    EXPECT_EQ(DIZAZQueryRemoteServer::remoteServers().size(), known + 1);
+    EXPECT_TRUE(again->addressStatus().startsWith("Connecting to 127.0.0.1:")) << qPrintable(again->addressStatus());
+    EXPECT_FALSE(again->connectToServerAtAddress("127.0.0.1", "65536"));
+    EXPECT_EQ(again->serverPort(), silent) << "a refused entry leaves the address as it was";
+    EXPECT_EQ(again->addressStatus(), "The port must be a whole number from 1 to 65535.");
+    again->loadSnapshot(old);
+    EXPECT_TRUE(again->serverHost().isEmpty());
+    EXPECT_FALSE(again->createSnapshot().contains("serverPort"));
+    again->prepareToBeDeleted();
+    DIZAZQueryRemoteServer::removeServerAtAddress("127.0.0.1", silent);
 }
 
 TEST(OSCQueryClientViewSnapshots, MergesRenamesAndStripsTheRememberedItems)
