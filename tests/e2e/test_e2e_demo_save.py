@@ -1,7 +1,8 @@
 """End-to-end cases of a show begun from the demo project and of one reopened with its media
 moved: a Control Surface added from the Plugins tab's plus menu to the freshly made demo is asked
-about at Ctrl+Shift+S, kept by the question's "Update Preset and Save" and back in the Plugins tab
-when the saved file is opened again; the clip a layer played when the show was saved plays again
+about at Ctrl+Shift+S and kept by the question's "Update Preset and Save", as it is in a later
+launch that opens the demo made then, and is back in the Plugins tab when the saved file is opened
+again; the clip a layer played when the show was saved plays again
 on the output as soon as Smart Relink found its moved movie, with no clip triggered. The demo is
 made as scripts/run makes it (a clean HOME, --demo-project with played movies); the plugin, the
 keys, the question's buttons, the Save panel, the tabs and the missing-files alert are the
@@ -43,33 +44,55 @@ class DemoSave(AppCase):
         screen.click(screen.find_still("the %s tab" % tab, **{"class": "tab", "text": tab, "window": window}))
         screen.find("the %s tab shown" % tab, **{"class": "tab", "text": tab, "window": window, "current": True})
 
+    def add_surface_and_save(self, app, screen, path):
+        """The performer adds a surface to the demo's workspace and saves with Ctrl+Shift+S; the
+        demo's preset lacks the surface, so the save asks, and the question's first button keeps
+        it. Answers the saved file."""
+        screen.add_plugin(SURFACE, window=UNSAVED)
+        screen.find_still("the Plugins tab's row of the surface", timeout=30,
+                          **{"class": "row", "text": SURFACE, "window": UNSAVED})
+        press_keys(self.workspace_window(app, UNSAVED), "ctrl+shift+s")
+        screen.click(screen.find_still("the save's question about the changed workspace", timeout=20,
+                                       **{"class": "QPushButton", "text": "Update Preset and Save"}))
+        screen.file_dialog("Save Project", path)
+        wait_for(lambda: os.path.exists(path), 20, "the show written to %s" % path)
+        saved = plistlib.loads(open(path, "rb").read())
+        self.assertIn(SURFACE, set(strings_in(saved["_prsts"])), "the surface in the saved preset")
+        return saved
+
     def test_a_surface_added_to_the_demo_is_asked_about_kept_and_reopened(self):
         folder = self.folder()
         movies = [make_counter_movie(os.path.join(folder, n), seconds=6) for n in ("Counter A.mp4", "Counter B.mp4")]
-        screen = ScreenWidgets(folder)
+        screens = [ScreenWidgets(tempfile.mkdtemp(dir=folder)) for _ in range(3)]   # one per launch
+        screen = screens[0]
+        # The launch that makes the demo from the played movies.
         app = MirxApp(args=["--demo-project"] + [a for m in movies for a in ("--play", m)], fresh=True,
                       defaults=screen.defaults())
         self.addCleanup(lambda: app.close(failed=self._failed()))
         app.start(ready_timeout=60)
         demo = os.path.join(app.data, "mirx", "Demo.mirx6")
         wait_for(lambda: os.path.exists(demo), 60, "the demo project made at %s" % demo)
-
-        # The performer adds a surface to the demo's workspace and saves with Ctrl+Shift+S.
-        screen.add_plugin(SURFACE, window=UNSAVED)
-        screen.find_still("the Plugins tab's row of the surface", timeout=30,
-                          **{"class": "row", "text": SURFACE, "window": UNSAVED})
-        press_keys(self.workspace_window(app, UNSAVED), "ctrl+shift+s")
-        # The demo's preset lacks the surface: the save asks, and its first button keeps it.
-        screen.click(screen.find_still("the save's question about the changed workspace", timeout=20,
-                                       **{"class": "QPushButton", "text": "Update Preset and Save"}))
+        made = open(demo, "rb").read()
         path = os.path.join(folder, "show.mirx6")
-        screen.file_dialog("Save Project", path)
-        wait_for(lambda: os.path.exists(path), 20, "the show written to %s" % path)
-        saved = plistlib.loads(open(path, "rb").read())
-        self.assertIn(SURFACE, set(strings_in(saved["_prsts"])), "the surface in the saved preset")
+        self.add_surface_and_save(app, screen, path)
         app.close()
 
-        # Opened again: the surface is back in the Plugins tab.
+        # A later launch opens the demo made then, with the preset name another show left stored.
+        screen = screens[1]
+        later = MirxApp(args=["--demo-project"], fresh=True, defaults=dict(screen.defaults(), lastPresetName="Preset 1"))
+        self.addCleanup(lambda: later.close(failed=self._failed()))
+        os.makedirs(os.path.join(later.data, "mirx"))
+        with open(os.path.join(later.data, "mirx", "Demo.mirx6"), "wb") as f:
+            f.write(made)
+        later.start(ready_timeout=60)
+        # The demo is open once its second layer's window is up (a new project has one layer).
+        wait_for(lambda: [w for w in later.windows() if w["name"].startswith("Layer 2 ")], 60,
+                 lambda: "the demo's second layer (windows: %s)" % [w["name"] for w in later.windows()])
+        self.add_surface_and_save(later, screen, os.path.join(folder, "later.mirx6"))
+        later.close()
+
+        # The first show opened again: the surface is back in the Plugins tab.
+        screen = screens[2]
         again = MirxApp(args=[path], defaults=screen.defaults())
         self.addCleanup(lambda: again.close(failed=self._failed()))
         again.start(ready_timeout=60)
