@@ -119,6 +119,10 @@ void make(const QString& path, const QStringList& files, int expectedLayers)
         defaults.setObject(kDemoPresetName, QString::fromLatin1(ProjPresets::kLastPresetNameKey));
         defaults.synchronize();
     }
+    // The demo as made is where the performer starts, as an opened project is: an Undo would
+    // rename its preset back and lose the preset behind the workspace again.
+    if (const auto& clearUndo = ProjectFileManager::mainInstance()->parts().removeAllUndoActions)
+        clearUndo();
 
     // Written beside the project, not as it: the performer's first save asks where to go.
     QDir().mkpath(QFileInfo(path).absolutePath());

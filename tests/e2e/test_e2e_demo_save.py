@@ -1,11 +1,11 @@
 """End-to-end cases of a show begun from the demo project: a Control Surface added from the Plugins
-tab's plus menu to the freshly made demo is asked about at Ctrl+Shift+S, kept by the question's
-"Update Preset and Save" and back in the Plugins tab when the saved file is opened again; in a later
-launch that opens the demo made then, the question's "Save Without Them" leaves it out of the file
-and the quit question still tells of unsaved changes. The
-demo is made as scripts/run makes it (a clean HOME, --demo-project with played movies); the plugin,
-the keys, the questions' buttons, the Save panel and the tabs are the performer's clicks and keys
-(xdotool), found through the read-only hook "testHookWidgetsPath".
+tab's plus menu to the freshly made demo (an Undo pressed first finds nothing of the making to take
+back) is asked about at Ctrl+Shift+S, kept by the question's "Update Preset and Save" and back in
+the Plugins tab when the saved file is opened again; in a later launch that opens the demo made
+then, the question's "Save Without Them" leaves it out of the file and the quit question still
+tells of unsaved changes. The demo is made as scripts/run makes it (a clean HOME, --demo-project
+with played movies); the plugin, the keys, the questions' buttons, the Save panel and the tabs are
+the performer's clicks and keys (xdotool), found through the read-only hook "testHookWidgetsPath".
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_demo_save.py DemoSave.test_a_surface_added_to_the_demo_is_asked_about_kept_and_reopened
 """
 import os
@@ -76,6 +76,8 @@ class DemoSave(AppCase):
         demo = os.path.join(app.data, "mirx", "Demo.mirx6")
         wait_for(lambda: os.path.exists(demo), 60, "the demo project made at %s" % demo)
         made = open(demo, "rb").read()
+        # Making the demo is no step of the performer's: an Undo right after it leaves it as made.
+        press_keys(self.workspace_window(app, UNSAVED), "ctrl+z")
         path = os.path.join(folder, "show.mirx6")
         self.add_surface_and_save(app, screen, path)
         app.close()
