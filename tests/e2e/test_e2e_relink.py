@@ -15,7 +15,8 @@ import tempfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import OUTPUT_WINDOW, AppCase, MirxApp, click_bin_cell, grab, wait_for, wait_for_plist, xdotool  # noqa: E402
+from mirx_e2e import (OUTPUT_WINDOW, AppCase, MirxApp, click_bin_cell, grab, point_at, wait_for, wait_for_plist,  # noqa: E402
+                      xdotool)
 from test_e2e_media_bin import make_colour_movie  # noqa: E402
 from test_e2e_projects import ProjectHooks  # noqa: E402
 
@@ -108,7 +109,9 @@ class Relink(AppCase):
             return blue if len(blue) > 40 else None
         blue = wait_for(frame, 10, "the alert's default button")
         xs, ys = [p[0] for p in blue], [p[1] for p in blue]
-        xdotool("mousemove", "--sync", x + (min(xs) + max(xs)) // 2, y + (min(ys) + max(ys)) // 2, "click", "1")
+        # No --sync: xdotool waits forever when the pointer is there already (the case before's click).
+        point_at(x + (min(xs) + max(xs)) // 2, y + (min(ys) + max(ys)) // 2)
+        xdotool("click", "1")
 
     def test_layers_torn_down_by_a_new_project_tear_their_pop_ups_down_once(self):
         folder = self.folder()
