@@ -6,6 +6,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/foundation/UserDefaults.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/ProjPlugins.h"
 #include "project/ProjectFileManager.h"
@@ -110,6 +111,18 @@ void make(const QString& path, const QStringList& files, int expectedLayers)
     const QString made = presets->lastPresetName();
     if (!made.isEmpty() && made != kDemoPresetName)
         presets->renamePresetFrom(made, kDemoPresetName, QString());
+    // The workspace is the demo's preset under its new name: a save then finds the preset behind
+    // what the performer adds and asks about it.
+    if (presets->findPresetWithName(kDemoPresetName)) {
+        presets->setLastPresetName(kDemoPresetName);
+        UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObject(kDemoPresetName, QString::fromLatin1(ProjPresets::kLastPresetNameKey));
+        defaults.synchronize();
+    }
+    // The demo as made is where the performer starts, as an opened project is: an Undo would
+    // rename its preset back and lose the preset behind the workspace again.
+    if (const auto& clearUndo = ProjectFileManager::mainInstance()->parts().removeAllUndoActions)
+        clearUndo();
 
     // Written beside the project, not as it: the performer's first save asks where to go.
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -736,6 +736,8 @@ void FilePlayer::fileDidChange(PLFile* file)
                     d->filePlayerLoadedNewFile(self.get(), settled);
             });
         }
+    } else if (file->status() != PLFile::statusMissing) {
+        triggers_->enqueueFileFoundAgain(file);
     }
     sourceMenu_->fileDidChange(file);
 }

@@ -285,10 +285,11 @@ TEST_F(Pipeline, MissingAndUnplayableFilesEmptyTheLayer)
         qint64 type;
         qint64 status;
         qint64 installedKind;   // 0: the layer ends up empty
+        bool hearsOfIt;         // an empty layer stays the file's delegate: a missing file plays once found
     } cases[] = {
-        {"gone.mov", PLFile::typeMovie, PLFile::statusMissing, MediaSourceType::none},
-        {"ndi", 43, PLFile::statusMissing, MediaSourceType::receiver},   // live sources count as online
-        {"odd", 29, PLFile::statusLoaded, MediaSourceType::none},        // no kind plays it
+        {"gone.mov", PLFile::typeMovie, PLFile::statusMissing, MediaSourceType::none, true},
+        {"ndi", 43, PLFile::statusMissing, MediaSourceType::receiver, true},   // live sources count as online
+        {"odd", 29, PLFile::statusLoaded, MediaSourceType::none, false},       // no kind plays it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,13 +303,15 @@ TEST_F(Pipeline, MissingAndUnplayableFilesEmptyTheLayer)
         if (c.installedKind == MediaSourceType::none) {
             EXPECT_EQ(fp->settledFile(), nullptr);
             EXPECT_EQ(fp->currentSource(), nullptr);
-            EXPECT_FALSE(isDelegateOf(f));
+            EXPECT_EQ(isDelegateOf(f), c.hearsOfIt);
         } else {
             EXPECT_EQ(player(c.installedKind).current, f);
             EXPECT_EQ(fp->settledFile(), f);
         }
         fp->eject();
         rt->run();
+        if (c.installedKind == MediaSourceType::none)
+            EXPECT_FALSE(isDelegateOf(f)) << "an eject ends the wait";
     }
 }
 

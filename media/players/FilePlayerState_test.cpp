@@ -206,6 +206,35 @@ TEST_F(State, TheLibraryHearsWhatIsInUseAndAReturningFileIsRetriggered)
     EXPECT_EQ(fp->fileDelegateDisplayName(a.get()), QString()) << "not in layer mode";
 }
 
+TEST_F(State, AClipFoundMissingPlaysOnceItsMediaIsBackUnlessTheLayerMovedOn)
+{
+    enum Between { nothing, eject, otherFile };
+    for (const Between between : {nothing, eject, otherFile}) {
+        auto media = file(QStringLiteral("/media/gone%1.mov").arg(between), PLFile::typeMovie, "gone");
+        auto clip = clipOf(media, "gone");
+        media->setStatus(PLFile::statusMissing);
+        auto other = file(QStringLiteral("/media/other%1.mov").arg(between), PLFile::typeMovie, "other");
+        fp->loadFile(clip);
+        rt->run();
+        EXPECT_EQ(fp->settledFile(), nullptr) << between;
+        if (between == eject)
+            fp->eject();
+        else if (between == otherFile)
+            fp->loadFile(other);
+        rt->run();
+        auto& movie = *players.at(MediaSourceType::movie);
+        const size_t loads = movie.loads.size();
+        // Relinked: the clip gets its media where it was found, and tells its delegates.
+        std::static_pointer_cast<PLFileClip>(clip)->setMediaFile(
+            file(QStringLiteral("/found/gone%1.mov").arg(between), PLFile::typeMovie, "gone"));
+        rt->run();
+        EXPECT_EQ(fp->settledFile(), between == nothing ? clip : between == otherFile ? other : nullptr) << between;
+        EXPECT_EQ(movie.loads.size(), loads + (between == nothing ? 1 : 0)) << between;
+        fp->eject();
+        rt->run();
+    }
+}
+
 TEST_F(State, DeletingTheLoadInFlightsFileNeitherEjectsNorDrops)
 {
     auto& movie = *players.at(MediaSourceType::movie);

@@ -62,6 +62,13 @@ void FilePlayerTriggers::enqueueFileWillBeDeleted(const void* file)
     queue([file](FilePlayerTriggers& q) { q.fileWillBeDeleted(file); });
 }
 
+void FilePlayerTriggers::enqueueFileFoundAgain(const void* file)
+{
+    if (fp_.deleted_.load())
+        return;
+    queue([file](FilePlayerTriggers& q) { q.fileFoundAgain(file); });
+}
+
 // ---------------------------------------------------------------- trigger queue
 
 void FilePlayerTriggers::trigger(const std::shared_ptr<Trigger>& t)
@@ -159,6 +166,8 @@ void FilePlayerTriggers::finishedLoad(const std::shared_ptr<MediaLoad>& loadRef,
             load->markDisposed();   // its file goes when the player's late report arrives
         else if (outcome == LoadOutcome::loaded)
             currentFile_ = load->file();
+        else if (outcome == LoadOutcome::missing && !nextTrigger_ && load->file())
+            awaitedFile_ = load->file();   // stays the file's delegate, to hear when it is found
         else
             disposeOfLoad(load, outcome);
         if (outcome == LoadOutcome::failed || outcome == LoadOutcome::missing)
@@ -208,6 +217,8 @@ void FilePlayerTriggers::armAdmissionRecheck()
 
 std::shared_ptr<PLFile> FilePlayerTriggers::takeCurrentClip()
 {
+    // Whatever comes next (a load, an eject) replaces the wait for a missing file.
+    forgetAwaitedFile();
     if (currentFile_) {
         fp_._setOutgoingClip(currentFile_);
         currentFile_.reset();
@@ -288,9 +299,10 @@ void FilePlayerTriggers::releaseRestoreClaim()
 PLFileArray FilePlayerTriggers::clearForDeletion()
 {
     PLFileArray held;
-    held << currentFile_ << (nextTrigger_ ? nextTrigger_->file : nullptr) << fp_.outgoingClip();
+    held << currentFile_ << (nextTrigger_ ? nextTrigger_->file : nullptr) << fp_.outgoingClip() << awaitedFile_;
     fp_._setOutgoingClip(nullptr);
     currentFile_.reset();
+    awaitedFile_.reset();
     if (loadInProgress_)
         loadInProgress_->markDisposed();
     loadInProgress_.reset();
@@ -303,6 +315,8 @@ PLFileArray FilePlayerTriggers::clearForDeletion()
 
 void FilePlayerTriggers::fileWillBeDeleted(const void* file)
 {
+    if (awaitedFile_.get() == file)
+        forgetAwaitedFile();
     if (currentFile_.get() == file) {
         ejectNow();
     } else if (nextTrigger_ && nextTrigger_->file.get() == file) {
@@ -311,6 +325,26 @@ void FilePlayerTriggers::fileWillBeDeleted(const void* file)
     } else {
         fp_.sourceMenu_->scheduleRebuild();
     }
+}
+
+void FilePlayerTriggers::fileFoundAgain(const void* file)
+{
+    if (fp_.deleted_.load() || !awaitedFile_ || awaitedFile_.get() != file || loadInProgress_ || nextTrigger_
+        || restoreClaimed_ || currentFile_ || awaitedFile_->status() == PLFile::statusMissing)
+        return;
+    beginLoad(std::make_shared<Trigger>(Trigger{awaitedFile_, true}));
+}
+
+void FilePlayerTriggers::forgetAwaitedFile()
+{
+    if (!awaitedFile_)
+        return;
+    const auto file = std::move(awaitedFile_);
+    awaitedFile_.reset();
+    // A file the pipeline holds again keeps the player as its delegate.
+    if (file == currentFile_ || (loadInProgress_ && file == loadInProgress_->file()) || (nextTrigger_ && file == nextTrigger_->file))
+        return;
+    fp_._removeFileDelegate(file);
 }
 
 void FilePlayerTriggers::republish()

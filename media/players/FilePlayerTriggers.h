@@ -24,6 +24,8 @@ public:
     void enqueueFinishedLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome);
     // The media library's thread: a file the pipeline may hold is going away.
     void enqueueFileWillBeDeleted(const void* file);
+    // Any thread: a file that is not the settled one changed and is not missing.
+    void enqueueFileFoundAgain(const void* file);
 
     // ---- Trigger queue
     void finishedLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome);
@@ -50,6 +52,8 @@ private:
     void disposeOfLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome);
     void dropLoadInProgress();
     void fileWillBeDeleted(const void* file);
+    void fileFoundAgain(const void* file);
+    void forgetAwaitedFile();
     void republish();
     // Queues `fn` on the trigger queue with the owner held for the call.
     void queue(std::function<void(FilePlayerTriggers&)> fn);
@@ -62,6 +66,9 @@ private:
     std::shared_ptr<PLFile> currentFile_;
     std::shared_ptr<MediaLoad> loadInProgress_;
     std::shared_ptr<Trigger> nextTrigger_;
+    // The file of the last load, when that load found its media missing and nothing was asked of
+    // the player since: it plays once its media is back (relinked), as it would have then.
+    std::shared_ptr<PLFile> awaitedFile_;
     bool loadOverBudget_ = false;
     bool restoreClaimed_ = false;
     bool ejectDeferredBehindRestore_ = false;

@@ -1,6 +1,7 @@
 """End-to-end cases of relinking and layer teardown: a project whose media folder was moved under
 the home folder reopens, its missing-files alert's "Smart Relink" (a real click, xdotool) finds
-the movies where the index never looked and the relinked clips play on the layer when clicked;
+the movies where the index never looked and the relinked clips play on the layer when clicked,
+while the clip the layer played at the save plays again by itself;
 layers torn down by File > New Project log no second teardown of their pop-up items. The
 set-up (adding movies, saving, making a layer) goes through the test hooks
 ("testHookProject..." and "testHookMediaBin...", shell/TestHooks.h); the steps proven do not.
@@ -14,7 +15,8 @@ import tempfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import OUTPUT_WINDOW, AppCase, MirxApp, click_bin_cell, grab, wait_for, wait_for_plist, xdotool  # noqa: E402
+from mirx_e2e import (OUTPUT_WINDOW, AppCase, MirxApp, click_bin_cell, grab, point_at, wait_for, wait_for_plist,  # noqa: E402
+                      xdotool)
 from test_e2e_media_bin import make_colour_movie  # noqa: E402
 from test_e2e_projects import ProjectHooks  # noqa: E402
 
@@ -33,7 +35,11 @@ class Relink(AppCase):
         open(commands, "w").close()
         return state, commands, {"testHookMediaBinStatePath": state, "testHookMediaBinCommandsPath": commands}
 
-    def test_smart_relink_finds_a_media_folder_moved_under_home(self):
+    def reopened_with_footage_moved(self, playing=None):
+        """A show of a red and a blue movie saved (with clip `playing` on the layer, when given),
+        reopened after its footage moved three folders down into the next launch's home, and
+        relinked by a real click on the missing-files alert's "Smart Relink". Answers the
+        reopened app, its media bin's state path and the movies' new paths."""
         folder = self.folder()
         footage = os.path.join(folder, "Footage")
         os.makedirs(footage)
@@ -45,6 +51,11 @@ class Relink(AppCase):
         with open(bin_commands, "a") as f:
             f.write(json.dumps({"op": "addFiles", "paths": movies}) + "\n")
         wait_for_plist(bin_state, lambda s: s.get("clips", [])[:2] == movies, "the movies as the page's clips")
+        if playing is not None:
+            with open(bin_commands, "a") as f:
+                f.write(json.dumps({"op": "trigger", "index": playing}) + "\n")
+            wait_for_plist(bin_state, lambda s: s.get("topLayerFile", {}).get("media") == movies[playing],
+                           "the movie playing on the layer")
         shows = os.path.join(folder, "Shows")
         os.makedirs(shows)
         path = os.path.join(shows, "show.mirx6")
@@ -69,11 +80,20 @@ class Relink(AppCase):
         clips = wait_for_plist(bin_state, lambda s: s.get("clips", [])[:2] == want, "the clips relinked to the moved movies",
                                timeout=40)["clips"]
         self.assertEqual(clips[:2], want)
+        return again, bin_state, want
+
+    def test_smart_relink_finds_a_media_folder_moved_under_home(self):
+        again, bin_state, want = self.reopened_with_footage_moved()
         # Relinked clips play: a click on the second cell puts the blue movie on the layer.
         click_bin_cell(bin_state, 1, app=again)
         wait_for_plist(bin_state, lambda s: s.get("topLayerFile", {}).get("media") == want[1], "the blue movie on the layer")
         self.wait_for_picture((0, 0, 255), tolerance=40)
         self.assertNotIn(PREPPED_TWICE, again.log_text())
+
+    def test_the_layer_playing_at_the_save_plays_again_once_relinked(self):
+        self.reopened_with_footage_moved(playing=1)
+        # No clip is triggered: the layer that played the blue movie shows it again.
+        self.wait_for_picture((0, 0, 255), tolerance=40, timeout=30)
 
     def click_default_button(self, alert):
         """A real click on the alert's default button, its first ("Smart Relink"), found on the
@@ -89,7 +109,9 @@ class Relink(AppCase):
             return blue if len(blue) > 40 else None
         blue = wait_for(frame, 10, "the alert's default button")
         xs, ys = [p[0] for p in blue], [p[1] for p in blue]
-        xdotool("mousemove", "--sync", x + (min(xs) + max(xs)) // 2, y + (min(ys) + max(ys)) // 2, "click", "1")
+        # No --sync: xdotool waits forever when the pointer is there already (the case before's click).
+        point_at(x + (min(xs) + max(xs)) // 2, y + (min(ys) + max(ys)) // 2)
+        xdotool("click", "1")
 
     def test_layers_torn_down_by_a_new_project_tear_their_pop_ups_down_once(self):
         folder = self.folder()
