@@ -205,11 +205,14 @@ void AABiquadDSInspector::awakeFromNib()
     setObjectView(view);
     setUIItemDescription(QString());
 
-    // Learn mode changes how receivers show: the table is read again.
+    // Learn mode changes how receivers show: the table is read again and the selected row's
+    // receiver shown again, ready to learn.
     learnObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         PLHardwareLearn::kChangedNotification, nullptr, [weak](const PLNotification&) {
-            if (const auto self = weak.lock())
+            if (const auto self = weak.lock()) {
+                self->receiverPushPending_ = true;
                 self->setNeedsRefresh(true);
+            }
         }));
 }
 
@@ -241,7 +244,7 @@ bool AABiquadDSInspector::refresh()
     if (selectedRow() < 0)
         CellInspTableModel::selectRowQuietly(settingsTable_, std::clamp(latentTableSelectionIndex_, 0, 3));
     reloading_ = false;
-    // A filter just shown shows its selected row's receiver too.
+    // A filter just shown (or learn mode turned) shows its selected row's receiver too.
     if (f && receiverPushPending_) {
         receiverPushPending_ = false;
         pushTableSelection();

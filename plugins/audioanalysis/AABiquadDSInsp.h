@@ -85,7 +85,7 @@ private:
     PLObserverToken learnObserver_;
     int latentTableSelectionIndex_ = 0;
     bool reloading_ = false;
-    bool receiverPushPending_ = false;   // a filter was shown and its row's receiver is not yet
+    bool receiverPushPending_ = false;   // the selected row's receiver is to be shown at the next refresh
     // The inspector holds what it inspects weakly: the wrapper of the shown filter lives here.
     std::shared_ptr<AABiquadDSInspectable> current_;
 };
