@@ -256,10 +256,10 @@ void M5MIDIManager::receivedMIDI(const QList<PLMIDIMessage::Ptr>& messages, cons
         case 0xA0: route = Route::Channel; leaf = QStringLiteral("note [%1]").arg(m->data1()); value = m->doubleValue(); break;
         case 0xB0:
             route = Route::Channel;
-            if (int controller = 0, fine = fromNode->_fourteenBitControl(*m, controller); fine >= 0) {
+            if (int controller = 0, paired = fromNode->_fourteenBitControl(*m, controller); paired >= 0) {
                 // Both halves of a 14-bit pair land on the pair's controller.
                 leaf = QStringLiteral("ctrl [%1]").arg(controller);
-                value = fine / 16383.0;
+                value = paired / 16383.0;
             } else {
                 leaf = QStringLiteral("ctrl [%1]").arg(m->data1());
                 value = m->doubleValue();

@@ -100,9 +100,9 @@ public:
     bool _noteTimecode(const PLMIDIMessage& msg);
     // On the input thread, while PLMIDIFourteenBitCCs is on: a control change of one half of a
     // pair gives the pair's controller (0-31) and its value, coarse << 7 | fine, 0 to 16383. A
-    // coarse half clears the fine one (a controller that sends only coarse values still reaches
-    // its top); a fine half completes the coarse half last received (0 before any). -1 for
-    // every other message, and for all of them while the flag is off.
+    // coarse half clears the fine one, as MIDI 1.0 has it; a fine half completes the coarse half
+    // last received (0 before any). -1 for every other message, and for all of them while the flag
+    // is off.
     int _fourteenBitControl(const PLMIDIMessage& msg, int& controller);
 
 private:
