@@ -107,6 +107,7 @@
 #include "ui/builder/UIBuilderSetUp.h"
 #include "plugins/oscquery/OSCQItemViews.h"
 #include "plugins/oscquery/OSCQElementViews.h"
+#include "plugins/control-surface/CSElementViews.h"
 #include "plugins/control-surface/MultiElementViews.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
@@ -317,7 +318,12 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [] { AssetManager::saveAll(); }},
         {"builders' elements", "ui/builder", W::Now, [] { UIBuilderSetUp::classSetUp(); }},
         {"remote item views", "plugins/oscquery", W::Now, [] { registerOSCQItemViews(); }},
-        {"multi element views", "plugins/control-surface", W::Now, [] { registerMultiElementViews(); }},
+        {"multi element views", "plugins/control-surface", W::Now,
+         [] {
+             registerMultiElementViews();
+             // The control surfaces' position and colour items, which inspect themselves when used.
+             registerCSElementViews();
+         }},
         {"remote element views", "plugins/oscquery", W::Now, [] { registerOSCQElementViews(); }},
         {"plugin kinds", "plugins", W::Now,
          [] {

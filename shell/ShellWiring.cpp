@@ -13,6 +13,7 @@
 #include "assets/panels/AssetRefVidFXChainInsp.h"
 #include "audio/PLAudioDeviceTapController.h"
 #include "audio/PLAudioBandLevelsInput.h"
+#include "audio/panels/PLAudioInputPopUps.h"
 #include "browser/BrowserSeams.h"
 #include "browser/MediaBrowser.h"
 #include "browser/MediaBrowserTriggerView.h"
@@ -109,6 +110,7 @@ void setSeams()
     PLAudioDeviceTapController::installDeviceTapsSeam();
     // The builder's audio-spectrum elements capture through the audio devices.
     PLAudioBandLevelsInput::installSeams();
+    PLAudioInputPopUps::installSeams();
     // Movie audio keeps its pitch in the time-stretch pitch modes.
     PLAudioStretchRendererBuilder::install();
     // Clips of live sources start with the players' default audio source.

@@ -2,7 +2,9 @@
 
 #include "audio/PLAudioDeviceMenus.h"
 #include "platform/foundation/MainThread.h"
+#include "ui/builder/models/ElementServiceSeams.h"
 #include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
 #include "ui/workspace/PLMenuItemSearch.h"
 #include "ui/workspace/PLSystemMenus.h"
@@ -13,6 +15,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -26,10 +30,17 @@ bool isSearchAction(const QAction* a)
     return qobject_cast<const PLMenuItemSearch*>(a) != nullptr;
 }
 
+// What a search reaches of the pop-up it filters: the pop-up's own menu (null once the pop-up is
+// gone) and the choice of one of its items, with output.
+struct SearchedPopUp {
+    std::function<std::shared_ptr<PLMenuRep>()> menu;
+    std::function<void(const std::shared_ptr<PLMenuItemRep>&)> choose;
+};
+
 // The pop-up's own model item a fresh system item stands for: by UID, else by title.
-std::shared_ptr<PLMenuItemRep> ownItemFor(PLPopUpButton* popUp, const QAction* a)
+std::shared_ptr<PLMenuItemRep> ownItemFor(const SearchedPopUp& popUp, const QAction* a)
 {
-    const auto menu = popUp ? popUp->buttonMenuRep() : nullptr;
+    const auto menu = popUp.menu();
     if (!menu)
         return nullptr;
     if (a->data().typeId() == QMetaType::QString)
@@ -39,15 +50,14 @@ std::shared_ptr<PLMenuItemRep> ownItemFor(PLPopUpButton* popUp, const QAction* a
 }
 
 // A fresh system item chosen in the open menu selects the pop-up's own item, with output.
-void connectChoice(QAction* a, QMenu* live, const QPointer<PLPopUpButton>& popUp)
+void connectChoice(QAction* a, QMenu* live, const SearchedPopUp& popUp)
 {
-    QObject::connect(a, &QAction::triggered, live, [a, popUp] {
+    QObject::connect(a, &QAction::triggered, live, [a, live, popUp] {
         const auto own = ownItemFor(popUp, a);
-        if (!popUp || !own)
+        if (!own)
             return;
-        popUp->selectItem(own, true);
-        if (QMenu* shown = popUp->shownMenu())
-            shown->close();
+        popUp.choose(own);
+        live->close();
     });
 }
 
@@ -66,11 +76,11 @@ void takeFlattened(QMenu* menu, QObject* owner, QList<QAction*>& into)
     }
 }
 
-void filterLiveMenu(PLMenuItemSearch* searchItem, const QString& text, const QPointer<PLPopUpButton>& popUp)
+void filterLiveMenu(PLMenuItemSearch* searchItem, const QString& text, const SearchedPopUp& popUp)
 {
-    if (!popUp || !searchItem)
+    if (!searchItem)
         return;
-    const auto model = popUp->buttonMenuRep();
+    const auto model = popUp.menu();
     if (!model)
         return;
     QMenu* live = nullptr;
@@ -167,19 +177,57 @@ void filterLiveMenu(PLMenuItemSearch* searchItem, const QString& text, const QPo
 
 } // namespace
 
-void PLAudioInputPopUps::addSearchItemToInputsMenu(const std::shared_ptr<PLMenuRep>& menu, PLPopUpButton* popUp)
+namespace {
+
+void insertSearchItem(const std::shared_ptr<PLMenuRep>& menu, SearchedPopUp popUp)
 {
-    if (!menu || !popUp)
-        return;
     auto search = PLMenuItemRep::createSearchItem();
     search->setTag(PLAudioDeviceMenus::SearchTag);
-    search->setSearchHandler([guarded = QPointer<PLPopUpButton>(popUp)](PLMenuItemSearch* item, const QString& text) {
-        filterLiveMenu(item, text, guarded);
+    search->setSearchHandler([popUp = std::move(popUp)](PLMenuItemSearch* item, const QString& text) {
+        filterLiveMenu(item, text, popUp);
     });
     auto separator = PLMenuItemRep::createSeparatorItem();
     separator->setTag(PLAudioDeviceMenus::SearchTag);
     menu->insertItem(separator, 0);
     menu->insertItem(search, 0);
+}
+
+} // namespace
+
+void PLAudioInputPopUps::addSearchItemToInputsMenu(const std::shared_ptr<PLMenuRep>& menu, PLPopUpButton* popUp)
+{
+    if (!menu || !popUp)
+        return;
+    const QPointer<PLPopUpButton> guarded(popUp);
+    insertSearchItem(menu, {[guarded] { return guarded ? guarded->buttonMenuRep() : nullptr; },
+                            [guarded](const std::shared_ptr<PLMenuItemRep>& item) {
+                                if (guarded)
+                                    guarded->selectItem(item, true);
+                            }});
+}
+
+void PLAudioInputPopUps::addSearchItemToInputsMenu(const std::shared_ptr<PLMenuRep>& menu,
+                                                   const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp)
+{
+    if (!menu || !popUp)
+        return;
+    const std::weak_ptr<PopUpButtonUIObjectProtocol> weak = popUp;
+    insertSearchItem(menu, {[weak] {
+                                const auto p = weak.lock();
+                                return p ? p->buttonMenuRep() : nullptr;
+                            },
+                            [weak](const std::shared_ptr<PLMenuItemRep>& item) {
+                                if (const auto p = weak.lock())
+                                    p->selectItem(item, true);
+                            }});
+}
+
+void PLAudioInputPopUps::installSeams()
+{
+    ElementServiceSeams::addAudioInputSearchItem.set(
+        [](const std::shared_ptr<PLMenuRep>& menu, const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp) {
+            addSearchItemToInputsMenu(menu, popUp);
+        });
 }
 
 void PLAudioInputPopUps::rebuildInputMenuOfPopUp(PLPopUpButton* popUp, std::function<void()> block)

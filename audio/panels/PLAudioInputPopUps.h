@@ -11,6 +11,7 @@
 class PLMenuItemRep;
 class PLMenuRep;
 class PLPopUpButton;
+class PopUpButtonUIObjectProtocol;
 
 class PLAudioInputPopUps {
 public:
@@ -18,6 +19,12 @@ public:
     // and a separator (tag -5) under it. Nothing without a menu or a pop-up. The search holds the
     // pop-up weakly.
     static void addSearchItemToInputsMenu(const std::shared_ptr<PLMenuRep>& menu, PLPopUpButton* popUp);
+    // The same for the pop-up of a builder element (its UI object, held weakly), whatever view
+    // shows it.
+    static void addSearchItemToInputsMenu(const std::shared_ptr<PLMenuRep>& menu,
+                                          const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp);
+    // Lets the builder's audio-spectrum elements put the search item into their input menus.
+    static void installSeams();
     // Runs `block` on the main thread once the pop-up's menu is closed (looking again every 0.5 s
     // while it is open; dropped when the pop-up goes meanwhile). Nothing without a block.
     static void rebuildInputMenuOfPopUp(PLPopUpButton* popUp, std::function<void()> block);

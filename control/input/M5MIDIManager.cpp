@@ -254,7 +254,17 @@ void M5MIDIManager::receivedMIDI(const QList<PLMIDIMessage::Ptr>& messages, cons
         case 0x80: route = Route::Channel; leaf = QStringLiteral("note [%1]").arg(m->data1()); value = 0; break;
         case 0x90:
         case 0xA0: route = Route::Channel; leaf = QStringLiteral("note [%1]").arg(m->data1()); value = m->doubleValue(); break;
-        case 0xB0: route = Route::Channel; leaf = QStringLiteral("ctrl [%1]").arg(m->data1()); value = m->doubleValue(); break;
+        case 0xB0:
+            route = Route::Channel;
+            if (int controller = 0, paired = fromNode->_fourteenBitControl(*m, controller); paired >= 0) {
+                // Both halves of a 14-bit pair land on the pair's controller.
+                leaf = QStringLiteral("ctrl [%1]").arg(controller);
+                value = paired / 16383.0;
+            } else {
+                leaf = QStringLiteral("ctrl [%1]").arg(m->data1());
+                value = m->doubleValue();
+            }
+            break;
         case 0xC0: route = Route::Channel; leaf = QStringLiteral("pgm.chg."); value = m->doubleValue(); break;
         case 0xD0: route = Route::Channel; leaf = QStringLiteral("channel pressure"); value = m->data1() / 127.0; break;
         case 0xE0:

@@ -287,6 +287,42 @@ TEST_F(MIDIManagerTest, EveryKindOfMessageReachesItsNode)
     EXPECT_TRUE(node("/MIDI/ch. 1"));   // made for system messages too
 }
 
+// With 14-bit control changes on, controllers 0-31 and 32-63 are the halves of one value on the
+// lower controller's node, kept per source and channel; off, each is a value of its own.
+TEST_F(MIDIManagerTest, FourteenBitControlChangesPairTheirHalves)
+{
+    struct Step {
+        const char* what;
+        bool fourteenBit;
+        const char* bytes;
+        bool fromPads;
+        const char* address;
+        double value;
+    } steps[] = {
+        {"a coarse half alone", true, "b00720", false, "/MIDI/ch. 1/ctrl [7]", (0x20 << 7) / 16383.0},
+        {"its fine half", true, "b0277f", false, "/MIDI/ch. 1/ctrl [7]", ((0x20 << 7) | 0x7F) / 16383.0},
+        {"a fine half again", true, "b02701", false, "/MIDI/ch. 1/ctrl [7]", ((0x20 << 7) | 1) / 16383.0},
+        {"the top", true, "b0077f", false, "/MIDI/ch. 1/ctrl [7]", (0x7F << 7) / 16383.0},
+        {"the top, fine", true, "b0277f", false, "/MIDI/ch. 1/ctrl [7]", 1.0},
+        {"another source's fine half before a coarse one", true, "b02740", true, "/MIDI/ch. 1/ctrl [7]", 0x40 / 16383.0},
+        {"another channel", true, "b12705", false, "/MIDI/ch. 2/ctrl [7]", 5 / 16383.0},
+        {"controller 31's pair", true, "b03f02", false, "/MIDI/ch. 1/ctrl [31]", 2 / 16383.0},
+        {"controller 64 stays seven bits", true, "b04040", false, "/MIDI/ch. 1/ctrl [64]", 64 / 127.0},
+        {"off: the fine controller is one of its own", false, "b0277f", false, "/MIDI/ch. 1/ctrl [39]", 1.0},
+        {"off: seven bits", false, "b00720", false, "/MIDI/ch. 1/ctrl [7]", 0x20 / 127.0},
+    };
+    for (const Step& c : steps) {
+        SCOPED_TRACE(c.what);
+        PLMIDIFourteenBitCCs.store(c.fourteenBit);
+        manager->receivedMIDI(messages(c.bytes), c.fromPads ? pads : keys);
+        const OSCMessage::Ptr m = last(c.address);
+        ASSERT_TRUE(m);
+        EXPECT_DOUBLE_EQ(m->calculateDoubleValue(), c.value);
+    }
+    PLMIDIFourteenBitCCs.store(false);
+    EXPECT_FALSE(node("/MIDI/ch. 1/ctrl [63]"));
+}
+
 TEST_F(MIDIManagerTest, NothingHappensWithoutASourceOrMessages)
 {
     NotificationLog log;

@@ -230,6 +230,22 @@ bool PLMIDINode::setClockGrid(const PLMIDIClockGrid& grid)
     return all;
 }
 
+std::atomic<bool> PLMIDIFourteenBitCCs{false};
+
+int PLMIDINode::_fourteenBitControl(const PLMIDIMessage& msg, int& controller)
+{
+    if (msg.type() != 0xB0 || msg.data1() >= 64 || !PLMIDIFourteenBitCCs.load(std::memory_order_relaxed))
+        return -1;
+    const int channel = msg.channel() & 0x0F;
+    controller = msg.data1() & 31;
+    std::uint8_t& coarse = coarse_[channel][controller];
+    if (msg.data1() < 32) {
+        coarse = msg.data2();
+        return coarse << 7;
+    }
+    return (coarse << 7) | msg.data2();
+}
+
 bool PLMIDINode::_noteTimecode(const PLMIDIMessage& msg)
 {
     bool changed = false;

@@ -23,6 +23,11 @@
 
 class PLMIDIInputQueue;
 
+// Whether control changes travel as 14-bit pairs (the MIDI pane's "fourteenBitMIDI"): controllers
+// 0-31 carry the coarse seven bits and 32-63 the fine seven bits of controller - 32. Off: every
+// controller is a value of its own.
+extern std::atomic<bool> PLMIDIFourteenBitCCs;
+
 class PLMIDINode : public MirxObject, public std::enable_shared_from_this<PLMIDINode> {
 public:
     using Ptr = std::shared_ptr<PLMIDINode>;
@@ -93,6 +98,12 @@ public:
     bool _receiving() const { return online_.load() && (enabled_.load() || virtual_); }
     // On the input thread: keeps the position up to date; true for a timecode message.
     bool _noteTimecode(const PLMIDIMessage& msg);
+    // On the input thread, while PLMIDIFourteenBitCCs is on: a control change of one half of a
+    // pair gives the pair's controller (0-31) and its value, coarse << 7 | fine, 0 to 16383. A
+    // coarse half clears the fine one, as MIDI 1.0 has it; a fine half completes the coarse half
+    // last received (0 before any). -1 for every other message, and for all of them while the flag
+    // is off.
+    int _fourteenBitControl(const PLMIDIMessage& msg, int& controller);
 
 private:
     void _openInputs();     // under lock_
@@ -111,5 +122,6 @@ private:
     std::atomic<bool> enabled_{true};
     std::atomic<bool> online_{true};
     PLMIDITimecode timecode_;   // input thread only
+    std::uint8_t coarse_[16][32] = {};   // input thread only: the last coarse half per channel and pair
     std::atomic<double> mtcSeconds_{0}, mtcFPS_{0};
 };

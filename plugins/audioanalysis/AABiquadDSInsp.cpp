@@ -128,7 +128,11 @@ void AABiquadDSInspector::inspectFilter(const std::shared_ptr<AABiquadDS>& filte
         return;
     if (filter && inspectedFilter() == filter)
         return;
+    // The receiver shown for the filter's row goes with the filter.
+    if (const auto old = inspectedFilter())
+        old->inspectReceiverAtIndex(-1);
     insp->uninspectAll();
+    insp->receiverPushPending_ = filter != nullptr;
     if (insp->current_)
         insp->current_->setInspected(false);
     insp->current_ = filter ? std::make_shared<AABiquadDSInspectable>(filter) : nullptr;
@@ -177,8 +181,10 @@ void AABiquadDSInspector::awakeFromNib()
             cellEdited(row, col);
     });
     QObject::connect(settingsTable_->selectionModel(), &QItemSelectionModel::selectionChanged, settingsTable_, [this] {
-        if (!reloading_)
-            latentTableSelectionIndex_ = selectedRow();
+        if (reloading_)
+            return;
+        latentTableSelectionIndex_ = selectedRow();
+        pushTableSelection();
     });
     grid->addWidget(settingsTable_, 0, 0, 1, 3);
 
@@ -199,11 +205,14 @@ void AABiquadDSInspector::awakeFromNib()
     setObjectView(view);
     setUIItemDescription(QString());
 
-    // Learn mode changes how receivers show: the table is read again.
+    // Learn mode changes how receivers show: the table is read again and the selected row's
+    // receiver shown again, ready to learn.
     learnObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         PLHardwareLearn::kChangedNotification, nullptr, [weak](const PLNotification&) {
-            if (const auto self = weak.lock())
+            if (const auto self = weak.lock()) {
+                self->receiverPushPending_ = true;
                 self->setNeedsRefresh(true);
+            }
         }));
 }
 
@@ -235,7 +244,22 @@ bool AABiquadDSInspector::refresh()
     if (selectedRow() < 0)
         CellInspTableModel::selectRowQuietly(settingsTable_, std::clamp(latentTableSelectionIndex_, 0, 3));
     reloading_ = false;
+    // A filter just shown (or learn mode turned) shows its selected row's receiver too.
+    if (f && receiverPushPending_) {
+        receiverPushPending_ = false;
+        pushTableSelection();
+    }
     return changed;
+}
+
+void AABiquadDSInspector::pushTableSelection()
+{
+    const auto f = inspectedFilter();
+    const int row = selectedRow();
+    if (f && row >= 0 && row < 4)
+        f->inspectReceiverAtIndex(row);
+    else
+        FloatNodeReceiver::uninspectAll();
 }
 
 void AABiquadDSInspector::cellEdited(int row, int column)

@@ -4,7 +4,7 @@
 // filter's Frequency, Width, Gain and Smoothing: the value (typed values are clamped), whether
 // the parameter follows its receiver, and the receiver's source address, whose image opens the
 // address chooser. The detect button starts learning of the chosen kind on the selected row's
-// receiver; one row is always selected.
+// receiver; one row is always selected, and its receiver is shown in the receivers' pane.
 // The filter (a model object) is inspected through an AABiquadDSInspectable that holds it weakly.
 //
 // Threads: main.
@@ -68,6 +68,8 @@ public:
     void cellEdited(int row, int column);
     // The selected row, -1 for none.
     int selectedRow() const;
+    // The selected row's receiver alone in the receivers' pane; none without a row.
+    void pushTableSelection();
     // The address chooser of the selected row at a global point.
     void openContextualMenuAt(const QPoint& globalPosition);
     // A chosen address for the selected row's receiver; null for "Clear Receiver".
@@ -83,6 +85,7 @@ private:
     PLObserverToken learnObserver_;
     int latentTableSelectionIndex_ = 0;
     bool reloading_ = false;
+    bool receiverPushPending_ = false;   // the selected row's receiver is to be shown at the next refresh
     // The inspector holds what it inspects weakly: the wrapper of the shown filter lives here.
     std::shared_ptr<AABiquadDSInspectable> current_;
 };

@@ -6,6 +6,7 @@
 #include "audio/PLAudioDeviceMenus.h"
 #include "audio/PLAudioInputRecents.h"
 #include "audio/PLAudioManager.h"
+#include "audio/panels/PLAudioInputPopUps.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/osc/OSCNode.h"
@@ -271,8 +272,10 @@ void AAOptionsControllerInspector::_updateInputsMenu()
     if (deleted() || !inputsPopUpButton_)
         return;
     const auto rep = PLAudioDeviceMenus::menuRepForInputs(PLAudioManager::defaultManager(), false);
-    if (rep)
-        inputsPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(rep);
+    if (!rep)
+        return;
+    PLAudioInputPopUps::addSearchItemToInputsMenu(rep, inputsPopUpButton_.data());
+    inputsPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(rep);
 }
 
 void AAOptionsControllerInspector::_updateOutputsMenu()

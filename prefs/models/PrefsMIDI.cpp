@@ -71,6 +71,7 @@ PrefsMIDI::Shown PrefsMIDI::load(bool force)
         d.setBool(false, kFourteenBit);
         stored = true;
     }
+    PLMIDIFourteenBitCCs.store(s.fourteenBit);
     if (!force && d.hasKey(kTrigger)) {
         s.triggerMode = d.integerForKey(kTrigger) != 0 ? 1 : 0;
     } else {
@@ -92,6 +93,7 @@ void PrefsMIDI::setNaturalNoteNames(bool on)
 
 void PrefsMIDI::setFourteenBit(bool on)
 {
+    PLMIDIFourteenBitCCs.store(on);
     PrefsDefaults::storeSetting(kFourteenBit, bool(on));
 }
 

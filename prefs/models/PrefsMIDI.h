@@ -27,7 +27,8 @@ public:
     Shown load(bool force);
 
     static void setNaturalNoteNames(bool on);
-    // Stored only: the MIDI input here reads every control change as 7 bits.
+    // Stored, and the MIDI input pairs control changes 0-31 with 32-63 while it is on (the load
+    // sets the same from the stored value).
     static void setFourteenBit(bool on);
     static void setTriggerMode(int row);
     static void setClockSource(const QString& name);

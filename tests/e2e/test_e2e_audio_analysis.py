@@ -4,7 +4,8 @@ menu, picks a JACK program's tone as its input in the panel's Audio menu, and wh
 sliders of no panel that follow those addresses (the hook "testHookAudioAnalysisListeners",
 shell/TestHooksAudioAnalysis.cpp); a handle of the spectrum view is dragged with the real pointer,
 a peer's address typed into the filter inspector binds the filter's Frequency and its address
-chooser's "Clear Receiver" lets it go; the project is saved and opened again; the input plays
+chooser's "Clear Receiver" lets it go, and the row a performer selects there shows its receiver in
+the receivers' pane; the inspector's input pop-up finds the tone by its search field; the project is saved and opened again; the input plays
 through to a JACK peer's channels; an ISF effect on the top layer takes the "Audio Analysis-Wave"
 tap from its audio pop-up and the output shows the tone.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_audio_analysis.py AudioAnalysis.test_a_tone_gives_peak_frequency_bands_and_level
@@ -20,7 +21,7 @@ sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, JackAudioPeak, JackAudioTone, OSCDump, PrivateJack, ScreenWidgets,  # noqa: E402
                       free_udp_port, grab, key, mean_rgb, osc_ports, point_at, quietly, receiver, run_cases,
-                      send_osc, wait_for, wait_for_plist, xdotool)
+                      send_osc, type_text, wait_for, wait_for_plist, xdotool)
 from test_e2e_projects import ProjectHooks, ProjectMenus  # noqa: E402
 
 WORKSPACE = "<Unsaved Project>"
@@ -220,6 +221,48 @@ class AudioAnalysis(AppCase):
                 time.sleep(0.3)
             self.assertAlmostEqual(self.plugin()["filters"][0]["frequency"], 5024, delta=30)
 
+    def test_the_input_search_finds_the_tone_and_each_filter_row_shows_its_receiver(self):
+        self.tone(1000)
+        with OSCDump() as dump:
+            self.start(dump)
+            self.add_plugin()
+
+            # The tone is filed under its device type; typed into the search field at the top of the
+            # inspector's input menu, it comes up at the top level.
+            def found():
+                popup = self.screen.scroll_to("the inspector's input pop-up", WORKSPACE, name="inputsPopUpButton")
+                self.screen.click(popup)
+                if not quietly(lambda: self.screen.find("the open input menu", 3, **{"class": "menu item"})):
+                    return False
+                type_text("tone")
+                item = quietly(lambda: self.screen.find("the tone found", 5, **{"class": "menu item", "text": TONE,
+                                                                               "enabled": True}))
+                if not item:
+                    key("Escape")
+                    return False
+                self.screen.click(item)
+                return quietly(lambda: self.plugin(lambda p: p["deviceName"] == TONE, "the tone as the input", 5))
+            wait_for(found, 60, "the tone found by the input menu's search and chosen", interval=0.5)
+
+            # A handle shows its filter; the Width row, given an address, shows its receiver with it.
+            p = self.plugin(lambda p: len(p["handles"]) == 3 and p["view"], "the view's three handles")
+            hx, hy, hw, hh = p["handles"][1]
+            point_at(hx + hw // 2, hy + hh // 2)
+            xdotool("click", "1")
+
+            def row(setting):
+                return self.screen.scroll_to("the filter inspector's %s row" % setting, WORKSPACE,
+                                             **{"class": "row", "name": "settingsTable", "text": setting})
+            x, y, w, h = row("Width")["columns"][3]
+            self.screen.retype({"rect": [x, y, w - 2 * h, h]}, "/OSC/e2e/width")
+            source = {"text": "/OSC/e2e/width", "class": lambda c: c != "row"}
+            for setting, shown in (("Gain", False), ("Width", True), ("Smoothing", False)):
+                self.screen.click({"rect": row(setting)["columns"][1]})   # the name cell takes no selection
+                if shown:
+                    self.screen.find("the Width receiver's source in the receivers' pane", **source)
+                else:
+                    self.screen.gone(**source)
+
     def choose_in_chooser(self, setting, titles):
         """Clicks the image of the setting's Receiver cell and the titles down the address
         chooser, again while the chooser does not open (a table that moved takes no click)."""
@@ -363,4 +406,4 @@ class AudioAnalysis(AppCase):
 
 
 if __name__ == "__main__":
-    run_cases(__name__)
+    run_cases(sys.modules[__name__])

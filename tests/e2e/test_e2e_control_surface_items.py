@@ -3,7 +3,9 @@ slider opens "Ctl. Surf. Slider", whose fields, typed into with the real keyboar
 slider's range, its OSCQuery normalisation and its label (read back from Mirx's OSCQuery server
 with curl); an expression typed into "Ctl. Surf. Expression" is compiled, evaluated at the next
 tick and published (its value read from the pane's read-out on the screen and from OSCQuery), and
-its typing, once paused, is one "Edit Expression" step of the Edit menu's Undo and Redo.
+its typing, once paused, is one "Edit Expression" step of the Edit menu's Undo and Redo. The
+colour item's wheel, clicked, opens "Ctl. Surf. Color Wheel"; the position item's pad, dragged,
+opens "Ctl. Surf. Position" and moves the point, and Shift-clicking the item's title takes it out.
 The surface's layout comes from the hook "testHookPlugin"; the expression pane is opened by a
 click on the expression's row in the surface inspector's Expressions table.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_control_surface_items.py ControlSurfaceItems.test_the_slider_pane_types_range_and_label
@@ -19,8 +21,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, key, mirx_oscquery_port, quietly, run_cases, type_text,  # noqa: E402
-                      wait_for, xdotool)
+from mirx_e2e import (AppCase, ScreenWidgets, key, mirx_oscquery_port, point_at, quietly, run_cases,  # noqa: E402
+                      type_text, wait_for, xdotool)
 
 SURFACE = "Control Surface"
 WORKSPACE = "<Unsaved Project>"
@@ -142,6 +144,38 @@ class ControlSurfaceItems(AppCase):
         value = wait_for(lambda: next(iter(v for v in self.oscquery_node("level").get("VALUE", []) if 3.0 <= v <= 4.0), None),
                          20, lambda: "s + 3 between 3 and 4 (node %r)" % self.oscquery_node("level"))
         self.screen.find("the read-out of s + 3", name="valueLabel", text="%.4f" % value)
+
+    def test_a_click_or_drag_on_the_position_and_colour_items_shows_them(self):
+        self.launch_surface({"classArray": ["ColorElementHSV", "PositionElement"], "keyArray": ["col", "pos"]})
+        self.screen.click(self.screen.find_still("the colour item's wheel", name="colorWheel", window=SURFACE))
+        self.screen.find("the colour pane's RGB box", name="publishRGBButton")
+
+        # The pad dragged from its middle towards its lower left corner.
+        pad = self.screen.find_still("the position item's pad", name="positionPad", window=SURFACE)
+        x, y, w, h = pad["rect"]
+        point_at(x + w // 2, y + h // 2)
+        xdotool("mousedown", "1")
+        for step in range(1, 6):
+            xdotool("mousemove", x + w // 2 - w * step // 15, y + h // 2 + h * step // 15)
+            time.sleep(0.05)
+        xdotool("mouseup", "1")
+        self.screen.find("the position pane's width field", name="widthField")
+        wait_for(lambda: all(v < 0.3 for v in self.oscquery_node("pos").get("VALUE", [1, 1])), 20,
+                 lambda: "the dragged point below (0.3, 0.3) (node %r)" % self.oscquery_node("pos"))
+
+        # Shift on the item's title strip takes it out of its pane; a plain click shows it again.
+        item = self.screen.find_still("the position item", name="positionItem", window=SURFACE)
+        ix, iy, iw, ih = item["rect"]
+        point_at(ix + iw // 2, iy + 4)
+        xdotool("keydown", "shift")
+        xdotool("click", "1")
+        xdotool("keyup", "shift")
+        self.screen.gone(name="widthField")
+        point_at(ix + iw // 2, iy + 4)
+        xdotool("click", "1")
+        self.screen.find("the position pane again", name="widthField")
+        self.assertTrue(self.app.running())
+
 
 if __name__ == "__main__":
     run_cases(sys.modules[__name__])

@@ -7,7 +7,9 @@ audio default, its GPU picker names the GL renderer (llvmpipe) and it rebuilds t
 subnet 1, universe 1, names channel 1 and widens it to 16 bits in the channel editor, lists an Art-Net node
 that announces itself on loopback after Discover and gives the first input the node's universe by Auto Setup, the interface pop-up's loopback item keeps ArtDmx
 from loopback reaching a slider (and is stored), and a dragged output goes above the row it is dropped on; the MIDI pane's note names box
-turns natural note names off. After a crash (a test hook writes through a null
+turns natural note names off, and its 14-bit box (ticked, or stored before the launch) makes a JACK
+peer's control changes 7 and 39 one fine value of controller 7 (read back from a slider's echo to an
+OSC peer). After a crash (a test hook writes through a null
 pointer) the next launch shows the crash report with the frames addr2line gives, and Send keeps the
 description and the address and sends them with the record and that run's log to a help desk on
 loopback; Help > Report a Bug then sends a ticket with that crash record, the project (gzip) and the
@@ -36,7 +38,8 @@ import urllib.request
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (ARTNET_PORT, MIRX6, AppCase, drag, MirxApp, OSCDump, ScreenWidgets, free_udp_port, key, osc_ports,  # noqa: E402
+from mirx_e2e import (ARTNET_PORT, MIRX6, AppCase, drag, JackMidiOut, MirxApp, OSCDump, ScreenWidgets, free_udp_port,  # noqa: E402
+                      key, osc_ports,
                       point_at, quietly, receiver, run_cases, send_artdmx, send_osc, wait_for, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
@@ -222,6 +225,47 @@ class PrefsWindow(AppCase):
                          "the dragged output first")
         self.assertEqual(inputs[0].get("oscNodesArray"), [{"index": 0, "bitDepth": 1, "nodeName": "dimmer"}],
                          "channel 1 named and 16 bits wide, channel 3's width of 7 refused")
+
+
+class MIDIFourteenBit(AppCase):
+    def launch_fader(self, out, dump, **defaults):
+        """Launches with a slider that follows controller 7 and echoes every value it takes to
+        the dump."""
+        screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
+        app = self.launch(args=["--play", self.still("red")],
+                          defaults=dict(osc_ports(free_udp_port(), dump.port), **screen.defaults(), **defaults),
+                          opacity_item={"rcvrs": [receiver("/MIDI/ch. 1/ctrl [7]"),
+                                                  receiver("/OSC/e2e/opacity", echo_to="e2e out")]})
+        wait_for(out.connected, 20, "Mirx6 to connect to %s" % out.port)
+        return app, screen
+
+    def echoed(self, out, dump, want):
+        """Moves controller 7 to 32 and controller 39 to 127 until the slider echoes `want`."""
+        def sent():
+            out.control_change(0, 7, 32)
+            out.control_change(0, 39, 127)
+            got = dump.messages("/e2e/opacity")
+            return got and len(got[-1]) > 2 and abs(float(got[-1][2]) - want) < 5e-4
+        wait_for(sent, 20, lambda: "the slider at %.5f (echoes %r)" % (want, dump.messages("/e2e/opacity")[-3:]),
+                 interval=0.3)
+
+    def test_the_14_bit_box_makes_controllers_7_and_39_one_value(self):
+        with JackMidiOut("e2e-fader") as out, OSCDump() as dump:
+            app, screen = self.launch_fader(out, dump)
+            # Off, as a fresh installation has it: controller 39 is a control of its own.
+            self.echoed(out, dump, 32 / 127)
+            screen.menu("Edit", "Preferences…", window=WORKSPACE)
+            screen.window(PREFS)
+            screen.click(screen.find_still("the MIDI row", window=PREFS, **{"class": "row", "text": "MIDI"}))
+            screen.tick(screen.find_still("the 14-bit box", window=PREFS, name="fourteenBitButton"))
+            self.echoed(out, dump, ((32 << 7) | 127) / 16383)
+            app.stop()
+        self.assertIs(app.read_defaults().get("fourteenBitMIDI"), True)
+
+    def test_the_stored_14_bit_setting_holds_from_the_launch(self):
+        with JackMidiOut("e2e-fader") as out, OSCDump() as dump:
+            self.launch_fader(out, dump, fourteenBitMIDI=True)
+            self.echoed(out, dump, ((32 << 7) | 127) / 16383)
 
 
 class ArtNetTaken(AppCase):

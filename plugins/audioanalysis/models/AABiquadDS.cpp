@@ -209,6 +209,23 @@ bool AABiquadDS::floatReceiverIsPathSafe(FloatNodeReceiver*, const QString&)
     return true;
 }
 
+void AABiquadDS::inspectReceiverAtIndex(qint64 index)
+{
+    if (deleted())
+        return;
+    for (qint64 i = 0; i < 4; ++i) {
+        const auto& r = receivers_[i];
+        if (!r)
+            continue;
+        if (i == index) {
+            if (!r->inspected())
+                FloatNodeReceiver::inspectThisObject(r);
+        } else if (r->inspected()) {
+            FloatNodeReceiver::uninspectThisObject(r.get());
+        }
+    }
+}
+
 void AABiquadDS::floatReceiverEnableFlagChanged(FloatNodeReceiver*)
 {
     if (deleted())

@@ -82,6 +82,9 @@ public:
     void floatReceiverValueReceived(FloatNodeReceiver* receiver, double value) override;
     bool floatReceiverIsPathSafe(FloatNodeReceiver* receiver, const QString& path) override;
     void floatReceiverEnableFlagChanged(FloatNodeReceiver* receiver) override;
+    // Shows receiver 0-3 (frequency, width, gain, smoothing) alone in the receivers' pane and
+    // takes the others out of it; any other index shows none of them.
+    void inspectReceiverAtIndex(qint64 index);
 
     // ---- the view and the inspector
     std::shared_ptr<AABiquadDSDelegate> delegate() const;

@@ -27,6 +27,10 @@ inline const PLSeam<std::shared_ptr<MirxObject>(const std::shared_ptr<PopUpButto
     connectSourceMenu{"AssetMgrTXTIMG.connectSourceMenu"};
 // The audio input menu with its "No Audio" item. Unset: a menu of "No Audio" only.
 inline const PLSeam<std::shared_ptr<PLMenuRep>()> menuRepForAudioInputs{"PLAudioManager.menuRepForAudioInputs"};
+// Puts at the top of an audio input menu the search item that filters `popUp`'s open menu, and a
+// separator under it. Unset: the menu stays as it is.
+inline const PLSeam<void(const std::shared_ptr<PLMenuRep>& menu, const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp)>
+    addAudioInputSearchItem{"PLAudioInputPopUps.addAudioInputSearchItem"};
 // True when the item chooses no input (headers, device-type submenus, "Clear Recent Sources", which
 // it clears, the search item). Unset: false.
 inline const PLSeam<bool(const std::shared_ptr<PLMenuItemRep>& item)> handleAudioInputMenuNonChoice{

@@ -79,7 +79,9 @@ void PLAudioSpectrumReceiver::_updatePopUpButton(const QString& renamedFrom, con
     QString shown = popUp->titleOfSelectedItem();
     if (!renamedFrom.isEmpty() && shown == renamedFrom && !renamedTo.isEmpty())
         shown = renamedTo;
-    popUp->updateButtonMenuRepWithContentsOfMenuRep(audioInputsMenu());
+    const auto menu = audioInputsMenu();
+    ElementServiceSeams::addAudioInputSearchItem(menu, popUp);
+    popUp->updateButtonMenuRepWithContentsOfMenuRep(menu);
     if (!shown.isEmpty() && popUp->titleOfSelectedItem() != shown)
         popUp->selectItemWithTitle(shown, false);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The audio-spectrum element: a pop-up of the audio inputs (with "No Audio") and, for the chosen
-// one, a capture (PLAudioBandLevelsSource, made by the audio side through ElementServiceSeams) whose
-// 16 band levels of the newest 512-frame block a composition host reads with audioSpectrum, and
-// whose peakValue goes to the input named by the key. Audio coming in tells the delegate
+// The audio-spectrum element: a pop-up of the audio inputs (with "No Audio" and, where the audio
+// side gives one, a search field at the top) and, for the chosen one, a capture
+// (PLAudioBandLevelsSource, made by the audio side through ElementServiceSeams) whose 16 band
+// levels of the newest 512-frame block a composition host reads with audioSpectrum, and whose
+// peakValue goes to the input named by the key. Audio coming in tells the delegate
 // audioSpectrumUpdated, which the builder records as a change of the element.
 // Capture starts with the first bang (a snapshot load, setEnabled(true) or a choice in the
 // pop-up); "<System Input>" is chosen at creation. The menu follows the audio devices' and the
