@@ -75,11 +75,17 @@ public:
         return program_ != 0;
     }
     // Uploads the RGBA rows and draws them; waits for the GL work by reading one pixel back.
-    void draw(const uint8_t* rgba, int bytesPerRow)
+    // Without `quad` the uploaded picture is what is shown, and the pixel is read from it.
+    void draw(const uint8_t* rgba, int bytesPerRow, bool quad = true)
     {
         gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerRow / 4);
         gl_->glTextureSubImage2D(picture_, 0, 0, 0, w_, h_, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (!quad) {
+            unsigned char px[4];
+            gl_->glGetTextureSubImage(picture_, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, sizeof px, px);
+            return;
+        }
         gl_->glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         gl_->glViewport(0, 0, kWidth, kHeight);
         gl_->glUseProgram(program_);
@@ -113,8 +119,10 @@ private:
 // frame threads as FFmpeg picks them), each picture made RGBA by swscale when it is not already,
 // uploaded and drawn by a QuadDrawer. Frames per second from the first frame drawn to the last, as
 // our side counts from its first frame on screen to its last (the frame threads are full by then on
-// both, and the decoder's teardown is no frame's); 0 on failure. `frames` gets the count.
-inline double ffmpegPass(const QString& path, int* frames = nullptr)
+// both, and the decoder's teardown is no frame's); 0 on failure. `frames` gets the count. Without
+// `quad`, each picture is shown as uploaded (QuadDrawer::draw), as the canvas shows a sole layer's
+// picture that fills it texel for texel.
+inline double ffmpegPass(const QString& path, int* frames = nullptr, bool quad = true)
 {
     AVFormatContext* fmt = nullptr;
     if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
@@ -155,7 +163,7 @@ inline double ffmpegPass(const QString& path, int* frames = nullptr)
                 stride = rgba->linesize[0];
             }
             if (ok) {
-                drawer.draw(data, stride);
+                drawer.draw(data, stride, quad);
                 lastDrawn = Clock::now();
                 if (++count == 1)
                     firstDrawn = lastDrawn;

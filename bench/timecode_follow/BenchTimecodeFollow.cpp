@@ -11,6 +11,7 @@
 #include "bench/common/BenchArgs.h"
 #include "bench/movie_decode/BenchLayerMovie.h"
 #include "control/routing/TimeSourceSeams.h"
+#include "media/playback/avf/PLAVFNativeVideoOutput.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 
@@ -28,23 +29,24 @@ namespace {
 constexpr double kFps = 25;
 const QString kPlugin = QStringLiteral("BenchTC");
 
-// One pass: the timecode frame by frame; frames per second, and the offsets (frames) of the first
-// picture shown after each value, from the second value on (the first places the movie).
+// One pass: the timecode frame by frame, each value held until the layer shows its very frame;
+// frames per second, and the offsets (frames) of the first new picture shown after each value,
+// from the second value on (the first places the movie).
 double followPass(LayerMovie& layer, MediaPlayerAVF& movie, int frames, std::vector<double>* offsets)
 {
     const auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < frames; ++n) {
         movie.timeCodeClockReceiverTimeUpdated(movie.timeSource().get(), n / kFps);
-        // The frame itself or, played on between values at the measured speed, up to two later;
-        // a picture left from before the value (the last pass's end) does not count.
-        long shown = -1;
+        bool first = n > 0;
         if (!layer.passesUntil([&](double t) {
-                shown = std::lround(t * kFps);
-                return shown >= n && shown <= n + (n > 0 ? 2 : 0);
+                const long shown = std::lround(t * kFps);
+                if (first && shown != n - 1) {
+                    offsets->push_back(double(shown - n));
+                    first = false;
+                }
+                return shown == n;
             }))
             return 0;
-        if (n > 0)
-            offsets->push_back(double(shown - n));
     }
     return frames / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -94,6 +96,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The canvas shows the sole layer's picture itself, with no pass over it, where the picture
+    // went up as RGBA; where it went up as planes a pass converts it, as the baseline's quad.
+    const bool quad = PLAVFNativeVideoOutput::convertsOnGPU();
     std::vector<double> ours, theirs, offsets;
     for (int i = -1; i < passes; ++i) {
         std::vector<double> passOffsets;
@@ -101,11 +106,12 @@ int main(int argc, char** argv)
         movie->quantizeSyncButtonUsed();   // relocks: each pass starts at frame 0 with no speed history
         onRenderThread([&] { o = followPass(layer, *movie, frames, &passOffsets); });
         int theirFrames = 0;
-        const double t = ffmpegPass(path, &theirFrames);
+        const double t = ffmpegPass(path, &theirFrames, quad);
         if (o <= 0 || t <= 0) {
             std::fprintf(stderr, "a pass failed (ours %.1f fps, ffmpeg %.1f fps)\n", o, t);
             return 1;
         }
+        std::fprintf(stderr, "pass %d ours %.1f theirs %.1f\n", i, o, t);
         if (i >= 0) {
             ours.push_back(o);
             theirs.push_back(t);
