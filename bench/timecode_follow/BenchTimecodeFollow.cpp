@@ -1,11 +1,13 @@
 // bench_timecode_follow: a real layer's movie (1920x1080 H.264, 25 fps) following a Timecode
 // plugin's 25 fps timecode: each pass feeds the timecode frame by frame, as the control tick
-// delivers it, and runs canvas passes until the layer shows that frame (or a later one), each
-// frame drawn and waited for as bench_movie_decode's layer road does. The baseline is that
-// bench's FFmpeg road (decode, swscale to RGBA, upload, draw a quad, read one pixel back) on the
-// same file, alternating pass by pass. Printed: the medians in frames per second, how many frames
-// the first picture after each value lies from the timecode's frame once locked (median, worst),
-// and last the ratio ours / FFmpeg (aim 0.95 or more).
+// delivers it, and runs canvas passes until the layer shows exactly that frame, each shown frame
+// waited for by one pixel read back, as bench_movie_decode's layer road does. The baseline is
+// that bench's FFmpeg road on the same file, alternating pass by pass, doing what ours does with
+// the picture: decode, swscale to RGBA, upload, read one pixel back; where our road uploads planes
+// and converts them in a pass (a GPU renderer), the baseline draws its picture as a quad instead.
+// Printed: the medians in frames per second, how many frames the first new picture after each
+// value lies from the timecode's frame (median, worst), and last the ratio ours / FFmpeg (aim
+// 0.95 or more).
 //
 //     xvfb-run -a build/bench/timecode_follow/bench_timecode_follow [passes, default 5] [seconds of timecode a pass, default 12]
 #include "bench/common/BenchArgs.h"
@@ -111,7 +113,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "a pass failed (ours %.1f fps, ffmpeg %.1f fps)\n", o, t);
             return 1;
         }
-        std::fprintf(stderr, "pass %d ours %.1f theirs %.1f\n", i, o, t);
         if (i >= 0) {
             ours.push_back(o);
             theirs.push_back(t);
@@ -121,9 +122,9 @@ int main(int argc, char** argv)
     const double o = median(ours), t = median(theirs);
     const double worst = offsets.empty() ? 0 : *std::max_element(offsets.begin(), offsets.end());
     std::printf("h264 1920x1080, %d frames of 25 fps timecode a pass: ours %.1f fps following through a layer to the "
-                "canvas, ffmpeg %.1f fps decoded, uploaded and drawn\n",
+                "canvas, ffmpeg %.1f fps decoded, uploaded and shown\n",
                 frames, o, t);
-    std::printf("first picture after each value, frames from the timecode's: median %.0f, worst %.0f\n", median(offsets),
+    std::printf("first new picture after each value, frames from the timecode's: median %.0f, worst %.0f\n", median(offsets),
                 worst);
     layer.tearDown();
     TimecodePluginSeams::timecodePluginNames.reset();
