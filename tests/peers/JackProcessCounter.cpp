@@ -1,0 +1,233 @@
+// Preloaded into a program under test (LD_PRELOAD): counts what the program's JACK process callback
+// does that a real-time thread must not. It wraps jack_set_process_callback, so the program's
+// callback runs between an arm and a disarm of a flag of the calling thread; while it is armed,
+// pthread mutex locks and trylocks and malloc, calloc, realloc, free and the aligned allocations
+// of that thread count. Other threads and the rest of the cycle (libjack's own work) are not
+// counted.
+//
+// MIRX_RT_COUNT_FILE names a file rewritten about every 100 ms from a thread of the shim's own:
+//   cycles <n>
+//   locks <n>
+//   allocations <n>
+//   site <lock|alloc> <object>+0x<offset> [<symbol>]   (the first few callers, one a line)
+// A program without the variable runs as if the shim were not there.
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <string>
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* __libc_memalign(size_t, size_t);
+}
+
+namespace {
+
+// Static TLS: the flag must be there before any allocation of the thread, without one.
+__thread int armed __attribute__((tls_model("initial-exec"))) = 0;
+
+std::atomic<std::uint64_t> cycles{0}, locks{0}, allocations{0};
+
+constexpr int kSites = 16;
+struct Site {
+    std::atomic<void*> at{nullptr};
+    bool lock = false;
+};
+Site sites[kSites];
+std::atomic<int> siteCount{0};
+
+[[gnu::noinline]] void note(bool lock, void* caller)
+{
+    (lock ? locks : allocations).fetch_add(1, std::memory_order_relaxed);
+    for (int i = 0; i < siteCount.load(std::memory_order_acquire); ++i)
+        if (sites[i].at.load(std::memory_order_relaxed) == caller)
+            return;
+    const int k = siteCount.load(std::memory_order_relaxed);
+    if (k < kSites) {
+        sites[k].lock = lock;
+        sites[k].at.store(caller, std::memory_order_relaxed);
+        siteCount.store(k + 1, std::memory_order_release);   // the one process thread writes
+    }
+}
+
+struct Wrapped {
+    JackProcessCallback fn;
+    void* arg;
+};
+
+int countedProcess(jack_nframes_t frames, void* arg)
+{
+    auto* w = static_cast<Wrapped*>(arg);
+    armed = 1;
+    const int r = w->fn(frames, w->arg);
+    armed = 0;
+    cycles.fetch_add(1, std::memory_order_relaxed);
+    return r;
+}
+
+void writeCounts(const char* path)
+{
+    const std::string tmp = std::string(path) + ".tmp";
+    armed = 0;
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f)
+        return;
+    std::fprintf(f, "cycles %llu\nlocks %llu\nallocations %llu\n", (unsigned long long)cycles.load(),
+                 (unsigned long long)locks.load(), (unsigned long long)allocations.load());
+    const int n = siteCount.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i) {
+        void* at = sites[i].at.load(std::memory_order_relaxed);
+        Dl_info info{};
+        if (dladdr(at, &info) && info.dli_fname)
+            std::fprintf(f, "site %s %s+0x%lx %s\n", sites[i].lock ? "lock" : "alloc", info.dli_fname,
+                         (unsigned long)((char*)at - (char*)info.dli_fbase), info.dli_sname ? info.dli_sname : "?");
+        else
+            std::fprintf(f, "site %s %p ?\n", sites[i].lock ? "lock" : "alloc", at);
+    }
+    std::fclose(f);
+    std::rename(tmp.c_str(), path);
+}
+
+void* writer(void* path)
+{
+    for (;;) {
+        writeCounts(static_cast<const char*>(path));
+        timespec ts{0, 100 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+    return nullptr;
+}
+
+void startWriter()
+{
+    static std::atomic<bool> started{false};
+    const char* path = std::getenv("MIRX_RT_COUNT_FILE");
+    if (!path || started.exchange(true))
+        return;
+    pthread_t t;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_create(&t, &attr, writer, const_cast<char*>(path));
+    pthread_attr_destroy(&attr);
+}
+
+// The real lock calls, looked up without a guarded static (whose guard may lock a mutex itself).
+using MutexCall = int (*)(pthread_mutex_t*);
+std::atomic<MutexCall> realLock{nullptr}, realTrylock{nullptr};
+
+MutexCall realMutex(std::atomic<MutexCall>& slot, const char* name)
+{
+    MutexCall f = slot.load(std::memory_order_acquire);
+    if (!f) {
+        f = reinterpret_cast<MutexCall>(dlsym(RTLD_NEXT, name));
+        slot.store(f, std::memory_order_release);
+    }
+    return f;
+}
+
+[[gnu::constructor]] void resolve()
+{
+    realMutex(realLock, "pthread_mutex_lock");
+    realMutex(realTrylock, "pthread_mutex_trylock");
+}
+
+}   // namespace
+
+extern "C" {
+
+int jack_set_process_callback(jack_client_t* client, JackProcessCallback fn, void* arg)
+{
+    using Real = int (*)(jack_client_t*, JackProcessCallback, void*);
+    const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "jack_set_process_callback"));
+    if (!real)
+        return -1;
+    if (!fn || !std::getenv("MIRX_RT_COUNT_FILE"))
+        return real(client, fn, arg);
+    startWriter();
+    // One a registration, kept: a cycle of a closing client may still read it.
+    auto* w = new Wrapped{fn, arg};
+    return real(client, &countedProcess, w);
+}
+
+int pthread_mutex_lock(pthread_mutex_t* m)
+{
+    if (armed)
+        note(true, __builtin_return_address(0));
+    return realMutex(realLock, "pthread_mutex_lock")(m);
+}
+
+int pthread_mutex_trylock(pthread_mutex_t* m)
+{
+    if (armed)
+        note(true, __builtin_return_address(0));
+    return realMutex(realTrylock, "pthread_mutex_trylock")(m);
+}
+
+void* malloc(size_t n)
+{
+    if (armed)
+        note(false, __builtin_return_address(0));
+    return __libc_malloc(n);
+}
+
+void* calloc(size_t k, size_t n)
+{
+    if (armed)
+        note(false, __builtin_return_address(0));
+    return __libc_calloc(k, n);
+}
+
+void* realloc(void* p, size_t n)
+{
+    if (armed)
+        note(false, __builtin_return_address(0));
+    return __libc_realloc(p, n);
+}
+
+void free(void* p)
+{
+    if (armed && p)
+        note(false, __builtin_return_address(0));
+    __libc_free(p);
+}
+
+void* memalign(size_t align, size_t n)
+{
+    if (armed)
+        note(false, __builtin_return_address(0));
+    return __libc_memalign(align, n);
+}
+
+void* aligned_alloc(size_t align, size_t n)
+{
+    if (armed)
+        note(false, __builtin_return_address(0));
+    return __libc_memalign(align, n);
+}
+
+int posix_memalign(void** out, size_t align, size_t n)
+{
+    if (armed)
+        note(false, __builtin_return_address(0));
+    if (align < sizeof(void*) || (align & (align - 1)))
+        return 22;   // EINVAL
+    void* p = __libc_memalign(align, n);
+    if (!p)
+        return 12;   // ENOMEM
+    *out = p;
+    return 0;
+}
+
+}   // extern "C"
