@@ -29,6 +29,7 @@
 #include "render/fx/panels/ObjectChainObjectView.h"
 #include "render/layers/CompositeeQuad.h"
 #include "render/layers/CompositeeQuadColorManager.h"
+#include "render/layers/panels/CompositeeQuadColorPanel.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <QComboBox>
@@ -156,7 +157,7 @@ M6ThemePrefsController::~M6ThemePrefsController()
 
 bool M6ThemePrefsController::hasEditorForTag(int tag)
 {
-    return tag >= 0 && tag <= 14 && tag != 3 && tag != 10;
+    return tag >= 0 && tag <= 14 && tag != 3;
 }
 
 ColorManagerProtocol* M6ThemePrefsController::colorManagerForTag(int tag)
@@ -173,11 +174,12 @@ ColorManagerProtocol* M6ThemePrefsController::colorManagerForTag(int tag)
     case 7: return ControlSurfaceViewColorManager::_controlSurfaceViewColorManager();
     case 8: return DLColorManager::mainInstance();
     case 9: return MBColorManager::mainInstance();
+    case 10: return CompositeeQuadColorPanel::mainInstance();
     case 11: return LevelViewColorManager::mainInstance();
     case 12: return WaveformColorManager::mainInstance();
     case 13: return StepSequencer::_stepSequencerColorManager();
     case 14: return StickyPlugin::_stickyColorManager();
-    default: return nullptr;   // 3 and the families without an editor yet
+    default: return nullptr;   // 3 and the families without an editor
     }
 }
 

@@ -50,8 +50,7 @@ public:
     void deleteCurrentThemeUsed();
     void updateEditorEnabledStates();
 
-    // The colour editors by tag (0 inspectors ... 14 sticky notes); none for 3, for families
-    // without an editor yet and for tags past 14.
+    // The colour editors by tag (0 inspectors ... 14 sticky notes); none for 3 and for tags past 14.
     static ColorManagerProtocol* colorManagerForTag(int tag);
     // Whether the tag has an editor, without building it.
     static bool hasEditorForTag(int tag);

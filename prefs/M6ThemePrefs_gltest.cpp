@@ -146,8 +146,8 @@ TEST(M6ThemePrefsController, TheEditorPopUpHostsTheFamilyEditors)
     ASSERT_NE(M6ThemePrefsController::colorManagerForTag(4)->view(), nullptr);
     EXPECT_EQ(M6ThemePrefsController::colorManagerForTag(4)->view()->parent(), nullptr);
     EXPECT_EQ(titles, (QStringList{"Inspectors", "Windows", "Object Chains", "Buttons", "Sliders", "Audio Analysis", "Control Surface",
-                                   "Data Looper", "Media Bin", "Level Views", "Waveforms", "Step Sequencer", "Sticky Notes"}));
-    for (int tag : {3, 10, 15, -1})
+                                   "Data Looper", "Media Bin", "Composition Quad", "Level Views", "Waveforms", "Step Sequencer", "Sticky Notes"}));
+    for (int tag : {3, 15, -1})
         EXPECT_EQ(M6ThemePrefsController::colorManagerForTag(tag), nullptr) << tag;
     for (int tag = -1; tag <= 15; ++tag)
         EXPECT_EQ(M6ThemePrefsController::hasEditorForTag(tag), M6ThemePrefsController::colorManagerForTag(tag) != nullptr) << tag;

@@ -69,7 +69,11 @@ ProjectFileManager::Parts application()
 {
     ProjectFileManager::Parts p;
     p.workspaceExists = [] { return WorkspaceInspector::mainInstance() != nullptr; };
-    p.uninspectEverything = [] { TheApplication::uninspectFuckingEverything(); };
+    p.uninspectEverything = [] {
+        TheApplication::uninspectFuckingEverything();
+        // The asset panels show what belonged to the project too.
+        TheApplication::uninspectAssets();
+    };
     p.removeAllUndoActions = [] {
         if (const auto w = WorkspaceInspector::mainInstance(); w && w->undoManager())
             w->undoManager()->removeAllActions();

@@ -4,6 +4,7 @@
 #include "shell/AppController.h"
 #include "shell/tests/ShellTestSupport.h"
 
+#include "app/services/ApplicationSeams.h"
 #include "app/services/TheApplication.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/PLFoundationSeams.h"
@@ -57,6 +58,19 @@ TEST(LaunchedProgramInspection, TheUninspectStepsCloseThePresetReceiverPluginAnd
         // The new project's plugins are made once the event loop runs; an open makes them anew.
         const auto projectReady = [] { return !ProjPlugins::mainInstance()->plugins().isEmpty() && firstSourceTab(); };
         ASSERT_TRUE(PLWaitFor(projectReady));
+        // Every class the uninspect family names has its step in the registry once launched
+        // (Blackmagic and NDI inputs have no panel on this system; file elements register with
+        // the first one made).
+        for (const char* cls :
+             {"SliderUIObject", "ButtonUIObject", "PopUpButtonUIObject", "LocalPresetUIObject", "ColorWheel", "ColorUI",
+              "StringElementTextField", "MultiButtonGroup", "MultiSliderGroup", "BoolNodeReceiver", "FloatNodeReceiver",
+              "StringNodeReceiver", "ColorNodeReceiver", "PLWaveform", "CompositeeQuadVertex", "CSExpression", "MIDISender",
+              "OSCSender", "DMXSender", "CSPositionElement", "PLFile", "PLMediaPage",
+              "AssetRefNumFXChain", "AssetRefCompMode", "AssetRefVidFXChain", "AssetRefTXTIMG", "UIBuilder",
+              "LayerSrcController", "LayerGroupController", "LayerFXController", "CompositeeController",
+              "AssetRefBufferViewInspector", "CaptureInputController", "WindowInputController", "DisplayInputController",
+              "PLMasterPreset", "NumFXChain", "PLPlugin"})
+            EXPECT_TRUE(ApplicationSeams::uninspectAll.isSet(QString::fromLatin1(cls))) << cls << " has no uninspect step";
         ProjectFileManager* manager = ProjectFileManager::mainInstance();
         const QString show = dir.path() + QStringLiteral("/show.mirx6");
         ASSERT_TRUE(manager->_saveProject(show));

@@ -6,6 +6,7 @@
 #include "shell/TestHooksSupport.h"
 #include "ui/controls/ButtonUIObjectControl.h"
 #include "ui/controls/PopUpButtonUIObjectControl.h"
+#include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/windows/BottomBarPlusMinus.h"
 #include "ui/workspace/windows/BottomBarPlusMinusSprocket.h"
 
@@ -30,7 +31,8 @@
 // tab bar, items of a menu bar or an open menu, the rows an item view shows (column 0, "row" their
 // path of row numbers, "columns" each column's cell, [] when hidden) and the plus, minus and
 // sprocket buttons of a list's bottom bar ("plus", "minus", "sprocket") and the corner handles of
-// a quad-warp editor ("quad handle", named "Top Left" and so on) come as entries of their own; any
+// a quad-warp editor ("quad handle", named "Top Left" and so on) and a tab window's inspect button
+// ("title button" "inspect", while shown) come as entries of their own; any
 // other widget comes with its class and name only. Rectangles are global: [x, y, w, h].
 
 namespace {
@@ -151,6 +153,15 @@ void addWidget(QWidget* w, const QString& window, QVariantList& out)
                 button.insert(QStringLiteral("name"), QString::fromLatin1(name));
                 out.append(button);
             }
+    } else if (auto* tabs = dynamic_cast<DragTabWindow*>(w)) {
+        out.append(entry(w, window, QString(), w->rect()));
+        // The title bar's buttons are drawn, not widgets.
+        if (tabs->inspectButtonShown()) {
+            QVariantMap button = entry(w, window, QString(), tabs->inspectButtonRect());
+            button.insert(QStringLiteral("class"), QStringLiteral("title button"));
+            button.insert(QStringLiteral("name"), QStringLiteral("inspect"));
+            out.append(button);
+        }
     } else {
         out.append(entry(w, window, QString(), w->rect()));
     }

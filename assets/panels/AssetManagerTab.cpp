@@ -1,7 +1,9 @@
 #include "assets/panels/AssetManagerTab.h"
 
+#include "app/services/ApplicationSeams.h"
 #include "assets/AssetManager.h"
 #include "assets/panels/AssetLibPage.h"
+#include "assets/panels/AssetRefBufferViewInsp.h"
 #include "assets/panels/AssetRefCompModeInsp.h"
 #include "assets/panels/AssetRefNumFXChainInsp.h"
 #include "assets/panels/AssetRefTXTIMGInsp.h"
@@ -24,6 +26,13 @@ std::shared_ptr<AssetManagerTab> AssetManagerTab::installOnWorkspaceInspector(Wo
     auto tab = std::make_shared<AssetManagerTab>();
     instanceSlot() = tab;
     workspaceInspector.setTabList(WorkspaceInspector::AssetsTab, tab);
+    // The application's uninspect steps (a new or opened project among them) reach the panels.
+    ApplicationSeams::uninspectAll.set(QStringLiteral("AssetRefNumFXChain"), [] { AssetRefNumFXChainInspector::mainInspector()->uninspectAll(); });
+    ApplicationSeams::uninspectAll.set(QStringLiteral("AssetRefCompMode"), [] { AssetRefCompModeInspector::mainInspector()->uninspectAll(); });
+    ApplicationSeams::uninspectAll.set(QStringLiteral("AssetRefVidFXChain"), [] { AssetRefVidFXChainInspector::mainInspector()->uninspectAll(); });
+    ApplicationSeams::uninspectAll.set(QStringLiteral("AssetRefTXTIMG"), [] { AssetRefTXTIMGInspector::mainInspector()->uninspectAll(); });
+    ApplicationSeams::uninspectAll.set(QStringLiteral("AssetRefBufferViewInspector"),
+                                       [] { AssetRefBufferViewInspector::mainInstance()->uninspectAll(); });
     return tab;
 }
 

@@ -56,11 +56,12 @@ public:
     static void dropPanel(InspectorObject& inspector);
     // Makes one pane of the kind, builds it and registers it with the chain manager.
     template <class T>
-    static void makeAndRegister()
+    static std::shared_ptr<T> makeAndRegister()
     {
         auto insp = std::make_shared<T>();
         insp->buildView();
         InspectorChainManager::registerInspectorObject(insp);
+        return insp;
     }
 
 protected:

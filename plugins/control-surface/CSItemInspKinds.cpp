@@ -586,7 +586,7 @@ void registerCSItemInspectors()
         CSItemInsp::makeAndRegister<CSButtonInspector>();
         CSItemInsp::makeAndRegister<CSPopUpButtonInspector>();
         CSItemInsp::makeAndRegister<CSColorElementHSVInspector>();
-        CSItemInsp::makeAndRegister<CSPositionElementInspector>();
+        const std::weak_ptr<CSPositionElementInspector> positions = CSItemInsp::makeAndRegister<CSPositionElementInspector>();
         CSItemInsp::makeAndRegister<CSMultiButtonElementInspector>();
         CSItemInsp::makeAndRegister<CSMultiSliderElementInspector>();
         CSItemInsp::makeAndRegister<MBGInspector>();
@@ -594,7 +594,15 @@ void registerCSItemInspectors()
         // The low-level uninspect pass reaches the groups' shared panes by the groups' names.
         ApplicationSeams::uninspectAll.set(QStringLiteral("MultiButtonGroup"), [] { MultiButtonGroup::uninspectAll(); });
         ApplicationSeams::uninspectAll.set(QStringLiteral("MultiSliderGroup"), [] { MultiSliderGroup::uninspectAll(); });
-        CSItemInsp::makeAndRegister<CSExpressionInspector>();
+        const std::weak_ptr<CSExpressionInspector> expressions = CSItemInsp::makeAndRegister<CSExpressionInspector>();
+        ApplicationSeams::uninspectAll.set(QStringLiteral("CSPositionElement"), [positions] {
+            if (const auto i = positions.lock())
+                i->uninspectAll();
+        });
+        ApplicationSeams::uninspectAll.set(QStringLiteral("CSExpression"), [expressions] {
+            if (const auto i = expressions.lock())
+                i->uninspectAll();
+        });
         return true;
     }();
     (void)registered;

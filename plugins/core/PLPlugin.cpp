@@ -10,6 +10,7 @@
 #include "project/templates/PluginTemplateManager.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
@@ -277,6 +278,12 @@ void PLPlugin::postCloseWindowCallback()
         return;
     if (const auto list = ProjPlugins::mainInstance())
         list->tableViewSelectionDidChange();
+}
+
+void PLPlugin::showInWorkspaceInspector(WorkspaceInspector& inspector)
+{
+    if (!deleted())
+        inspector.makeVisibleAndInspectPluginNamed(pluginName());
 }
 
 void PLPlugin::prepareToBeDeleted()

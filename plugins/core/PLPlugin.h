@@ -82,6 +82,8 @@ public:
     void loadStateFromTemplateMenuItem(const PLMenuItemRep& item);
 
     void postCloseWindowCallback() override;
+    // Selected and inspected in the Plugins tab.
+    void showInWorkspaceInspector(WorkspaceInspector& inspector) override;
     void prepareToBeDeleted() override;
 
 protected:

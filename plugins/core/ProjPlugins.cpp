@@ -6,6 +6,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/foundation/PLRunAlertPanel.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/PluginFolderWatch.h"
 #include "plugins/core/PluginListInspFeed.h"
@@ -759,8 +760,16 @@ std::shared_ptr<PLMenuRep> ProjPlugins::createAndApplyPluginsMenu()
 void ProjPlugins::createPluginFromBaseClassItem(const QString& classOrFileName)
 {
     const auto plugin = createPluginOfClassName(classOrFileName);
-    if (!plugin)
+    if (!plugin) {
+        // A kind of the table that this system builds nothing for (its framework is missing).
+        const bool listedKind = std::any_of(PLPluginKinds().cbegin(), PLPluginKinds().cend(),
+                                            [&](const PLPluginKind& k) { return k.className == classOrFileName; });
+        if (listedKind && !SafePluginClassFromPluginClassName(classOrFileName)) {
+            const QString name = HumanReadablePluginNameFromPluginClassName(classOrFileName);
+            PLRunAlertPanel(name, QStringLiteral("%1 is not available on this system.").arg(name));
+        }
         return;
+    }
     plugin->openInNewWindowFromEventCoords(QPointF(QCursor::pos()));
     if (!pluginArray_.lockContainsIdenticalPtr(plugin))
         return;

@@ -91,13 +91,13 @@ bool PLNSCuesOutlineView::handlesKey(QKeyEvent* event)
     case Qt::Key_Enter:
         if (d && d->outlineViewReturnKeyPressed(this, event))
             return true;
-        UIItemKeyRouter::keyPressed(event);
+        routeKey(event);
         return true;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         if (d && d->outlineViewDeleteKeyPressed(this, event))
             return true;
-        UIItemKeyRouter::keyPressed(event);
+        routeKey(event);
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right: {
@@ -105,7 +105,7 @@ bool PLNSCuesOutlineView::handlesKey(QKeyEvent* event)
         if (d && !(left ? d->outlineViewShouldLeftArrow(this, event) : d->outlineViewShouldRightArrow(this, event)))
             return true;
         if (learning)
-            UIItemKeyRouter::keyPressed(event);
+            routeKey(event);
         else
             QTreeView::keyPressEvent(event);
         return true;
@@ -113,12 +113,12 @@ bool PLNSCuesOutlineView::handlesKey(QKeyEvent* event)
     case Qt::Key_Up:
     case Qt::Key_Down:
         if (learning)
-            UIItemKeyRouter::keyPressed(event);
+            routeKey(event);
         else
             QTreeView::keyPressEvent(event);
         return true;
     default:
-        UIItemKeyRouter::keyPressed(event);
+        routeKey(event);
         return true;
     }
 }
@@ -133,9 +133,18 @@ void PLNSCuesOutlineView::keyPressEvent(QKeyEvent* event)
     handlesKey(event);
 }
 
+void PLNSCuesOutlineView::routeKey(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat())
+        routedKeys_.insert(event->key());
+    UIItemKeyRouter::keyPressed(event);
+}
+
 void PLNSCuesOutlineView::keyReleaseEvent(QKeyEvent* event)
 {
-    // The press did all a key does here.
+    // The press of a key used here did all that key does.
+    if (!event->isAutoRepeat() && routedKeys_.remove(event->key()))
+        UIItemKeyRouter::keyPressed(event);
     event->accept();
 }
 

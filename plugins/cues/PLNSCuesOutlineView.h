@@ -8,6 +8,7 @@
 #include "ui/controls/views/PLNSOutlineView.h"
 
 #include <QModelIndex>
+#include <QSet>
 
 class PLNSCuesOutlineView;
 
@@ -55,10 +56,14 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
-    // Keys this view takes from the delegate's answers; the releases of used keys go nowhere.
+    // Keys this view takes from the delegate's answers; the rest go to the application's key
+    // router, and so do their releases (a learned key is held down until then). The releases of
+    // the keys used here go nowhere.
     bool handlesKey(QKeyEvent* event);
+    void routeKey(QKeyEvent* event);
 
     PLNSDelegateRef<PLNSCuesOutlineViewDelegate> cuesDelegate_;
     bool committingEdit_ = false;
-    int usedKey_ = 0;   // the last key used up on its press
+    int usedKey_ = 0;          // the last key used up on its press
+    QSet<int> routedKeys_;     // pressed keys that went to the router, until their release
 };

@@ -11,6 +11,7 @@
 #include "plugins/oscquery/models/OSCQPositionElement.h"
 #include "plugins/control-surface/MultiElementViews.h"
 #include "ui/builder/ElementViewRegistry.h"
+#include "ui/builder/PositionUI.h"
 #include "plugins/oscquery/models/OSCQPopUpElement.h"
 #include "plugins/oscquery/models/OSCQSlider.h"
 #include "plugins/oscquery/models/tests/OSCQItemsFixture.h"
@@ -217,5 +218,33 @@ TEST_F(OSCQItemInspTest, AClickOnAnElementItemsViewShowsItsInspector)
     EXPECT_TRUE(p->itemInspected());
     EXPECT_TRUE(p->inspected()) << "the pad marks it";
     pad.reset();
+    p->prepareToBeDeleted();
+}
+
+TEST_F(OSCQItemInspTest, MovingAPositionItemsPadInspectsIt)
+{
+    registerOSCQElementViews();
+    auto p = bound(OSCQPositionElement::create(QRectF(0, 0, 200, 120)), "/pad/xy_0");
+    std::unique_ptr<ElementBoxView> view(ElementViewRegistry::makeElementView(p));
+    auto* shown = dynamic_cast<OSCQPositionElementView*>(view.get());
+    ASSERT_NE(shown, nullptr);
+    view->resize(200, 120);
+    view->show();
+    QCoreApplication::processEvents();
+    PositionUI* pad = shown->pad();
+    ASSERT_NE(pad, nullptr);
+    ASSERT_FALSE(p->itemInspected());
+    const QPointF before = p->point();
+    // The pad takes the press itself: the element hears of it only as a moved point.
+    const QPointF at(pad->width() * 0.25, pad->height() * 0.5);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, pad->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pad, &e);
+    }
+    EXPECT_NE(p->point(), before) << "the pad moved the point";
+    EXPECT_TRUE(p->itemInspected());
+    EXPECT_TRUE(p->inspected());
+    view.reset();
     p->prepareToBeDeleted();
 }

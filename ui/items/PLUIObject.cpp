@@ -341,6 +341,10 @@ bool PLUIObject::_receiverIsPathSafe(PLNodeReceiver*, const QString&)
 }
 void PLUIObject::_receiverEnableFlagChanged(PLNodeReceiver*)
 {
+    // A receiver that learned or lost its source: the inspector's tables show it at once.
+    if (inspected())
+        if (const auto tables = std::dynamic_pointer_cast<InspectorTablesProtocol>(_kindInspector()))
+            tables->setTablesNeedRefresh(true);
     setViewsNeedUpdate();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/windows/ModWinGeometry.h"
 
 #include <QApplication>
@@ -449,6 +450,11 @@ void DragTabViewController::loadSnapshot(const QVariantMap& snapshot)
         current->removeController(this, false, false);
         postCloseWindowCallback();
     }
+}
+
+void DragTabViewController::showInWorkspaceInspector(WorkspaceInspector& inspector)
+{
+    inspector.makeVisibleAndShowTab(WorkspaceInspector::PluginsTab);
 }
 
 void DragTabViewController::prepareToBeDeleted()

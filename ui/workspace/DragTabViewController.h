@@ -32,6 +32,7 @@
 
 class BoolNodeReceiver;
 class DragTabWindow;
+class WorkspaceInspector;
 
 class DragTabViewController : public MirxObject, public std::enable_shared_from_this<DragTabViewController> {
 public:
@@ -98,6 +99,9 @@ public:
 
     // A DragTabViewControllerInspector started or stopped showing the controller.
     virtual void setInspected(bool inspected) { (void)inspected; }
+    // The window's inspect button: the workspace inspector shows the list the controller belongs
+    // to, with the controller's object selected there. The base shows the Plugins tab.
+    virtual void showInWorkspaceInspector(WorkspaceInspector& inspector);
 
     // ---- snapshots
     virtual QVariantMap createSnapshot();

@@ -8,6 +8,7 @@
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabViewController.h"
+#include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/WorkspaceLayoutHost.h"
 #include "ui/workspace/windows/WindowLayout.h"
 #include "ui/workspace/windows/WindowLayoutMatching.h"
@@ -332,7 +333,11 @@ void DragTabWindow::_selectOnMain(DragTabViewController* c)
 
 void DragTabWindow::inspectSelectedController()
 {
-    // The workspace inspector shows it once that inspector takes tab controllers.
+    const auto c = selectedController();
+    if (closing_ || !c || c->deleted())
+        return;
+    if (const auto inspector = WorkspaceInspector::mainInstance())
+        c->showInWorkspaceInspector(*inspector);
 }
 
 void DragTabWindow::updateMinControllerSize()

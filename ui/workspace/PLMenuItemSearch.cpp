@@ -1,5 +1,6 @@
 #include "ui/workspace/PLMenuItemSearch.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -141,7 +142,8 @@ bool PLMenuItemSearch::eventFilter(QObject* watched, QEvent* event)
         return QWidgetAction::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     auto* menu = view_ ? qobject_cast<QMenu*>(view_->parentWidget()) : nullptr;
-    if ((key != Qt::Key_Down && key != Qt::Key_Up) || !menu)
+    const bool choose = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if ((key != Qt::Key_Down && key != Qt::Key_Up && !choose) || !menu)
         return QWidgetAction::eventFilter(watched, event);
     // The results of what was typed so far, without waiting for the typing pause.
     typingPause_->stop();
@@ -151,12 +153,20 @@ bool PLMenuItemSearch::eventFilter(QObject* watched, QEvent* event)
         if (a == this || a->isSeparator() || !a->isVisible() || !a->isEnabled())
             continue;
         next = a;
-        if (key == Qt::Key_Down)
+        if (key != Qt::Key_Up)
             break;
     }
+    // Return takes the first match as a click would; with nothing typed it chooses nothing.
+    if (choose && (!next || next->menu() || lastSearchString_.isEmpty()))
+        return true;
     if (!next)
         return true;
     menu->setFocus(Qt::PopupFocusReason);
     menu->setActiveAction(next);
+    if (choose) {
+        // The menu's own Return: the choice reaches every menu above, and they all close.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &press);
+    }
     return true;
 }

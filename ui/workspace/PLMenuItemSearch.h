@@ -60,7 +60,8 @@ public:
 
 protected:
     // Down and Up in the field move to the first and last entry of the menu below it, so the
-    // keyboard reaches the results.
+    // keyboard reaches the results; Return chooses the first of them (not a submenu) and closes
+    // the menu, once something was typed.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

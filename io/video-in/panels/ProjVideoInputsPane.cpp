@@ -1,5 +1,6 @@
 #include "io/video-in/panels/ProjVideoInputsPane.h"
 
+#include "app/services/ApplicationSeams.h"
 #include "io/video-in/CaptureInput.h"
 #include "io/video-in/DisplayInput.h"
 #include "io/video-in/ProjVideoInputs.h"
@@ -45,6 +46,10 @@ std::shared_ptr<ProjVideoInputsPane> ProjVideoInputsPane::installOnWorkspaceInsp
 {
     auto pane = std::make_shared<ProjVideoInputsPane>(std::move(registry));
     workspaceInspector.setTabList(WorkspaceInspector::VidInTab, pane);
+    // The application's uninspect steps (a new or opened project among them) reach the panels.
+    ApplicationSeams::uninspectAll.set(QStringLiteral("CaptureInputController"), [] { CaptureInputController::uninspectAll(); });
+    ApplicationSeams::uninspectAll.set(QStringLiteral("WindowInputController"), [] { WindowInputController::uninspectAll(); });
+    ApplicationSeams::uninspectAll.set(QStringLiteral("DisplayInputController"), [] { DisplayInputController::uninspectAll(); });
     return pane;
 }
 

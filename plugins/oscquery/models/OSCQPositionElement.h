@@ -45,7 +45,7 @@ public:
     bool isReceiverPathSafe(PLNodeReceiver* receiver, const QString& path, SliderUIObjectProtocol* forSlider) override;
 
     // ---- user changes and inspection: the element itself
-    void positionUIUpdated(const QPointF& point);
+    void positionUIUpdated(const QPointF& point) override;
     // A click on the element (shift toggles its inspection).
     void elementClicked(bool shift);
     void setItemInspected(bool inspected) override;

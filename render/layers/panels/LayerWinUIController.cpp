@@ -1,9 +1,11 @@
 #include "render/layers/panels/LayerWinUIController.h"
 
+#include "render/layers/Layer.h"
 #include "render/layers/ProjLayers.h"
 #include "render/layers/panels/LayerTabControllerSupport.h"
 #include "platform/foundation/MainThread.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "ui/workspace/InspWorkspace.h"
 
 LayerWinUIController::LayerWinUIController() : LayerWinUIController(nullptr) {}
 
@@ -21,6 +23,14 @@ void LayerWinUIController::postCloseWindowCallback()
 {
     if (const auto list = ProjLayers::mainInstance())
         list->outlineViewSelectionDidChange();
+}
+
+void LayerWinUIController::showInWorkspaceInspector(WorkspaceInspector& inspector)
+{
+    if (const auto l = layer())
+        inspector.makeVisibleAndInspectLayerNamed(l->layerName());
+    else
+        inspector.makeVisibleAndInspectCanvas();
 }
 
 void LayerWinUIController::updateUIItemDescriptionsWithLayerName(const QString& layerName)

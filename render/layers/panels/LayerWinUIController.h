@@ -22,6 +22,8 @@ public:
 
     // The layer list of the workspace inspector re-reads its selection (LayerSeams).
     void postCloseWindowCallback() override;
+    // The Layers tab with the layer selected (the canvas for the canvas's own tabs).
+    void showInWorkspaceInspector(WorkspaceInspector& inspector) override;
     // Subclasses set their items' descriptions from the layer's name; the base does nothing.
     virtual void updateUIItemDescriptionsWithLayerName(const QString& layerName);
 

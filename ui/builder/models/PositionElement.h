@@ -83,7 +83,7 @@ public:
     // Tells the delegate, unless deleted.
     void bang();
     // From the pad: the new normalised point; stores it, then bang.
-    void positionUIUpdated(const QPointF& point);
+    virtual void positionUIUpdated(const QPointF& point);
     // From the pad's menu: binds the sliders to the children "x"/"y" (else "X"/"Y") of the point
     // node at the address in the application's address space (where receivers bind): each
     // slider's first receiver (made when it has none) takes the child's address and is enabled;

@@ -11,6 +11,7 @@
 #include "control/routing/panels/CellInspTabs.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "ui/workspace/InspObject.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <QPointer>
 
@@ -22,7 +23,7 @@ class PLNSTabView;
 class PLUIObjectPreset;
 class PLNSTabViewDelegate;
 
-class UIItemInspector : public InspectorObject, public CellInspectorOwner {
+class UIItemInspector : public InspectorObject, public CellInspectorOwner, public InspectorTablesProtocol {
 public:
     explicit UIItemInspector(const QString& name);
     ~UIItemInspector() override;
@@ -32,6 +33,7 @@ public:
     // ---- CellInspectorOwner
     InspectorObject& ownerInspector() override { return *this; }
     QString uiItemDescription() const override;
+    // Also InspectorTablesProtocol's.
     void setTablesNeedRefresh(bool needsRefresh) override;
     bool tablesNeedRefresh() const { return tablesNeedRefresh_.load(); }
 

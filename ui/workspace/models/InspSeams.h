@@ -34,6 +34,14 @@ public:
     virtual void setNeedsRefresh(bool needs) = 0;
 };
 
+// An inspector whose tables (an item's receivers, senders, presets) are re-read from the
+// inspected object at its next refresh once asked. Any thread.
+class InspectorTablesProtocol {
+public:
+    virtual ~InspectorTablesProtocol() = default;
+    virtual void setTablesNeedRefresh(bool needsRefresh) = 0;
+};
+
 namespace InspectionSeams {
 // The registered inspector of that class name, or null.
 inline const PLSeam<std::shared_ptr<InspectorPaneProtocol>(const QString& inspectorClassName)> inspectorNamed{
