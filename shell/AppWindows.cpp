@@ -52,13 +52,29 @@ QList<QRect> screenAreas()
     return out;
 }
 
-// Moves a window so that it shows on a screen (frame coordinates, as move takes them).
+// Puts the window's content (what geometry() measures, without the window manager's title bar
+// and borders) at that top-left corner. move() takes the frame's corner once the manager's frame
+// is known and the content's before, so a window moved with it soon after it showed lands a title
+// bar higher than asked.
+void placeContentAt(QWidget* window, QPoint topLeft)
+{
+    if (window->geometry().topLeft() != topLeft)
+        window->setGeometry(QRect(topLeft, window->size()));
+}
+
+// Puts the window's frame at that top-left corner (its content, while no frame is known yet).
+void placeFrameAt(QWidget* window, QPoint topLeft)
+{
+    placeContentAt(window, window->geometry().topLeft() + topLeft - window->frameGeometry().topLeft());
+}
+
+// Moves a window so that its frame shows on a screen.
 void keepOnScreen(QWidget* window)
 {
     const QRect frame = window->frameGeometry();
     const QPoint onScreen = WindowPositions::ontoNearestScreen(frame, screenAreas());
     if (onScreen != frame.topLeft())
-        window->move(onScreen);
+        placeFrameAt(window, onScreen);
 }
 
 bool locked()
@@ -134,7 +150,7 @@ void AppWindows::placeWindowsApart()
     const QRect area = screenAreas().value(0);
     if (area.isEmpty() || !workspaceWindow_)
         return;
-    workspaceWindow_->move(area.topLeft() + QPoint(kWindowMargin, kWindowMargin));
+    placeFrameAt(workspaceWindow_, area.topLeft() + QPoint(kWindowMargin, kWindowMargin));
     if (inspectorWindow_) {
         // The workspace panel may still widen its window: beside the wider of the two.
         const QRect ws = workspaceWindow_->frameGeometry();
@@ -143,7 +159,7 @@ void AppWindows::placeWindowsApart()
         // Already at that width, so that the windows opening next are placed beside it.
         if (width > ws.width())
             workspaceWindow_->resize(workspaceWindow_->width() + width - ws.width(), workspaceWindow_->height());
-        inspectorWindow_->move(ws.left() + width + kWindowMargin, ws.top());
+        placeFrameAt(inspectorWindow_, QPoint(ws.left() + width + kWindowMargin, ws.top()));
         keepOnScreen(inspectorWindow_);
     }
 }
@@ -201,11 +217,11 @@ void AppWindows::restoreWindowPositions(bool place)
             continue;
         }
         if (place) {
-            window->move(WindowPositions::restoredTopLeft(*stored, screenHeight));
+            placeContentAt(window, WindowPositions::restoredTopLeft(*stored, screenHeight));
             // A frame stored on a screen that is gone comes onto one that is there.
             keepOnScreen(window);
         }
-        restored_.insert(*key, WindowPositions::Restored{*stored, window->pos()});
+        restored_.insert(*key, WindowPositions::Restored{*stored, window->geometry().topLeft()});
     }
 }
 
@@ -221,8 +237,10 @@ void AppWindows::saveWindowPositions()
         const auto restored = restored_.constFind(*key);
         // A window never shown may have no size yet: what it would show at.
         const QSize size = window->size().isEmpty() ? window->sizeHint() : window->size();
+        // The content's rectangle, as it is put back: the window manager's frame around it may
+        // differ from one launch (or desktop) to the next.
         const QRectF stored = WindowPositions::frameToStore(
-            window->frameGeometry(), window->isVisible(), window->pos(), screenHeight,
+            window->geometry(), window->isVisible(), window->geometry().topLeft(), screenHeight,
             restored == restored_.constEnd() ? std::nullopt : std::optional<WindowPositions::Restored>(*restored), size);
         // A window that never had a size has no frame worth keeping.
         if (stored.width() < 1 || stored.height() < 1)

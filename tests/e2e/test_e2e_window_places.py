@@ -1,0 +1,87 @@
+"""End-to-end cases of where the windows open on a desktop with a window manager, measured by their
+frames (title bar and borders included): the demo relaunched again and again with the same HOME
+opens every window where it was, inside the screen and off the output window.
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_window_places.py WindowPlaces.test_the_demos_windows_come_back_where_they_were_launch_after_launch
+"""
+import os
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True   # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mirx_e2e import run_cases, screen_size, wait_for  # noqa: E402
+from test_e2e_newcomer import DemoLaunch  # noqa: E402
+
+OUTPUT = "Mirx"   # the output window's title
+
+
+def overlap(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
+def inside(rect, size):
+    x, y, w, h = rect
+    return x >= 0 and y >= 0 and x + w <= size[0] and y + h <= size[1]
+
+
+def settled_frames(launch, timeout=30):
+    """The launch's named windows by name (their frames, sorted where names repeat), once the
+    workspace and the output window are up and nothing has moved for three reads."""
+    seen = []
+
+    def still():
+        frames = {}
+        for w in launch.launch_windows():
+            if w["name"]:
+                frames.setdefault(w["name"], []).append(w["frame"])
+        seen[:] = seen[-2:] + [{k: sorted(v) for k, v in frames.items()}]
+        return (OUTPUT in seen[-1] and any(n != OUTPUT for n in seen[-1]) and len(seen) == 3
+                and seen[0] == seen[1] == seen[2] and seen[-1])
+    return wait_for(still, timeout, lambda: "the windows to hold still (last: %r)" % seen[-1:], interval=0.7)
+
+
+def differences(first, now, slack=1):
+    """What differs between two launches' frames by more than slack pixels."""
+    out = []
+    for name in sorted(set(first) | set(now)):
+        a, b = first.get(name, []), now.get(name, [])
+        if len(a) != len(b) or any(abs(p - q) > slack for ra, rb in zip(a, b) for p, q in zip(ra, rb)):
+            out.append("%s: %r then %r" % (name, a, b))
+    return out
+
+
+class WindowPlaces(unittest.TestCase):
+
+    def test_the_demos_windows_come_back_where_they_were_launch_after_launch(self):
+        size = screen_size()
+        launch = DemoLaunch(["--demo-project"])
+        failed = [True]
+        self.addCleanup(lambda: launch.close(failed[0]))
+        first = None
+        for n in range(10):
+            if n:
+                launch = launch.relaunch(["--demo-project"])
+            launch.app.start()
+            frames = settled_frames(launch)
+            # Give the launch's late moves (the inspector's content growing, the output placed) time.
+            time.sleep(1)
+            frames = settled_frames(launch)
+            output = frames[OUTPUT][0]
+            for name, rects in frames.items():
+                for r in rects:
+                    self.assertTrue(inside(r, size), "launch %d: %s at %r off the %dx%d screen" % (n, name, r, *size))
+                    if name != OUTPUT:
+                        self.assertFalse(overlap(r, output), "launch %d: %s at %r over the output window at %r"
+                                         % (n, name, r, output))
+            if first is None:
+                first = frames
+            self.assertEqual(differences(first, frames), [], "launch %d against the first" % n)
+            launch.app.stop()
+        failed[0] = False
+
+
+if __name__ == "__main__":
+    run_cases(sys.modules[__name__])
