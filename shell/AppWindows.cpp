@@ -14,10 +14,13 @@
 #include "ui/workspace/InspWorkspace.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -68,6 +71,22 @@ void placeFrameAt(QWidget* window, QPoint topLeft)
     placeContentAt(window, window->geometry().topLeft() + topLeft - window->frameGeometry().topLeft());
 }
 
+// The window manager's title bar and borders around the window; for a window it has not framed
+// yet, those around the workspace window, which it frames alike.
+QMargins frameMargins(const QWidget* window, const QWidget* framed)
+{
+    for (const QWidget* w : {window, framed}) {
+        if (!w || !w->isVisible())
+            continue;
+        const QRect f = w->frameGeometry();
+        const QRect g = w->geometry();
+        const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        if (!m.isNull())
+            return m;
+    }
+    return {};
+}
+
 // Moves a window so that its frame shows on a screen.
 void keepOnScreen(QWidget* window)
 {
@@ -76,6 +95,26 @@ void keepOnScreen(QWidget* window)
     if (onScreen != frame.topLeft())
         placeFrameAt(window, onScreen);
 }
+
+// Runs `shown` as the window is about to map (Qt sends the show event before it maps a window),
+// so that a window moved there shows at its new place only.
+class BeforeShow : public QObject {
+public:
+    BeforeShow(QWidget* window, std::function<void()> shown) : window_(window), shown_(std::move(shown))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Show && window_->isWindow())
+            shown_();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    std::function<void()> shown_;
+};
 
 bool locked()
 {
@@ -114,6 +153,32 @@ void AppWindows::make(const QString& title, std::function<bool()> requestQuit)
     inspectorChainWindow_->setWindowTitle(QStringLiteral("Inspector"));
     inspectorChainWindow_->resize(340, 300);
     inspectorWindow_ = inspectorChainWindow_.get();
+    inspectorShowFilter_ = std::make_unique<BeforeShow>(inspectorWindow_, [this] { placeInspectorForShow(); });
+}
+
+// The inspector shows where the performer put it; where only the launch put it, on a free spot
+// beside the windows up by now (the media bin, the output window, the layers' windows), and in
+// every case with all of its frame, title bar included, inside the screen.
+void AppWindows::placeInspectorForShow()
+{
+    QWidget* w = inspectorWindow_;
+    const QRect area = screenAreas().value(0);
+    if (!w || area.isEmpty())
+        return;
+    const QMargins m = frameMargins(w, workspaceWindow_);
+    const QPoint content(m.left(), m.top());
+    QRect frame(w->geometry().topLeft() - content, w->size().grownBy(m));
+    if (inspectorPlacedAt_ && *inspectorPlacedAt_ == w->geometry().topLeft())
+        if (const auto at = DragTabViewController::freeSpotBesideOpenWindows(frame.size(), area, w))
+            frame.moveTopLeft(*at);
+    inspectorPlacedAt_.reset();
+    QRect in = area;
+    for (const QRect& s : screenAreas())
+        if (s.intersected(frame).width() * s.intersected(frame).height() > in.intersected(frame).width() * in.intersected(frame).height())
+            in = s;
+    frame.moveLeft(std::clamp(frame.left(), in.left(), std::max(in.left(), in.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), in.top(), std::max(in.top(), in.bottom() + 1 - frame.height())));
+    placeContentAt(w, frame.topLeft() + content);
 }
 
 void AppWindows::setTitle(const QString& title)
@@ -161,6 +226,8 @@ void AppWindows::placeWindowsApart()
             workspaceWindow_->resize(workspaceWindow_->width() + width - ws.width(), workspaceWindow_->height());
         placeFrameAt(inspectorWindow_, QPoint(ws.left() + width + kWindowMargin, ws.top()));
         keepOnScreen(inspectorWindow_);
+        if (!inspectorWindow_->isVisible())
+            inspectorPlacedAt_ = inspectorWindow_->geometry().topLeft();
     }
 }
 
@@ -217,11 +284,20 @@ void AppWindows::restoreWindowPositions(bool place)
             continue;
         }
         if (place) {
-            placeContentAt(window, WindowPositions::restoredTopLeft(*stored, screenHeight));
-            // A frame stored on a screen that is gone comes onto one that is there.
-            keepOnScreen(window);
+            // A frame stored on a screen that is gone comes whole onto one that is there, by the
+            // size it was stored with: a window not shown yet has no size of its own to go by.
+            const QMargins m = frameMargins(window, workspaceWindow_);
+            const QPoint at = WindowPositions::restoredTopLeft(*stored, screenHeight);
+            QSize size(std::lround(std::clamp(stored->width(), 0.0, 100000.0)),
+                       std::lround(std::clamp(stored->height(), 0.0, 100000.0)));
+            if (size.isEmpty())
+                size = window->size();
+            const QRect frame(at - QPoint(m.left(), m.top()), size.grownBy(m));
+            placeContentAt(window, WindowPositions::ontoNearestScreen(frame, screenAreas()) + QPoint(m.left(), m.top()));
         }
         restored_.insert(*key, WindowPositions::Restored{*stored, window->geometry().topLeft()});
+        if (window == inspectorWindow_)
+            inspectorPlacedAt_.reset();
     }
 }
 

@@ -1,16 +1,19 @@
 """End-to-end cases of where the windows open on a desktop with a window manager, measured by their
 frames (title bar and borders included): the demo relaunched again and again with the same HOME
-opens every window where it was, inside the screen and off the output window.
+opens every window where it was, inside the screen and off the output window; an Inspector whose
+stored frame lies off every screen opens whole on the screen when a shift-click inspects a slider;
+one never placed opens beside the other windows, over none of them.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_window_places.py WindowPlaces.test_the_demos_windows_come_back_where_they_were_launch_after_launch
 """
 import os
 import sys
+import tempfile
 import time
 import unittest
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import run_cases, screen_size, wait_for  # noqa: E402
+from mirx_e2e import AppCase, inspect_top_layer_opacity, make_still, run_cases, screen_size, wait_for  # noqa: E402
 from test_e2e_newcomer import DemoLaunch  # noqa: E402
 
 OUTPUT = "Mirx"   # the output window's title
@@ -81,6 +84,39 @@ class WindowPlaces(unittest.TestCase):
             self.assertEqual(differences(first, frames), [], "launch %d against the first" % n)
             launch.app.stop()
         failed[0] = False
+
+
+class InspectorPlaces(AppCase):
+
+    def test_an_inspector_stored_off_every_screen_opens_whole_on_the_screen(self):
+        size = screen_size()
+        folder = tempfile.mkdtemp(prefix="mirx-e2e-places-")
+        state = os.path.join(folder, "item-insp.plist")
+        # Stored while a second screen stood below and right of this one (y up from the bottom).
+        app = self.launch(args=["--play", make_still(os.path.join(folder, "red.png"))],
+                          defaults={"testHookItemInspStatePath": state, "inspectorWindow": "{{4000, -3000}, {491, 400}}"})
+        inspect_top_layer_opacity(app, state)
+        window = wait_for(lambda: next((w for w in app.windows("Inspector") if w["h"] > 50), None), 20,
+                          lambda: "the Inspector window to show (windows: %r)" % app.windows())
+        time.sleep(1)
+        window = app.windows("Inspector")[0]
+        self.assertTrue(inside(window["frame"], size), "%r off the %dx%d screen" % (window, *size))
+        self.assertGreater(window["h"], 100, window)
+
+    def test_an_inspector_never_placed_opens_beside_the_other_windows(self):
+        size = screen_size()
+        folder = tempfile.mkdtemp(prefix="mirx-e2e-places-")
+        state = os.path.join(folder, "item-insp.plist")
+        app = self.launch(args=["--play", make_still(os.path.join(folder, "red.png"))],
+                          defaults={"testHookItemInspStatePath": state})
+        inspect_top_layer_opacity(app, state)
+        wait_for(lambda: app.windows("Inspector"), 20, lambda: "the Inspector window (windows: %r)" % app.windows())
+        time.sleep(1)
+        windows = app.windows()
+        inspector = next(w for w in windows if w["name"] == "Inspector")
+        self.assertTrue(inside(inspector["frame"], size), "%r off the %dx%d screen" % (inspector, *size))
+        over = [w for w in windows if w["name"] != "Inspector" and overlap(w["frame"], inspector["frame"])]
+        self.assertEqual(over, [], "the Inspector at %r" % (inspector["frame"],))
 
 
 if __name__ == "__main__":
