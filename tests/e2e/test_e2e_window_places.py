@@ -2,7 +2,8 @@
 frames (title bar and borders included): the demo relaunched again and again with the same HOME
 opens every window where it was, inside the screen and off the output window; an Inspector whose
 stored frame lies off every screen opens whole on the screen when a shift-click inspects a slider;
-one never placed opens beside the other windows, over none of them.
+one never placed opens beside the other windows, over none of them. The lock window steps aside
+while another program's window is brought to the front, and comes back with Mirx.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_window_places.py WindowPlaces.test_the_demos_windows_come_back_where_they_were_launch_after_launch
 """
 import os
@@ -13,7 +14,8 @@ import unittest
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, inspect_top_layer_opacity, make_still, run_cases, screen_size, wait_for  # noqa: E402
+from mirx_e2e import (AppCase, ScreenWidgets, end_process, inspect_top_layer_opacity, make_still, run_cases,  # noqa: E402
+                      screen_size, tk_window, wait_for, xdotool)
 from test_e2e_newcomer import DemoLaunch  # noqa: E402
 
 OUTPUT = "Mirx"   # the output window's title
@@ -117,6 +119,33 @@ class InspectorPlaces(AppCase):
         self.assertTrue(inside(inspector["frame"], size), "%r off the %dx%d screen" % (inspector, *size))
         over = [w for w in windows if w["name"] != "Inspector" and overlap(w["frame"], inspector["frame"])]
         self.assertEqual(over, [], "the Inspector at %r" % (inspector["frame"],))
+
+
+class LockOnADesktop(AppCase):
+
+    def test_the_lock_steps_aside_for_another_program_and_comes_back_with_mirx(self):
+        folder = os.path.dirname(self.media_path("x"))
+        screen = ScreenWidgets(folder)
+        app = self.launch(defaults=dict(screen.defaults(), lockMode=True))
+        workspace = "<Unsaved Project>"
+        screen.find_still("the Window menu", **{"class": "menubar item", "text": "Window", "window": workspace})
+        screen.menu("Window", "Lock Main Screen", window=workspace)
+        wait_for(lambda: app.windows("Mirx Lock"), 10, lambda: "the lock window (windows: %r)" % app.windows())
+
+        # Another program's window, brought to the front as its taskbar button would.
+        other = tk_window("other", "Other Program", "300x200+60+60", "green")
+        self.addCleanup(lambda: end_process(other))
+        wid = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Other Program$").split(), 20,
+                       "the other program's window")[0]
+        xdotool("windowactivate", "--sync", wid)
+        wait_for(lambda: not app.windows("Mirx Lock"), 10,
+                 lambda: "the lock to step aside (windows: %r, focus %s)" % (app.windows(), xdotool("getwindowfocus")))
+
+        # Mirx in front again: the lock is back over it (and takes the keyboard, so no --sync).
+        xdotool("windowactivate", app.windows(workspace)[0]["id"])
+        wait_for(lambda: app.windows("Mirx Lock"), 10, lambda: "the lock back (windows: %r)" % app.windows())
+        # Quit while locked: it ends cleanly (a crash would fail the stop).
+        app.stop()
 
 
 if __name__ == "__main__":
