@@ -830,6 +830,14 @@ def window_at_pointer():
     return client_window(at["WINDOW"]) if at.get("WINDOW") else None
 
 
+def stacking():
+    """The managed windows' ids from the bottom to the top, as the window manager stacks them
+    (_NET_CLIENT_LIST_STACKING); empty without a window manager."""
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True, text=True, timeout=10,
+                         env=dict(os.environ, DISPLAY=ensure_display())).stdout
+    return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", out)]
+
+
 def raise_window(wid):
     """Brings the window to the front and gives it the keyboard, as a click on it would."""
     xdotool("windowraise", wid)

@@ -3,10 +3,12 @@ frames (title bar and borders included): the demo relaunched again and again wit
 opens every window where it was, inside the screen and off the output window; an Inspector whose
 stored frame lies off every screen opens whole on the screen when a shift-click inspects a slider;
 one never placed opens beside the other windows, over none of them. The lock window steps aside
-while another program's window is brought to the front, and comes back with Mirx.
+while another program's window is brought to the front, and comes back with Mirx. The alert that
+Art-Net's port is taken comes up in front of every other window, whole on the screen.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_window_places.py WindowPlaces.test_the_demos_windows_come_back_where_they_were_launch_after_launch
 """
 import os
+import socket
 import sys
 import tempfile
 import time
@@ -14,8 +16,8 @@ import unittest
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, end_process, inspect_top_layer_opacity, make_still, run_cases,  # noqa: E402
-                      screen_size, tk_window, wait_for, xdotool)
+from mirx_e2e import (ARTNET_PORT, AppCase, ScreenWidgets, end_process, inspect_top_layer_opacity,  # noqa: E402
+                      make_still, run_cases, screen_size, stacking, tk_window, wait_for, xdotool)
 from test_e2e_newcomer import DemoLaunch  # noqa: E402
 
 OUTPUT = "Mirx"   # the output window's title
@@ -146,6 +148,37 @@ class LockOnADesktop(AppCase):
         wait_for(lambda: app.windows("Mirx Lock"), 10, lambda: "the lock back (windows: %r)" % app.windows())
         # Quit while locked: it ends cleanly (a crash would fail the stop).
         app.stop()
+
+
+class AlertsInView(AppCase):
+
+    def test_the_art_net_alert_comes_up_in_front_of_the_other_windows(self):
+        size = screen_size()
+        holder = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(holder.close)
+        holder.bind(("127.0.0.1", ARTNET_PORT))
+        app = self.launch(args=["--play", make_still(self.media_path("red.png"))])
+        alert = "ArtNet Setup Failed"
+        wait_for(lambda: app.windows(alert), 20, lambda: "the alert (windows: %r)" % app.windows())
+        # The launch goes on opening windows: the alert stays in front of them.
+        settled_frames_of(app)
+        windows = app.windows()
+        box = next(w for w in windows if w["name"] == alert)
+        self.assertTrue(inside(box["frame"], size), "%r off the %dx%d screen" % (box, *size))
+        order = stacking()
+        above = [w for w in windows if w["id"] in order and order.index(w["id"]) > order.index(box["id"])
+                 and overlap(w["frame"], box["frame"])]
+        self.assertEqual(above, [], "over the alert at %r" % (box["frame"],))
+
+
+def settled_frames_of(app, timeout=30):
+    """The app's windows once none has moved, come or gone for three reads."""
+    seen = []
+
+    def still():
+        seen[:] = seen[-2:] + [sorted((w["name"], w["frame"]) for w in app.windows())]
+        return len(seen) == 3 and seen[0] == seen[1] == seen[2]
+    wait_for(still, timeout, lambda: "the windows to hold still (last: %r)" % seen[-1:], interval=0.7)
 
 
 if __name__ == "__main__":
