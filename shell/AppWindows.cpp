@@ -285,13 +285,12 @@ void AppWindows::restoreWindowPositions(bool place)
         }
         if (place) {
             // A frame stored on a screen that is gone comes whole onto one that is there, by the
-            // size it was stored with: a window not shown yet has no size of its own to go by.
+            // larger of the size it was stored with and the one it has: a window not shown yet may
+            // still grow to the size it had.
             const QMargins m = frameMargins(window, workspaceWindow_);
             const QPoint at = WindowPositions::restoredTopLeft(*stored, screenHeight);
-            QSize size(std::lround(std::clamp(stored->width(), 0.0, 100000.0)),
-                       std::lround(std::clamp(stored->height(), 0.0, 100000.0)));
-            if (size.isEmpty())
-                size = window->size();
+            const QSize size = window->size().expandedTo(QSize(int(std::lround(std::clamp(stored->width(), 0.0, 100000.0))),
+                                                               int(std::lround(std::clamp(stored->height(), 0.0, 100000.0)))));
             const QRect frame(at - QPoint(m.left(), m.top()), size.grownBy(m));
             placeContentAt(window, WindowPositions::ontoNearestScreen(frame, screenAreas()) + QPoint(m.left(), m.top()));
         }
