@@ -15,11 +15,16 @@ build/Mirx6-test (MIRX6 names another), which is Mirx6 with the hooks of shell/T
                  write_ltc_wav has it write LTC audio files.
   send_osc / send_artdmx / grab / mean_rgb / wait_for / free_udp_port
   windows_of / press_keys   the app's windows and typing into them (xdotool)
+  window_geometry / window_at_pointer / stacking   where a window and its manager's frame are,
+                 which window is under the pointer, the manager's stacking order
   archive / unarchive       the keyed archives a project file keeps its layers and plugins in
 
 The X display and the JACK server are those the caller exports (DISPLAY, JACK_DEFAULT_SERVER); when
 one is missing, or MIRX_E2E_OWN_SERVERS=1 (as the suite sets, so that cases run side by side), the
-harness starts a private one for the process.
+harness starts a private one for the process. The X servers it starts run a window manager
+(openbox with settings of the harness's own, start_window_manager), as a performer's desktop does:
+windows are framed, placed and stacked by it, and a window's x, y, w, h are its own, without the
+frame (its "frame" entry holds the frame).
 A new case usually needs only a MirxApp with its defaults and a few of the helpers.
 """
 import atexit
