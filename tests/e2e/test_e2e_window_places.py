@@ -18,20 +18,9 @@ sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (ARTNET_PORT, AppCase, ScreenWidgets, end_process, inspect_top_layer_opacity,  # noqa: E402
                       make_still, run_cases, screen_size, stacking, tk_window, wait_for, xdotool)
-from test_e2e_newcomer import DemoLaunch  # noqa: E402
+from test_e2e_newcomer import DemoLaunch, inside, overlap  # noqa: E402
 
 OUTPUT = "Mirx"   # the output window's title
-
-
-def overlap(a, b):
-    ax, ay, aw, ah = a
-    bx, by, bw, bh = b
-    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
-
-
-def inside(rect, size):
-    x, y, w, h = rect
-    return x >= 0 and y >= 0 and x + w <= size[0] and y + h <= size[1]
 
 
 def settled_frames(launch, timeout=30):
