@@ -844,9 +844,14 @@ def stacking():
 
 
 def raise_window(wid):
-    """Brings the window to the front and gives it the keyboard, as a click on it would."""
-    xdotool("windowraise", wid)
-    xdotool("windowfocus", wid)
+    """Brings the window to the front and gives it the keyboard, as a click on its title bar would:
+    by the window manager (a manager refuses a window opened without the keyboard to raise itself
+    over the one that has it), or, where there is none, by the X server."""
+    if stacking():
+        xdotool("windowactivate", wid)
+    else:
+        xdotool("windowraise", wid)
+        xdotool("windowfocus", wid)
 
 
 def press_keys(window, *keys):
@@ -1653,8 +1658,43 @@ class ScreenWidgets:
         x, y, w, h = entry["rect"]
         return x + w // 2, y + h // 2
 
+    def point_into(self, entry, x, y):
+        """point_at(x, y) in the entry's window: when another window lies over that point (a
+        window manager maps a window that opens without taking the keyboard under the one that
+        has it), the entry's window is brought to the front first, as a performer would. Answers
+        the entry where it is now."""
+        point_at(x, y)
+        title = entry.get("window")
+        if not title:
+            return entry   # a menu or a pop-up's list: always in front
+        at = window_at_pointer()
+        if at and xdotool("getwindowname", at).strip() == title:
+            return entry
+        mine = xdotool("search", "--onlyvisible", "--name", "^%s$" % re.escape(title)).split()
+        for wid in mine:
+            raise_window(wid)
+        time.sleep(0.3)
+        point_at(x, y)
+        at = window_at_pointer()
+        if not at or at in mine or not mine:
+            return entry
+        # A window that floats over the others (the workspace and inspector windows do) still
+        # covers it: it is dragged out from under that one, to its right, as a performer would.
+        cover = window_geometry(at)[1]
+        own = window_geometry(mine[0])
+        if not own:
+            return entry
+        dx = cover[0] + cover[2] + 10 - own[1][0]
+        xdotool("windowmove", mine[0], own[0][0] + dx, own[0][1])
+        moved = dict(entry, rect=[entry["rect"][0] + dx] + list(entry["rect"][1:]))
+        keys = {k: v for k, v in entry.items() if k in ("class", "name", "text", "window")}
+        wait_for(lambda: any(w["rect"] == moved["rect"] for w in self.find_all(**keys)), 10,
+                 "%r moved out from under the window over it" % (keys,))
+        point_at(x + dx, y)
+        return moved
+
     def click(self, entry, button=1, double=False):
-        point_at(*self.centre(entry))
+        entry = self.point_into(entry, *self.centre(entry))
         xdotool("click", "--repeat", 2 if double else 1, button)
         return entry
 
@@ -1662,7 +1702,7 @@ class ScreenWidgets:
         """Clicks a check box on its box, at its left end: a wide check box takes clicks only on
         its box and title."""
         x, y, w, h = entry["rect"]
-        point_at(x + min(w, h) // 2, y + h // 2)
+        entry = self.point_into(entry, x + min(w, h) // 2, y + h // 2)
         xdotool("click", 1)
         return entry
 
