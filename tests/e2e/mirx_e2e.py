@@ -774,7 +774,14 @@ def tk_window(app, title, geometry, colour):
 
 
 def xdotool(*args):
-    out = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True, timeout=10,
+    """Runs xdotool. Its windowraise goes through the window manager where one runs (as
+    windowactivate, which raises and gives the keyboard, as a click on the title bar does): a
+    manager refuses a window that opened without the keyboard to be raised over the one that has
+    it."""
+    args = [str(a) for a in args]
+    if "windowraise" in args and stacking():
+        args = ["windowactivate" if a == "windowraise" else a for a in args]
+    out = subprocess.run(["xdotool"] + args, capture_output=True, text=True, timeout=10,
                          env=dict(os.environ, DISPLAY=ensure_display()))
     return out.stdout
 
@@ -844,13 +851,10 @@ def stacking():
 
 
 def raise_window(wid):
-    """Brings the window to the front and gives it the keyboard, as a click on its title bar would:
-    by the window manager (a manager refuses a window opened without the keyboard to raise itself
-    over the one that has it), or, where there is none, by the X server."""
-    if stacking():
-        xdotool("windowactivate", wid)
-    else:
-        xdotool("windowraise", wid)
+    """Brings the window to the front and gives it the keyboard, as a click on its title bar would
+    (xdotool's windowraise goes through the window manager, where one runs)."""
+    xdotool("windowraise", wid)
+    if not stacking():
         xdotool("windowfocus", wid)
 
 
