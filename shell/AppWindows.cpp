@@ -284,13 +284,15 @@ void AppWindows::restoreWindowPositions(bool place)
             continue;
         }
         if (place) {
-            // A frame stored on a screen that is gone comes whole onto one that is there, by the
-            // larger of the size it was stored with and the one it has: a window not shown yet may
-            // still grow to the size it had.
+            // A frame stored on a screen that is gone comes whole onto one that is there: a shown
+            // window by the larger of its size and the stored one, a hidden one (whose size means
+            // nothing yet) by the size it was stored with.
             const QMargins m = frameMargins(window, workspaceWindow_);
             const QPoint at = WindowPositions::restoredTopLeft(*stored, screenHeight);
-            const QSize size = window->size().expandedTo(QSize(int(std::lround(std::clamp(stored->width(), 0.0, 100000.0))),
-                                                               int(std::lround(std::clamp(stored->height(), 0.0, 100000.0)))));
+            QSize size(int(std::lround(std::clamp(stored->width(), 0.0, 100000.0))),
+                       int(std::lround(std::clamp(stored->height(), 0.0, 100000.0))));
+            if (window->isVisible() || size.isEmpty())
+                size = size.expandedTo(window->size());
             const QRect frame(at - QPoint(m.left(), m.top()), size.grownBy(m));
             placeContentAt(window, WindowPositions::ontoNearestScreen(frame, screenAreas()) + QPoint(m.left(), m.top()));
         }
