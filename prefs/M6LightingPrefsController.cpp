@@ -320,9 +320,12 @@ void M6LightingPrefsController::handleArtNetError()
         PLLog("err: ArtNet failed while Canvas willFullscreenHideAModal");
         return;
     }
+    // No parent: the preferences window is mostly hidden, and a dialog of a hidden window opens
+    // among the others, under them; one of the application's own stays in front of all of them.
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("ArtNet Setup Failed"),
                                   QStringLiteral("The network interface %1 may be in use by another ArtNet application.").arg(title),
-                                  QMessageBox::NoButton, window());
+                                  QMessageBox::NoButton, nullptr);
+    connect(this, &QObject::destroyed, alert, &QObject::deleteLater);
     alert->setObjectName(QStringLiteral("artNetSetupFailedAlert"));
     QPushButton* disable = alert->addButton(QStringLiteral("Disable ArtNet"), QMessageBox::AcceptRole);
     QPushButton* retry = alert->addButton(QStringLiteral("Try Again"), QMessageBox::RejectRole);
@@ -337,6 +340,8 @@ void M6LightingPrefsController::handleArtNetError()
         applyInterface(choice, false);
     });
     alert->show();
+    alert->raise();
+    alert->activateWindow();
 }
 
 void M6LightingPrefsController::reloadPorts(int kind)

@@ -87,8 +87,8 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
     const double screenHeight = QGuiApplication::primaryScreen()->geometry().height();
     // The stored frame's top edge, whatever height the window has by now.
     const QPoint expected(120, int(screenHeight - 300 - 10));
-    EXPECT_TRUE(PLWaitFor([&] { return window->frameGeometry().topLeft() == expected; }))
-        << window->frameGeometry().x() << "," << window->frameGeometry().y();
+    EXPECT_TRUE(PLWaitFor([&] { return window->geometry().topLeft() == expected; }))
+        << window->geometry().x() << "," << window->geometry().y();
     // Every tick asks the canvas for new layer thumbnails: the loop ticks again and again.
     for (int tick = 0; tick < 3; ++tick) {
         EXPECT_TRUE(PLWaitFor([] { return Canvas::mainCanvas()->renderLayerThumbsNextPass(); })) << tick;
@@ -103,7 +103,7 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
     const std::optional<QRectF> saved =
         PLRectString::toRect(standard().stringForKey(QStringLiteral("workspaceInspectorWindow")));
     ASSERT_TRUE(saved);
-    EXPECT_EQ(*saved, WindowPositions::storedFrame(window->frameGeometry(), screenHeight));
+    EXPECT_EQ(*saved, WindowPositions::storedFrame(window->geometry(), screenHeight));
 }
 
 TEST_F(AppControllerLaunch, WithoutAStartingPointTheLaunchShowsTheOutputWindow)

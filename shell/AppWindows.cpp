@@ -14,10 +14,13 @@
 #include "ui/workspace/InspWorkspace.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -52,14 +55,66 @@ QList<QRect> screenAreas()
     return out;
 }
 
-// Moves a window so that it shows on a screen (frame coordinates, as move takes them).
+// Puts the window's content (what geometry() measures, without the window manager's title bar
+// and borders) at that top-left corner. move() takes the frame's corner once the manager's frame
+// is known and the content's before, so a window moved with it soon after it showed lands a title
+// bar higher than asked.
+void placeContentAt(QWidget* window, QPoint topLeft)
+{
+    if (window->geometry().topLeft() != topLeft)
+        window->setGeometry(QRect(topLeft, window->size()));
+}
+
+// Puts the window's frame at that top-left corner (its content, while no frame is known yet).
+void placeFrameAt(QWidget* window, QPoint topLeft)
+{
+    placeContentAt(window, window->geometry().topLeft() + topLeft - window->frameGeometry().topLeft());
+}
+
+// The window manager's title bar and borders around the window; for a window it has not framed
+// yet, those around the workspace window, which it frames alike.
+QMargins frameMargins(const QWidget* window, const QWidget* framed)
+{
+    for (const QWidget* w : {window, framed}) {
+        if (!w || !w->isVisible())
+            continue;
+        const QRect f = w->frameGeometry();
+        const QRect g = w->geometry();
+        const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        if (!m.isNull())
+            return m;
+    }
+    return {};
+}
+
+// Moves a window so that its frame shows on a screen.
 void keepOnScreen(QWidget* window)
 {
     const QRect frame = window->frameGeometry();
     const QPoint onScreen = WindowPositions::ontoNearestScreen(frame, screenAreas());
     if (onScreen != frame.topLeft())
-        window->move(onScreen);
+        placeFrameAt(window, onScreen);
 }
+
+// Runs `shown` as the window is about to map (Qt sends the show event before it maps a window),
+// so that a window moved there shows at its new place only.
+class BeforeShow : public QObject {
+public:
+    BeforeShow(QWidget* window, std::function<void()> shown) : window_(window), shown_(std::move(shown))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Show && window_->isWindow())
+            shown_();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    std::function<void()> shown_;
+};
 
 bool locked()
 {
@@ -98,6 +153,32 @@ void AppWindows::make(const QString& title, std::function<bool()> requestQuit)
     inspectorChainWindow_->setWindowTitle(QStringLiteral("Inspector"));
     inspectorChainWindow_->resize(340, 300);
     inspectorWindow_ = inspectorChainWindow_.get();
+    inspectorShowFilter_ = std::make_unique<BeforeShow>(inspectorWindow_, [this] { placeInspectorForShow(); });
+}
+
+// The inspector shows where the performer put it; where only the launch put it, on a free spot
+// beside the windows up by now (the media bin, the output window, the layers' windows), and in
+// every case with all of its frame, title bar included, inside the screen.
+void AppWindows::placeInspectorForShow()
+{
+    QWidget* w = inspectorWindow_;
+    const QRect area = screenAreas().value(0);
+    if (!w || area.isEmpty())
+        return;
+    const QMargins m = frameMargins(w, workspaceWindow_);
+    const QPoint content(m.left(), m.top());
+    QRect frame(w->geometry().topLeft() - content, w->size().grownBy(m));
+    if (inspectorPlacedAt_ && *inspectorPlacedAt_ == w->geometry().topLeft())
+        if (const auto at = DragTabViewController::freeSpotBesideOpenWindows(frame.size(), area, w))
+            frame.moveTopLeft(*at);
+    inspectorPlacedAt_.reset();
+    QRect in = area;
+    for (const QRect& s : screenAreas())
+        if (s.intersected(frame).width() * s.intersected(frame).height() > in.intersected(frame).width() * in.intersected(frame).height())
+            in = s;
+    frame.moveLeft(std::clamp(frame.left(), in.left(), std::max(in.left(), in.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), in.top(), std::max(in.top(), in.bottom() + 1 - frame.height())));
+    placeContentAt(w, frame.topLeft() + content);
 }
 
 void AppWindows::setTitle(const QString& title)
@@ -134,7 +215,7 @@ void AppWindows::placeWindowsApart()
     const QRect area = screenAreas().value(0);
     if (area.isEmpty() || !workspaceWindow_)
         return;
-    workspaceWindow_->move(area.topLeft() + QPoint(kWindowMargin, kWindowMargin));
+    placeFrameAt(workspaceWindow_, area.topLeft() + QPoint(kWindowMargin, kWindowMargin));
     if (inspectorWindow_) {
         // The workspace panel may still widen its window: beside the wider of the two.
         const QRect ws = workspaceWindow_->frameGeometry();
@@ -143,8 +224,10 @@ void AppWindows::placeWindowsApart()
         // Already at that width, so that the windows opening next are placed beside it.
         if (width > ws.width())
             workspaceWindow_->resize(workspaceWindow_->width() + width - ws.width(), workspaceWindow_->height());
-        inspectorWindow_->move(ws.left() + width + kWindowMargin, ws.top());
+        placeFrameAt(inspectorWindow_, QPoint(ws.left() + width + kWindowMargin, ws.top()));
         keepOnScreen(inspectorWindow_);
+        if (!inspectorWindow_->isVisible())
+            inspectorPlacedAt_ = inspectorWindow_->geometry().topLeft();
     }
 }
 
@@ -201,11 +284,21 @@ void AppWindows::restoreWindowPositions(bool place)
             continue;
         }
         if (place) {
-            window->move(WindowPositions::restoredTopLeft(*stored, screenHeight));
-            // A frame stored on a screen that is gone comes onto one that is there.
-            keepOnScreen(window);
+            // A frame stored on a screen that is gone comes whole onto one that is there: a shown
+            // window by the larger of its size and the stored one, a hidden one (whose size means
+            // nothing yet) by the size it was stored with.
+            const QMargins m = frameMargins(window, workspaceWindow_);
+            const QPoint at = WindowPositions::restoredTopLeft(*stored, screenHeight);
+            QSize size(int(std::lround(std::clamp(stored->width(), 0.0, 100000.0))),
+                       int(std::lround(std::clamp(stored->height(), 0.0, 100000.0))));
+            if (window->isVisible() || size.isEmpty())
+                size = size.expandedTo(window->size());
+            const QRect frame(at - QPoint(m.left(), m.top()), size.grownBy(m));
+            placeContentAt(window, WindowPositions::ontoNearestScreen(frame, screenAreas()) + QPoint(m.left(), m.top()));
         }
-        restored_.insert(*key, WindowPositions::Restored{*stored, window->pos()});
+        restored_.insert(*key, WindowPositions::Restored{*stored, window->geometry().topLeft()});
+        if (window == inspectorWindow_)
+            inspectorPlacedAt_.reset();
     }
 }
 
@@ -221,8 +314,10 @@ void AppWindows::saveWindowPositions()
         const auto restored = restored_.constFind(*key);
         // A window never shown may have no size yet: what it would show at.
         const QSize size = window->size().isEmpty() ? window->sizeHint() : window->size();
+        // The content's rectangle, as it is put back: the window manager's frame around it may
+        // differ from one launch (or desktop) to the next.
         const QRectF stored = WindowPositions::frameToStore(
-            window->frameGeometry(), window->isVisible(), window->pos(), screenHeight,
+            window->geometry(), window->isVisible(), window->geometry().topLeft(), screenHeight,
             restored == restored_.constEnd() ? std::nullopt : std::optional<WindowPositions::Restored>(*restored), size);
         // A window that never had a size has no frame worth keeping.
         if (stored.width() < 1 || stored.height() < 1)

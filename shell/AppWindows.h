@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "shell/WindowPositions.h"
 
@@ -61,6 +62,7 @@ private:
     // Moves the two windows to their stored positions (place) or only remembers them, so that a
     // window still hidden where it was at termination keeps what was stored.
     void restoreWindowPositions(bool place);
+    void placeInspectorForShow();
 
     std::unique_ptr<QWidget> workspaceChainWindow_;
     std::unique_ptr<QWidget> inspectorChainWindow_;
@@ -68,4 +70,8 @@ private:
     QPointer<QWidget> inspectorWindow_;
     // What each stored window (by its defaults key) was restored to at launch.
     QHash<QString, WindowPositions::Restored> restored_;
+    // Where the launch put the inspector window, while no stored frame or performer moved it:
+    // there it still is when it first shows, and it goes beside the windows up by then instead.
+    std::optional<QPoint> inspectorPlacedAt_;
+    std::unique_ptr<QObject> inspectorShowFilter_;
 };

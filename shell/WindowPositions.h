@@ -2,6 +2,8 @@
 // Stored window positions measure y up from the bottom of the first screen, as the settings keep
 // them ("workspaceInspectorWindow", "inspectorWindow"); widgets measure y down from the top, so
 // the two are flipped here and nowhere else.
+// What is stored is the window's content rectangle (without the window manager's title bar and
+// borders, which differ between desktops and are not known yet when a window is put back).
 // A window is put back by the stored frame's top edge, whatever height it has when it is put
 // there (its content may still be growing, a title bar may be added later), so it never drifts.
 // Any thread.

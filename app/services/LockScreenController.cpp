@@ -9,6 +9,7 @@
 #include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QKeySequence>
 
@@ -124,6 +125,16 @@ void LockScreenController::activateLockScreen()
     if (gWindow)
         return;
     gWindow = std::make_unique<LockScreenControllerWindow>();
+    // A quit while locked takes the window down with the application: left to the end of the
+    // process, it would be destroyed after the connection to the display is gone.
+    static bool dropsAtQuit = false;
+    if (!dropsAtQuit && QCoreApplication::instance()) {
+        dropsAtQuit = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            std::lock_guard quitting(gLock);
+            gWindow.reset();
+        });
+    }
     gWindow->setLevel(kLockLevel);
     gWindow->show();
     gWindow->raise();

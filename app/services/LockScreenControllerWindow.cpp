@@ -30,8 +30,20 @@ LockScreenControllerWindow::LockScreenControllerWindow() : view_(QRectF(0, 0, kV
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
     setTitle(QStringLiteral("Mirx Lock"));
     setGeometry(frame);
-    activation_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState) {
+    activation_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         setLevel(kActivationLevel);
+        // Another program brought to the front shows over the lock, which hides until this
+        // application is active again.
+        if (state == Qt::ApplicationActive) {
+            if (hiddenByDeactivation_) {
+                hiddenByDeactivation_ = false;
+                show();
+                raise();
+            }
+        } else if (isVisible()) {
+            hiddenByDeactivation_ = true;
+            hide();
+        }
     });
 }
 

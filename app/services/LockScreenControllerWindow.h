@@ -2,7 +2,8 @@
 // The lock window: borderless, opaque, black, always on top, showing the lock picture; it takes
 // the keyboard and swallows every key. Its level is kept as the number the lock asks for (1000
 // when it locks, 25 once the application is activated or deactivated); on this system both mean
-// "above every other window". Made and destroyed by LockScreenController, main thread.
+// "above every other window". It hides while another program is active and shows again when this
+// application is. Made and destroyed by LockScreenController, main thread.
 #include "app/services/LockScreenControllerView.h"
 
 #include <QMetaObject>
@@ -28,5 +29,6 @@ protected:
 private:
     LockScreenControllerView view_;
     int level_ = 0;
+    bool hiddenByDeactivation_ = false;
     QMetaObject::Connection activation_;
 };

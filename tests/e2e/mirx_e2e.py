@@ -15,11 +15,16 @@ build/Mirx6-test (MIRX6 names another), which is Mirx6 with the hooks of shell/T
                  write_ltc_wav has it write LTC audio files.
   send_osc / send_artdmx / grab / mean_rgb / wait_for / free_udp_port
   windows_of / press_keys   the app's windows and typing into them (xdotool)
+  window_geometry / window_at_pointer / stacking   where a window and its manager's frame are,
+                 which window is under the pointer, the manager's stacking order
   archive / unarchive       the keyed archives a project file keeps its layers and plugins in
 
 The X display and the JACK server are those the caller exports (DISPLAY, JACK_DEFAULT_SERVER); when
 one is missing, or MIRX_E2E_OWN_SERVERS=1 (as the suite sets, so that cases run side by side), the
-harness starts a private one for the process.
+harness starts a private one for the process. The X servers it starts run a window manager
+(openbox with settings of the harness's own, start_window_manager), as a performer's desktop does:
+windows are framed, placed and stacked by it, and a window's x, y, w, h are its own, without the
+frame (its "frame" entry holds the frame).
 A new case usually needs only a MirxApp with its defaults and a few of the helpers.
 """
 import atexit
@@ -220,7 +225,62 @@ def _start_xvfb():
         raise RuntimeError("Xvfb did not start")
     os.environ["DISPLAY"] = ":" + number
     os.environ["MIRX_E2E_SCREEN_SIZE"] = "1920x1080"
+    _started.append(start_window_manager(os.environ["DISPLAY"]))
     return os.environ["DISPLAY"]
+
+
+# The window manager's settings: click to focus and raise, new windows focused, title bars that
+# move their window, one desktop, no key bindings (the app's keys reach the app).
+_OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <resistance><strength>0</strength><screen_edge_strength>0</screen_edge_strength></resistance>
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy><center>no</center></placement>
+  <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout><animateIconify>no</animateIconify></theme>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse>
+    <dragThreshold>4</dragThreshold>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+    </context>
+  </mouse>
+  <applications></applications>
+</openbox_config>
+"""
+
+
+def start_window_manager(display, timeout=30):
+    """Starts openbox on the X display, with the settings above (no user's settings are read), as
+    a performer's desktop has a window manager; answers its process once it manages the screen."""
+    folder = tempfile.mkdtemp(prefix="mirx-e2e-wm-")
+    atexit.register(lambda: shutil.rmtree(folder, ignore_errors=True))
+    rc = os.path.join(folder, "rc.xml")
+    with open(rc, "w") as f:
+        f.write(_OPENBOX_RC)
+    env = dict(os.environ, DISPLAY=display, HOME=folder, XDG_CONFIG_HOME=folder, XDG_CACHE_HOME=folder,
+               XDG_DATA_HOME=folder)
+    env.pop("SESSION_MANAGER", None)
+    wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, preexec_fn=_ends_with_the_case, cwd=folder)
+
+    def managing():
+        if wm.poll() is not None:
+            raise RuntimeError("openbox ended with %s on %s" % (wm.returncode, display))
+        out = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                             text=True, timeout=10).stdout
+        return "window id #" in out
+    wait_for(managing, timeout, "openbox to manage %s" % display)
+    return wm
 
 
 def _ends_with_the_case():
@@ -714,25 +774,88 @@ def tk_window(app, title, geometry, colour):
 
 
 def xdotool(*args):
-    out = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True, timeout=10,
+    """Runs xdotool. Its windowraise goes through the window manager where one runs (as
+    windowactivate, which raises and gives the keyboard, as a click on the title bar does): a
+    manager refuses a window that opened without the keyboard to be raised over the one that has
+    it."""
+    args = [str(a) for a in args]
+    if "windowraise" in args and stacking():
+        args = ["windowactivate" if a == "windowraise" else a for a in args]
+    out = subprocess.run(["xdotool"] + args, capture_output=True, text=True, timeout=10,
                          env=dict(os.environ, DISPLAY=ensure_display()))
     return out.stdout
 
 
+_XWININFO_AT = re.compile(r"Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+).*?"
+                          r"Width:\s+(\d+)\s+Height:\s+(\d+)", re.S)
+
+
+def window_geometry(wid):
+    """The window's place on the screen (x, y, w, h, without the window manager's frame), and the
+    frame's (its title bar and borders, _NET_FRAME_EXTENTS; the same where there is no manager);
+    None when the window is gone. (xdotool's getwindowgeometry adds the window's offset inside a
+    manager's frame to its place once more.)"""
+    env = dict(os.environ, DISPLAY=ensure_display())
+    info = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True, timeout=10, env=env).stdout
+    m = _XWININFO_AT.search(info)
+    if not m:
+        return None
+    x, y, w, h = (int(v) for v in m.groups())
+    extents = subprocess.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], capture_output=True, text=True,
+                             timeout=10, env=env).stdout
+    e = re.search(r"=\s*(\d+), (\d+), (\d+), (\d+)", extents)
+    left, right, top, bottom = (int(v) for v in e.groups()) if e else (0, 0, 0, 0)
+    return (x, y, w, h), (x - left, y - top, w + left + right, h + top + bottom)
+
+
 def windows_of(pid):
-    """The process's mapped windows: dicts with id, name, x, y, w, h."""
+    """The process's mapped windows: dicts with id, name, x, y, w, h (the window itself) and frame
+    (x, y, w, h with the window manager's title bar and borders)."""
     found = []
     # --all: xdotool joins its conditions with "or" by default, which lists every other program's
     # windows on the display too (a load's, a peer's).
     for wid in xdotool("search", "--all", "--pid", pid, "--onlyvisible", "--name", "").split():
         name = xdotool("getwindowname", wid).strip()
-        geometry = xdotool("getwindowgeometry", "--shell", wid)
-        g = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
-        if not {"X", "Y", "WIDTH", "HEIGHT"} <= g.keys():
+        geometry = window_geometry(wid)
+        if geometry is None:
             continue   # gone meanwhile
-        found.append(dict(id=int(wid), name=name, x=int(g["X"]), y=int(g["Y"]), w=int(g["WIDTH"]),
-                          h=int(g["HEIGHT"])))
+        (x, y, w, h), frame = geometry
+        found.append(dict(id=int(wid), name=name, x=x, y=y, w=w, h=h, frame=frame))
     return found
+
+
+def client_window(wid):
+    """The program's window at wid: itself when it has a name, else the first named window inside
+    it (a window manager's frame holds the program's window); wid when there is none."""
+    out = subprocess.run(["xwininfo", "-tree", "-id", str(wid)], capture_output=True, text=True, timeout=10,
+                         env=dict(os.environ, DISPLAY=ensure_display())).stdout
+    first = re.search(r"Window id: (0x[0-9a-f]+) (\(has no name\)|\")", out)
+    if first and first.group(2) == '"':
+        return str(int(first.group(1), 16))
+    child = re.search(r"^\s+(0x[0-9a-f]+) \"", out, re.M)
+    return str(int(child.group(1), 16)) if child else str(wid)
+
+
+def window_at_pointer():
+    """The program's window under the pointer (its id as a string), None over no window."""
+    at = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").splitlines() if "=" in line)
+    return client_window(at["WINDOW"]) if at.get("WINDOW") else None
+
+
+def stacking():
+    """The managed windows' ids from the bottom to the top, as the window manager stacks them
+    (_NET_CLIENT_LIST_STACKING); empty without a window manager."""
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True, text=True, timeout=10,
+                         env=dict(os.environ, DISPLAY=ensure_display())).stdout
+    return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", out)]
+
+
+def raise_window(wid):
+    """Brings the window to the front and gives it the keyboard, as a click on its title bar would
+    (xdotool's windowraise goes through the window manager, where one runs)."""
+    xdotool("windowraise", wid)
+    if not stacking():
+        xdotool("windowfocus", wid)
 
 
 def press_keys(window, *keys):
@@ -933,6 +1056,7 @@ class DummyScreens(_Closing):
             self.proc.kill()
             raise RuntimeError("Xorg with the dummy driver did not start: " + self.log_text()[-800:])
         self.display = ":" + number
+        self.wm = start_window_manager(self.display)
         self._saved = {k: os.environ.get(k) for k in ("DISPLAY", "MIRX_E2E_SCREEN_SIZE")}
         os.environ["DISPLAY"] = self.display
         if second:
@@ -990,6 +1114,8 @@ class DummyScreens(_Closing):
                 os.environ.pop(k, None)
             else:
                 os.environ[k] = v
+        if getattr(self, "wm", None) is not None:
+            end_process(self.wm)
         if self.proc.poll() is None:
             end_process(self.proc)
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -1536,8 +1662,43 @@ class ScreenWidgets:
         x, y, w, h = entry["rect"]
         return x + w // 2, y + h // 2
 
+    def point_into(self, entry, x, y):
+        """point_at(x, y) in the entry's window: when another window lies over that point (a
+        window manager maps a window that opens without taking the keyboard under the one that
+        has it), the entry's window is brought to the front first, as a performer would. Answers
+        the entry where it is now."""
+        point_at(x, y)
+        title = entry.get("window")
+        if not title:
+            return entry   # a menu or a pop-up's list: always in front
+        at = window_at_pointer()
+        if at and xdotool("getwindowname", at).strip() == title:
+            return entry
+        mine = xdotool("search", "--onlyvisible", "--name", "^%s$" % re.escape(title)).split()
+        for wid in mine:
+            raise_window(wid)
+        time.sleep(0.3)
+        point_at(x, y)
+        at = window_at_pointer()
+        if not at or at in mine or not mine:
+            return entry
+        # A window that floats over the others (the workspace and inspector windows do) still
+        # covers it: it is dragged out from under that one, to its right, as a performer would.
+        cover = window_geometry(at)[1]
+        own = window_geometry(mine[0])
+        if not own:
+            return entry
+        dx = cover[0] + cover[2] + 10 - own[1][0]
+        xdotool("windowmove", mine[0], own[0][0] + dx, own[0][1])
+        moved = dict(entry, rect=[entry["rect"][0] + dx] + list(entry["rect"][1:]))
+        keys = {k: v for k, v in entry.items() if k in ("class", "name", "text", "window")}
+        wait_for(lambda: any(w["rect"] == moved["rect"] for w in self.find_all(**keys)), 10,
+                 "%r moved out from under the window over it" % (keys,))
+        point_at(x + dx, y)
+        return moved
+
     def click(self, entry, button=1, double=False):
-        point_at(*self.centre(entry))
+        entry = self.point_into(entry, *self.centre(entry))
         xdotool("click", "--repeat", 2 if double else 1, button)
         return entry
 
@@ -1545,7 +1706,7 @@ class ScreenWidgets:
         """Clicks a check box on its box, at its left end: a wide check box takes clicks only on
         its box and title."""
         x, y, w, h = entry["rect"]
-        point_at(x + min(w, h) // 2, y + h // 2)
+        entry = self.point_into(entry, x + min(w, h) // 2, y + h // 2)
         xdotool("click", 1)
         return entry
 
@@ -1680,9 +1841,9 @@ def point_at(x, y):
     gives the window under it the keyboard, as a window manager would on a click."""
     xdotool("mousemove", x, y)
     time.sleep(0.15)
-    at = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").splitlines() if "=" in line)
-    if at.get("WINDOW"):
-        xdotool("windowfocus", at["WINDOW"])
+    window = window_at_pointer()
+    if window:
+        xdotool("windowfocus", window)
         time.sleep(0.1)
 
 
@@ -1754,9 +1915,9 @@ def focus_at(x, y, timeout=10):
     the root window, where keys reach no window of the app."""
     def kept():
         point_at(x, y)
-        at = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").splitlines() if "=" in line)
+        window = window_at_pointer()
         time.sleep(0.5)
-        return at.get("WINDOW") and xdotool("getwindowfocus").strip() == at["WINDOW"]
+        return window and xdotool("getwindowfocus").strip() == window
     wait_for(kept, timeout, "the window at %d,%d to keep the keyboard" % (x, y), interval=0.2)
 
 

@@ -192,7 +192,12 @@ class CaptureInputs(AppCase):
                                       text="No Play-Thru", enabled=True)
             if entry["rect"][1] + entry["rect"][3] <= bottom:
                 return entry
-            point_at(*screen.centre(screen.find("the panel's format label", name="captureInputFormatLabel")))
+            label = screen.find("the panel's format label", name="captureInputFormatLabel")
+            # Over the label, or, while it is below the screen, over the window's lowest row (not
+            # the window manager's border under it).
+            x, y = screen.centre(label)
+            wx, wy, ww, wh = screen.window(label["window"])["rect"]
+            point_at(x, min(y, wy + wh - 10, bottom - 10))
             xdotool("click", "--repeat", "3", "5")
             return None
         return wait_for(thru_in_sight, 30, "the play-through pop-up scrolled into sight")
@@ -231,7 +236,12 @@ class CaptureInputs(AppCase):
             entry = screen.find_still("the panel's %s button" % text, name=name, enabled=True)
             if entry["rect"][1] + entry["rect"][3] <= bottom:
                 return entry
-            point_at(*screen.centre(screen.find("the panel's format label", name="captureInputFormatLabel")))
+            label = screen.find("the panel's format label", name="captureInputFormatLabel")
+            # Over the label, or, while it is below the screen, over the window's lowest row (not
+            # the window manager's border under it).
+            x, y = screen.centre(label)
+            wx, wy, ww, wh = screen.window(label["window"])["rect"]
+            point_at(x, min(y, wy + wh - 10, bottom - 10))
             xdotool("click", "--repeat", "3", "5")
             return None
         return recordings, screen, inputs, bin_state, in_sight

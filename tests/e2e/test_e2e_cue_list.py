@@ -276,6 +276,8 @@ class CueList(AppCase):
         key("Return")
         self.cues.first(lambda c: c["snapshot"]["cues"][0].get("colorString") == "1.00 0.50 0.00 1.00",
                         "the cue orange (1.00 0.50 0.00 1.00)")
+        # The colour panel, which a window manager keeps over the list's window, goes aside.
+        xdotool("search", "--name", "^Colors$", "windowmove", "1200", "600")
         xdotool("search", "--name", "^%s$" % LIST, "windowraise")
         wait_for(lambda: pixels_near(grab(well), (255, 128, 0)) >= 20, 10, "the orange well in the outline")
 
