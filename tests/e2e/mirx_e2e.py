@@ -155,6 +155,7 @@ _SERVER_START_LOCK = os.path.join(tempfile.gettempdir(), "mirx-e2e-server-start.
 # no more cases at once.
 _JACK_SLOTS = 5
 _jack_slots = []   # the slot files this process holds
+_jack_slot_numbers = {}   # slot file -> its number
 
 
 class _ServerStart:
@@ -185,6 +186,7 @@ def _take_jack_slot(timeout=60):
                 os.close(fd)
                 continue
             _jack_slots.append(fd)
+            _jack_slot_numbers[fd] = i
             return fd
         if time.monotonic() > deadline:
             raise RuntimeError("no JACK server slot came free in %d s" % timeout)
@@ -201,7 +203,15 @@ def _display_number(r, timeout=30):
 
 def _give_jack_slot(fd):
     _jack_slots.remove(fd)
+    _jack_slot_numbers.pop(fd, None)
     os.close(fd)
+
+
+def _jack_slot_server(fd):
+    """The name of the server that slot `fd` runs. A server that was killed keeps its entry in
+    libjack's machine-wide table of 8 servers for good, unless a server of the same name takes it
+    back: named after its slot, the next case of that slot does, so killed cases never fill it."""
+    return "mirx-e2e-slot%d" % _jack_slot_numbers[fd]
 
 
 def ensure_display():
@@ -320,26 +330,27 @@ def jackd_argv(name, period):
 
 
 _jack_log = []   # the log of the server ensure_jack started, when it did
+_jack_log_server = []   # and that server's name
 
 
 def ensure_jack():
     if os.environ.get("JACK_DEFAULT_SERVER") and jack_running():
         return os.environ["JACK_DEFAULT_SERVER"]
-    name = "mirx-e2e-%d" % os.getpid()
-    _take_jack_slot()
+    name = _jack_slot_server(_take_jack_slot())
     os.environ["JACK_DEFAULT_SERVER"] = name
     # Its messages name the clients it found late in a cycle.
     log = os.path.join(tempfile.gettempdir(), "%s.log" % name)
     atexit.register(lambda: os.path.exists(log) and os.remove(log))
     _start_jackd(name, 256, log)
     _jack_log[:] = [log]
+    _jack_log_server[:] = [name]
     return name
 
 
 def jack_log_mark():
     """Where the log of the server ensure_jack started is now; None when another program's server
     is in use (its log is not ours to read)."""
-    if not _jack_log or os.environ.get("JACK_DEFAULT_SERVER") != "mirx-e2e-%d" % os.getpid():
+    if not _jack_log or os.environ.get("JACK_DEFAULT_SERVER") != _jack_log_server[0]:
         return None
     return os.path.getsize(_jack_log[0])
 
@@ -1409,17 +1420,22 @@ class PrivateJack:
     current, this process's new clients and the apps it launches use it."""
 
     def __init__(self, name, period=256, log_path=None):
-        self.name = name
+        # One of the machine's JACK slots for the cases, from now to its close; the server is named
+        # after it (see _jack_slot_server), `name` only tells the case's own files apart.
+        self._slot = _take_jack_slot()
+        self.name = _jack_slot_server(self._slot)
+        self.label = name
         self.period = period   # frames of one cycle
         self.log_path = log_path   # where the server's own messages go (its xruns name the late clients)
         self._proc = None
-        self._slot = None   # one of the machine's JACK slots for the cases, from its start to its close
         self._before = os.environ.get("JACK_DEFAULT_SERVER")
-        os.environ["JACK_DEFAULT_SERVER"] = name
+        os.environ["JACK_DEFAULT_SERVER"] = self.name
 
     def start(self):
         if self._slot is None:
             self._slot = _take_jack_slot()
+            self.name = _jack_slot_server(self._slot)
+            os.environ["JACK_DEFAULT_SERVER"] = self.name
         self._proc = _start_jackd(self.name, self.period, self.log_path)
         return self
 
