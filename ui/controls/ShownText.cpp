@@ -15,24 +15,46 @@ QString fitted(const QString& text, const QFontMetricsF& fm, double width, Qt::T
     return fm.elidedText(text, mode, std::max(0.0, width));
 }
 
+QString shortened(const QString& text, const QFontMetricsF& fm, double width)
+{
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString head;
+    for (const QString& word : words) {
+        const QString longer = head.isEmpty() ? word : head + QLatin1Char(' ') + word;
+        if (fm.horizontalAdvance(longer + ellipsis) > width)
+            break;
+        head = longer;
+    }
+    if (head.isEmpty())
+        return fm.elidedText(words.value(0), Qt::ElideRight, std::max(0.0, width));
+    return head + ellipsis;
+}
+
 QStringList wrapped(const QString& text, const QFontMetricsF& fm, double width, int maxLines)
 {
+    const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QStringList lines;
-    QString rest = text.trimmed();
-    while (!rest.isEmpty() && lines.size() < maxLines - 1 && fm.horizontalAdvance(rest) > width) {
-        // The longest head that fits, ending at a space when there is one.
-        int fit = 0;
-        while (fit < rest.size() && fm.horizontalAdvance(rest.left(fit + 1)) <= width)
-            ++fit;
-        if (fit == 0)
-            fit = 1;
-        const int space = rest.lastIndexOf(QLatin1Char(' '), fit);
-        const int cut = space > 0 ? space : fit;
-        lines.append(rest.left(cut).trimmed());
-        rest = rest.mid(cut).trimmed();
+    qsizetype next = 0;
+    while (next < words.size() && lines.size() < maxLines - 1) {
+        QString line = words.at(next++);
+        if (fm.horizontalAdvance(line) > width) {
+            lines.append(fm.elidedText(line, Qt::ElideMiddle, std::max(0.0, width)));
+            continue;
+        }
+        while (next < words.size() && fm.horizontalAdvance(line + QLatin1Char(' ') + words.at(next)) <= width)
+            line += QLatin1Char(' ') + words.at(next++);
+        lines.append(line);
     }
-    if (!rest.isEmpty() || lines.isEmpty())
-        lines.append(fitted(rest, fm, width, Qt::ElideMiddle));
+    if (next < words.size()) {
+        const QStringList rest = words.mid(next);
+        lines.append(rest.size() == 1 ? fitted(rest.first(), fm, width, Qt::ElideMiddle)
+                                      : shortened(rest.join(QLatin1Char(' ')), fm, width));
+    }
+    if (lines.isEmpty())
+        lines.append(QString());
     return lines;
 }
 
@@ -114,11 +136,14 @@ QVariantList report(const QList<QWidget*>& windows)
                 for (const ShownTextEntry& e : source->shownTexts())
                     add(found, w, window, e);
             } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
-                const QString text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+                const bool placeholder = edit->text().isEmpty();
+                const QString text = placeholder ? edit->placeholderText() : edit->text();
                 // The line edit's own frame and margins around the text.
                 const QRect room = edit->rect().marginsRemoved(edit->textMargins()).adjusted(2, 0, -2, 0);
-                if (edit->hasFocus() || !edit->isReadOnly())
-                    continue;   // a field being typed in scrolls its text by design
+                // A field being typed in scrolls its text by design; an empty one shows its
+                // placeholder still.
+                if (edit->hasFocus() || (!edit->isReadOnly() && !placeholder))
+                    continue;
                 ShownTextEntry e = plainEntry(w, text, room);
                 add(found, w, window, e);
             } else if (const auto* label = qobject_cast<const QLabel*>(w)) {
