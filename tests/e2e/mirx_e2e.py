@@ -220,7 +220,62 @@ def _start_xvfb():
         raise RuntimeError("Xvfb did not start")
     os.environ["DISPLAY"] = ":" + number
     os.environ["MIRX_E2E_SCREEN_SIZE"] = "1920x1080"
+    _started.append(start_window_manager(os.environ["DISPLAY"]))
     return os.environ["DISPLAY"]
+
+
+# The window manager's settings: click to focus and raise, new windows focused, title bars that
+# move their window, one desktop, no key bindings (the app's keys reach the app).
+_OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <resistance><strength>0</strength><screen_edge_strength>0</screen_edge_strength></resistance>
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy><center>no</center></placement>
+  <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout><animateIconify>no</animateIconify></theme>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse>
+    <dragThreshold>4</dragThreshold>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+    </context>
+  </mouse>
+  <applications></applications>
+</openbox_config>
+"""
+
+
+def start_window_manager(display, timeout=30):
+    """Starts openbox on the X display, with the settings above (no user's settings are read), as
+    a performer's desktop has a window manager; answers its process once it manages the screen."""
+    folder = tempfile.mkdtemp(prefix="mirx-e2e-wm-")
+    atexit.register(lambda: shutil.rmtree(folder, ignore_errors=True))
+    rc = os.path.join(folder, "rc.xml")
+    with open(rc, "w") as f:
+        f.write(_OPENBOX_RC)
+    env = dict(os.environ, DISPLAY=display, HOME=folder, XDG_CONFIG_HOME=folder, XDG_CACHE_HOME=folder,
+               XDG_DATA_HOME=folder)
+    env.pop("SESSION_MANAGER", None)
+    wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, preexec_fn=_ends_with_the_case, cwd=folder)
+
+    def managing():
+        if wm.poll() is not None:
+            raise RuntimeError("openbox ended with %s on %s" % (wm.returncode, display))
+        out = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                             text=True, timeout=10).stdout
+        return "window id #" in out
+    wait_for(managing, timeout, "openbox to manage %s" % display)
+    return wm
 
 
 def _ends_with_the_case():
@@ -719,20 +774,66 @@ def xdotool(*args):
     return out.stdout
 
 
+_XWININFO_AT = re.compile(r"Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+).*?"
+                          r"Width:\s+(\d+)\s+Height:\s+(\d+)", re.S)
+
+
+def window_geometry(wid):
+    """The window's place on the screen (x, y, w, h, without the window manager's frame), and the
+    frame's (its title bar and borders, _NET_FRAME_EXTENTS; the same where there is no manager);
+    None when the window is gone. (xdotool's getwindowgeometry adds the window's offset inside a
+    manager's frame to its place once more.)"""
+    env = dict(os.environ, DISPLAY=ensure_display())
+    info = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True, timeout=10, env=env).stdout
+    m = _XWININFO_AT.search(info)
+    if not m:
+        return None
+    x, y, w, h = (int(v) for v in m.groups())
+    extents = subprocess.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], capture_output=True, text=True,
+                             timeout=10, env=env).stdout
+    e = re.search(r"=\s*(\d+), (\d+), (\d+), (\d+)", extents)
+    left, right, top, bottom = (int(v) for v in e.groups()) if e else (0, 0, 0, 0)
+    return (x, y, w, h), (x - left, y - top, w + left + right, h + top + bottom)
+
+
 def windows_of(pid):
-    """The process's mapped windows: dicts with id, name, x, y, w, h."""
+    """The process's mapped windows: dicts with id, name, x, y, w, h (the window itself) and frame
+    (x, y, w, h with the window manager's title bar and borders)."""
     found = []
     # --all: xdotool joins its conditions with "or" by default, which lists every other program's
     # windows on the display too (a load's, a peer's).
     for wid in xdotool("search", "--all", "--pid", pid, "--onlyvisible", "--name", "").split():
         name = xdotool("getwindowname", wid).strip()
-        geometry = xdotool("getwindowgeometry", "--shell", wid)
-        g = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
-        if not {"X", "Y", "WIDTH", "HEIGHT"} <= g.keys():
+        geometry = window_geometry(wid)
+        if geometry is None:
             continue   # gone meanwhile
-        found.append(dict(id=int(wid), name=name, x=int(g["X"]), y=int(g["Y"]), w=int(g["WIDTH"]),
-                          h=int(g["HEIGHT"])))
+        (x, y, w, h), frame = geometry
+        found.append(dict(id=int(wid), name=name, x=x, y=y, w=w, h=h, frame=frame))
     return found
+
+
+def client_window(wid):
+    """The program's window at wid: itself when it has a name, else the first named window inside
+    it (a window manager's frame holds the program's window); wid when there is none."""
+    out = subprocess.run(["xwininfo", "-tree", "-id", str(wid)], capture_output=True, text=True, timeout=10,
+                         env=dict(os.environ, DISPLAY=ensure_display())).stdout
+    first = re.search(r"Window id: (0x[0-9a-f]+) (\(has no name\)|\")", out)
+    if first and first.group(2) == '"':
+        return str(int(first.group(1), 16))
+    child = re.search(r"^\s+(0x[0-9a-f]+) \"", out, re.M)
+    return str(int(child.group(1), 16)) if child else str(wid)
+
+
+def window_at_pointer():
+    """The program's window under the pointer (its id as a string), None over no window."""
+    at = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").splitlines() if "=" in line)
+    return client_window(at["WINDOW"]) if at.get("WINDOW") else None
+
+
+def raise_window(wid):
+    """Brings the window to the front and gives it the keyboard, as a click on it would."""
+    xdotool("windowraise", wid)
+    xdotool("windowfocus", wid)
 
 
 def press_keys(window, *keys):
@@ -933,6 +1034,7 @@ class DummyScreens(_Closing):
             self.proc.kill()
             raise RuntimeError("Xorg with the dummy driver did not start: " + self.log_text()[-800:])
         self.display = ":" + number
+        self.wm = start_window_manager(self.display)
         self._saved = {k: os.environ.get(k) for k in ("DISPLAY", "MIRX_E2E_SCREEN_SIZE")}
         os.environ["DISPLAY"] = self.display
         if second:
@@ -990,6 +1092,8 @@ class DummyScreens(_Closing):
                 os.environ.pop(k, None)
             else:
                 os.environ[k] = v
+        if getattr(self, "wm", None) is not None:
+            end_process(self.wm)
         if self.proc.poll() is None:
             end_process(self.proc)
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -1680,9 +1784,9 @@ def point_at(x, y):
     gives the window under it the keyboard, as a window manager would on a click."""
     xdotool("mousemove", x, y)
     time.sleep(0.15)
-    at = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").splitlines() if "=" in line)
-    if at.get("WINDOW"):
-        xdotool("windowfocus", at["WINDOW"])
+    window = window_at_pointer()
+    if window:
+        xdotool("windowfocus", window)
         time.sleep(0.1)
 
 
@@ -1754,9 +1858,9 @@ def focus_at(x, y, timeout=10):
     the root window, where keys reach no window of the app."""
     def kept():
         point_at(x, y)
-        at = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").splitlines() if "=" in line)
+        window = window_at_pointer()
         time.sleep(0.5)
-        return at.get("WINDOW") and xdotool("getwindowfocus").strip() == at["WINDOW"]
+        return window and xdotool("getwindowfocus").strip() == window
     wait_for(kept, timeout, "the window at %d,%d to keep the keyboard" % (x, y), interval=0.2)
 
 

@@ -15,7 +15,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import OUTPUT_WINDOW, AppCase, ScreenWidgets, end_process, ensure_display, run_cases, wait_for, xdotool  # noqa: E402
+from mirx_e2e import OUTPUT_WINDOW, AppCase, ScreenWidgets, end_process, ensure_display, run_cases, wait_for, window_at_pointer, xdotool  # noqa: E402
 
 FPS = 30
 SECONDS = 30
@@ -178,8 +178,8 @@ class ReversePlay(AppCase):
             xdotool("search", "--name", "^%s$" % re.escape(self.tab), "windowraise")
             xdotool("mousemove", x, y)
             time.sleep(0.15)
-            at = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").splitlines() if "=" in line)
-            return at.get("WINDOW") and xdotool("getwindowname", at["WINDOW"]).strip() == self.tab
+            at = window_at_pointer()
+            return at and xdotool("getwindowname", at).strip() == self.tab
         wait_for(on_top, 10, "the source tab on top at %d,%d" % (x, y), interval=0.3)
 
     def press(self, entry):
