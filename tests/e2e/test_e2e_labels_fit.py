@@ -1,9 +1,11 @@
 """End-to-end cases of labels a newcomer reads whole: with the bin set to 7 columns in its options
 inspector, clip names break between words (a word too long for its cell is elided, never split
 into "Counte" and "r H.264") and the bin's search field shows its placeholder whole; the layer
-window's tabs show their titles whole, whichever tab is chosen (by a click on the strip); a theme
-file that Import… in the Themes pane refuses is told on the screen, naming the file and why; and
-a recorder whose folder cannot be written says so in its status line after Record's alert.
+window's tabs show their titles whole, whichever tab is chosen (by a click on the strip); the
+Inspector that a click on a layer's blend pop-up opens lists the modes' names whole; the Assets
+tab shows its buttons' titles and its effects' names whole; a theme file that Import… in the
+Themes pane refuses is told on the screen, naming the file and why; and a recorder whose folder
+cannot be written says so in its status line after Record's alert.
 What a view draws of its texts is read back through "testHookShownTextsPath", the widgets through
 "testHookWidgetsPath" (shell/TestHooks.h); every step is a real click or key (xdotool).
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_labels_fit.py LabelsFit.test_the_bin_at_seven_columns_breaks_clip_names_between_words
@@ -13,8 +15,8 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, make_counter_movie, quietly, read_plist, run_cases, wait_for,  # noqa: E402
-                      xdotool)
+from mirx_e2e import (AppCase, ScreenWidgets, key, make_counter_movie, quietly, read_plist, run_cases,  # noqa: E402
+                      wait_for, xdotool)
 
 WORKSPACE = "<Unsaved Project>"
 PREFS = "Preferences"
@@ -106,6 +108,58 @@ class LabelsFit(AppCase):
                 "click", "1")
         wait_for(lambda: any(t["text"] == "Size & Position" for t in self.texts()), 10, "the composition panel")
         self.assertEqual(cut(tabs()), [], "tabs with the last one chosen")
+
+    def test_the_blend_pop_ups_inspector_shows_the_mode_names_whole(self):
+        app = self.launch_demo()
+        screen = self.screen
+        tabs = wait_for(lambda: (lambda t: len(t) >= 3 and t)(
+            [t for t in self.texts() if t["name"] == "tabStrip" and t["window"].startswith("Layer ")]), 30,
+            "the layer window's tabs")
+        window, last = tabs[0]["window"], tabs[-1]
+        win = wait_for(lambda: next(iter(app.windows(window)), None), 10,
+                       lambda: "the layer window %r on the X server (windows: %s)" % (window, app.windows()))
+        raise_window(window)
+        xdotool("mousemove", "--sync", win["x"] + last["x"] + last["w"] // 2, win["y"] + last["y"] + last["h"] // 2,
+                "click", "1")
+        composition = wait_for(lambda: next((w["title"] for w in screen.now()["windows"]
+                                             if w["title"].startswith("Layer ") and w["title"].endswith(" Composition")), None),
+                               10, "the layer window on its composition tab")
+        screen.click(screen.find_still("the Blend Mode tab", **{"class": "tab", "text": "Blend Mode", "window": composition}))
+        # A click on the pop-up opens its menu and inspects it: the Inspector lists the menu's items.
+        screen.click(screen.find_still("the blend pop-up", window=composition, text="Addition.metal"))
+        if quietly(lambda: screen.find("the pop-up's menu", 5, **{"class": "menu item"})):
+            key("Escape")
+
+        def names():
+            return [t for t in self.texts() if t["window"] == "Inspector" and t["name"] == "itemTable"
+                    and t["text"].endswith(".metal")]
+        rows = wait_for(lambda: (lambda n: len(n) >= 5 and n)(names()), 20,
+                        lambda: "the pop-up's items in the Inspector (shown: %r)" % sorted(
+                            {(t["window"], t["name"]) for t in self.texts()}))
+        cut = ["%r shown as %r in %d px" % (t["text"], t["shown"], t["w"]) for t in rows if not t["fits"]]
+        self.assertEqual(cut, [], "the blend modes' names cut in the Inspector's item list")
+
+    def test_the_assets_tab_shows_its_buttons_and_names_whole(self):
+        folder = os.path.dirname(self.media_path("x"))
+        screen = self.screen = ScreenWidgets(folder)
+        self.texts_path = os.path.join(folder, "texts.plist")
+        self.launch(defaults=dict(screen.defaults(), testHookShownTextsPath=self.texts_path))
+        screen.click(screen.find_still("the Assets tab", **{"class": "tab", "text": "Assets", "window": WORKSPACE}))
+        buttons = ("newFavorite", "deleteFavorite", "removeFromFavorite", "duplicateAsset", "deleteAsset", "cleanMissing",
+                   "enableAll", "disableAll", "newChain", "turnAllFXOn", "turnAllFXOff")
+        lists = ("assetCategories", "assetList")
+
+        def page():
+            return [t for t in self.texts() if t["window"] == WORKSPACE and t["name"] in buttons + lists]
+        # Every button, and the effects' names (the first page's, "Perspective Transform" among them).
+        shown = wait_for(lambda: (lambda p: sum(t["name"] in buttons for t in p) == len(buttons)
+                                  and any(t["name"] == "assetList" and t["text"] == "Perspective Transform" for t in p)
+                                  and p)(page()), 20,
+                         lambda: "the asset page's buttons and names (shown: %r)" % [t["text"] for t in page()])
+        cut = ["%s %r shown as %r in %d px" % (t["name"], t["text"], t["shown"], t["w"]) for t in shown if not t["fits"]]
+        self.assertEqual(cut, [], "the asset page's texts cut")
+        overlapping = ["%r over %s" % (t["text"], t["overlaps"]) for t in shown if t["overlaps"]]
+        self.assertEqual(overlapping, [])
 
     def test_a_refused_theme_file_is_told_on_the_screen(self):
         broken = self.media_path("Broken.mirxcolors")

@@ -1,10 +1,16 @@
 #include "ui/controls/ShownText.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QTreeView>
 #include <QVariantMap>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ShownText {
 
@@ -121,6 +127,62 @@ ShownTextEntry plainEntry(const QWidget* w, const QString& text, const QRect& ro
     return e;
 }
 
+// The texts of an item view's cells in the rows its viewport shows (view coordinates): each
+// cell's room is its width less the style's margins and its icon or check box.
+QList<ShownTextEntry> cellEntries(const QAbstractItemView* view)
+{
+    QList<ShownTextEntry> out;
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return out;
+    const QRect shown = view->viewport()->rect();
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int icon = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    const int check = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
+    const auto addRow = [&](const QModelIndex& first) {
+        for (int c = 0; c < model->columnCount(first.parent()); ++c) {
+            const QModelIndex i = first.siblingAtColumn(c);
+            const QRect r = view->visualRect(i);
+            const QString text = i.data(Qt::DisplayRole).toString();
+            // A row half scrolled away is left out; a column past the edge is cut.
+            if (text.isEmpty() || !r.isValid() || !r.intersects(shown) || r.top() < shown.top() || r.bottom() > shown.bottom())
+                continue;
+            const QVariant font = i.data(Qt::FontRole);
+            const QFontMetricsF fm(font.isValid() ? font.value<QFont>() : view->font());
+            double beside = 2 * margin;   // what the cell needs besides its text
+            if (i.data(Qt::DecorationRole).isValid())
+                beside += icon + 2 * margin;
+            if (i.data(Qt::CheckStateRole).isValid())
+                beside += check + 2 * margin;
+            const double room = r.width() - beside;
+            ShownTextEntry e;
+            e.text = text;
+            e.fits = fm.horizontalAdvance(text) <= room + 0.5;
+            e.shown = e.fits ? text : fm.elidedText(text, view->textElideMode(), std::max(0.0, room));
+            // The part of the cell the text takes: a cell wider than the view is cut only where
+            // its text is.
+            e.rect = QRect(r.x(), r.y(), std::min(r.width(), int(std::ceil(beside + fm.horizontalAdvance(e.shown)))), r.height())
+                         .translated(view->viewport()->pos());
+            out.append(e);
+        }
+    };
+    constexpr int kMostRows = 5000;   // a long list's rows are walked no further
+    if (const auto* tree = qobject_cast<const QTreeView*>(view)) {
+        int walked = 0;
+        for (QModelIndex i = model->index(0, 0, tree->rootIndex()); i.isValid() && walked < kMostRows; i = tree->indexBelow(i), ++walked) {
+            const QRect r = tree->visualRect(i);
+            if (r.top() > shown.bottom())
+                break;
+            if (r.bottom() >= shown.top())
+                addRow(i);
+        }
+    } else {
+        for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), kMostRows); ++row)
+            addRow(model->index(row, 0, view->rootIndex()));
+    }
+    return out;
+}
+
 } // namespace
 
 QVariantList report(const QList<QWidget*>& windows)
@@ -146,6 +208,9 @@ QVariantList report(const QList<QWidget*>& windows)
                     continue;
                 ShownTextEntry e = plainEntry(w, text, room);
                 add(found, w, window, e);
+            } else if (const auto* view = qobject_cast<const QAbstractItemView*>(w)) {
+                for (const ShownTextEntry& e : cellEntries(view))
+                    add(found, view, window, e);
             } else if (const auto* label = qobject_cast<const QLabel*>(w)) {
                 if (!label->wordWrap())
                     add(found, w, window, plainEntry(w, label->text(), label->contentsRect()));

@@ -38,7 +38,8 @@ QString shortened(const QString& text, const QFontMetricsF& fm, double width);
 // line is elided on a line of its own, and what is left over for the last line is shortened there.
 QStringList wrapped(const QString& text, const QFontMetricsF& fm, double width, int maxLines);
 
-// Every text shown in the windows' visible views: maps of "window", "class", "name", "text",
+// Every text shown in the windows' visible views (an item view's: its cells in the rows it
+// shows whole): maps of "window", "class", "name", "text",
 // "shown", "x", "y", "w", "h" (window coordinates), "fits" (whole, upright and inside every
 // ancestor) and "overlaps" (the names of other shown texts its rectangle meets).
 QVariantList report(const QList<QWidget*>& windows);
