@@ -1,8 +1,8 @@
 """End-to-end cases of labels a newcomer reads whole: with the bin set to 7 columns in its options
 inspector, clip names break between words (a word too long for its cell is elided, never split
 into "Counte" and "r H.264") and the bin's search field shows its placeholder whole; the layer
-window's tabs show their titles whole, whichever tab is chosen (by a click on the strip); the
-Inspector that a click on a layer's blend pop-up opens lists the modes' names whole; the Assets
+window's tabs show their titles whole, whichever tab is chosen (by a click on the strip), also
+once the layer is renamed longer in the Layers tab; the Inspector that a click on a layer's blend pop-up opens lists the modes' names whole; the Assets
 tab shows its buttons' titles and its effects' names whole; a theme file that Import… in the
 Themes pane refuses is told on the screen, naming the file and why; and a recorder whose folder
 cannot be written says so in its status line after Record's alert.
@@ -92,7 +92,7 @@ class LabelsFit(AppCase):
         app = self.launch_demo()
 
         def tabs():
-            return [t for t in self.texts() if t["name"] == "tabStrip" and t["window"].startswith("Layer ")]
+            return [t for t in self.texts() if t["name"] == "tabStrip" and t["window"] not in ("Media Bin", WORKSPACE)]
 
         def cut(shown):
             return ["%r shown as %r" % (t["text"], t["shown"]) for t in shown if not t["fits"]]
@@ -108,6 +108,18 @@ class LabelsFit(AppCase):
                 "click", "1")
         wait_for(lambda: any(t["text"] == "Size & Position" for t in self.texts()), 10, "the composition panel")
         self.assertEqual(cut(tabs()), [], "tabs with the last one chosen")
+
+        # Renamed in the Layers tab, the layer's longer name goes into every title: the window
+        # widens for them.
+        screen = self.screen
+        layer = first[0]["text"].rsplit(" ", 1)[0]
+        screen.click(screen.find_still("the Layers tab", **{"class": "tab", "text": "Layers", "window": WORKSPACE}))
+        screen.retype(screen.find_still("the layer's row", **{"class": "row", "text": layer, "window": WORKSPACE}),
+                      "Background Loop")
+        renamed = wait_for(lambda: (lambda t: len(t) >= 3 and all(x["text"].startswith("Background Loop ") for x in t) and t)(
+            [t for t in tabs() if t["window"].startswith("Background Loop ")]), 10,
+            lambda: "the renamed layer's tabs (shown: %r)" % [(t["window"], t["text"]) for t in tabs()])
+        self.assertEqual(cut(renamed), [], "tabs of the renamed layer")
 
     def test_the_blend_pop_ups_inspector_shows_the_mode_names_whole(self):
         app = self.launch_demo()
