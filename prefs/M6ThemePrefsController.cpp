@@ -34,6 +34,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QPushButton>
@@ -363,12 +364,18 @@ void M6ThemePrefsController::importThemeUsed(const QStringList& given)
                                                                              QStringLiteral("Themes (*.mirxcolors)"))
                                               : given;
     QString last;
+    QStringList refused;
     for (const QString& path : paths) {
-        if (!store_->importThemeFromPath(path))
+        if (!store_->importThemeFromPath(path)) {
+            refused.append(QStringLiteral("“%1” was not imported. %2").arg(QFileInfo(path).fileName(), store_->lastImportRefusal()));
             continue;
+        }
         last = store_->lastImportedTitle();
         PLLog("\t\timported theme file %s from %s", qPrintable(last), qPrintable(path));
     }
+    if (!refused.isEmpty())
+        PLRunAlertPanel(refused.size() == 1 ? QStringLiteral("Theme Not Imported") : QStringLiteral("Themes Not Imported"),
+                        refused.join(QLatin1Char('\n')), QStringLiteral("OK"));
     if (last.isEmpty())
         return;
     store_->selectTitle(last);

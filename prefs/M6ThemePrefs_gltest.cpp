@@ -70,16 +70,20 @@ TEST(M6ThemePrefsController, ThePopUpFollowsSaveRenameImportAndDelete)
     QTemporaryDir outside;
     const QString file = outside.filePath("Club.mirxcolors");
     ASSERT_TRUE(QFile::copy(pane.store().pathForCurrentTheme(), file));
-    pane.importThemeUsed({file, outside.filePath("missing.mirxcolors")});
-    EXPECT_EQ(items(popUp), (QStringList{"Standard Theme", "", "Club", "Club(2)"}));
-    EXPECT_EQ(popUp->currentText(), "Club(2)");
-
-    QStringList asked;
+    QStringList asked, told;
     int answer = 1001;
     PLFoundationSeams::alertResponder.set([&](const PLAlertRequest& r) {
         asked.append(r.title);
+        told.append(r.message);
         return PLAlertAnswer{answer, false};
     });
+    // The one stored comes in; the refused one is told, by name and why.
+    pane.importThemeUsed({file, outside.filePath("missing.mirxcolors")});
+    EXPECT_EQ(items(popUp), (QStringList{"Standard Theme", "", "Club", "Club(2)"}));
+    EXPECT_EQ(popUp->currentText(), "Club(2)");
+    EXPECT_EQ(asked, QStringList{"Theme Not Imported"});
+    EXPECT_TRUE(told.value(0).contains("“missing.mirxcolors” was not imported. There is no file there.")) << qPrintable(told.value(0));
+    asked.clear();
     pane.deleteCurrentThemeUsed();   // "Cancel"
     EXPECT_EQ(items(popUp).size(), 4);
     answer = 1000;

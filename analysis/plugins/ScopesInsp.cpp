@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,6 +124,9 @@ void ScopesStateInspector::awakeFromNib()
     for (int i = 0; i < FieldCount; ++i) {
         auto* f = new QLineEdit(view);
         f->setObjectName(QString::fromLatin1(kFields[i].name));
+        // Room for a five-digit size and the field's margins: a narrow inspector squeezes the
+        // label column's neighbours first.
+        f->setMinimumWidth(int(std::ceil(QFontMetricsF(f->font()).horizontalAdvance(QStringLiteral("00000")))) + 16);
         QObject::connect(f, &QLineEdit::editingFinished, f, [this, i] { textFieldUsed(Field(i)); });
         form->addRow(QString::fromLatin1(kFields[i].title), f);
         fields_[i] = f;

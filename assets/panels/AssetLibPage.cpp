@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QUrl>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -124,6 +126,32 @@ protected:
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
 };
 
+namespace {
+// The categories and the assets side by side, two fifths to three at every width until the user
+// drags the handle: shrinking by the stretch factors alone left the assets' names, beside their
+// check boxes, cut while the categories' column stood half empty.
+class CategoriesAndAssets : public QSplitter {
+public:
+    explicit CategoriesAndAssets(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
+    {
+        connect(this, &QSplitter::splitterMoved, this, [this] { moved_ = true; });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSplitter::resizeEvent(event);
+        if (moved_ || count() != 2)
+            return;
+        const int room = width() - handleWidth();
+        setSizes({room * 2 / 5, room - room * 2 / 5});
+    }
+
+private:
+    bool moved_ = false;
+};
+} // namespace
+
 AssetLibPage::AssetLibPage(AssetTypeController* library, const QString& title, QWidget* parent)
     : QWidget(parent), browser_(library)
 {
@@ -143,7 +171,7 @@ AssetLibPage::AssetLibPage(AssetTypeController* library, const QString& title, Q
     searchRow->addWidget(searchMode_);
     layout->addLayout(searchRow);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
+    auto* split = new CategoriesAndAssets(this);
     split->setChildrenCollapsible(false);
     categories_ = new CatList(*this);
     categories_->setMinimumWidth(114);
@@ -159,25 +187,38 @@ AssetLibPage::AssetLibPage(AssetTypeController* library, const QString& title, Q
     info_->setWordWrap(true);
     layout->addWidget(info_);
 
-    auto* favRow = new QHBoxLayout;
-    favRow->addWidget(_button(QStringLiteral("New Favorite"), "newFavorite", &AssetLibPage::_newFavorite));
-    favRow->addWidget(_button(QStringLiteral("Delete Favorite"), "deleteFavorite", &AssetLibPage::_deleteFavorite));
-    favRow->addWidget(_button(QStringLiteral("Remove From Favorite"), "removeFromFavorite", &AssetLibPage::_removeFromFavorite));
-    layout->addLayout(favRow);
-    auto* assetRow = new QHBoxLayout;
-    assetRow->addWidget(_button(QStringLiteral("Duplicate"), "duplicateAsset", &AssetLibPage::_duplicate));
-    assetRow->addWidget(_button(QStringLiteral("Delete"), "deleteAsset", &AssetLibPage::_delete));
-    assetRow->addWidget(_button(QStringLiteral("Clean Missing"), "cleanMissing", &AssetLibPage::_cleanMissing));
-    assetRow->addWidget(_button(QStringLiteral("Enable All"), "enableAll", &AssetLibPage::_enableAll));
-    assetRow->addWidget(_button(QStringLiteral("Disable All"), "disableAll", &AssetLibPage::_disableAll));
-    layout->addLayout(assetRow);
+    // The buttons in rows of three equal columns: five in a row leave less than their titles
+    // need in the inspector's width.
+    auto* buttons = new QGridLayout;
+    buttons->setHorizontalSpacing(4);
+    int row = 0, column = 0;
+    const auto put = [&](const QString& title, const char* name, void (AssetLibPage::*action)()) {
+        buttons->addWidget(_button(title, name, action), row, column);
+        if (++column == 3) {
+            ++row;
+            column = 0;
+        }
+    };
+    put(QStringLiteral("New Favorite"), "newFavorite", &AssetLibPage::_newFavorite);
+    put(QStringLiteral("Delete Favorite"), "deleteFavorite", &AssetLibPage::_deleteFavorite);
+    put(QStringLiteral("Remove From Favorite"), "removeFromFavorite", &AssetLibPage::_removeFromFavorite);
+    put(QStringLiteral("Duplicate"), "duplicateAsset", &AssetLibPage::_duplicate);
+    put(QStringLiteral("Delete"), "deleteAsset", &AssetLibPage::_delete);
+    put(QStringLiteral("Clean Missing"), "cleanMissing", &AssetLibPage::_cleanMissing);
+    put(QStringLiteral("Enable All"), "enableAll", &AssetLibPage::_enableAll);
+    put(QStringLiteral("Disable All"), "disableAll", &AssetLibPage::_disableAll);
     if (_vidFX()) {
-        auto* chainRow = new QHBoxLayout;
-        chainRow->addWidget(_button(QStringLiteral("New Chain"), "newChain", &AssetLibPage::_newChain));
-        chainRow->addWidget(_button(QStringLiteral("Turn All FX On"), "turnAllFXOn", &AssetLibPage::_turnAllFXOn));
-        chainRow->addWidget(_button(QStringLiteral("Turn All FX Off"), "turnAllFXOff", &AssetLibPage::_turnAllFXOff));
-        layout->addLayout(chainRow);
+        if (column > 0) {   // the chain buttons on a row of their own
+            ++row;
+            column = 0;
+        }
+        put(QStringLiteral("New Chain"), "newChain", &AssetLibPage::_newChain);
+        put(QStringLiteral("Turn All FX On"), "turnAllFXOn", &AssetLibPage::_turnAllFXOn);
+        put(QStringLiteral("Turn All FX Off"), "turnAllFXOff", &AssetLibPage::_turnAllFXOff);
     }
+    for (int c = 0; c < 3; ++c)
+        buttons->setColumnStretch(c, 1);
+    layout->addLayout(buttons);
     showLog_ = _button(QStringLiteral("Show Compile Log"), "showCompileLog", &AssetLibPage::_showCompileLog);
     showLog_->setEnabled(false);
     layout->addWidget(showLog_);

@@ -49,6 +49,7 @@ QWidget* MBInspectorDisplayController::awakeFromNib(QWidget* parent)
     displayModePopUpButton_->selectItemAtIndex(displayMode_, false);
     displayModePopUpButton_->setAction(mbInspAction(inspector_, [this] { displayModePopUpButtonUsed(); }));
     columnsField_ = new QSpinBox(panel);
+    columnsField_->setObjectName(QStringLiteral("columnsField"));
     columnsField_->setRange(0, 256);
     autoSizeButton_ = new QCheckBox(QStringLiteral("Size automatically"), panel);
     drawReceiverTitlesButton_ = new QCheckBox(QStringLiteral("Show trigger titles"), panel);

@@ -402,6 +402,11 @@ void VideoCapture::_refreshStatusView()
 
 void VideoCapture::_setIdleStatus(const QString& readyText)
 {
+    // A folder that can't be written is the first thing to fix: its drive's space is no matter.
+    if (!(opts_->doCustomExport() ? opts_->customExportDirIsUsable() : opts_->exportDirIsUsable())) {
+        _setStatus(9, QStringLiteral("Can't write to the recording folder!"));
+        return;
+    }
     const double gb = freeSpace();
     switch (VideoCaptureFiles::diskLevel(gb)) {
     case VideoCaptureFiles::Disk::TooFull:
@@ -508,6 +513,8 @@ void VideoCapture::recButtonUsed(bool fromStillButton)
     const bool v = vidCapToggle_ && vidCapToggle_->boolValue();
     if (!_destinationUsable(true)) {
         vidCapToggle_->setBoolValue(false, false);
+        if (status() != 1)
+            _setIdleStatus(QStringLiteral("Ready to Record!"));
         return;
     }
     bool start = false, stop = false;

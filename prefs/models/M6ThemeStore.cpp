@@ -337,30 +337,39 @@ bool M6ThemeStore::duplicatedCurrentTheme()
 
 bool M6ThemeStore::importThemeFromPath(const QString& path)
 {
-    if (path.isEmpty())
+    lastImportRefusal_.clear();
+    const auto refuse = [this](const QString& why) {
+        lastImportRefusal_ = why;
         return false;
+    };
+    if (path.isEmpty())
+        return refuse(QStringLiteral("No file was given."));
     const QFileInfo info(path);
     if (!info.exists()) {
         PLLog("\t\tno file at path %s", qPrintable(path));
-        return false;
+        return refuse(QStringLiteral("There is no file there."));
     }
     if (info.suffix() != kSuffix) {
         PLLog("\t\tfile was not a mirx theme");
-        return false;
+        return refuse(QStringLiteral("It is not a theme file: theme files end in “.%1”.").arg(kSuffix));
     }
     const QString user = QDir::cleanPath(folders_.user);
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
     if (absolute == user || absolute.startsWith(user + QLatin1Char('/'))) {
         PLLog("\t\ttheme files already in folder");
-        return false;
+        return refuse(QStringLiteral("It is already in the themes folder."));
     }
     // Only a file that reads as a theme comes in, so the pop-up never lists one that can't load.
-    if (!M6ThemeFile::isAcceptableTitle(info.completeBaseName()) || !readTheme(absolute))
-        return false;
+    if (!M6ThemeFile::isAcceptableTitle(info.completeBaseName()))
+        return refuse(QStringLiteral("Its name can't be used as a theme title."));
+    if (!readTheme(absolute))
+        return refuse(QStringLiteral("It is not a theme that can be read: the file is damaged or of another kind."));
     const QString title = uniqueTitleForString(info.completeBaseName());
     const bool copied = QFile::copy(absolute, userThemePath(title));
     if (copied)
         lastImportedTitle_ = title;
+    else
+        lastImportRefusal_ = QStringLiteral("It could not be copied into the themes folder.");
     titlesChanged();
     return copied;
 }

@@ -69,6 +69,8 @@ public:
     bool duplicatedCurrentTheme();
     bool importThemeFromPath(const QString& path);
     QString lastImportedTitle() const { return lastImportedTitle_; }   // the title the last import stored under
+    // Why the last import stored nothing, in words for the user; empty after one that stored.
+    QString lastImportRefusal() const { return lastImportRefusal_; }
     bool renameCurrentThemeToTitle(const QString& title);
     bool deleteCurrentTheme();
 
@@ -97,6 +99,7 @@ private:
     QString currentTitle_;
     QString lastSelectedThemeTitle_;
     QString lastImportedTitle_;
+    QString lastImportRefusal_;
     bool editorDirtyState_ = false;
     bool ignoreColorChangeNotifications_ = false;
     bool skipNextSaveChangesAlert_ = false;

@@ -240,9 +240,23 @@ TEST_F(Fixture, ImportCopiesOnlyFromOutsideTheUserFolder)
     EXPECT_TRUE(store->importThemeFromPath(dir.filePath("outside/Night.mirxcolors")));
     EXPECT_TRUE(store->importThemeFromPath(dir.filePath("outside/Night.mirxcolors")));
     EXPECT_EQ(readFile(userTheme("Night(2)")), good);
-    EXPECT_FALSE(store->importThemeFromPath(dir.filePath("outside/Night.colors")));
-    EXPECT_FALSE(store->importThemeFromPath(dir.filePath("outside/missing.mirxcolors")));
-    EXPECT_FALSE(store->importThemeFromPath(userTheme("Night")));
+    EXPECT_TRUE(store->lastImportRefusal().isEmpty());
+    ASSERT_TRUE(writeFile(dir.filePath("outside/Torn.mirxcolors"), good.left(good.size() / 2)));
+    // Each refusal says why, for the pane to tell the user.
+    const struct {
+        QString path;
+        const char* why;
+    } refused[] = {
+        {dir.filePath("outside/Night.colors"), "not a theme file"},
+        {dir.filePath("outside/missing.mirxcolors"), "no file"},
+        {userTheme("Night"), "already in the themes folder"},
+        {dir.filePath("outside/Torn.mirxcolors"), "not a theme that can be read"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(qPrintable(r.path));
+        EXPECT_FALSE(store->importThemeFromPath(r.path));
+        EXPECT_TRUE(store->lastImportRefusal().contains(QLatin1String(r.why))) << qPrintable(store->lastImportRefusal());
+    }
     EXPECT_EQ(store->allThemeTitles(), (QStringList{"Night", "Night(2)", "Standard Theme"}));
 }
 

@@ -11,6 +11,7 @@ import sys
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import AppCase, make_counter_movie, read_plist, run_cases, wait_for, xdotool  # noqa: E402
+from test_e2e_labels_fit import broken_words  # noqa: E402
 
 CLIPS = ("Counter H.264", "Counter Hap")   # as scripts/demo-movies names the demo's movies
 TAB_FROM_RIGHT = 60   # a point on the last tab's title, from the window's right edge
@@ -22,7 +23,7 @@ def faults(texts, window):
     for t in texts:
         if t["window"] != window:
             continue
-        if not t["fits"]:
+        if not t["fits"] and t["text"] not in CLIPS:   # clip names: checked word by word
             out.append("%s %r shown as %r in %dx%d" % (t["name"], t["text"], t["shown"], t["w"], t["h"]))
         for other in t["overlaps"]:
             out.append("%s %r over %s" % (t["name"], t["text"], other))
@@ -75,8 +76,10 @@ class Labels(AppCase):
         layers = texts()   # every window's, the workspace window's Layers tab now among them
 
         shown = {t["text"]: t for t in source + composition + layers}
+        # A cell narrower than a word of the name elides that word (the tooltip holds the name);
+        # no word is ever split across the lines.
         for clip in CLIPS:
-            self.assertTrue(shown[clip]["fits"], "clip name %r shown as %r" % (clip, shown[clip]["shown"]))
+            self.assertEqual(broken_words(clip, shown[clip]["shown"]), [], "clip name %r shown as %r" % (clip, shown[clip]["shown"]))
         self.assertNotIn("Slider Name", sorted(shown), "a placeholder slider name is shown")
         self.assertIn("Immediately", sorted(shown))
         problems = (faults(source, "Media Bin") + faults(source, layer_window)

@@ -1,10 +1,16 @@
 #include "ui/controls/ShownText.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QTreeView>
 #include <QVariantMap>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ShownText {
 
@@ -15,24 +21,46 @@ QString fitted(const QString& text, const QFontMetricsF& fm, double width, Qt::T
     return fm.elidedText(text, mode, std::max(0.0, width));
 }
 
+QString shortened(const QString& text, const QFontMetricsF& fm, double width)
+{
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString head;
+    for (const QString& word : words) {
+        const QString longer = head.isEmpty() ? word : head + QLatin1Char(' ') + word;
+        if (fm.horizontalAdvance(longer + ellipsis) > width)
+            break;
+        head = longer;
+    }
+    if (head.isEmpty())
+        return fm.elidedText(words.value(0), Qt::ElideRight, std::max(0.0, width));
+    return head + ellipsis;
+}
+
 QStringList wrapped(const QString& text, const QFontMetricsF& fm, double width, int maxLines)
 {
+    const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QStringList lines;
-    QString rest = text.trimmed();
-    while (!rest.isEmpty() && lines.size() < maxLines - 1 && fm.horizontalAdvance(rest) > width) {
-        // The longest head that fits, ending at a space when there is one.
-        int fit = 0;
-        while (fit < rest.size() && fm.horizontalAdvance(rest.left(fit + 1)) <= width)
-            ++fit;
-        if (fit == 0)
-            fit = 1;
-        const int space = rest.lastIndexOf(QLatin1Char(' '), fit);
-        const int cut = space > 0 ? space : fit;
-        lines.append(rest.left(cut).trimmed());
-        rest = rest.mid(cut).trimmed();
+    qsizetype next = 0;
+    while (next < words.size() && lines.size() < maxLines - 1) {
+        QString line = words.at(next++);
+        if (fm.horizontalAdvance(line) > width) {
+            lines.append(fm.elidedText(line, Qt::ElideMiddle, std::max(0.0, width)));
+            continue;
+        }
+        while (next < words.size() && fm.horizontalAdvance(line + QLatin1Char(' ') + words.at(next)) <= width)
+            line += QLatin1Char(' ') + words.at(next++);
+        lines.append(line);
     }
-    if (!rest.isEmpty() || lines.isEmpty())
-        lines.append(fitted(rest, fm, width, Qt::ElideMiddle));
+    if (next < words.size()) {
+        const QStringList rest = words.mid(next);
+        lines.append(rest.size() == 1 ? fitted(rest.first(), fm, width, Qt::ElideMiddle)
+                                      : shortened(rest.join(QLatin1Char(' ')), fm, width));
+    }
+    if (lines.isEmpty())
+        lines.append(QString());
     return lines;
 }
 
@@ -99,6 +127,62 @@ ShownTextEntry plainEntry(const QWidget* w, const QString& text, const QRect& ro
     return e;
 }
 
+// The texts of an item view's cells in the rows its viewport shows (view coordinates): each
+// cell's room is its width less the style's margins and its icon or check box.
+QList<ShownTextEntry> cellEntries(const QAbstractItemView* view)
+{
+    QList<ShownTextEntry> out;
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return out;
+    const QRect shown = view->viewport()->rect();
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int icon = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    const int check = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
+    const auto addRow = [&](const QModelIndex& first) {
+        for (int c = 0; c < model->columnCount(first.parent()); ++c) {
+            const QModelIndex i = first.siblingAtColumn(c);
+            const QRect r = view->visualRect(i);
+            const QString text = i.data(Qt::DisplayRole).toString();
+            // A row half scrolled away is left out; a column past the edge is cut.
+            if (text.isEmpty() || !r.isValid() || !r.intersects(shown) || r.top() < shown.top() || r.bottom() > shown.bottom())
+                continue;
+            const QVariant font = i.data(Qt::FontRole);
+            const QFontMetricsF fm(font.isValid() ? font.value<QFont>() : view->font());
+            double beside = 2 * margin;   // what the cell needs besides its text
+            if (i.data(Qt::DecorationRole).isValid())
+                beside += icon + 2 * margin;
+            if (i.data(Qt::CheckStateRole).isValid())
+                beside += check + 2 * margin;
+            const double room = r.width() - beside;
+            ShownTextEntry e;
+            e.text = text;
+            e.fits = fm.horizontalAdvance(text) <= room + 0.5;
+            e.shown = e.fits ? text : fm.elidedText(text, view->textElideMode(), std::max(0.0, room));
+            // The part of the cell the text takes: a cell wider than the view is cut only where
+            // its text is.
+            e.rect = QRect(r.x(), r.y(), std::min(r.width(), int(std::ceil(beside + fm.horizontalAdvance(e.shown)))), r.height())
+                         .translated(view->viewport()->pos());
+            out.append(e);
+        }
+    };
+    constexpr int kMostRows = 5000;   // a long list's rows are walked no further
+    if (const auto* tree = qobject_cast<const QTreeView*>(view)) {
+        int walked = 0;
+        for (QModelIndex i = model->index(0, 0, tree->rootIndex()); i.isValid() && walked < kMostRows; i = tree->indexBelow(i), ++walked) {
+            const QRect r = tree->visualRect(i);
+            if (r.top() > shown.bottom())
+                break;
+            if (r.bottom() >= shown.top())
+                addRow(i);
+        }
+    } else {
+        for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), kMostRows); ++row)
+            addRow(model->index(row, 0, view->rootIndex()));
+    }
+    return out;
+}
+
 } // namespace
 
 QVariantList report(const QList<QWidget*>& windows)
@@ -114,13 +198,19 @@ QVariantList report(const QList<QWidget*>& windows)
                 for (const ShownTextEntry& e : source->shownTexts())
                     add(found, w, window, e);
             } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
-                const QString text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+                const bool placeholder = edit->text().isEmpty();
+                const QString text = placeholder ? edit->placeholderText() : edit->text();
                 // The line edit's own frame and margins around the text.
                 const QRect room = edit->rect().marginsRemoved(edit->textMargins()).adjusted(2, 0, -2, 0);
-                if (edit->hasFocus() || !edit->isReadOnly())
-                    continue;   // a field being typed in scrolls its text by design
+                // A field being typed in scrolls its text by design; an empty one shows its
+                // placeholder still.
+                if (edit->hasFocus() || (!edit->isReadOnly() && !placeholder))
+                    continue;
                 ShownTextEntry e = plainEntry(w, text, room);
                 add(found, w, window, e);
+            } else if (const auto* view = qobject_cast<const QAbstractItemView*>(w)) {
+                for (const ShownTextEntry& e : cellEntries(view))
+                    add(found, view, window, e);
             } else if (const auto* label = qobject_cast<const QLabel*>(w)) {
                 if (!label->wordWrap())
                     add(found, w, window, plainEntry(w, label->text(), label->contentsRect()));

@@ -30,11 +30,16 @@ namespace ShownText {
 
 // The text when it fits `width`, else elided with `mode`.
 QString fitted(const QString& text, const QFontMetricsF& fm, double width, Qt::TextElideMode mode = Qt::ElideRight);
-// At most `maxLines` lines of at most `width`, broken after spaces where there are any, else
-// inside the word; what is left over goes into the last line, elided in its middle.
+// The text when it fits `width`, else shortened at a word: the leading whole words that fit with
+// an ellipsis after them; a first word too long for the room is itself elided at its end. A view
+// that shows a shortened text gives the whole one in its tooltip.
+QString shortened(const QString& text, const QFontMetricsF& fm, double width);
+// At most `maxLines` lines of at most `width`, broken only between words: a word too long for a
+// line is elided on a line of its own, and what is left over for the last line is shortened there.
 QStringList wrapped(const QString& text, const QFontMetricsF& fm, double width, int maxLines);
 
-// Every text shown in the windows' visible views: maps of "window", "class", "name", "text",
+// Every text shown in the windows' visible views (an item view's: its cells in the rows it
+// shows whole): maps of "window", "class", "name", "text",
 // "shown", "x", "y", "w", "h" (window coordinates), "fits" (whole, upright and inside every
 // ancestor) and "overlaps" (the names of other shown texts its rectangle meets).
 QVariantList report(const QList<QWidget*>& windows);

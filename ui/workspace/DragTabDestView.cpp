@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QToolTip>
 
 #include <cmath>
 #include <memory>
@@ -30,6 +31,17 @@ QFont stripFont()
     QFont f = QGuiApplication::font();
     f.setPointSizeF(10);
     return f;
+}
+
+// Where a tab's title goes: from its inset on the full tab, kept inside the part that shows; and
+// the title there, shortened at a word when the tab is narrowed.
+QRectF titleRoom(const DragTabPlaceholder& t)
+{
+    const QRectF& r = t.spriteRect;
+    const QRectF& v = t.visibleRect;
+    const double left = std::max(r.x() + 6, v.x() + 3);
+    const double right = std::min(r.right(), v.right()) - 3;
+    return QRectF(left, r.y(), std::max(0.0, right - left), r.height());
 }
 
 double leftEdge(const QRectF& r) { return std::floor(std::min(r.x(), r.x() + r.width())); }
@@ -179,6 +191,7 @@ QList<DragTabPlaceholder> DragTabDestView::layoutTabs(const QList<double>& title
 
 DragTabDestView::DragTabDestView(DragTabWindow* window) : QWidget(window), window_(window)
 {
+    setObjectName(QStringLiteral("tabStrip"));
     setAcceptDrops(true);
     setMouseTracking(false);
 }
@@ -275,7 +288,9 @@ void DragTabDestView::paintEvent(QPaintEvent*)
         p.setPen(themeColor(QStringLiteral("ModWindowColorTitleBar"), QColor(90, 90, 96)));
         p.drawPath(path);
         p.setPen(themeColor(t.selected ? QStringLiteral("frontTabText") : QStringLiteral("backTabText"), QColor(220, 220, 220)));
-        p.drawText(QRectF(r.x() + 6, r.y(), r.width(), r.height()), Qt::AlignVCenter | Qt::AlignLeft, list.at(i)->controllerTabTitle());
+        const QRectF room = titleRoom(t);
+        p.drawText(room, Qt::AlignVCenter | Qt::AlignLeft,
+                   ShownText::shortened(list.at(i)->controllerTabTitle(), QFontMetricsF(stripFont()), room.width()));
         p.restore();
     }
     if (receivingDrag_ && !tabs.isEmpty()) {
@@ -288,6 +303,55 @@ void DragTabDestView::paintEvent(QPaintEvent*)
             edge = tabs.last().spriteRect.right();
         p.fillRect(QRectF(edge - 4, 0, 8, height()), Qt::red);
     }
+}
+
+QList<ShownTextEntry> DragTabDestView::shownTexts() const
+{
+    QList<ShownTextEntry> out;
+    const auto list = window_ ? window_->controllers() : QList<std::shared_ptr<DragTabViewController>>();
+    const QFontMetricsF fm(stripFont());
+    const auto tabs = const_cast<DragTabDestView*>(this)->placeholders();
+    for (int i = 0; i < tabs.size() && i < list.size(); ++i) {
+        const QRectF room = titleRoom(tabs.at(i));
+        ShownTextEntry e;
+        e.text = list.at(i)->controllerTabTitle();
+        e.shown = ShownText::shortened(e.text, fm, room.width());
+        e.rect = QRectF(room.x(), 0, std::min(room.width(), fm.horizontalAdvance(e.shown)), height()).toAlignedRect();
+        e.fits = e.shown == e.text;
+        out.append(e);
+    }
+    return out;
+}
+
+double DragTabDestView::wholeTitlesWidth() const
+{
+    const auto list = window_ ? window_->controllers() : QList<std::shared_ptr<DragTabViewController>>();
+    const QFontMetricsF fm(stripFont());
+    double w = 0;
+    for (const auto& c : list)
+        w += std::floor(fm.horizontalAdvance(c->controllerTabTitle()) + 12) + 4;
+    return w;
+}
+
+bool DragTabDestView::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    // A shortened title shows whole in the tooltip.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int i = tabIndexAt(help->pos());
+    const auto list = window_ ? window_->controllers() : QList<std::shared_ptr<DragTabViewController>>();
+    const auto tabs = placeholders();
+    if (i < 0 || i >= list.size() || i >= tabs.size()) {
+        QToolTip::hideText();
+        return true;
+    }
+    const QString title = list.at(i)->controllerTabTitle();
+    if (ShownText::shortened(title, QFontMetricsF(stripFont()), titleRoom(tabs.at(i)).width()) == title)
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), title, this, tabs.at(i).visibleRect.toAlignedRect());
+    return true;
 }
 
 void DragTabDestView::mousePressEvent(QMouseEvent* event)

@@ -17,6 +17,8 @@
 #include <QRectF>
 #include <QWidget>
 
+#include "ui/controls/ShownText.h"
+
 class DragTabWindow;
 class DragTabDestView;
 
@@ -44,7 +46,7 @@ private:
     QByteArray payload_;
 };
 
-class DragTabDestView : public QWidget {
+class DragTabDestView : public QWidget, public ShownTextSource {
 public:
     static const QString& dragType();   // "com.palund.DragTabDestViewPasteboard"
     static constexpr int kDragDistance = 30;
@@ -75,11 +77,15 @@ public:
     int tabIndexAt(const QPointF& point);       // -1 when no tab is there
     bool receivingDrag() const { return receivingDrag_; }
     int dropIndex() const { return dropIndex_; }
+    QList<ShownTextEntry> shownTexts() const override;
+    // The strip's width that shows every title whole, packed as when they fit.
+    double wholeTitlesWidth() const;
 
     // The source's end of a drag: a drop that no strip took opens a new window.
     void dragEndedAt(const QPoint& screenPoint, Qt::DropAction action, int index);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -142,6 +142,7 @@ void DragTabViewController::setControllerTabTitle(const QString& title)
             if (DragTabWindow* w = c->dragTabWindow()) {
                 if (w->tabView())
                     w->tabView()->setSpritesNeedUpdate();
+                w->updateMinControllerSize();   // room for the new title
                 if (w->selectedController() == c)
                     w->setTitle(c->controllerWindowTitle());
             }

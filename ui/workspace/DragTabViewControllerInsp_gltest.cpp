@@ -145,7 +145,8 @@ TEST_F(TabInspTest, TheNewWindowButtonMovesTheControllerIntoAWindow)
         {"was in a window: reopened at its frame, a further tab of that window", true, true},
     };
     for (const auto& r : rows) {
-        auto tab = makeTab(r.what);
+        // A short title: a window widens for titles its frame cannot show.
+        auto tab = makeTab(r.hadWindow ? "Reopened" : "New");
         if (r.hadWindow)
             tab->setLastWinFrameSnap(lastSnap);
         inspector->inspectThisObject(tab);

@@ -41,6 +41,7 @@ bool windowLock()
 }
 
 constexpr int kTitleBar = 15;
+constexpr double kMostWidthForTabs = 640;   // wider windows for their tab titles alone would crowd the screen
 } // namespace
 
 const QString& DragTabWindow::selectedTabChangedNotification()
@@ -347,6 +348,10 @@ void DragTabWindow::updateMinControllerSize()
         mw = std::max(mw, c->minViewSize().width());
         mh = std::max(mh, c->minViewSize().height());
     }
+    // Wide enough for the strip (11 narrower than the tab view) to show every title whole, up
+    // to a bound: past it the strip narrows tabs and shortens their titles.
+    if (tabView_)
+        mw = std::max(mw, std::min(tabView_->wholeTitlesWidth() + 11, kMostWidthForTabs));
     const QRect s = selectedControllerRect();
     const int dw = int(std::ceil(mw - s.width())), dh = int(std::ceil(mh - s.height()));
     // The content view's minimum bounds the user's resizes; a Qt minimum would stop the collapse.

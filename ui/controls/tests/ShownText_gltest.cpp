@@ -16,40 +16,52 @@ namespace {
 
 const QChar kEllipsis(0x2026);
 
-TEST(ShownTextTest, TitlesWrapAtSpacesIntoTwoLinesAndElideOnlyWhatIsLeft)
+// Every line holds whole words of the title, or one word elided on its own line when the room is
+// narrower than that word, or the shortened rest on the last line.
+TEST(ShownTextTest, TitlesWrapBetweenWordsIntoTwoLinesAndElideOnlyAWordTooLongForALine)
 {
     const QFontMetricsF fm(QApplication::font());
     const double counter = fm.horizontalAdvance(QStringLiteral("Counter"));
+    const double hap = fm.horizontalAdvance(QStringLiteral("Hap"));
+    const QString cou = fm.elidedText(QStringLiteral("Counter"), Qt::ElideMiddle, counter - 4);
     struct Case {
         const char* what;
         QString text;
         double width;
-        QStringList lines;   // empty: checked by the rules below only
+        QStringList lines;
     };
     const Case cases[] = {
         {"fits in one", QStringLiteral("Hap"), counter, {QStringLiteral("Hap")}},
         {"breaks at the space", QStringLiteral("Counter H.264"), counter + 2, {QStringLiteral("Counter"), QStringLiteral("H.264")}},
         {"names alike stay apart", QStringLiteral("Counter Hap"), counter + 2, {QStringLiteral("Counter"), QStringLiteral("Hap")}},
-        {"one long word breaks inside", QStringLiteral("CounterCounter"), counter + 1, {}},
-        {"too long for two lines", QStringLiteral("Counter Counter Counter Counter"), counter + 2, {}},
+        // Narrower than "Counter": the word is elided, never broken into "Counte" and "r H.264".
+        {"a word wider than the room", QStringLiteral("Counter Hap"), counter - 4, {cou, QStringLiteral("Hap")}},
+        {"words share a line where they fit", QStringLiteral("Hap Hap Counter"), hap * 2 + fm.horizontalAdvance(QLatin1Char(' ')) + 1,
+         {QStringLiteral("Hap Hap"), QStringLiteral("Counter")}},
+        {"the rest shortened at a word", QStringLiteral("Counter Hap Counter Counter"), counter + hap + fm.horizontalAdvance(QStringLiteral(" \u2026")) + 2,
+         {QStringLiteral("Counter Hap"), QStringLiteral("Counter") + kEllipsis}},
         {"empty", QString(), counter, {QString()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QStringList lines = ShownText::wrapped(c.text, fm, c.width, 2);
-        if (!c.lines.isEmpty())
-            EXPECT_EQ(lines, c.lines);
-        ASSERT_LE(lines.size(), 2);
+        EXPECT_EQ(lines, c.lines);
         for (const QString& line : lines)
             EXPECT_LE(fm.horizontalAdvance(line), c.width) << qPrintable(line);
-        // Whole unless it is elided, and then only the last line.
-        const QString joined = lines.join(QString());
-        if (!joined.contains(kEllipsis))
-            EXPECT_EQ(joined, QString(c.text).remove(QLatin1Char(' ')));
-        else
-            EXPECT_TRUE(lines.last().contains(kEllipsis));
     }
-    EXPECT_TRUE(ShownText::wrapped(QStringLiteral("Counter Counter Counter Counter"), fm, counter + 2, 2).last().contains(kEllipsis));
+}
+
+TEST(ShownTextTest, ShortenedTextsEndAtAWord)
+{
+    const QFontMetricsF fm(QApplication::font());
+    const QString title = QStringLiteral("Remove From Favorite");
+    const double whole = fm.horizontalAdvance(title);
+    EXPECT_EQ(ShownText::shortened(title, fm, whole), title);
+    EXPECT_EQ(ShownText::shortened(title, fm, fm.horizontalAdvance(QStringLiteral("Remove From\u2026")) + 1),
+              QStringLiteral("Remove From") + kEllipsis);
+    // Narrower than its first word: that word elided.
+    const QString tiny = ShownText::shortened(title, fm, fm.horizontalAdvance(QStringLiteral("Remove")) - 2);
+    EXPECT_TRUE(tiny.startsWith(QStringLiteral("Re")) && tiny.endsWith(kEllipsis)) << qPrintable(tiny);
 }
 
 class SizedTitlesTest : public ::testing::Test {

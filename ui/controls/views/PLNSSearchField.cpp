@@ -3,9 +3,13 @@
 #include "platform/foundation/PLLogRepeats.h"
 #include "ui/controls/theme/FormatSupplier.h"
 
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 PLNSSearchField::PLNSSearchField(QWidget* parent) : PLNSTextField(parent), cell_(this)
 {
@@ -32,6 +36,16 @@ void PLNSSearchField::updateTextMargins()
     const QRectF glass = PLNSSearchFieldCell::glassFillRect(frame, searchMenu_ != nullptr);
     const QRectF cancel = PLNSSearchFieldCell::cancelButtonBounds(frame);
     setTextMargins(int(std::ceil(glass.right())) + 2, 0, int(std::ceil(frame.right() - cancel.left())), 0);
+}
+
+QSize PLNSSearchField::minimumSizeHint() const
+{
+    QSize s = PLNSTextField::minimumSizeHint();
+    const QMargins m = textMargins();
+    // The line edit's own inset on each side of the text, and a little air.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(placeholderText()))) + 10;
+    s.setWidth(std::max(s.width(), m.left() + m.right() + text));
+    return s;
 }
 
 double PLNSSearchField::focusRingCornerRadius() const

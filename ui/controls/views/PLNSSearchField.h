@@ -25,6 +25,8 @@ public:
 
     // Half the field's height: the ring lies on the capsule.
     double focusRingCornerRadius() const override;
+    // Never narrower than its placeholder beside the glass and the cancel button.
+    QSize minimumSizeHint() const override;
 
 protected:
     void applyTheme(FormatSupplier& supplier) override;

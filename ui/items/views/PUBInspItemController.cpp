@@ -266,7 +266,11 @@ QWidget* PUBInspectorItemController::tabPage()
     outlineView_->setDragEnabled(true);
     outlineView_->setAcceptDrops(true);
     outlineView_->setDropIndicatorShown(true);
-    outlineView_->header()->setStretchLastSection(true);
+    // The names take the room the check column leaves: a menu item's title is what tells the
+    // rows apart.
+    outlineView_->header()->setStretchLastSection(false);
+    outlineView_->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    outlineView_->header()->setSectionResizeMode(EnabledColumn, QHeaderView::ResizeToContents);
     auto* cell = CellInsp::makeSourceAddressCell(outlineView_, [this](const PLTextImageCell::ImageClick& click) {
         if (model_)
             selectItem(model_->itemAt(click.index));
