@@ -5,6 +5,7 @@
 #include "platform/foundation/PLNetwork.h"
 #include "platform/oscquery/DIZAZQueryAttributes.h"
 #include "platform/oscquery/DIZAZQueryJSON.h"
+#include "platform/oscquery/DIZAZQueryRequestHead.h"
 #include "platform/oscquery/DIZAZQueryThread.h"
 
 #include <QAbstractHttpServer>
@@ -25,6 +26,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <mutex>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -52,35 +55,11 @@ QByteArray mimeTypeFor(const QString& file)
     return "application/octet-stream";
 }
 
-// Whether the request head in `head` asks for a WebSocket.
-bool isWebSocketUpgrade(const QByteArray& head)
-{
-    for (const QByteArray& line : head.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.first(colon).trimmed().compare("upgrade", Qt::CaseInsensitive) == 0)
-            return line.sliced(colon + 1).trimmed().compare("websocket", Qt::CaseInsensitive) == 0;
-    }
-    return false;
-}
-
-// Set on each HTTP socket from the request line of the request being read: an HTTP/1.0 client
-// keeps the connection only when it asks to.
+// Set on each HTTP socket from the request line of the request being answered: an HTTP/1.0
+// client keeps the connection only when it asks to.
 constexpr char kHTTP10Property[] = "mirxHTTP10";
-constexpr char kHeadPendingProperty[] = "mirxHeadPending";
-
-// Notes the protocol version from the request line while a request's head is still unread;
-// runs before the HTTP server's own reader, which consumes the bytes.
-void noteRequestLine(QTcpSocket* socket)
-{
-    if (!socket->property(kHeadPendingProperty).toBool())
-        return;
-    const QByteArray head = socket->peek(kDIZAZQueryMaxTargetBytes * 2);
-    const qsizetype eol = head.indexOf('\n');
-    if (eol < 0)
-        return;
-    socket->setProperty(kHTTP10Property, head.first(eol).trimmed().endsWith("HTTP/1.0"));
-    socket->setProperty(kHeadPendingProperty, false);
-}
+// The socket's RequestGate (a child of the socket), while it has one.
+constexpr char kGateProperty[] = "mirxRequestGate";
 
 // Whether the connection ends after the answer: "Connection: close", or HTTP/1.0 without
 // "Connection: keep-alive".
@@ -101,16 +80,45 @@ bool closesAfterAnswer(const QHttpServerRequest& request, const QTcpSocket* sock
     return close;
 }
 
-// Takes the connections: reads (without consuming) the first request's head and hands WebSocket
-// upgrades to the WebSocket server, everything else to the HTTP server. (Qt 6.4's HTTP server
-// consumes the upgrade request before handing it on, and the handshake then never completes.)
-// A connection that sends nothing for the stall time is dropped, so a client that opens and
-// waits, or trickles an endless request, holds no socket for long; upgraded connections leave
-// this check for their WebSocket's own.
+// Every request head of an HTTP connection passes here before the HTTP server reads it (Qt's
+// takes a head of any size and closes on a malformed one without an answer). Its slot is
+// connected to readyRead before the HTTP server's, so it sees each byte first: until the HTTP
+// server has the socket it peeks what is buffered; after, the HTTP server has read everything
+// earlier, so what is buffered is new. It keeps the bytes since the last head (at most one head's
+// worth) and refuses a bad head with its status.
+class RequestGate : public QObject {
+public:
+    enum class State { Head, Answering, Refused };
+    using QObject::QObject;
+
+    State state = State::Head;
+    bool withHttp = false;   // the HTTP server reads the socket
+    bool reentered = false;  // the readyRead the gate sends itself
+    qsizetype peeked = 0;    // bytes seen before the HTTP server had the socket
+    QByteArray pending;      // bytes since the last head
+};
+
+// Takes the connections: checks each request's head (RequestGate), hands WebSocket upgrades to
+// the WebSocket server and everything else to the HTTP server. (Qt 6.4's HTTP server consumes
+// the upgrade request before handing it on, and the handshake then never completes.) A
+// connection that sends nothing for the stall time is dropped, so a client that opens and waits,
+// or trickles an endless request, holds no socket for long; upgraded connections leave this check
+// for their WebSocket's own. At most kMaxConnections are open, WebSockets among them, and each
+// buffers at most kSocketBufferBytes.
 class StallingTcpServer : public QTcpServer {
 public:
     int stallMs = 30000;
     QWebSocketServer* webSockets = nullptr;
+
+    // The HTTP server answered the request on `socket`; the connection stays open for another.
+    void answered(QTcpSocket* socket)
+    {
+        if (auto* gate = static_cast<RequestGate*>(socket->property(kGateProperty).value<void*>());
+            gate && gate->state == RequestGate::State::Answering) {
+            gate->state = RequestGate::State::Head;
+            check(socket, gate);   // what came after the last head
+        }
+    }
 
 protected:
     void incomingConnection(qintptr handle) override
@@ -122,11 +130,12 @@ protected:
             return;
         }
         if (watched_.size() >= kMaxConnections) {
-            PLLog("\t\terr: OSCQuery server refused a connection: %d open", int(watched_.size()));
+            logOnce(socket, QStringLiteral("connection"), QStringLiteral("%1 open").arg(watched_.size()));
             socket->abort();
             socket->deleteLater();
             return;
         }
+        socket->setReadBufferSize(kSocketBufferBytes);
         auto* timer = new QTimer(socket);
         timer->setSingleShot(true);
         timer->setInterval(stallMs);
@@ -139,31 +148,109 @@ protected:
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         timer->start();
         watched_.append(socket);
-        socket->setProperty(kHeadPendingProperty, true);
-        connect(socket, &QIODevice::readyRead, socket, [socket] { noteRequestLine(socket); });
-        auto route = std::make_shared<QMetaObject::Connection>();
-        *route = connect(socket, &QIODevice::readyRead, this, [this, socket, timer, route] {
-            const QByteArray head = socket->peek(kDIZAZQueryMaxTargetBytes * 2);
-            const bool complete = head.contains("\r\n\r\n") || head.contains("\n\n");
-            if (!complete && head.size() < kDIZAZQueryMaxTargetBytes * 2)
-                return;
-            disconnect(*route);
-            if (webSockets && isWebSocketUpgrade(head.left(head.indexOf("\r\n\r\n")))) {
-                delete timer;
-                watched_.removeAll(socket);
-                // The WebSocket owns the socket from here on, not this server nor its clean-up.
-                disconnect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-                socket->setParent(nullptr);
-                webSockets->handleConnection(socket);
-                return;
-            }
-            addPendingConnection(socket);
-            Q_EMIT socket->readyRead();   // the head is already waiting
-        });
+        auto* gate = new RequestGate(socket);
+        socket->setProperty(kGateProperty, QVariant::fromValue(static_cast<void*>(gate)));
+        connect(socket, &QIODevice::readyRead, gate, [this, socket, gate] { take(socket, gate); });
     }
 
 private:
+    static constexpr qint64 kSocketBufferBytes = 4 * kDIZAZQueryMaxHeadBytes;
+    static constexpr qsizetype kMaxLoggedRefusals = 4096;
+
+    void take(QTcpSocket* socket, RequestGate* gate)
+    {
+        if (gate->reentered || gate->state == RequestGate::State::Refused)
+            return;
+        const qint64 available = socket->bytesAvailable();
+        if (gate->withHttp) {
+            gate->pending += socket->peek(available);
+        } else if (available > gate->peeked) {
+            gate->pending += socket->peek(available).sliced(gate->peeked);
+            gate->peeked = available;
+        }
+        if (gate->state == RequestGate::State::Head)
+            check(socket, gate);
+        else if (gate->pending.size() > kDIZAZQueryMaxHeadBytes)
+            refuse(socket, gate, 431, QStringLiteral("request head over 16 KiB"));
+    }
+
+    void check(QTcpSocket* socket, RequestGate* gate)
+    {
+        const DIZAZQueryRequestHead head = DIZAZQueryCheckRequestHead(gate->pending);
+        switch (head.kind) {
+        case DIZAZQueryRequestHead::Kind::Incomplete:
+            return;
+        case DIZAZQueryRequestHead::Kind::Refused:
+            refuse(socket, gate, head.status, head.error);
+            return;
+        case DIZAZQueryRequestHead::Kind::Complete:
+            break;
+        }
+        gate->pending.remove(0, head.headBytes);
+        gate->state = RequestGate::State::Answering;
+        socket->setProperty(kHTTP10Property, head.http10);
+        if (gate->withHttp)
+            return;   // the HTTP server reads it next
+        gate->withHttp = true;
+        if (webSockets && head.webSocket) {
+            // The WebSocket owns the socket from here on, not this server's clean-up; it still
+            // counts among the open connections while it lives.
+            for (QTimer* t : socket->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+                delete t;
+            socket->setProperty(kGateProperty, QVariant());
+            delete gate;
+            disconnect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+            socket->setParent(nullptr);
+            webSockets->handleConnection(socket);
+            return;
+        }
+        addPendingConnection(socket);
+        gate->reentered = true;
+        Q_EMIT socket->readyRead();   // the head is already waiting
+        gate->reentered = false;
+    }
+
+    // Answers `status` and closes. The rest the client sends is read and dropped for a moment
+    // (at most the stall time) so that closing with unread bytes does not reset the connection
+    // before the client has read the answer.
+    void refuse(QTcpSocket* socket, RequestGate* gate, int status, const QString& why)
+    {
+        gate->state = RequestGate::State::Refused;
+        gate->pending.clear();
+        logOnce(socket, QString::number(status), why);
+        disconnect(socket, &QIODevice::readyRead, nullptr, nullptr);
+        if (socket->isTransactionStarted())
+            socket->commitTransaction();   // the HTTP server's partial read of the head
+        socket->skip(socket->bytesAvailable());
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + DIZAZQueryStatusText(status) +
+                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        connect(socket, &QIODevice::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
+        const auto halfClose = [socket] {
+            if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+                ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+        };
+        connect(socket, &QIODevice::bytesWritten, socket, halfClose);
+        socket->flush();
+        halfClose();
+        QTimer::singleShot(std::min(stallMs, 2000), socket, [socket] { socket->abort(); });
+    }
+
+    // One log line per peer address and kind of refusal.
+    void logOnce(QTcpSocket* socket, const QString& kind, const QString& why)
+    {
+        const QString peer = socket->peerAddress().toString();
+        if (logged_.size() >= kMaxLoggedRefusals)
+            logged_.clear();
+        if (!logged_.contains(peer + u' ' + kind)) {
+            logged_.insert(peer + u' ' + kind);
+            const QByteArray what = kind == u"connection" ? QByteArray("a connection") : "a request (" + kind.toUtf8() + ')';
+            PLLog("\t\terr: OSCQuery server refused %s from %s: %s", what.constData(), peer.toUtf8().constData(),
+                  PLLogBounded(why).constData());
+        }
+    }
+
     QList<QPointer<QTcpSocket>> watched_;
+    QSet<QString> logged_;
 };
 
 } // namespace
@@ -230,14 +317,14 @@ protected:
 private:
     // The answer is written; the connection closes (once it is sent) when the request asked so,
     // else it waits for the next request's head.
-    static void answered(const QHttpServerRequest& request, QTcpSocket* socket)
+    void answered(const QHttpServerRequest& request, QTcpSocket* socket)
     {
         if (closesAfterAnswer(request, socket)) {
             socket->disconnectFromHost();
             return;
         }
-        socket->setProperty(kHeadPendingProperty, true);
-        noteRequestLine(socket);
+        if (impl_->tcp)
+            impl_->tcp->answered(socket);
     }
 
     Impl* impl_;

@@ -1,4 +1,5 @@
 #include "platform/oscquery/PLOrderedJSONWriter.h"
+#include "platform/testing/PLChildProcess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -100,4 +101,33 @@ TEST(PLOrderedJSONWriter, StringsOfAnyLengthAndKeysEscapeAlike)
             PLOrderedJSONWriter::appendKey(key, ',', s);
             EXPECT_EQ(key, "," + out.mid(1) + ":") << n;
         }
+}
+
+// Every byte below 0x20 is escaped, in keys and values, wherever it stands in the string: the
+// output holds no raw control byte and a strict reader takes it back unchanged.
+TEST(PLOrderedJSONWriter, EveryControlCharacterIsEscaped)
+{
+    QString controls;
+    for (char16_t u = 0; u < 0x20; ++u)
+        controls += QChar(u);
+    // All of them, in the ASCII run and after a character that sends the rest through UTF-8.
+    const QString texts[] = {controls, QStringLiteral("a") + controls + QStringLiteral("z"),
+                             QString::fromUtf8("\xc3\xa9") + controls};
+    for (const QString& text : texts) {
+        QByteArray out;
+        PLOrderedJSONWriter::appendKey(out, '{', text);
+        PLOrderedJSONWriter::appendString(out, text);
+        out += '}';
+        for (qsizetype i = 0; i < out.size(); ++i)
+            ASSERT_GE(uchar(out[i]), 0x20) << "raw byte " << int(uchar(out[i])) << " at " << i;
+        // Python's reader with strict=True refuses any raw control character in a string.
+        PLChildProcess p;
+        const char* check = "import json,sys\n"
+                            "d=json.loads(bytes.fromhex(sys.argv[1]).decode('utf-8'), strict=True)\n"
+                            "(k,v),=d.items()\n"
+                            "print(k==v, [ord(c) for c in v if ord(c) < 32] == list(range(32)))";
+        ASSERT_TRUE(p.start(QStringLiteral("python3"), {"-c", check, QString::fromLatin1(out.toHex())}));
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("True True")) << p.readAllStandardError().constData();
+    }
 }

@@ -77,9 +77,13 @@ TimecodePluginReceiverUICtrlr::~TimecodePluginReceiverUICtrlr()
         prepareToBeDeleted();
 }
 
-QString TimecodePluginReceiverUICtrlr::ltcStatusText(double sampleRate, double fps, bool signalDetected)
+QString TimecodePluginReceiverUICtrlr::ltcStatusText(double sampleRate, double fps, bool signalDetected, LTCInputState state)
 {
     const int khz = std::isfinite(sampleRate) && sampleRate > 0 && sampleRate < 1e9 ? int(sampleRate / 1000.0) : 0;
+    if (sampleRate > 0 && state == LTCInputState::Silent)
+        return QString::asprintf("Waiting for LTC at %d khz - input silent", khz);
+    if (sampleRate > 0 && state == LTCInputState::Noisy)
+        return QString::asprintf("Waiting for LTC at %d khz - audio but no LTC", khz);
     if (fps > 0 && signalDetected)
         return QString::asprintf("%d khz - %0.2f fps", khz, fps);
     if (sampleRate > 0)
@@ -296,7 +300,7 @@ void TimecodePluginReceiverUICtrlr::refresh()
         _populateAudioChannelPUB();
         if (const auto ltc = r->ltcRxr()) {
             audioChannelPUB->selectItemAtIndex(ltc->targetAudioChannel(), false);
-            audioStatusLabel->setStringValue(ltcStatusText(ltc->sampleRate(), ltc->fps(), ltc->signalDetected()));
+            audioStatusLabel->setStringValue(ltcStatusText(ltc->sampleRate(), ltc->fps(), ltc->signalDetected(), ltc->inputState()));
         }
         break;
     }

@@ -7,6 +7,7 @@
 //
 // Threads: main; the device notifications may arrive on any thread and hop to main.
 #include "platform/foundation/PLObserverToken.h"
+#include "plugins/timecode/models/LTCReceiver.h"
 
 #include <QPointer>
 #include <QString>
@@ -52,8 +53,10 @@ public:
     void jamSyncButtonUsed();
     void smpteDisplayPUBUsed();
 
-    // The LTC status line for a receiver's state.
-    static QString ltcStatusText(double sampleRate, double fps, bool signalDetected);
+    // The LTC status line for a receiver's state; a lost signal says whether the input went
+    // silent or carries audio that does not decode.
+    static QString ltcStatusText(double sampleRate, double fps, bool signalDetected,
+                                 LTCInputState state = LTCInputState::Waiting);
 
     // ---- the widgets (tests and layout)
     QPointer<PLPopUpButton> typePUB;

@@ -11,8 +11,11 @@ import os
 import struct
 import subprocess
 import shutil
+import socket
 import sys
 import tempfile
+import threading
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -170,6 +173,57 @@ class OSCQueryServer(AppCase):
         value = wait_for(lambda: json.loads(curl(port, FADER + "?VALUE")[1]).get("VALUE", [None])[0] == 0.25 or None, 10,
                          "the client's OSC to reach the node")
         self.assertTrue(value)
+
+    def rss_kb(self):
+        with open("/proc/%d/status" % self.app.pid) as f:
+            return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+    def test_oversized_and_malformed_requests_are_refused_while_others_are_served(self):
+        self.start()
+        port = self.served_port()
+
+        def exchange(data):
+            """What the server answers to the bytes, read to its close."""
+            with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+                try:
+                    s.sendall(data)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass
+                got = b""
+                while True:
+                    try:
+                        chunk = s.recv(65536)
+                    except ConnectionResetError:
+                        break
+                    if not chunk:
+                        break
+                    got += chunk
+                return got
+
+        # Another client asks for the root all along.
+        served, stop = [], threading.Event()
+
+        def other():
+            while not stop.is_set():
+                served.append(curl(port, "/")[0])
+                time.sleep(0.05)
+        thread = threading.Thread(target=other, daemon=True)
+        thread.start()
+        self.addCleanup(stop.set)
+        exchange(b"GET / HTTP/1.1\r\nX: " + b"a" * 20000)   # what a first refusal sets up is not counted
+        base = self.rss_kb()
+        for _ in range(5):
+            answer = exchange(b"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + b"a" * (1 << 20) + b"\r\n\r\n")
+            self.assertTrue(answer.startswith(b"HTTP/1.1 431 Request Header Fields Too Large\r\n"), answer[:80])
+        for garbage in (b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + os.urandom(64), b"GET /\r\n\r\n"):
+            answer = exchange(garbage)
+            self.assertTrue(answer.startswith(b"HTTP/1.1 400 Bad Request\r\n"), answer[:80])
+        grown = self.rss_kb() - base
+        stop.set()
+        thread.join(10)
+        self.assertLess(grown, 5 * 1024, "RSS grew by %d kB" % grown)
+        self.assertTrue(served, "the other client was never answered")
+        self.assertEqual(set(served), {200}, served)
 
     def test_switched_off_it_binds_nothing(self):
         state = self.start(enabled=False)

@@ -22,6 +22,9 @@
 // "jack:<client name>"), so no --connect is needed to reach Mirx.
 // Commands on stdin while playing, one a line:
 //   seek HH:MM:SS:FF   (the next frame carries that label)   quit
+//   signal silence | signal noise <times> | signal ltc
+//                      (from the next cycle: silence, white noise peaking at <times> the LTC's
+//                      level, or the LTC again from the frame where it stopped)
 // Lines on stdout:
 //   ready <client name> <port full name> <sample rate>
 //   frame HH:MM:SS:FF <drop-frame bit 0|1> <reverse 0|1> <first sample> <last sample>   (listen;
@@ -229,6 +232,9 @@ struct Peer {
     std::vector<float> frame;   // the current LTC frame's samples
     std::size_t frameAt = 0, frameLength = 0;
     std::atomic<bool> seekPending{false};
+    std::atomic<int> signal{0};            // 0 LTC, 1 silence, 2 noise
+    std::atomic<float> noisePeak{0.0f};    // the noise's peak sample
+    uint32_t noiseState = 2463534242u;     // xorshift
     int seekLabel[4] = {};
     jack_ringbuffer_t* ring = nullptr;
     std::optional<PLJackTestInputGuard> input;   // listening, while the client is open
@@ -256,6 +262,21 @@ int process(jack_nframes_t n, void* arg)
         return 0;
     }
     auto* buf = static_cast<float*>(jack_port_get_buffer(p->port, n));
+    if (const int signal = p->signal.load(); signal != 0) {
+        const float peak = p->noisePeak.load();
+        for (jack_nframes_t i = 0; i < n; ++i) {
+            if (signal == 1) {
+                buf[i] = 0.0f;
+                continue;
+            }
+            uint32_t& x = p->noiseState;
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            buf[i] = (float(x) / 2147483648.0f - 1.0f) * peak;
+        }
+        return 0;
+    }
     for (jack_nframes_t i = 0; i < n; ++i) {
         if (p->frameAt >= p->frameLength) {
             if (p->seekPending.exchange(false)) {
@@ -317,6 +338,7 @@ int runJack(const Options& o)
         return 1;
     }
     LTCDecoder* decoder = nullptr;
+    const float ltcPeak = std::pow(10.0f, float(o.volumeSet ? o.volume : -3.0) / 20.0f);
     if (peer.playing) {
         peer.encoder = makeEncoder(o, rate);
         peer.frame.assign(std::size_t(std::ceil(rate / 24)) + 2, 0.0f);
@@ -353,6 +375,13 @@ int runJack(const Options& o)
                 std::memcpy(peer.seekLabel, l, sizeof l);
                 peer.seekPending.store(true);
                 printLine("ok seek");
+            } else if (cmd == "signal" && peer.playing && (arg == "silence" || arg == "ltc" || arg == "noise")) {
+                double times = 1;
+                if (arg == "noise" && !(in >> times))
+                    times = 1;
+                peer.noisePeak.store(float(times) * ltcPeak);
+                peer.signal.store(arg == "ltc" ? 0 : arg == "silence" ? 1 : 2);
+                printLine("ok signal " + arg);
             } else if (!cmd.empty()) {
                 printLine("error " + cmd);
             }

@@ -64,6 +64,18 @@ protected:
         ASSERT_NE(server.port(), 0);
     }
 
+    // Runs a python3-websockets client script (its argv[1] is the server's URL) until some client
+    // listens to `address`.
+    ::testing::AssertionResult runClient(PLChildProcess& client, const QString& python, const char* script, const QString& address)
+    {
+        if (!client.start(python, {"-c", script, QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())}))
+            return ::testing::AssertionFailure() << "the client did not start";
+        if (!PLWaitFor([&] { return server.isAnyClientListeningTo(address); }, std::chrono::seconds(20)))
+            return ::testing::AssertionFailure() << "no LISTEN to " << address.toStdString() << ": "
+                                                 << client.readAllStandardError().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     DIZAZQueryHTTPServer server;
     std::mutex lock;
     QList<QByteArray> packets;
@@ -179,6 +191,67 @@ TEST_F(ServerTest, ClosesAfterTheAnswerWhenTheRequestSaysSo)
     }
 }
 
+// Sends the pieces one after another on one connection (a pause between them, so that they
+// arrive apart) and reads until the server closes.
+QByteArray exchange(std::uint16_t port, const QList<QByteArray>& pieces)
+{
+    QTcpSocket client;
+    client.connectToHost("127.0.0.1", port);
+    if (!client.waitForConnected(5000))
+        return {};
+    QByteArray got;
+    for (const QByteArray& piece : pieces) {
+        client.write(piece);
+        while (client.bytesToWrite() > 0 && client.waitForBytesWritten(5000))
+            got += client.readAll();
+        client.waitForReadyRead(30);
+        got += client.readAll();
+    }
+    PLWaitFor([&] {
+        client.waitForReadyRead(50);
+        got += client.readAll();
+        return client.state() == QAbstractSocket::UnconnectedState;
+    }, std::chrono::seconds(10));
+    return got + client.readAll();
+}
+
+// A GET that asks to close, whose head is `bytes` long with its blank line.
+QByteArray closingHeadOfSize(qsizetype bytes, const QByteArray& target = "/")
+{
+    const QByteArray start = "GET " + target + " HTTP/1.1\r\nConnection: close\r\nX-Pad: ";
+    return start + QByteArray(bytes - start.size() - 4, 'a') + "\r\n\r\n";
+}
+
+TEST_F(ServerTest, AnswersOversizedAndMalformedHeadsWithAStatusAndCloses)
+{
+    PLLogCapture log;
+    const QByteArray exact = closingHeadOfSize(16 * 1024);
+    // Split across packets, the boundary inside the blank line.
+    const QByteArray ok = exchange(server.port(), {exact.first(5000), exact.sliced(5000, exact.size() - 5002), exact.last(2)});
+    EXPECT_TRUE(ok.startsWith("HTTP/1.1 200")) << ok.left(80).constData();
+    EXPECT_TRUE(ok.contains("root node"));
+
+    const QByteArray over = closingHeadOfSize(16 * 1024 + 1);
+    const char* tooLarge = "HTTP/1.1 431 Request Header Fields Too Large\r\n";
+    EXPECT_TRUE(exchange(server.port(), {over.first(16 * 1024), over.sliced(16 * 1024)}).startsWith(tooLarge));
+    EXPECT_TRUE(exchange(server.port(), {"GET / HTTP/1.1\r\nX: " + QByteArray(1 << 20, 'a')}).startsWith(tooLarge));
+    // A second request on a kept connection is held to the same limit.
+    const QByteArray kept = exchange(server.port(), {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "GET / HTTP/1.1\r\nX: " + QByteArray(20000, 'a')});
+    EXPECT_TRUE(kept.startsWith("HTTP/1.1 200")) << kept.left(80).constData();
+    EXPECT_TRUE(kept.contains(tooLarge)) << kept.right(80).constData();
+
+    const char* badRequest = "HTTP/1.1 400 Bad Request\r\n";
+    EXPECT_TRUE(exchange(server.port(), {"\x16\x03\x01\x02\x00garbage"}).startsWith(badRequest));
+    EXPECT_TRUE(exchange(server.port(), {"GET /\r\n"}).startsWith(badRequest));
+    const QByteArray keptBad = exchange(server.port(), {"GET / HTTP/1.1\r\n\r\n", "GET /\r\n\r\n"});
+    EXPECT_TRUE(keptBad.startsWith("HTTP/1.1 200") && keptBad.contains(badRequest)) << keptBad.constData();
+
+    // One line per peer and kind of refusal, and the server goes on answering.
+    EXPECT_EQ(log.count("refused a request (431)"), 1);
+    EXPECT_EQ(log.count("refused a request (400)"), 1);
+    EXPECT_EQ(curl(server.port(), "/").status, 200);
+}
+
 TEST_F(ServerTest, RestartsOnTheNextFreePort)
 {
     const std::uint16_t taken = server.port();
@@ -218,9 +291,7 @@ asyncio.run(main())
 )";
     PLLogCapture log;
     PLChildProcess client;
-    ASSERT_TRUE(client.start(python, {"-c", script, QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())}));
-    ASSERT_TRUE(PLWaitFor([&] { return server.isAnyClientListeningTo("/a/b"); }, std::chrono::seconds(20)))
-        << client.readAllStandardError().toStdString();
+    ASSERT_TRUE(runClient(client, python, script, "/a/b"));
     EXPECT_FALSE(server.isAnyClientListeningTo("/refused"));
     EXPECT_FALSE(server.isAnyClientListeningTo("/a"));
     ASSERT_TRUE(PLWaitFor([&] {
@@ -244,4 +315,40 @@ asyncio.run(main())
     client.kill();
     client.waitForFinished();
     EXPECT_TRUE(PLWaitFor([&] { return server.webSocketClientCount() == 0; }));
+}
+
+// A client that goes away without IGNORE leaves nothing listened to; one that LISTENs past the
+// cap gets its 1,024 addresses and no more, and room again after an IGNORE.
+TEST_F(ServerTest, ListensEndWithTheClientAndStopAtTheCap)
+{
+    const QString python = pythonWithWebSockets();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-websockets is not installed";
+    const char* script = R"(
+import asyncio, json, sys, websockets
+async def main():
+    async with websockets.connect(sys.argv[1]) as ws:
+        for i in range(1025):
+            await ws.send(json.dumps({"COMMAND": "LISTEN", "DATA": "/l/%d" % i}))
+        await ws.send('{"COMMAND":"IGNORE","DATA":"/l/0"}')
+        await ws.send('{"COMMAND":"LISTEN","DATA":"/l/last"}')
+        await asyncio.sleep(60)
+asyncio.run(main())
+)";
+    PLLogCapture log;
+    PLChildProcess client;
+    // The commands are taken in order: the last one in means all are.
+    ASSERT_TRUE(runClient(client, python, script, "/l/last"));
+    EXPECT_TRUE(server.isAnyClientListeningTo("/l/1"));
+    EXPECT_TRUE(server.isAnyClientListeningTo("/l/1023"));
+    EXPECT_FALSE(server.isAnyClientListeningTo("/l/1024"));
+    EXPECT_FALSE(server.isAnyClientListeningTo("/l/0"));
+    EXPECT_EQ(log.count("refused LISTEN"), 1);
+
+    // Gone without a word: nothing stays listened to.
+    client.kill();
+    client.waitForFinished();
+    EXPECT_TRUE(PLWaitFor([&] { return server.webSocketClientCount() == 0; }, std::chrono::seconds(20)));
+    for (const char* a : {"/l/1", "/l/1023", "/l/last"})
+        EXPECT_FALSE(server.isAnyClientListeningTo(a)) << a;
 }

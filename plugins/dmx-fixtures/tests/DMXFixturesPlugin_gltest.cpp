@@ -209,6 +209,42 @@ TEST_F(DMXFixturesTest, ChannelInspectorFollowsTheSelectedRowAndItsColourModeSet
     EXPECT_FALSE(chan->inspectedRef()) << "leaving the fixture leaves its channel";
 }
 
+// A colour takes three channels whole: at the universe's last three (510-512, counted from 1) it
+// is written, one channel later (511-513) it is not written at all.
+TEST_F(DMXFixturesTest, AColourFitsTheUniversesLastThreeChannelsAndNotOnePast)
+{
+    const auto p = make();
+    const auto c = p->fixturesController();
+    c->setNumberOfChannels(3);
+    const auto d = c->fixtureModes().lockObjectAtIndex(0)->channelDescriptions().lockObjectAtIndex(0);
+    d->setDataType(DMXChannelDescription::Color);
+    d->setColorMode(1);   // RGB
+    c->populateUIBuilder();
+    const auto colour = std::dynamic_pointer_cast<ColorElementRGB>(c->uiBuilder()->elementForKey("Element 1"));
+    ASSERT_TRUE(colour);
+    const auto layout = c->universeLayouts().lockObjectAtIndex(0);
+    layout->setFixtureCount(1);
+
+    layout->setStartChannel(510);   // channels 511-513
+    colour->setRawRGBColor(1.0, 0.5, 0.0, 1.0);
+    c->pushValuesToPorts(*manager);
+    for (int i = 505; i < 512; ++i)
+        EXPECT_EQ(byteAt(i), 0) << i;
+
+    layout->setStartChannel(509);   // channels 510-512
+    colour->setRawRGBColor(1.0, 0.5, 0.0, 1.0);
+    c->pushValuesToPorts(*manager);
+    EXPECT_EQ(byteAt(508), 0);
+    EXPECT_EQ(byteAt(509), 255);
+    EXPECT_EQ(byteAt(510), 127);
+    EXPECT_EQ(byteAt(511), 0);
+    colour->setRawRGBColor(0.0, 1.0, 1.0, 1.0);
+    c->pushValuesToPorts(*manager);
+    EXPECT_EQ(byteAt(509), 0);
+    EXPECT_EQ(byteAt(510), 255);
+    EXPECT_EQ(byteAt(511), 255);
+}
+
 TEST_F(DMXFixturesTest, SnapshotKeepsTheFixtureAndOldSnapshotsGetDefaults)
 {
     const auto p = make();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 const QString kSystemInputName = QStringLiteral("<System Input>");
@@ -199,6 +200,9 @@ void LTCReceiver::_updateAudioInput()
                     rate = format->streamDescription.sampleRate;
                 }
                 samplesPerVideoFrame_ = 0;
+                lastFrameDecodedTime_ = 0;
+                lastLoudTime_ = 0;
+                lossLogged_ = false;
                 deviceWasDisconnected_ = false;
                 if (rate > 0) {
                     const double frames = std::max(rate / 24.0, double(found->expectedMaxInputFrameCount())) * 16.0;
@@ -221,6 +225,7 @@ void LTCReceiver::_updateAudioInput()
             signalLevel_ = 0;
             signalDetected_ = false;
             signalDropped_ = false;
+            inputState_ = LTCInputState::Waiting;
         }
         _decoderNeedsReset.store(true);
     } else {
@@ -239,6 +244,7 @@ void LTCReceiver::_updateAudioInput()
         numberOfAvailableInputChannels_ = 0;
         signalDetected_ = false;
         signalDropped_ = false;
+        inputState_ = LTCInputState::Waiting;
     }
     if (previous && previous != found)
         previous->removeInputDelegate(input_);
@@ -296,7 +302,9 @@ void LTCReceiver::processBufferQueue(double now)
             return;
         samplesPerVideoFrame_ = 0;
         sampleOffset_ = 0;
-        lastFrameDecodedTime_ = 0;
+        // The time of the last frame outlives the decoder: it tells a lost signal from one that
+        // never came, and how long the loss lasted.
+        decoderMadeTime_ = now;
         created = true;
         std::lock_guard p(propLock_);
         signalDetected_ = false;
@@ -348,13 +356,33 @@ void LTCReceiver::processBufferQueue(double now)
         level = double(frame.sample_max) / 255.0;
     }
 
-    // 8. Audio without frames for over a second: a decoder that lost sync starts afresh, once.
+    // 8. No frame for over a second while audio is there: the decoder starts afresh, and again
+    // every second until frames decode. One that lost sync, or was made while noise came in, may
+    // never lock again (libltc's does not after loud noise), so a single reset can leave the input
+    // dead for good. The reset itself happens on the next tick, here on the control tick.
+    std::optional<LTCInputState> state;
     if (decoded) {
+        if (lossLogged_)
+            PLLog("LTC: frames decoded again after %0.1f s", now - lastFrameDecodedTime_);
+        lossLogged_ = false;
         lastFrameDecodedTime_ = now;
-    } else if (peak > 0.02f && lastFrameDecodedTime_ > 0 && now - lastFrameDecodedTime_ > 1.0) {
-        PLLog("LTC: audio present but no frames decoded for %0.1f s- resetting the decoder", now - lastFrameDecodedTime_);
-        _decoderNeedsReset.store(true);
-        lastFrameDecodedTime_ = 0;
+        state = LTCInputState::Locked;
+    } else {
+        if (peak > 0.02f)
+            lastLoudTime_ = now;
+        const double quietFor = now - std::max(lastFrameDecodedTime_, decoderMadeTime_);
+        // Audio counts as present for a moment after a loud chunk: a tick may read no chunk.
+        if (quietFor > 1.0) {
+            if (lastLoudTime_ > 0 && now - lastLoudTime_ < 0.25) {
+                state = LTCInputState::Noisy;
+                if (!lossLogged_)
+                    PLLog("LTC: audio present but no frames decoded for %0.1f s- resetting the decoder", quietFor);
+                lossLogged_ = true;
+                _decoderNeedsReset.store(true);
+            } else if (lastFrameDecodedTime_ > 0) {
+                state = LTCInputState::Silent;
+            }
+        }
     }
     dl.unlock();
 
@@ -378,6 +406,10 @@ void LTCReceiver::processBufferQueue(double now)
             signalDropped_ = true;
         }
         signalLevel_ = level;
+        if (state && *state != inputState_) {
+            inputState_ = *state;
+            changed = true;
+        }
         if (signalDropped_) {
             currentTime_ = -1;
         } else {
@@ -426,6 +458,12 @@ bool LTCReceiver::signalDropped() const
 {
     std::lock_guard p(propLock_);
     return signalDropped_;
+}
+
+LTCInputState LTCReceiver::inputState() const
+{
+    std::lock_guard p(propLock_);
+    return inputState_;
 }
 
 int32_t LTCReceiver::numberOfAvailableInputChannels() const

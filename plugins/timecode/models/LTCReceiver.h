@@ -30,6 +30,10 @@ class PLAudioPCMBuffer;
 class PLAudioRingBuffer;
 class PLAudioTime;
 
+// What the input gave lately: nothing decoded yet since it was attached; frames; or no frame for
+// over a second, with the audio quiet or loud (noise, or a signal that is not LTC).
+enum class LTCInputState { Waiting, Locked, Silent, Noisy };
+
 class LTCReceiverDelegateProtocol {
 public:
     virtual ~LTCReceiverDelegateProtocol() = default;
@@ -70,6 +74,7 @@ public:
     double signalLevel() const;   // 0..1
     bool signalDetected() const;
     bool signalDropped() const;
+    LTCInputState inputState() const;
     int32_t numberOfAvailableInputChannels() const;
     // "h:m:s.f" or "d:h:m:s.f" with a day field; numbers unpadded.
     QString smpteString() const;
@@ -116,7 +121,10 @@ private:
     std::vector<float> chunk_;                   // one read of the ring
     int32_t samplesPerVideoFrame_ = 0;
     ltc_off_t sampleOffset_ = 0;
-    double lastFrameDecodedTime_ = 0;
+    double lastFrameDecodedTime_ = 0;   // 0 until a frame decodes after the attachment
+    double decoderMadeTime_ = 0;        // when the current decoder was made
+    double lastLoudTime_ = 0;           // the last tick whose audio peaked over 0.02
+    bool lossLogged_ = false;           // the reset of this loss was logged
     std::atomic<bool> _decoderNeedsReset{false};
 
     mutable std::mutex propLock_;   // the results and settings below
@@ -130,6 +138,7 @@ private:
     int32_t numberOfAvailableInputChannels_ = 0;
     bool signalDetected_ = false;
     bool signalDropped_ = false;
+    LTCInputState inputState_ = LTCInputState::Waiting;
     SMPTETimecode lastTimecode_{};
     bool lastDropFrame_ = false;
     double currentTime_ = 0;

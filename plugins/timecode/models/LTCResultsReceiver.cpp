@@ -166,6 +166,12 @@ bool LTCResultsReceiver::signalDetected() const
     return r && r->signalDetected();
 }
 
+LTCInputState LTCResultsReceiver::inputState() const
+{
+    const auto r = receiver();
+    return r ? r->inputState() : LTCInputState::Waiting;
+}
+
 double LTCResultsReceiver::fps() const
 {
     const auto r = receiver();

@@ -43,10 +43,11 @@ public:
     std::shared_ptr<LTCResultsReceiverDelegate> delegate() const;
     std::shared_ptr<LTCReceiver> receiver() const;
 
-    // The shared receiver's; without one 0, null, false, 24, 0, 0, 0.
+    // The shared receiver's; without one 0, null, false, waiting, 24, 0, 0, 0.
     double currentTime() const;
     QString smpteString() const;
     bool signalDetected() const;
+    LTCInputState inputState() const;
     double fps() const;
     double sampleRate() const;
     double signalLevel() const;

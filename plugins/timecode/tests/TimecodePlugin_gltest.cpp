@@ -142,6 +142,12 @@ TEST_F(TimecodePluginTest, TheSourcePanelSwitchesKindsAndSaysWhatTheLTCInputHear
     EXPECT_EQ(TimecodePluginReceiverUICtrlr::ltcStatusText(48000, 25, true), QStringLiteral("48 khz - 25.00 fps"));
     EXPECT_EQ(TimecodePluginReceiverUICtrlr::ltcStatusText(44100, 29.97, false), QStringLiteral("Waiting for LTC at 44 khz"));
     EXPECT_EQ(TimecodePluginReceiverUICtrlr::ltcStatusText(0, 0, false), QStringLiteral("Waiting for LTC signal"));
+    // A signal lost for over a second says what the input carries instead.
+    EXPECT_EQ(TimecodePluginReceiverUICtrlr::ltcStatusText(48000, 25, true, LTCInputState::Silent),
+              QStringLiteral("Waiting for LTC at 48 khz - input silent"));
+    EXPECT_EQ(TimecodePluginReceiverUICtrlr::ltcStatusText(48000, 30, false, LTCInputState::Noisy),
+              QStringLiteral("Waiting for LTC at 48 khz - audio but no LTC"));
+    EXPECT_EQ(TimecodePluginReceiverUICtrlr::ltcStatusText(48000, 25, true, LTCInputState::Locked), QStringLiteral("48 khz - 25.00 fps"));
 
     const auto p = make(QStringLiteral("TC Source"));
     const auto insp = inspect(p);

@@ -84,36 +84,56 @@ TEST_F(LTCReceiverTest, ImplausibleFrameLengthsGiveATimeButLeaveTheRate)
     EXPECT_EQ(receiver->samplesPerVideoFrame(), 0);
 }
 
-TEST_F(LTCReceiverTest, NoiseSilenceAndClippingDecodeNoFrameAndResetOnceAfterASecond)
+// An input that dies (silence, then loud noise) and comes back: no frame and no time while it is
+// gone, the state says which, and the clean signal decodes again within two seconds. libltc's
+// decoder does not lock again after loud noise, so a decoder made during the noise must not be
+// the last one.
+TEST_F(LTCReceiverTest, ALostSignalResetsTheDecoderEachSecondUntilFramesDecodeAgain)
 {
     PLLogCapture log;
     feed(ltcSamples(25, 1));
     ASSERT_EQ(receiver->fps(), 25.0);
+    EXPECT_EQ(receiver->inputState(), LTCInputState::Locked);
+    int frames = 0;
+    const auto count = [&] { frames += receiver->currentTime() >= 0 ? 1 : 0; };
+
+    std::vector<float> silence(48000 * 3, 0.0f);
+    feed(silence, count);
+    EXPECT_EQ(receiver->inputState(), LTCInputState::Silent);
+    EXPECT_EQ(log.count("resetting the decoder"), 0);
+
+    // Noise at ten times the LTC's level, with values no device should give among it.
     std::mt19937 random(7);
-    std::uniform_real_distribution<float> noise(-1, 1);
-    std::vector<float> bad(48000 * 3);
+    std::uniform_real_distribution<float> noise(-7, 7);
+    std::vector<float> bad(48000 * 4);
     for (auto& s : bad)
         s = noise(random);
-    // Values no device should give, among them.
     for (std::size_t i = 0; i < bad.size(); i += 97)
         bad[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : i % 3 == 1 ? 1e30f : -std::numeric_limits<float>::infinity();
-    int frames = 0;
-    feed(bad, [&] { frames += receiver->currentTime() >= 0 ? 1 : 0; });
+    feed(bad, count);
     EXPECT_EQ(frames, 0);
-    EXPECT_EQ(log.count("LTC: audio present but no frames decoded for"), 1);
+    EXPECT_EQ(receiver->inputState(), LTCInputState::Noisy);
     EXPECT_TRUE(receiver->signalDropped());
     EXPECT_EQ(receiver->currentTime(), -1);
-    // Silence and a clipped constant: no frame and no further reset.
-    for (float level : {0.0f, 1.0f}) {
-        std::fill(bad.begin(), bad.end(), level);
-        feed(bad, [&] { frames += receiver->currentTime() >= 0 ? 1 : 0; });
-    }
-    EXPECT_EQ(frames, 0);
+    // One line for the loss, not one a second.
     EXPECT_EQ(log.count("LTC: audio present but no frames decoded for"), 1);
-    // The signal comes back and decodes again.
-    int again = 0;
-    feed(ltcSamples(25, 1), [&] { again += receiver->currentTime() >= 0 ? 1 : 0; });
-    EXPECT_GT(again, 5);
+
+    const double back = streamTime;
+    double firstTime = -1;
+    feed(ltcSamples(25, 4), [&] {
+        if (firstTime < 0 && receiver->currentTime() >= 0)
+            firstTime = streamTime;
+    });
+    ASSERT_GE(firstTime, 0) << "the clean signal never decoded";
+    EXPECT_LT(firstTime - back, 2.0);
+    EXPECT_EQ(receiver->inputState(), LTCInputState::Locked);
+    EXPECT_EQ(receiver->fps(), 25.0);
+    EXPECT_EQ(log.count("LTC: frames decoded again after"), 1);
+
+    // A clipped constant counts as audio: no frame, and the state says so.
+    std::fill(bad.begin(), bad.end(), 1.0f);
+    feed(bad);
+    EXPECT_EQ(receiver->inputState(), LTCInputState::Noisy);
 }
 
 TEST_F(LTCReceiverTest, AudioPastTheRingIsDroppedAndTheNextTickGoesOn)
