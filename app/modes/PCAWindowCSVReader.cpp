@@ -18,6 +18,13 @@ const char* sizingWord(qint64 mode)
     }
 }
 
+// Every edge, not only the corner and size: a far edge past the double range is no rectangle.
+bool isFinite(const QRectF& r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.x() + r.width()) &&
+           std::isfinite(r.y() + r.height());
+}
+
 } // namespace
 
 void PCAWindowCSVReader::resetLineState()
@@ -97,6 +104,11 @@ void PCAWindowCSVReader::parserDidEndLine(PLCSVParser*, qint64 line)
     if (parsedCropWin) {
         const QRectF i = out.intersected(f);
         out = (i.width() > 0 && i.height() > 0) ? i : QRectF();
+    }
+    // Finite numbers can still add up past the range.
+    if (!isFinite(parsedSrcRect) || !isFinite(out)) {
+        PLLog("\t\terr: CSV line %lld skipped: a rectangle reaches past the range of numbers", (long long)line);
+        return;
     }
     const auto isZero = [](const QRectF& r) { return r.x() == 0 && r.y() == 0 && r.width() == 0 && r.height() == 0; };
     if (isZero(parsedSrcRect) || isZero(out))

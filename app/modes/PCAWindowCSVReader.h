@@ -3,8 +3,8 @@
 // snapshots, and the line the export writes for a window. The reader is the CSV parser's
 // delegate: each line whose name, source rectangle and output rectangle are given becomes one
 // snapshot, placed on the screen the line names among the frames it was given (y up). A line
-// with a field longer than kMaxFieldLength or a number that is not finite, given or worked out,
-// is skipped. Made, run and read on one thread; holds no window.
+// with a field longer than kMaxFieldLength, a number that is not finite, or a rectangle with an
+// edge past the range of doubles once placed, is skipped. Made, run and read on one thread; holds no window.
 #include "platform/basics/PLCSVParser.h"
 
 #include <QList>
