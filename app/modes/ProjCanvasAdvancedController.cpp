@@ -55,16 +55,6 @@ WindowPtr windowFromEntry(const QVariant& entry)
     return w;
 }
 
-const char* sizingWord(qint64 mode)
-{
-    switch (mode) {
-    case 1: return "FILL";
-    case 2: return "STRETCH";
-    case 3: return "COPY";
-    default: return "FIT";
-    }
-}
-
 QString documentsFolder()
 {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -523,108 +513,6 @@ std::function<void()> ProjCanvasAdvancedController::openRectEdit(const QString& 
 
 // ---- CSV
 
-void ProjCanvasAdvancedController::resetLineState()
-{
-    parsedSrcName = QString();
-    parsedSrcRect = QRectF();
-    parsedOutDisplay = 0;
-    parsedOutOrigin = 0;
-    parsedOutRect = QRectF();
-    parsedSrcSizingMode = 2;
-    parsedCropWin = false;
-    parsedFlipH = false;
-    parsedFlipV = false;
-    parsedLineBad = false;
-}
-
-void ProjCanvasAdvancedController::parserDidBeginLine(PLCSVParser*, qint64) { resetLineState(); }
-
-void ProjCanvasAdvancedController::parserDidReadField(PLCSVParser*, const QString& field, qint64 index)
-{
-    if (field.isEmpty() || index < 0 || index > 14)
-        return;
-    if (field.size() > kMaxCSVFieldLength) {
-        parsedLineBad = true;
-        return;
-    }
-    auto number = [&] {
-        const double v = PLStringDoubleValue(field);
-        if (!std::isfinite(v))
-            parsedLineBad = true;
-        return v;
-    };
-    const QString word = field.toUpper();
-    switch (index) {
-    case 0: parsedSrcName = field; break;
-    case 1: parsedSrcRect.moveLeft(number()); break;
-    case 2: parsedSrcRect.moveTop(number()); break;
-    case 3: parsedSrcRect.setWidth(number()); break;
-    case 4: parsedSrcRect.setHeight(number()); break;
-    case 5: parsedOutDisplay = PLStringIntegerValue(field); break;
-    case 6: parsedOutOrigin = word == QLatin1String("TL") ? 1 : 0; break;
-    case 7: parsedOutRect.moveLeft(number()); break;
-    case 8: parsedOutRect.moveTop(number()); break;
-    case 9: parsedOutRect.setWidth(number()); break;
-    case 10: parsedOutRect.setHeight(number()); break;
-    case 11:
-        if (word == QLatin1String("FIT"))
-            parsedSrcSizingMode = 0;
-        else if (word == QLatin1String("FILL"))
-            parsedSrcSizingMode = 1;
-        else if (word == QLatin1String("STRETCH"))
-            parsedSrcSizingMode = 2;
-        else if (word == QLatin1String("COPY"))
-            parsedSrcSizingMode = 3;
-        break;
-    case 12: parsedCropWin = word == QLatin1String("CROP"); break;
-    case 13: parsedFlipH = PLStringIntegerValue(field) != 0; break;
-    case 14: parsedFlipV = PLStringIntegerValue(field) != 0; break;
-    default: break;
-    }
-}
-
-void ProjCanvasAdvancedController::parserDidEndLine(PLCSVParser*, qint64 line)
-{
-    if (parsedSrcName.isNull())
-        return;
-    if (parsedLineBad) {
-        PLLog("\t\terr: CSV line %lld skipped: a number is not finite or a field is too long", (long long)line);
-        return;
-    }
-    const QList<QRectF> screens = ProjScreens::screenFrames();
-    const qint64 index = (parsedOutDisplay < 0 || parsedOutDisplay >= screens.size()) ? 0 : parsedOutDisplay;
-    const QRectF f = screens.value(index);
-    QRectF out = parsedOutRect;
-    if (parsedOutOrigin == 1)
-        out.moveTop(f.height() - out.y() - out.height());
-    out.translate(f.x(), f.y());
-    if (parsedCropWin) {
-        const QRectF i = out.intersected(f);
-        out = (i.width() > 0 && i.height() > 0) ? i : QRectF();
-    }
-    const auto isZero = [](const QRectF& r) { return r.x() == 0 && r.y() == 0 && r.width() == 0 && r.height() == 0; };
-    if (isZero(parsedSrcRect) || isZero(out))
-        return;
-    const QVariantMap snapshot{{QStringLiteral("resizable"), false},
-                               {QStringLiteral("source"), parsedSrcName},
-                               {QStringLiteral("canvSrc"), PLRectString::fromRect(parsedSrcRect)},
-                               {QStringLiteral("canvSizeMode"), parsedSrcSizingMode},
-                               {QStringLiteral("dispFrame"), PLRectString::fromRect(out)},
-                               {QStringLiteral("flipH"), parsedFlipH},
-                               {QStringLiteral("flipV"), parsedFlipV}};
-    auto w = CanvasWindowPtr::create();
-    w->loadSnapshot(snapshot);
-    windArray_->lockAddObject(w);
-}
-
-void ProjCanvasAdvancedController::parserDidFailWithError(PLCSVParser*, const PLError& error)
-{
-    PLLog("%s, ERR: %s", "-[ProjCanvasAdvancedController parseCSVFile:]", qPrintable(error.localizedDescription()));
-    parseFailedLine = error.userInfo.value(QStringLiteral("line")).toLongLong();
-    if (parseFailedLine <= 0)
-        parseFailedLine = 1;
-}
-
 void ProjCanvasAdvancedController::parseCSVFile(const QString& path)
 {
     if (path.isEmpty())
@@ -639,20 +527,25 @@ void ProjCanvasAdvancedController::parseCSVFile(const QString& path)
                         QStringLiteral("The CSV file you selected could not be loaded, sorry!"), QStringLiteral("OK"));
         return;
     }
-    windArray_->lockRemoveAllObjects();
-    parseFailedLine = 0;
-    parser->setDelegate(this);
+    PCAWindowCSVReader reader(ProjScreens::screenFrames());
+    parser->setDelegate(&reader);
     parser->setRecognizesComments(true);
     parser->setSanitizesFields(true);
     parser->parse();
+    windArray_->lockRemoveAllObjects();
+    for (const QVariantMap& snapshot : reader.windows()) {
+        auto w = CanvasWindowPtr::create();
+        w->loadSnapshot(snapshot);
+        windArray_->lockAddObject(w);
+    }
     reloadTable();
     askForUpdate();
     // Reading stopped part way: say so, or the windows of the lines before look like the whole file.
-    if (parseFailedLine > 0)
+    if (const qint64 failedLine = reader.failedLine(); failedLine > 0)
         PLRunAlertPanel(QStringLiteral("Problem loading CSV file"),
                         QStringLiteral("The CSV file could only be read up to line %1: a quoted field there has no "
                                        "closing quote.")
-                            .arg(parseFailedLine),
+                            .arg(failedLine),
                         QStringLiteral("OK"));
 }
 
@@ -671,22 +564,10 @@ QByteArray ProjCanvasAdvancedController::exportCSVText() const
     for (const auto& w : windArray_->lockCreateArrayCopy()) {
         if (!w)
             continue;
-        // A window without a source shows the main output; the name is quoted with inner quotes
-        // doubled, so that any name reads back whole.
-        QString source = w->source();
-        if (source.isEmpty())
-            source = kMainOutput;
-        source.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        const QRectF s = w->sourceRect();
-        const QRectF f = w->displayFrame();
-        auto n = [](double v) { return QString::number(PCARectText::cutToInt(v)); };
-        text += QStringLiteral("\"%1\",%2,%3,%4,%5,0,BL,%6,%7,%8,%9,")
-                    .arg(source, n(s.x()), n(s.y()), n(s.width()), n(s.height()), n(f.x()), n(f.y()), n(f.width()),
-                         n(f.height()));
-        text += QStringLiteral("%1,NOCROP,%2,%3\n")
-                    .arg(QLatin1String(sizingWord(w->canvasSizingMode())))
-                    .arg(w->flipH() ? 1 : 0)
-                    .arg(w->flipV() ? 1 : 0);
+        // A window without a source shows the main output.
+        const QString source = w->source();
+        text += PCAWindowCSVReader::csvLine(source.isEmpty() ? kMainOutput : source, w->sourceRect(), w->displayFrame(),
+                                            w->canvasSizingMode(), w->flipH(), w->flipV());
     }
     return text.toUtf8();
 }

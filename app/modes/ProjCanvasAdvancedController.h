@@ -14,7 +14,7 @@
 #include "app/modes/PCARectTarget.h"
 #include "app/modes/ProjCanvasController.h"
 #include "app/outputs/CanvasDisplayPtr.h"
-#include "platform/basics/PLCSVParser.h"
+#include "app/modes/PCAWindowCSVReader.h"
 #include "platform/foundation/PLObserverToken.h"
 
 #include <QByteArray>
@@ -42,7 +42,7 @@ public:
     virtual qint64 selectedRow() const { return -1; }
 };
 
-class ProjCanvasAdvancedController : public ProjCanvasController, public PLCSVParserDelegate {
+class ProjCanvasAdvancedController : public ProjCanvasController {
 public:
     explicit ProjCanvasAdvancedController(const std::shared_ptr<Canvas>& canvas = {});
     ~ProjCanvasAdvancedController() override;
@@ -118,14 +118,8 @@ public:
     void setSelectedTabQuery(std::function<int()> query) { selectedTab_ = std::move(query); }
     bool isSelectedTab() const { return !selectedTab_ || selectedTab_() == 2; }
 
-    // ---- CSV reader delegate
-    void parserDidBeginLine(PLCSVParser* parser, qint64 line) override;
-    void parserDidReadField(PLCSVParser* parser, const QString& field, qint64 atIndex) override;
-    void parserDidEndLine(PLCSVParser* parser, qint64 line) override;
-    void parserDidFailWithError(PLCSVParser* parser, const PLError& error) override;
-
     // The longest field a layout line may hold; a longer one drops its line.
-    static constexpr qsizetype kMaxCSVFieldLength = 4096;
+    static constexpr qsizetype kMaxCSVFieldLength = PCAWindowCSVReader::kMaxFieldLength;
 
 protected:
     const char* className() const override { return "ProjCanvasAdvancedController"; }
@@ -136,7 +130,6 @@ private:
                     const std::function<void(CanvasWindowPtr&)>& change);
     void askForUpdate();
     void reloadTable();
-    void resetLineState();
 
     std::shared_ptr<CanvasWindowArray> windArray_;
     bool windowsLocked_ = true;
@@ -148,16 +141,4 @@ private:
     PLObserverToken tapsObserver_, tapsInfoObserver_, resizedObserver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);   // weak handle for queued work
 
-    // The CSV line being read.
-    QString parsedSrcName;
-    QRectF parsedSrcRect;
-    qint64 parsedOutDisplay = 0;
-    qint64 parsedOutOrigin = 0;
-    QRectF parsedOutRect;
-    qint64 parsedSrcSizingMode = 2;
-    bool parsedCropWin = false;
-    bool parsedFlipH = false;
-    bool parsedFlipV = false;
-    bool parsedLineBad = false;   // a number that is not finite, or an over-long field
-    qint64 parseFailedLine = 0;
 };

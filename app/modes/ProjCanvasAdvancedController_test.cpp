@@ -244,6 +244,9 @@ TEST_F(AdvancedMode, CSVLinesBecomeWindowsPlacedOnTheirScreen)
         {"A,0,0,100,100,0,BL,5000,0,100,100,FIT,CROP", false, {}, 0, false, false, "cropped to nothing"},
         {"A,0,0,nan,100,0,BL,0,0,100,100", false, {}, 0, false, false, "nan"},
         {"A,0,0,100,100,0,BL,0,0,1e999,100", false, {}, 0, false, false, "infinite"},
+        {"A,1e308,0,1e308,100,0,BL,0,0,100,100", false, {}, 0, false, false, "source right edge past the range"},
+        {"A,0,0,100,100,0,BL,0,1e308,100,1e308", false, {}, 0, false, false, "frame top edge past the range"},
+        {"A,0,0,100,100,0,TL,0,-1e308,100,-1e308", false, {}, 0, false, false, "top-left flip past the range"},
         {"# A,0,0,100,100,0,BL,0,0,100,100", false, {}, 0, false, false, "a comment"},
     };
     for (const auto& c : cases) {

@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {

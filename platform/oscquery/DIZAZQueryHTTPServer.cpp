@@ -5,6 +5,7 @@
 #include "platform/foundation/PLNetwork.h"
 #include "platform/oscquery/DIZAZQueryAttributes.h"
 #include "platform/oscquery/DIZAZQueryJSON.h"
+#include "platform/oscquery/DIZAZQueryListenCommand.h"
 #include "platform/oscquery/DIZAZQueryRequestHead.h"
 #include "platform/oscquery/DIZAZQueryThread.h"
 
@@ -32,7 +33,6 @@
 namespace {
 
 constexpr int kMaxConnections = 256;
-constexpr int kMaxListensPerClient = 1024;
 constexpr qint64 kMaxIncomingWebSocketMessage = 1 << 20;
 constexpr qint64 kMaxStaticFileBytes = 16 << 20;
 constexpr int kPortTries = 100;
@@ -286,7 +286,7 @@ public:
     void addWebSocket(std::unique_ptr<QWebSocket> ws);
     void removeClient(Client* c);
     void textFrame(Client* c, const QString& text);
-    void listen(Client* c, const QString& address, bool on);
+    void listen(Client* c, const DIZAZQueryListenCommand& command);
     void broadcastText(const QByteArray& json);
     // {"COMMAND": command, "DATA": data} to every client, from any thread.
     void broadcastLater(const QString& command, const QJsonValue& data);
@@ -463,36 +463,35 @@ void DIZAZQueryHTTPServer::Impl::removeClient(Client* c)
 void DIZAZQueryHTTPServer::Impl::textFrame(Client* c, const QString& text)
 {
     QString error;
-    const auto json = DIZAZQueryParseJSONObject(text.toUtf8(), &error);
-    const QString command = json ? json->value(kPLOSCQ_WS_Command).toString() : QString();
-    const QJsonValue data = json ? json->value(kPLOSCQ_WS_Data) : QJsonValue();
-    if ((command == kPLOSCQ_WS_Listen || command == kPLOSCQ_WS_Ignore) && data.isString() && data.toString().startsWith(u'/')) {
-        listen(c, data.toString(), command == kPLOSCQ_WS_Listen);
+    if (const auto command = DIZAZQueryParseListenCommand(text, &error)) {
+        listen(c, *command);
         return;
     }
     PLLog("\t\terr: OSCQuery server dropped a WebSocket message: %s",
           PLLogBounded(error.isEmpty() ? text : error).constData());
 }
 
-void DIZAZQueryHTTPServer::Impl::listen(Client* c, const QString& address, bool on)
+void DIZAZQueryHTTPServer::Impl::listen(Client* c, const DIZAZQueryListenCommand& command)
 {
-    if (on) {
-        if (c->listening.contains(address))
-            return;
-        if (c->listening.size() >= kMaxListensPerClient) {
-            PLLog("\t\terr: OSCQuery server refused LISTEN \"%s\": client listens to %d addresses",
-                  PLLogBounded(address).constData(), kMaxListensPerClient);
-            return;
-        }
-        if (callbacks.wantsToListenTo && !callbacks.wantsToListenTo(address))
-            return;
-        c->listening.insert(address);
+    const QString& address = command.address;
+    switch (DIZAZQueryApplyListenCommand(c->listening, command, callbacks.wantsToListenTo)) {
+    case DIZAZQueryListenChange::Added: {
         std::lock_guard g(lock);
         ++listenCounts[address];
-    } else if (c->listening.remove(address)) {
+        break;
+    }
+    case DIZAZQueryListenChange::Removed: {
         std::lock_guard g(lock);
         if (--listenCounts[address] <= 0)
             listenCounts.remove(address);
+        break;
+    }
+    case DIZAZQueryListenChange::Refused:
+        PLLog("\t\terr: OSCQuery server refused LISTEN \"%s\": client listens to %d addresses",
+              PLLogBounded(address).constData(), kDIZAZQueryMaxListensPerClient);
+        break;
+    case DIZAZQueryListenChange::None:
+    case DIZAZQueryListenChange::Declined: break;
     }
 }
 

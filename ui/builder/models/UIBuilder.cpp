@@ -605,9 +605,10 @@ void UIBuilder::loadSnapshot(const QVariantMap& snapshot)
 {
     if (deleted())
         return;
-    const auto [mode, size] = UIBuilderSnapshotForm::grid(snapshot);
+    const auto [gridMode, gridSize] = UIBuilderSnapshotForm::grid(snapshot);
     UIBuilderSnapshotForm::loadItems(snapshot, [this](const QString& key) { return elementForKey(key); });
-    _onMain([mode, size](UIBuilder& builder, UIBuilderViewProtocol*) {
+    // Named captures: clang before 16 cannot capture a structured binding.
+    _onMain([mode = gridMode, size = gridSize](UIBuilder& builder, UIBuilderViewProtocol*) {
         builder.setGridMode(mode);
         builder.setGridSize(size);
         builder.setGridModeEditFlag(false);
