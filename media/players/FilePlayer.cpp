@@ -735,12 +735,12 @@ void FilePlayer::fileDidChange(PLFile* file)
         std::lock_guard g(publishLock_);
         settled = publishedSettledFile_;
         if (settled.get() == file) {
-            if (missingWhileSettled_ == file) {
+            if (missing) {
+                missingWhileSettled_ = file;   // a report that it is still missing keeps it playing
+                what = marked;
+            } else if (missingWhileSettled_ == file) {
                 missingWhileSettled_ = nullptr;
                 what = reload;
-            } else if (missing) {
-                missingWhileSettled_ = file;
-                what = marked;
             } else {
                 what = changed;
             }

@@ -192,6 +192,8 @@ TEST_F(State, TheLibraryHearsWhatIsInUseAndAReturningFileIsRetriggered)
     live->setStatus(PLFile::statusMissing);
     fp->fileDidChange(live.get());
     rt->run();
+    fp->fileDidChange(live.get());
+    rt->run();
     EXPECT_EQ(receiver.loads.size(), loads) << "not while it is missing";
     live->setStatus(PLFile::statusLoaded);
     fp->fileDidChange(live.get());
