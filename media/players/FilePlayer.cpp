@@ -322,6 +322,12 @@ void FilePlayer::_publishSettled(const std::shared_ptr<PLFile>& settled, bool bu
     publishedBusy_.store(busy);
 }
 
+void FilePlayer::_forgetMissingWhileSettled()
+{
+    std::lock_guard g(publishLock_);
+    missingWhileSettled_ = nullptr;
+}
+
 void FilePlayer::_setOutgoingClip(const std::shared_ptr<PLFile>& clip)
 {
     std::lock_guard g(publishLock_);
@@ -720,23 +726,38 @@ void FilePlayer::fileDidChange(PLFile* file)
 {
     if (deleted_.load() || !file)
         return;
-    const auto settled = settledFile();
-    if (settled && settled.get() == file) {
-        if (fileWentMissingWhilePlaying_.exchange(false)) {
-            loadFile(settled, true);
-        } else if (file->status() == PLFile::statusMissing) {
-            fileWentMissingWhilePlaying_.store(true);
-        } else {
-            std::weak_ptr<FilePlayer> weak = weak_from_this();
-            _runOnMain(false, [weak, settled] {
-                auto self = weak.lock();
-                if (!self)
-                    return;
-                if (auto d = self->delegate())
-                    d->filePlayerLoadedNewFile(self.get(), settled);
-            });
+    const bool missing = file->status() == PLFile::statusMissing;
+    // Decided with the settled file read in the same step, so a report that raced a load's start
+    // cannot mark the file that load brings (which would reload it on its next report).
+    enum { notSettled, reload, marked, changed } what = notSettled;
+    std::shared_ptr<PLFile> settled;
+    {
+        std::lock_guard g(publishLock_);
+        settled = publishedSettledFile_;
+        if (settled.get() == file) {
+            if (missing) {
+                missingWhileSettled_ = file;   // a report that it is still missing keeps it playing
+                what = marked;
+            } else if (missingWhileSettled_ == file) {
+                missingWhileSettled_ = nullptr;
+                what = reload;
+            } else {
+                what = changed;
+            }
         }
-    } else if (file->status() != PLFile::statusMissing) {
+    }
+    if (what == reload) {
+        loadFile(settled, true);
+    } else if (what == changed) {
+        std::weak_ptr<FilePlayer> weak = weak_from_this();
+        _runOnMain(false, [weak, settled] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (auto d = self->delegate())
+                d->filePlayerLoadedNewFile(self.get(), settled);
+        });
+    } else if (what == notSettled && !missing) {
         triggers_->enqueueFileFoundAgain(file);
     }
     sourceMenu_->fileDidChange(file);

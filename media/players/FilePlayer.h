@@ -253,6 +253,8 @@ private:
     void _publishSource(const std::shared_ptr<MediaPlayer>& player, qint64 type);
     FilePlayerSource _publishedSource() const;
     void _publishSettled(const std::shared_ptr<PLFile>& settled, bool busy);
+    // A load starts: a settled file seen missing before it no longer waits to be reloaded.
+    void _forgetMissingWhileSettled();
     void _setOutgoingClip(const std::shared_ptr<PLFile>& clip);
     void _clearOutgoingClipIf(const std::shared_ptr<PLFile>& clip);
 
@@ -270,7 +272,6 @@ private:
     std::atomic<int> sourceLoadingCount_{0};
     std::atomic<bool> ejectButtonUsed_{false};
     std::atomic<bool> renderedNewFileFirstFrame_{false};
-    std::atomic<bool> fileWentMissingWhilePlaying_{false};
 
     // The parts; made in the constructor, destroyed with the player.
     std::unique_ptr<FilePlayerTriggers> triggers_;
@@ -283,6 +284,9 @@ private:
     mutable std::mutex publishLock_;   // the other published values (held only to copy or swap)
     std::shared_ptr<PLFile> publishedSettledFile_;
     std::shared_ptr<PLFile> publishedOutgoingClip_;
+    // The settled file, when a change report found it missing: its next report (it is back)
+    // reloads it. Identity only; a load that starts answers it (under publishLock_).
+    const PLFile* missingWhileSettled_ = nullptr;
 
     mutable std::mutex delegateLock_;   // both delegates
     std::weak_ptr<FilePlayerDelegate> delegate_;

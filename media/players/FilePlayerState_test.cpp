@@ -192,6 +192,8 @@ TEST_F(State, TheLibraryHearsWhatIsInUseAndAReturningFileIsRetriggered)
     live->setStatus(PLFile::statusMissing);
     fp->fileDidChange(live.get());
     rt->run();
+    fp->fileDidChange(live.get());
+    rt->run();
     EXPECT_EQ(receiver.loads.size(), loads) << "not while it is missing";
     live->setStatus(PLFile::statusLoaded);
     fp->fileDidChange(live.get());
@@ -211,10 +213,18 @@ TEST_F(State, AClipFoundMissingPlaysOnceItsMediaIsBackUnlessTheLayerMovedOn)
     enum Between { nothing, eject, otherFile };
     for (const Between between : {nothing, eject, otherFile}) {
         auto media = file(QStringLiteral("/media/gone%1.mov").arg(between), PLFile::typeMovie, "gone");
-        auto clip = clipOf(media, "gone");
+        // Missing before the clip takes it: a loaded media would be queued for unloading, and the
+        // library's unloading thread would overwrite the status set here.
         media->setStatus(PLFile::statusMissing);
+        auto clip = clipOf(media, "gone");
         auto other = file(QStringLiteral("/media/other%1.mov").arg(between), PLFile::typeMovie, "other");
         fp->loadFile(clip);
+        // The library reports on the missing media while the clip's load is in flight: the player
+        // hears of the clip, its outcome is not taken yet.
+        while (clip->delegateCount() == 0 && rt->runOne()) {
+        }
+        ASSERT_EQ(fp->settledFile(), clip) << between;
+        media->notifyDelegatesFileDidChange();
         rt->run();
         EXPECT_EQ(fp->settledFile(), nullptr) << between;
         if (between == eject)
@@ -225,8 +235,12 @@ TEST_F(State, AClipFoundMissingPlaysOnceItsMediaIsBackUnlessTheLayerMovedOn)
         auto& movie = *players.at(MediaSourceType::movie);
         const size_t loads = movie.loads.size();
         // Relinked: the clip gets its media where it was found, and tells its delegates.
-        std::static_pointer_cast<PLFileClip>(clip)->setMediaFile(
-            file(QStringLiteral("/found/gone%1.mov").arg(between), PLFile::typeMovie, "gone"));
+        const auto found = file(QStringLiteral("/found/gone%1.mov").arg(between), PLFile::typeMovie, "gone");
+        std::static_pointer_cast<PLFileClip>(clip)->setMediaFile(found);
+        rt->run();
+        // Later reports on the found media (its load or unload done) leave the clip playing.
+        found->notifyDelegatesFileWasLoaded();
+        found->notifyDelegatesFileDidChange();
         rt->run();
         EXPECT_EQ(fp->settledFile(), between == nothing ? clip : between == otherFile ? other : nullptr) << between;
         EXPECT_EQ(movie.loads.size(), loads + (between == nothing ? 1 : 0)) << between;

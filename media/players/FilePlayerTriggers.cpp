@@ -126,6 +126,9 @@ std::shared_ptr<PLFile> FilePlayerTriggers::startLoad(const std::shared_ptr<Medi
     fp_.ejectButtonUsed_.store(false);
     const auto outgoing = takeCurrentClip();
     republish();
+    // After the load's file is published: a report that saw the file before missing is answered
+    // by this load.
+    fp_._forgetMissingWhileSettled();
     armBudget(load, fileType);
     return outgoing;
 }

@@ -96,7 +96,14 @@ TEST(PLMTLTextureImageFields, TwoWritersAtOnceStillLeaveWholeRectangles)
     std::thread first(writing, 0), second(writing, 1);
     int torn = 0, seen[4] = {};
     QRectF firstTorn;
-    for (long i = 0; i < 20000000 && (writes[0].load() < 10000 || writes[1].load() < 10000); ++i) {
+    // Counted from the first read: on a busy machine both writers may be far along before the
+    // reader runs at all, and only reads made while both write prove anything.
+    const int from[2] = {writes[0].load(), writes[1].load()};
+    const auto readWhileBothWrote = [&] {
+        return writes[0].load() - from[0] >= 10000 && writes[1].load() - from[1] >= 10000 && seen[0] + seen[1] > 0
+            && seen[2] + seen[3] > 0;
+    };
+    for (long i = 0; i < 20000000 && !readWhileBothWrote(); ++i) {
         const QRectF r = image.srcRect();
         int k = 0;
         while (k < 4 && !same(r, rects[k]))
@@ -113,7 +120,7 @@ TEST(PLMTLTextureImageFields, TwoWritersAtOnceStillLeaveWholeRectangles)
     EXPECT_EQ(torn, 0) << "first: " << std::hexfloat << firstTorn.x() << ", " << firstTorn.y() << ", "
                        << firstTorn.width() << ", " << firstTorn.height() << std::defaultfloat << "; whole ones seen "
                        << seen[0] << ", " << seen[1] << ", " << seen[2] << ", " << seen[3];
-    EXPECT_GT(writes[0].load() + writes[1].load(), 0);
+    EXPECT_GT(writes[0].load() - from[0] + writes[1].load() - from[1], 0) << "no write while the reader read";
     EXPECT_GT(seen[0] + seen[1] + seen[2] + seen[3], 0);
 }
 

@@ -36,22 +36,28 @@ public:
     // Runs queued work until every queue is empty (timers wait for advance).
     void run()
     {
-        for (;;) {
-            Place where;
-            std::function<void()> fn;
-            {
-                std::lock_guard g(lock);
-                if (!triggerItems.empty())
-                    where = triggerQueue, fn = pop(triggerItems);
-                else if (!workItems.empty())
-                    where = workQueue, fn = pop(workItems);
-                else if (!mainItems.empty())
-                    where = mainThread, fn = pop(mainItems);
-                else
-                    return;
-            }
-            at(where, fn);
+        while (runOne()) {
         }
+    }
+    // Runs the next queued item (the trigger queue's first, then the work queue's, then the main
+    // thread's); false when none is queued.
+    bool runOne()
+    {
+        Place where;
+        std::function<void()> fn;
+        {
+            std::lock_guard g(lock);
+            if (!triggerItems.empty())
+                where = triggerQueue, fn = pop(triggerItems);
+            else if (!workItems.empty())
+                where = workQueue, fn = pop(workItems);
+            else if (!mainItems.empty())
+                where = mainThread, fn = pop(mainItems);
+            else
+                return false;
+        }
+        at(where, fn);
+        return true;
     }
     // Moves the clock, firing due timers in order, each followed by what it queued.
     void advance(double seconds)
