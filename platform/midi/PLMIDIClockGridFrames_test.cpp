@@ -122,27 +122,27 @@ TEST(PLMIDIClockGridFrames, AGridHandedAgainGoesOnWithItsTicks)
     const PLMIDIClockGrid first{1, 1, std::uint64_t(hostOf(0)), interval, ~0ull};
     const struct {
         const char* what;
-        PLMIDIClockGrid then;   // handed from frame 30208 on (the last tick before it at 30000)
+        PLMIDIClockGrid then;   // handed from frame 16128 on (the last tick before it at 16000)
         int stoppedCycles;      // stopped for that many cycles first
         bool fresh;             // on a place that forgot everything (a port taken anew)
         double minStep, maxStep;   // of every step
-        double firstAfter;      // where the first tick from frame 30208 on is (-1: any)
+        double firstAfter;      // where the first tick from frame 16128 on is
     } cases[] = {
-        {"the same grid, a new serial", {1, 2, first.anchor, interval, ~0ull}, 0, false, 999, 1001, 31000},
-        {"stopped and handed again", first, 9, false, 999, 3001, 33000},
-        {"a downbeat on the same ticks, passed", {1, 3, first.anchor + 25 * interval, interval, ~0ull}, 0, false, 999, 1001, 31000},
-        {"a downbeat on the same ticks, ahead", {1, 4, first.anchor + 40 * interval, interval, ~0ull}, 0, false, 999, 10001, 40000},
-        {"a port taken anew", first, 0, true, 999, 1001, 31000},
-        {"a new grid 128 frames after a tick", {1, 5, std::uint64_t(hostOf(30128)), interval, ~0ull}, 0, false, 999, 1001, 31000},
-        {"a faster grid 128 frames after a tick", {1, 6, std::uint64_t(hostOf(30128)), interval * 4 / 5, ~0ull}, 0, false, 799, 1001, 30800},
-        {"a slower grid 700 frames after a tick", {1, 7, std::uint64_t(hostOf(30700)), interval * 5 / 4, ~0ull}, 0, false, 999, 1251, 31000},
+        {"the same grid, a new serial", {1, 2, first.anchor, interval, ~0ull}, 0, false, 999, 1001, 17000},
+        {"stopped and handed again", first, 9, false, 999, 3001, 19000},
+        {"a downbeat on the same ticks, passed", {1, 3, first.anchor + 10 * interval, interval, ~0ull}, 0, false, 999, 1001, 17000},
+        {"a downbeat on the same ticks, ahead", {1, 4, first.anchor + 25 * interval, interval, ~0ull}, 0, false, 999, 9001, 25000},
+        {"a port taken anew", first, 0, true, 999, 1001, 17000},
+        {"a new grid 128 frames after a tick", {1, 5, std::uint64_t(hostOf(16128)), interval, ~0ull}, 0, false, 999, 1001, 17000},
+        {"a faster grid 128 frames after a tick", {1, 6, std::uint64_t(hostOf(16128)), interval * 4 / 5, ~0ull}, 0, false, 799, 1001, 16800},
+        {"a slower grid 700 frames after a tick", {1, 7, std::uint64_t(hostOf(16700)), interval * 5 / 4, ~0ull}, 0, false, 999, 1251, 17000},
     };
     for (const auto& c : cases) {
         ClockRun run;
         double f = 0;
-        for (; f < 30208; f += kCycleFrames)
+        for (; f < 16128; f += kCycleFrames)
             run.cycle(first, window(f));
-        ASSERT_EQ(run.ticks.back().frame, 30000) << c.what;
+        ASSERT_EQ(run.ticks.back().frame, 16000) << c.what;
         if (c.fresh)
             run.place.reset();
         const PLMIDIClockGrid stopped{1, 0};
