@@ -16,8 +16,21 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, ensure_jack, jack_ports, key, point_at, quietly,  # noqa: E402
-                      read_plist, run_cases, wait_for, wait_for_plist, xdotool)
+import mirx_e2e  # noqa: E402
+from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, ensure_jack, jack_log_mark, jack_ports, key, point_at,  # noqa: E402
+                      quietly, read_plist, run_cases, wait_for, wait_for_plist, xdotool)
+
+
+def kernel_stalls(client, mark):
+    """Cycles since `mark` (jack_log_mark()) in which the server logged `client` woken and not
+    given the CPU (its thread still waiting in libjack: the kernel's doing, not the client's);
+    None when the server's log is not this case's."""
+    if mark is None or jack_log_mark() is None:
+        return None
+    with open(mirx_e2e._jack_log[0], "rb") as f:
+        f.seek(mark)
+        said = f.read().decode("utf-8", "replace")
+    return said.count("client = %s was not finished, state = Triggered" % client)
 
 
 def peer_path(name="mirx_peer_jackclock"):
@@ -274,20 +287,31 @@ class ClockPlugin(AppCase):
         us = 1e6 / 48000   # a frame
         seen = []
         for what, load in (("quiet", 0), ("under load", 30)):
-            busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(load)]
-            try:
-                ((ours, ours_worst, interval, extra), (base, base_worst, _, _)), xruns = spread(12)
-            finally:
-                for p in busy:
-                    p.kill()
-                    p.wait()
-            self.assertAlmostEqual(interval * us / 1e3, 2000.0 / 96, delta=0.5, msg=what)
-            detail = "%s: p99 ours %.0f us, bare %.0f us; worst ours %.0f us, bare %.0f us; %d extra clocks%s" % (
-                what, ours * us, base * us, ours_worst * us, base_worst * us, len(extra),
-                " (on frames %s after steps of; the recorder lost %d cycles)" % (", ".join(extra[:4]), xruns) if extra else "")
-            if not rec.realtime:
-                detail += " (no real-time server)"
-            sys.stderr.write(detail + "\n")
+            # A window in which the kernel left our process thread waiting for a cycle says
+            # nothing of the clock (its events reach the recorder a cycle off): measured again, up
+            # to three windows.
+            for window in range(3):
+                busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(load)]
+                mark = jack_log_mark()
+                try:
+                    ((ours, ours_worst, interval, extra), (base, base_worst, _, _)), xruns = spread(12)
+                finally:
+                    for p in busy:
+                        p.kill()
+                        p.wait()
+                stalls = kernel_stalls("Mirx6", mark)
+                self.assertAlmostEqual(interval * us / 1e3, 2000.0 / 96, delta=0.5, msg=what)
+                detail = "%s: p99 ours %.0f us, bare %.0f us; worst ours %.0f us, bare %.0f us; %d extra clocks%s" % (
+                    what, ours * us, base * us, ours_worst * us, base_worst * us, len(extra),
+                    " (on frames %s after steps of; the recorder lost %d cycles)" % (", ".join(extra[:4]), xruns) if extra else "")
+                if stalls:
+                    detail += "; the kernel held our client in %d cycles" % stalls
+                if not rec.realtime:
+                    detail += " (no real-time server)"
+                sys.stderr.write(detail + "\n")
+                held = not extra and ours <= 2 * max(base, 1)
+                if held or not stalls:
+                    break
             seen.append((detail, extra, ours, base))
         for detail, extra, ours, base in seen:
             self.assertEqual(extra, [], detail)
