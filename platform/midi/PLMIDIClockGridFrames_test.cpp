@@ -15,134 +15,155 @@ constexpr std::uint32_t kCycleFrames = 256;
 
 } // namespace
 
-// A server whose frames run off their nominal rate against host time (a dummy server on a busy
-// machine) and whose cycle estimate wobbles: a minute of ticks at 120 BPM, each on the frame of
-// its host time within two frames, each once and in order, and never a step between two ticks
-// that strays from the one before by more than three frames.
-TEST(PLMIDIClockGridFrames, TicksStayOnTheirHostTimeWhenTheFramesRunOffTheirRate)
+namespace {
+
+// A clock grid stepped over cycles as the process callback does: each tick sent on the frame it
+// is given (its frame on the count and its index kept).
+struct ClockRun {
+    struct Tick {
+        double frame;
+        std::uint64_t index;
+    };
+    PLMIDIClockGridFrames place;
+    std::vector<Tick> ticks;
+
+    void cycle(const PLMIDIClockGrid& g, const PLMIDIClockGridFrames::Cycle& c)
+    {
+        for (std::int64_t at = place.nextTick(g, c); at >= 0; at = place.nextTick(g, c)) {
+            ticks.push_back({c.firstFrame + double(at), place.next});
+            place.sent(c.firstFrame + double(at));
+        }
+    }
+    // The steps between the ticks heard, in frames.
+    std::vector<double> steps(std::size_t from = 0) const
+    {
+        std::vector<double> out;
+        for (std::size_t i = std::max<std::size_t>(from, 1); i < ticks.size(); ++i)
+            out.push_back(ticks[i].frame - ticks[i - 1].frame);
+        return out;
+    }
+};
+
+} // namespace
+
+// Ten minutes at 120 BPM on a server whose cycle estimates wobble, wander and drift against host
+// time as real ones do: every step between two ticks is the interval in frames within the
+// rounding (a receiver on the server hears them as evenly as a bare client's), each tick once and
+// in order, and the grid stays near host time on average: within the hold and the wander.
+TEST(PLMIDIClockGridFrames, TicksKeepTheirFramesWhateverTheEstimatesDo)
 {
     const struct {
         const char* what;
-        double rateOff;        // the frames' real rate against the nominal one
-        double wobbleFrames;   // how far each cycle's estimate is off, at most
+        double ppm;            // the frames' rate against host time, off the nominal one
+        double noiseFrames;    // each cycle's estimate off by up to this, at random
+        double wanderNs;       // a slow wander of the estimate (falling behind and catching up)
+        double nearNs;         // how near host time the ticks stay, past the first ten seconds
     } cases[] = {
-        {"nominal", 0, 0},
-        {"2 % slow", -0.02, 0},
-        {"4 % slow", -0.04, 0},
-        {"3 % fast", 0.03, 0},
-        {"3 % slow, wobbling estimate", -0.03, 1.0},
-        {"a few ppm slow, wobbling estimate", -0.00012, 1.0},
+        {"exact", 0, 0, 0, 0.1e6},
+        {"noisy estimate", 0, 3, 0, 0.3e6},
+        {"a very noisy estimate (a loaded machine)", 0, 48, 0, 3e6},
+        {"frames 100 ppm fast, noisy", 100, 3, 0, 3e6},
+        {"frames 150 ppm slow, noisy", -150, 3, 0, 3e6},
+        {"a wandering noisy estimate", 20, 3, 10e6, 14e6},
     };
     for (const auto& c : cases) {
-        const double nsPerFrame = 1e9 / (kNominalRate * (1 + c.rateOff));
-        const std::int64_t t0 = 5000000000000;   // any host time
-        const auto hostOf = [&](double frame) { return double(t0) + frame * nsPerFrame; };
-        // A slow wobble, as of a filtered estimate (over some 120 cycles).
-        const auto estimate = [&](std::uint64_t cycle) {
-            return std::int64_t(std::llround(hostOf(double(cycle * kCycleFrames)) +
-                                             c.wobbleFrames * nsPerFrame * std::sin(double(cycle) * 0.05)));
+        const double nsPerFrame = 1e9 / (kNominalRate * (1 + c.ppm * 1e-6));
+        const std::int64_t t0 = 5000000000000;
+        const double cycleNs = kCycleFrames * nsPerFrame;
+        const auto steady = [&](std::uint64_t cycle) {   // where the cycle starts in host time
+            const double t = double(cycle) * cycleNs;
+            return double(t0) + t + c.wanderNs * std::sin(t / 12e9 * 2 * M_PI);
+        };
+        std::uint32_t seed = 777;
+        const auto noise = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return (double(seed >> 8) / double(1u << 24) * 2 - 1) * c.noiseFrames * nsPerFrame;
         };
         const std::uint64_t interval = 2000000000ull / 96;
         const PLMIDIClockGrid grid{1, 1, std::uint64_t(t0) + 50000000, interval, ~0ull};
-        PLMIDIClockGridFrames place;
-        const double frameNs = 1e9 / kNominalRate;
-        std::uint64_t heard = 0, bad = 0;
-        double lastFrame = -1, lastStep = 0, worst = 0, worstStep = 0;
-        for (std::uint64_t cycle = 0; hostOf(double(cycle * kCycleFrames)) < double(t0) + 60e9; ++cycle) {
-            const PLMIDIClockGridFrames::Cycle window{double(cycle * kCycleFrames), kCycleFrames, estimate(cycle),
-                                                      estimate(cycle + 1), true, kNominalRate / 1e9};
-            for (std::int64_t at = place.nextTick(grid, window); at >= 0; at = place.nextTick(grid, window)) {
-                ASSERT_EQ(place.next, heard) << c.what << ": a tick left out or sent twice";
-                const double frame = window.firstFrame + double(at);
-                // In host time as a receiver in the same cycle reads it (by the cycle's estimate).
-                const double heardAt = double(window.start) + double(at) * double(window.end - window.start) / kCycleFrames;
-                const double off = heardAt - double(grid.anchor + heard * interval);
-                worst = std::max(worst, std::fabs(off) / frameNs);
-                bad += std::fabs(off) > 2 * frameNs ? 1 : 0;
-                if (heard >= 2)
-                    worstStep = std::max(worstStep, std::fabs((frame - lastFrame) - lastStep));
-                if (heard >= 1)
-                    lastStep = frame - lastFrame;
-                lastFrame = frame;
-                ++heard;
-                ++place.next;
+        ClockRun run;
+        double worstOff = 0;
+        std::int64_t start = std::llround(steady(0) + noise());
+        for (std::uint64_t cycle = 0; double(cycle) * cycleNs < 600e9; ++cycle) {
+            const std::int64_t end = std::llround(steady(cycle + 1) + noise());
+            const std::size_t before = run.ticks.size();
+            run.cycle(grid, {double(cycle * kCycleFrames), kCycleFrames, start, end, true, kNominalRate / 1e9});
+            for (std::size_t i = before; i < run.ticks.size(); ++i) {
+                const double at = run.ticks[i].frame - double(cycle * kCycleFrames);
+                const double heardAt = steady(cycle) + at * nsPerFrame;
+                if (double(cycle) * cycleNs > 10e9)
+                    worstOff = std::max(worstOff, std::fabs(heardAt - double(grid.anchor + run.ticks[i].index * interval)));
             }
+            start = end;
         }
-        EXPECT_GE(heard, 2870u) << c.what;
-        EXPECT_EQ(bad, 0u) << c.what << ": worst " << worst << " frames off";
-        // As a receiver on the server plays them: no step much longer or shorter than the one
-        // before (the rounding to frames, and a tick put back on its host time).
-        EXPECT_LE(worstStep, 3) << c.what << ": steps " << worstStep << " frames apart";
+        ASSERT_GE(run.ticks.size(), 28700u) << c.what;
+        for (std::size_t i = 0; i < run.ticks.size(); ++i)
+            ASSERT_EQ(run.ticks[i].index, i) << c.what << ": a tick left out or sent twice";
+        double worstStep = 0;
+        for (double step : run.steps())
+            worstStep = std::max(worstStep, std::fabs(step - 1000));
+        EXPECT_LE(worstStep, 1) << c.what << ": a step " << worstStep << " frames off the interval";
+        EXPECT_LE(worstOff, c.nearNs) << c.what << ": ns off host time";
     }
 }
 
-// A dummy server on a busy machine with no real-time scheduling: its frames fall behind host time
-// by up to 20 ms and catch up over seconds, each cycle's estimate is off by up to three frames
-// either way, and twice it jumps (by 5 ms, then 30 ms). A receiver playing the frames hears no
-// step stray from the one before by more than two frames, but in the first quarter second of the
-// grid and after a jump: the 5 ms one is followed over several ticks (steps strayed by at most 16
-// frames, not 240 at once), the 30 ms one puts the grid back on host time at once, dropping the
-// tick it passed. Past a second after those, the ticks stay within a millisecond of host time.
-TEST(PLMIDIClockGridFrames, AWanderingNoisyEstimateMovesTheTicksSmoothly)
+// The grid handed again, stopped, or replaced while it runs (every 1000 frames from frame 0,
+// cycles of 256): no tick twice, none closer to the one before than an interval allows (a grid
+// started again at its long-past anchor sent it at the cycle's start: steps of 1000, 128, 872).
+TEST(PLMIDIClockGridFrames, AGridHandedAgainGoesOnWithItsTicks)
 {
-    const double nsPerFrame = 1e9 / kNominalRate;
-    const std::int64_t t0 = 6000000000000;
-    const double cycleNs = kCycleFrames * nsPerFrame;
-    const auto steadyEstimate = [&](std::uint64_t cycle) {   // where the estimate wanders, without noise
-        const double t = double(cycle) * cycleNs;
-        return double(t0) + t + 20e6 * std::sin(t / 12e9 * 2 * M_PI) + (t > 20e9 ? 5e6 : 0) + (t > 40e9 ? 30e6 : 0);
+    constexpr double nsPerFrame = 1e9 / kNominalRate;
+    constexpr std::int64_t t0 = 7000000000000;
+    const auto hostOf = [](double frame) { return t0 + std::llround(frame * nsPerFrame); };
+    const auto window = [&](double f) {
+        return PLMIDIClockGridFrames::Cycle{f, kCycleFrames, hostOf(f), hostOf(f + kCycleFrames), true, kNominalRate / 1e9};
     };
-    std::uint32_t seed = 12345;
-    const auto noise = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return (double(seed >> 8) / double(1u << 24) * 2 - 1) * 3 * nsPerFrame;
+    const std::uint64_t interval = 20833333;   // 1000 frames, as 120 BPM's 2 s / 96 in whole ns
+    const PLMIDIClockGrid first{1, 1, std::uint64_t(hostOf(0)), interval, ~0ull};
+    const struct {
+        const char* what;
+        PLMIDIClockGrid then;   // handed from frame 16128 on (the last tick before it at 16000)
+        int stoppedCycles;      // stopped for that many cycles first
+        bool fresh;             // on a place that forgot everything (a port taken anew)
+        double minStep, maxStep;   // of every step
+        double firstAfter;      // where the first tick from frame 16128 on is
+    } cases[] = {
+        {"the same grid, a new serial", {1, 2, first.anchor, interval, ~0ull}, 0, false, 999, 1001, 17000},
+        {"stopped and handed again", first, 9, false, 999, 3001, 19000},
+        {"a downbeat on the same ticks, passed", {1, 3, first.anchor + 10 * interval, interval, ~0ull}, 0, false, 999, 1001, 17000},
+        {"a downbeat on the same ticks, ahead", {1, 4, first.anchor + 25 * interval, interval, ~0ull}, 0, false, 999, 9001, 25000},
+        {"a port taken anew", first, 0, true, 999, 1001, 17000},
+        {"a new grid 128 frames after a tick", {1, 5, std::uint64_t(hostOf(16128)), interval, ~0ull}, 0, false, 999, 1001, 17000},
+        {"a faster grid 128 frames after a tick", {1, 6, std::uint64_t(hostOf(16128)), interval * 4 / 5, ~0ull}, 0, false, 799, 1001, 16800},
+        {"a slower grid 700 frames after a tick", {1, 7, std::uint64_t(hostOf(16700)), interval * 5 / 4, ~0ull}, 0, false, 999, 1251, 17000},
     };
-    const auto since = [](double t, double from, double seconds) { return t >= from && t < from + seconds; };
-    const std::uint64_t interval = 2000000000ull / 96;
-    const PLMIDIClockGrid grid{1, 1, std::uint64_t(t0) + 50000000, interval, ~0ull};
-    PLMIDIClockGridFrames place;
-    std::uint64_t heard = 0;
-    double lastFrame = -1, lastStep = 0, worstSteady = 0, worstAfterSmallJump = 0, worstOff = 0;
-    std::int64_t start = std::llround(steadyEstimate(0) + noise());
-    for (std::uint64_t cycle = 0; double(cycle) * cycleNs < 60e9; ++cycle) {
-        const std::int64_t end = std::llround(steadyEstimate(cycle + 1) + noise());
-        const PLMIDIClockGridFrames::Cycle window{double(cycle * kCycleFrames), kCycleFrames, start, end, true,
-                                                  kNominalRate / 1e9};
-        const double t = double(cycle) * cycleNs;
-        for (std::int64_t at = place.nextTick(grid, window); at >= 0; at = place.nextTick(grid, window)) {
-            ASSERT_GE(place.next, heard) << "a tick sent twice";
-            if (place.next != heard) {   // the estimate jumped ahead: the ticks it passed are dropped
-                EXPECT_TRUE(since(t, 40e9, 0.1e9)) << "a tick left out at " << t / 1e9 << " s";
-                heard = place.next;
-            }
-            const double frame = window.firstFrame + double(at);
-            if (heard >= 2) {
-                const double stray = std::fabs((frame - lastFrame) - lastStep);
-                if (since(t, 20e9, 0.25e9))
-                    worstAfterSmallJump = std::max(worstAfterSmallJump, stray);
-                else if (!since(t, 0, 0.25e9) && !since(t, 40e9, 0.25e9))
-                    worstSteady = std::max(worstSteady, stray);
-            }
-            if (heard >= 1)
-                lastStep = frame - lastFrame;
-            lastFrame = frame;
-            const double heardAt = steadyEstimate(cycle) + double(at) * nsPerFrame;   // less the noise
-            if (!since(t, 0, 1e9) && !since(t, 20e9, 1e9) && !since(t, 40e9, 1e9))
-                worstOff = std::max(worstOff, std::fabs(heardAt - double(grid.anchor + heard * interval)));
-            ++heard;
-            ++place.next;
+    for (const auto& c : cases) {
+        ClockRun run;
+        double f = 0;
+        for (; f < 16128; f += kCycleFrames)
+            run.cycle(first, window(f));
+        ASSERT_EQ(run.ticks.back().frame, 16000) << c.what;
+        if (c.fresh)
+            run.place.reset();
+        const PLMIDIClockGrid stopped{1, 0};
+        for (int i = 0; i < c.stoppedCycles; ++i, f += kCycleFrames)
+            run.cycle(stopped, window(f));
+        const std::size_t from = run.ticks.size();
+        for (; f < 60000; f += kCycleFrames)
+            run.cycle(c.then, window(f));
+        ASSERT_GT(run.ticks.size(), from + 20) << c.what;
+        EXPECT_NEAR(run.ticks[from].frame, c.firstAfter, 1) << c.what;
+        const std::vector<double> steps = run.steps();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_GE(steps[i], c.minStep) << c.what << ": the step before tick " << i + 1 << " at " << run.ticks[i + 1].frame;
+            EXPECT_LE(steps[i], c.maxStep) << c.what << ": the step before tick " << i + 1 << " at " << run.ticks[i + 1].frame;
         }
-        start = end;
     }
-    EXPECT_GE(heard, 2870u);
-    EXPECT_LE(worstSteady, 2) << "frames between a step and the one before";
-    EXPECT_GT(worstAfterSmallJump, 2) << "the 5 ms jump is followed";
-    EXPECT_LE(worstAfterSmallJump, 16) << "frames between a step and the one before, after the 5 ms jump";
-    EXPECT_LT(worstOff, 1e6) << "ns off host time";
 }
 
-// A cycle lost (or a sender's lapse) drops the ticks more than a cycle past rather than sending
-// them late, and the grid goes on at its phase; the anchor of a new grid goes out even when past.
+// A cycle lost (or a sender's lapse) drops the ticks past rather than sending
+// them late, and the grid goes on at its phase; the anchor of a new grid goes out when just past,
+// but not when the grid began more than an interval ago.
 TEST(PLMIDIClockGridFrames, PastTicksAreDroppedAndTheAnchorOfANewGridGoesOut)
 {
     const double nsPerFrame = 1e9 / kNominalRate;
@@ -152,12 +173,19 @@ TEST(PLMIDIClockGridFrames, PastTicksAreDroppedAndTheAnchorOfANewGridGoesOut)
                                             t0 + std::llround((firstFrame + kCycleFrames) * nsPerFrame), true,
                                             kNominalRate / 1e9};
     };
+    {
+        const PLMIDIClockGrid justPast{1, 1, std::uint64_t(t0) - 2000000, 20833333, ~0ull};
+        PLMIDIClockGridFrames place;
+        EXPECT_EQ(place.nextTick(justPast, window(0)), 0) << "the anchor, just past, at once";
+        EXPECT_EQ(place.next, 0u);
+    }
     // A tick every 1000 frames from frame -3000.
     PLMIDIClockGrid grid{1, 1, std::uint64_t(t0) - 62500000, 20833333, ~0ull};
     PLMIDIClockGridFrames place;
-    EXPECT_EQ(place.nextTick(grid, window(0)), 0) << "the anchor, though past, at once";
-    ++place.next;
-    EXPECT_EQ(place.nextTick(grid, window(20480)), -1) << "ticks 1-23 are more than a cycle past";
+    EXPECT_EQ(place.nextTick(grid, window(0)), 0) << "tick 3 on frame 0: the anchor long past is not sent";
+    EXPECT_EQ(place.next, 3u);
+    place.sent(0);
+    EXPECT_EQ(place.nextTick(grid, window(20480)), -1) << "ticks 4-23 are past";
     EXPECT_EQ(place.next, 24u);
     EXPECT_EQ(place.nextTick(grid, window(20736)), -1);
     EXPECT_EQ(place.nextTick(grid, window(20992)), 8) << "tick 24 on frame 21000";
@@ -168,10 +196,9 @@ TEST(PLMIDIClockGridFrames, PastTicksAreDroppedAndTheAnchorOfANewGridGoesOut)
     EXPECT_EQ(place.nextTick(grid, window(20992)), -1) << "a stopped grid";
 }
 
-// One cycle's estimate off by more than kResyncNs (a server's filter caught on one bad period)
-// while the cycles around it are exact: no tick is lost (a jump that would drop one moves the
-// grid only once two cycles in a row see it; one that would not is followed at once); an
-// estimate that stays off moves the grid, dropping only the ticks it puts more than a cycle past.
+// One cycle's estimate far off (a server's filter caught on one bad period) while the cycles around
+// it are exact: no tick is lost or moved; an estimate that stays off by more than kResyncNs moves
+// the grid, dropping only the ticks it puts in the past.
 TEST(PLMIDIClockGridFrames, OneBadCycleEstimateLosesNoTick)
 {
     const double nsPerFrame = 1e9 / kNominalRate;
@@ -186,7 +213,7 @@ TEST(PLMIDIClockGridFrames, OneBadCycleEstimateLosesNoTick)
         {"one cycle 40 ms late", 40e6, 400, 401, false},
         {"one cycle 15 ms early", -15e6, 400, 401, false},
         {"one cycle 40 ms early", -40e6, 400, 401, false},
-        {"for good 40 ms late", 40e6, 400, ~0ull, true},
+        {"for good 100 ms late", 100e6, 400, ~0ull, true},
     };
     const std::uint64_t interval = 2000000000ull / 96;
     for (const auto& c : cases) {
@@ -207,15 +234,11 @@ TEST(PLMIDIClockGridFrames, OneBadCycleEstimateLosesNoTick)
                 dropped += place.next - heard;
                 heard = place.next;
                 if (!c.lost) {
-                    const double frame = window.firstFrame + double(at);
-                    // A tick the bad estimate puts earlier goes there (that is no loss); the rest are exact.
-                    const bool nearJump = cycle >= c.from && cycle <= c.to + 1;
-                    EXPECT_NEAR(frame, (50e6 + double(heard * interval)) / nsPerFrame,
-                                nearJump ? std::fabs(c.jumpNs) / nsPerFrame + 1.5 : 1.5)
+                    EXPECT_NEAR(window.firstFrame + double(at), (50e6 + double(heard * interval)) / nsPerFrame, 1.5)
                         << c.what << ": tick " << heard;
                 }
                 ++heard;
-                ++place.next;
+                place.sent(window.firstFrame + double(at));
             }
         }
         if (c.lost)
@@ -228,8 +251,8 @@ TEST(PLMIDIClockGridFrames, OneBadCycleEstimateLosesNoTick)
 
 namespace {
 
-// A quarter-frame grid stepped over exact cycles, as the process callback does (a new serial
-// starts it at its anchor): each tick's frame and bytes.
+// A quarter-frame grid stepped over exact cycles, as the process callback does: each tick's frame
+// and bytes.
 struct QuarterFrameRun {
     struct Tick {
         double frame;
@@ -238,15 +261,11 @@ struct QuarterFrameRun {
     };
     static constexpr std::int64_t kT0 = 9000000000000;
     PLMIDIClockGridFrames place;
-    std::uint64_t serial = 0;
     std::vector<Tick> ticks;
 
     static std::uint64_t hostOf(double frame) { return std::uint64_t(kT0 + std::llround(frame * 1e9 / kNominalRate)); }
     void run(const PLMIDIClockGrid& g, double fromFrame, double toFrame)
     {
-        if (g.serial != serial)
-            place.next = 0;
-        serial = g.serial;
         for (double f = fromFrame; f < toFrame; f += kCycleFrames) {
             const PLMIDIClockGridFrames::Cycle c{f, kCycleFrames, std::int64_t(hostOf(f)), std::int64_t(hostOf(f + kCycleFrames)),
                                                  true, kNominalRate / 1e9};
@@ -255,7 +274,7 @@ struct QuarterFrameRun {
                 EXPECT_EQ(PLMIDIClockGridFrames::tickBytes(g, place.next, bytes), 2u);
                 EXPECT_EQ(bytes[0], 0xF1);
                 ticks.push_back({f + double(at), place.next, bytes[1]});
-                ++place.next;
+                place.sent(f + double(at));
             }
         }
     }
@@ -332,7 +351,7 @@ TEST(PLMIDIClockGridFrames, QuarterFramesFollowTheirGrid)
         EXPECT_EQ(run.ticks[6].data, 0x6A) << r.what << ": hours 10";
     }
 
-    // Lost cycles (a server's lapse): the quarter frames more than a cycle past are dropped, on to
+    // Lost cycles (a server's lapse): the quarter frames past are dropped, on to
     // the next group of eight.
     QuarterFrameRun run;
     const PLMIDIClockGrid g = quarterFrames(1, 0, 30, 30, 3, 3600, 1e9);

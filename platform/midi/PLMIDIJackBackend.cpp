@@ -284,7 +284,7 @@ struct PLMIDIJackBackend::Session {
             writeGrid(e, {});
             e.owner.store(0, std::memory_order_relaxed);
             e.copy = {};
-            e.place.next = 0;
+            e.place.reset();
         }
     }
 
@@ -309,9 +309,7 @@ struct PLMIDIJackBackend::Session {
         std::atomic_thread_fence(std::memory_order_acquire);
         if (e.seq.load(std::memory_order_relaxed) != before)
             return;
-        if (g.serial != e.copy.serial || g.owner != e.copy.owner)
-            e.place.next = 0;   // a new grid starts at its anchor
-        e.copy = g;
+        e.copy = g;   // the place sees a new grid start, or go on with the ticks of the one before
     }
 
     static std::int64_t nextGridTick(Slot::Grid& e, jack_nframes_t frames, const CycleWindow& window)
@@ -388,7 +386,7 @@ struct PLMIDIJackBackend::Session {
                 if (!room)
                     break;
                 std::memcpy(room, bytes, length);
-                ++from->place.next;
+                from->place.sent(window.firstFrame + double(last));
                 ++ticks;
                 continue;
             }

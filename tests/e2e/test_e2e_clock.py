@@ -16,8 +16,21 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, ensure_jack, jack_ports, key, point_at, quietly,  # noqa: E402
-                      read_plist, run_cases, wait_for, wait_for_plist, xdotool)
+import mirx_e2e  # noqa: E402
+from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, ensure_jack, jack_log_mark, jack_ports, key, point_at,  # noqa: E402
+                      quietly, read_plist, run_cases, wait_for, wait_for_plist, xdotool)
+
+
+def kernel_stalls(client, mark):
+    """Cycles since `mark` (jack_log_mark()) in which the server logged `client` woken and not
+    given the CPU (its thread still waiting in libjack: the kernel's doing, not the client's);
+    None when the server's log is not this case's."""
+    if mark is None or jack_log_mark() is None:
+        return None
+    with open(mirx_e2e._jack_log[0], "rb") as f:
+        f.seek(mark)
+        said = f.read().decode("utf-8", "replace")
+    return said.count("client = %s was not finished, state = Triggered" % client)
 
 
 def peer_path(name="mirx_peer_jackclock"):
@@ -236,9 +249,10 @@ class ClockPlugin(AppCase):
         self.assertAlmostEqual(state["nodes"]["BPM"], 140.0, delta=1.0)
 
     def test_midi_clock_out_holds_its_frames_beside_a_bare_client_quiet_and_under_load(self):
-        # The app's clock and a bare JACK client's, both at 120 BPM, recorded by one outside client:
-        # the spread of the app's intervals stays within twice the bare one's (at least a frame)
-        # and under 1 ms, with the machine quiet and with busy loops on every core beside it.
+        # The app's clock and a bare JACK client's, both at 120 BPM, recorded by one outside client
+        # by the frame each clock came on, as a receiver on the server plays it: the spread of the
+        # app's intervals stays within twice the bare one's (at least a frame), and no clock comes
+        # between two, with the machine quiet and with busy loops on every core beside it.
         rec = self.launch_with_clock_peer("e2e-jitter", "clock in", "midiDestinations")
         bare = ClockPeer("e2e-bare")
         self.addCleanup(bare.close)
@@ -254,10 +268,8 @@ class ClockPlugin(AppCase):
             time.sleep(seconds)
             lines = rec.taken()[start:]
             out = []
-            # By the frame each clock came on (in ns at 48 kHz), as a receiver on the server plays
-            # it; and by the host time of that frame, as the server tells it.
-            for inp, field in (("0", 2), ("1", 2), ("1", 3)):
-                t = [int(l.split(" ")[field]) * (1e9 / 48000 if field == 2 else 1) for l in lines
+            for inp in ("0", "1"):   # by frames
+                t = [int(l.split(" ")[2]) for l in lines
                      if l.startswith("in %s " % inp) and l.endswith(" f8") and len(l.split(" ")) == 5]
                 gaps = [b - a for a, b in zip(t, t[1:])]
                 # 48 a second by host time; a server with no real-time scheduling, loaded, may run
@@ -266,35 +278,44 @@ class ClockPlugin(AppCase):
                 median = statistics.median(gaps)
                 # A clock lost with a lost cycle leaves a double gap: no jitter of the sender's.
                 dev = sorted(abs(g - median) for g in gaps if g < median * 1.5)
-                out.append((dev[len(dev) * 99 // 100], dev[-1], median))
-            return out
+                # A clock between two leaves two short gaps where one was.
+                extra = ["%d (%d, %d)" % (t[i + 1], a, b) for i, (a, b) in enumerate(zip(gaps, gaps[1:]))
+                         if a < median * 0.9 and b < median * 0.9]
+                out.append((dev[len(dev) * 99 // 100], dev[-1], median, extra))
+            return out, sum(1 for l in lines if l == "xrun")
 
-        frame = 1e9 / 48000
+        us = 1e6 / 48000   # a frame
+        seen = []
         for what, load in (("quiet", 0), ("under load", 30)):
-            busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(load)]
-            try:
-                (ours, ours_worst, interval), (base, base_worst, _), (wander, _, _) = spread(12)
-            finally:
-                for p in busy:
-                    p.kill()
-                    p.wait()
-            self.assertAlmostEqual(interval / 1e6, 2000.0 / 96, delta=0.5, msg=what)
-            detail = "%s: p99 ours %.0f us, bare %.0f us (%.0f us in host time); worst ours %.0f us, bare %.0f us" % (
-                what, ours / 1e3, base / 1e3, wander / 1e3, ours_worst / 1e3, base_worst / 1e3)
-            # Our clock keeps the app's host time; the bare client counts frames. Where the dummy
-            # server's frames wander against host time (no real-time scheduling, or a busy machine
-            # beside this case: a real time server's timer wakes late too), our ticks show on the
-            # frames what the bare one's host times show, which no host-timed sender can beat.
-            base = max(base, wander)
-            if not rec.realtime:
-                detail += " (no real-time server)"
-            if not load:
-                self.assertLessEqual(ours, 2 * max(base, frame), detail)
-                self.assertLess(ours, 1e6, detail)
-            else:
-                # Loaded, our process callback still finishes a cycle late now and then (the bare
-                # client does not): a clock may come one period late, never more.
-                self.assertLessEqual(ours, max(2 * base, 256 * frame + 2 * frame), detail)
+            # A window in which the kernel left our process thread waiting for a cycle says
+            # nothing of the clock (its events reach the recorder a cycle off): measured again, up
+            # to three windows.
+            for window in range(3):
+                busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(load)]
+                mark = jack_log_mark()
+                try:
+                    ((ours, ours_worst, interval, extra), (base, base_worst, _, _)), xruns = spread(12)
+                finally:
+                    for p in busy:
+                        p.kill()
+                        p.wait()
+                stalls = kernel_stalls("Mirx6", mark)
+                self.assertAlmostEqual(interval * us / 1e3, 2000.0 / 96, delta=0.5, msg=what)
+                detail = "%s: p99 ours %.0f us, bare %.0f us; worst ours %.0f us, bare %.0f us; %d extra clocks%s" % (
+                    what, ours * us, base * us, ours_worst * us, base_worst * us, len(extra),
+                    " (on frames %s after steps of; the recorder lost %d cycles)" % (", ".join(extra[:4]), xruns) if extra else "")
+                if stalls:
+                    detail += "; the kernel held our client in %d cycles" % stalls
+                if not rec.realtime:
+                    detail += " (no real-time server)"
+                sys.stderr.write(detail + "\n")
+                held = not extra and ours <= 2 * max(base, 1)
+                if held or not stalls:
+                    break
+            seen.append((detail, extra, ours, base))
+        for detail, extra, ours, base in seen:
+            self.assertEqual(extra, [], detail)
+            self.assertLessEqual(ours, 2 * max(base, 1), detail)
 
     def test_a_burst_of_clocks_leaves_the_tempo_in_range_and_internal_sane(self):
         peer = self.launch_with_clock_peer("e2e-burst", "clock out", "midiSources")

@@ -367,6 +367,64 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
     EXPECT_EQ(counted.locks.load(), 0) << "the MIDI back end's process work took a lock";
 }
 
+// A running clock's grid handed again (a new serial for the same measure, the grid stopped and
+// handed again after a few ticks, the same measure prepared again on a downbeat already sent):
+// the receiver hears the clocks on the same frames, none twice and none between two (its anchor
+// sent again at a cycle's start made steps of 1000, 128 and 872 frames).
+TEST_F(JackClockOut, AGridHandedAgainSendsNoTickBetweenTwo)
+{
+    const std::uint64_t measure = 2 * kSecond;   // 120 BPM in 4/4: 1000 frames a tick
+    const std::uint64_t interval = measure / 96;
+    QStringList bad{"no try"};
+    for (int i = 0; i < 2 * kTries && !bad.isEmpty(); ++i) {
+        while (ClockDSMIDIOutput::nowInNanoseconds() < out->lastTickTime() + ClockDSMIDIOutput::kGridLease + kSecond / 10)
+            QThread::msleep(10);
+        QList<Heard> got;
+        take(&got);
+        got.clear();
+        const std::uint64_t missed = backend->missedCycles();
+        const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
+        out->prepareClockWithMeasureDuration(measure, downbeat);
+        std::uint64_t lastCall = 0;
+        for (int tick = 0; tick < 100; ++tick) {
+            if (tick == 25)
+                out->setMeasureDuration(measure);
+            if (tick == 50)
+                out->stopTicks();
+            if (tick == 75)
+                out->prepareClockWithMeasureDuration(measure, downbeat + 20 * interval);
+            if (tick < 50 || tick > 55) {
+                lastCall = ClockDSMIDIOutput::nowInNanoseconds();
+                out->scheduleTicksToTime(lastCall + kSecond / 60);
+            }
+            QThread::msleep(16);
+        }
+        out->stopTicks();
+        QThread::msleep(200);
+        bool clean = take(&got);
+        bad.clear();
+        std::uint64_t previous = 0;
+        int heard = 0;
+        for (const Heard& h : got) {
+            if (h.input != 0 || h.hex != "f8")
+                continue;
+            ++heard;
+            // Whole intervals apart: one, or more where the grid was stopped.
+            const std::int64_t step = previous ? std::int64_t(h.frame - previous) : 1000;
+            const std::int64_t whole = (step + 500) / 1000;
+            if (whole < 1 || std::llabs(step - whole * 1000) > 1)
+                bad.append(QStringLiteral("a step of %1 frames at %2").arg(step).arg(h.frame));
+            previous = h.frame;
+        }
+        if (heard < 60)
+            bad.append(QStringLiteral("%1 clocks heard").arg(heard));
+        if (!bad.isEmpty() && (!clean || backend->missedCycles() != missed))
+            continue;   // the server's or the kernel's doing: made again
+        break;
+    }
+    EXPECT_TRUE(bad.isEmpty()) << qPrintable(bad.join("; "));
+}
+
 // The peer's own sending, which the clock-following tests rely on: 24 clocks per quarter note on
 // their frames, after a start, with song position and stop as asked.
 TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
