@@ -45,6 +45,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"PLAudioManager.handleAudioInputMenuNonChoice", "audio"},
     {"PLAudioManager.startAudioBandLevelsSource", "audio"},
     {"PLAudioManager.noteAudioInputChosen", "audio"},
+    {"PLAudioInputPopUps.addAudioInputSearchItem", "audio/panels"},
     {"ButtonViews.contextualMenu", "ui/items/views"},
     {"ButtonViews.hardwareLearnShowTab", "ui/items/views"},
     {"SliderView.makeDataSourceMenu", "ui/items/views"},
