@@ -9,6 +9,7 @@
 #include "media/playback/avf/PLAVFPlayerBackend.h"
 #include "media/playback/avf/tests/AVFTestMovies.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "media/players/movie/tests/ManualHostHolder.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
 #include "platform/testing/PLWaitFor.h"
@@ -24,24 +25,10 @@ namespace {
 constexpr double kOutputRate = 48000;
 constexpr uint32_t kBlockFrames = 256;
 
-struct ManualHost {
-    std::atomic<uint64_t> ticks{uint64_t(700) * 1000000000};
-    double seconds() const { return double(ticks.load()) * 1e-9; }
-};
-
 void expectAQuietAudioThread(const QString& movie, size_t tracks)
 {
-    ManualHost host;
-    PLMoviePlayerHolder::Settings settings;
-    settings.player.hostTicks = [&host] { return host.ticks.load(); };
-    PLMoviePlayerBackendClasses classes;
-    classes.fallback = {QStringLiteral("PLAVFPlayerBackend"), {}, [&host] {
-                            PLAVFPlayerBackend::Settings s;
-                            s.hostSeconds = [&host] { return host.seconds(); };
-                            return std::make_shared<PLAVFPlayerBackend>(s);
-                        }};
-    settings.player.backendClasses = classes;
-    const auto holder = PLMoviePlayerHolder::create(settings);
+    movietest::ManualHost host;
+    const auto holder = movietest::holderOnManualHost(host);
     ASSERT_TRUE(holder->loadFileAtPath(movie));
     ASSERT_TRUE(PLWaitFor([&] { return holder->loaded(); }));
     ASSERT_TRUE(holder->hasAudio());
@@ -64,7 +51,7 @@ void expectAQuietAudioThread(const QString& movie, size_t tracks)
     float peak = 0;
     const auto pull = [&] {
         const double at = start + double(block * kBlockFrames) / kOutputRate;
-        host.ticks.store(uint64_t(std::llround(at * 1e9)));
+        host.setSeconds(at);
         const PLAudioTime time = PLAudioTime::timeWithHostTime(at, block * kBlockFrames, kOutputRate);
         const bool rendered = holder->renderAudioToBuffer(*buffer, &time);
         ++block;

@@ -10,6 +10,7 @@
 #include "media/playback/avf/PLAVFPlayerBackend.h"
 #include "media/playback/avf/tests/AVFTestMovies.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "media/players/movie/tests/ManualHostHolder.h"
 #include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
@@ -42,12 +43,6 @@ QString clickMovie(const char* name, const QStringList& audioCodec, int audioRat
                              + audioCodec + QStringList{out};
     return avftest::runFFmpeg(args) ? out : QString();
 }
-
-struct ManualHost {
-    std::atomic<uint64_t> ticks{uint64_t(500) * 1000000000};
-    double seconds() const { return double(ticks.load()) * 1e-9; }
-    void setSeconds(double s) { ticks.store(uint64_t(std::llround(s * 1e9))); }
-};
 
 std::shared_ptr<PLAudioTrackSource> firstTrackSource(const PLMoviePlayerHolder& holder)
 {
@@ -85,17 +80,8 @@ void expectClicksOnTheirFlash(std::initializer_list<int64_t> pitchModes)
         ASSERT_FALSE(movie.path.isEmpty()) << "the ffmpeg tool could not make " << movie.name;
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << movie.name << ", rate " << c.rate << ", pitch mode " << c.pitchMode);
-            ManualHost host;
-            PLMoviePlayerHolder::Settings settings;
-            settings.player.hostTicks = [&host] { return host.ticks.load(); };
-            PLMoviePlayerBackendClasses classes;
-            classes.fallback = {QStringLiteral("PLAVFPlayerBackend"), {}, [&host] {
-                                    PLAVFPlayerBackend::Settings s;
-                                    s.hostSeconds = [&host] { return host.seconds(); };
-                                    return std::make_shared<PLAVFPlayerBackend>(s);
-                                }};
-            settings.player.backendClasses = classes;
-            const auto holder = PLMoviePlayerHolder::create(settings);
+            movietest::ManualHost host;
+            const auto holder = movietest::holderOnManualHost(host);
             ASSERT_TRUE(holder->loadFileAtPath(movie.path));
             ASSERT_TRUE(PLWaitFor([&] { return holder->loaded(); }));
             ASSERT_TRUE(holder->hasAudio());
