@@ -81,7 +81,6 @@ class WindowPlaces(unittest.TestCase):
 
 class InspectorPlaces(AppCase):
 
-    @unittest.skip("the Inspector still opens a few pixels, or all of its title bar, off the screen at times")
     def test_an_inspector_stored_off_every_screen_opens_whole_on_the_screen(self):
         size = screen_size()
         folder = tempfile.mkdtemp(prefix="mirx-e2e-places-")

@@ -200,7 +200,7 @@ QRect roundedFrame(QRectF f)
     return QRect(int(std::round(f.x())), int(std::round(f.y())), int(std::round(f.width())), int(std::round(f.height())));
 }
 
-constexpr int kNewWindowMargin = 24;   // between new windows and from the screen's edges
+constexpr int kNewWindowMargin = DragTabViewController::kWindowMargin;
 
 QRect primaryArea()
 {
@@ -237,7 +237,7 @@ bool keepsItsPlace(const QWindow* w)
 }
 
 // The frames of the windows up that keep their place, but `self` and any covering the area.
-QList<QRect> framesUp(const QRect& area, const QWidget* self)
+QList<QRect> framesUp(const QRect& area, const QWidget* self, bool outputsOnly = false)
 {
     QList<QRect> taken;
     auto take = [&](const QRect& frame) {
@@ -248,7 +248,7 @@ QList<QRect> framesUp(const QRect& area, const QWidget* self)
     for (const QWidget* other : QApplication::topLevelWidgets()) {
         if (const QWindow* handle = other->windowHandle())
             ofWidgets.append(handle);
-        if (other != self && keepsItsPlace(other))
+        if (!outputsOnly && other != self && keepsItsPlace(other))
             take(other->frameGeometry());
     }
     // The output windows are bare windows, no widgets: a workspace window opened over one would
@@ -265,6 +265,11 @@ std::optional<QPoint> DragTabViewController::freeSpotBesideOpenWindows(const QSi
                                                                       const QWidget* self)
 {
     return ModWinGeometry::firstFreeSpot(size, area, framesUp(area, self), kNewWindowMargin);
+}
+
+QList<QRect> DragTabViewController::windowFramesUp(const QRect& area, const QWidget* self, bool outputsOnly)
+{
+    return framesUp(area, self, outputsOnly);
 }
 
 namespace {
