@@ -2,7 +2,8 @@
 frames (title bar and borders included): the demo relaunched again and again with the same HOME
 opens every window where it was, inside the screen and off the output window; an Inspector whose
 stored frame lies off every screen opens whole on the screen when a shift-click inspects a slider;
-one never placed opens beside the other windows, over none of them. The lock window steps aside
+one never placed opens beside the other windows, over none of them; the Presets tab shown again
+opens none, a click on a preset does. The lock window steps aside
 while another program's window is brought to the front, and comes back with Mirx. The alert that
 Art-Net's port is taken comes up in front of every other window, whole on the screen.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_window_places.py WindowPlaces.test_the_demos_windows_come_back_where_they_were_launch_after_launch
@@ -110,6 +111,33 @@ class InspectorPlaces(AppCase):
         self.assertTrue(inside(inspector["frame"], size), "%r off the %dx%d screen" % (inspector, *size))
         over = [w for w in windows if w["name"] != "Inspector" and overlap(w["frame"], inspector["frame"])]
         self.assertEqual(over, [], "the Inspector at %r" % (inspector["frame"],))
+
+    def test_the_presets_tab_shown_again_opens_no_inspector_and_a_click_on_a_preset_does(self):
+        folder = os.path.dirname(self.media_path("x"))
+        screen = ScreenWidgets(folder)
+        app = self.launch(defaults=screen.defaults())
+        workspace = "<Unsaved Project>"
+
+        def tab(title):
+            screen.click(screen.scroll_to("the %r tab" % title, workspace, **{"class": "tab", "text": title}))
+            screen.find("the %r tab shown" % title, **{"class": "tab", "text": title, "current": True})
+
+        def no_inspector(when):
+            time.sleep(1.5)   # a few of the inspectors' refresh ticks
+            self.assertEqual(app.windows("Inspector"), [], "an Inspector window %s" % when)
+
+        tab("Presets")
+        screen.click(screen.scroll_to("the Presets tab's New button", workspace, name="newButton"))
+        row = screen.find("the new preset's row", **{"class": "row", "name": "presetsOutline"})
+        no_inspector("after New")
+        # Away and back: the preset the list selected is still only selected.
+        tab("Layers")
+        tab("Presets")
+        no_inspector("after the Presets tab was shown again")
+        # The performer chooses it: its trigger receiver shows in the Inspector.
+        screen.click(screen.scroll_to("the new preset's row", workspace, **{"class": "row", "name": "presetsOutline",
+                                                                           "text": row["text"]}))
+        wait_for(lambda: app.windows("Inspector"), 20, lambda: "the Inspector window (windows: %r)" % app.windows())
 
 
 class LockOnADesktop(AppCase):
