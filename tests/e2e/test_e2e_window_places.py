@@ -3,7 +3,8 @@ frames (title bar and borders included): the demo relaunched again and again wit
 opens every window where it was, inside the screen and off the output window; an Inspector whose
 stored frame lies off every screen opens whole on the screen when a shift-click inspects a slider;
 one never placed opens beside the other windows, over none of them; the Presets tab shown again
-opens none, a click on a preset does. The lock window steps aside
+opens none, a click on a preset does; a plugin made from the plus menu opens off the workspace
+window and in front of the windows it meets. The lock window steps aside
 while another program's window is brought to the front, and comes back with Mirx. The alert that
 Art-Net's port is taken comes up in front of every other window, whole on the screen.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_window_places.py WindowPlaces.test_the_demos_windows_come_back_where_they_were_launch_after_launch
@@ -138,6 +139,28 @@ class InspectorPlaces(AppCase):
         screen.click(screen.scroll_to("the new preset's row", workspace, **{"class": "row", "name": "presetsOutline",
                                                                            "text": row["text"]}))
         wait_for(lambda: app.windows("Inspector"), 20, lambda: "the Inspector window (windows: %r)" % app.windows())
+
+
+class NewWindows(AppCase):
+
+    def test_a_plugin_made_from_the_plus_menu_opens_off_the_workspace_window_and_in_front(self):
+        folder = os.path.dirname(self.media_path("x"))
+        screen = ScreenWidgets(folder)
+        app = self.launch(defaults=screen.defaults())
+        workspace = "<Unsaved Project>"
+        # The menu's item lies over the workspace window, which floats over the other windows.
+        screen.add_plugin("Cue List", window=workspace)
+        wait_for(lambda: app.windows("Cue List"), 20, lambda: "the Cue List window (windows: %r)" % app.windows())
+        settled_frames_of(app)
+        windows = app.windows()
+        made = next(w for w in windows if w["name"] == "Cue List")
+        space = next(w for w in windows if w["name"] == workspace)
+        self.assertFalse(overlap(made["frame"], space["frame"]), "the Cue List at %r over the workspace window at %r"
+                         % (made["frame"], space["frame"]))
+        order = stacking()
+        above = [w for w in windows if w["id"] in order and order.index(w["id"]) > order.index(made["id"])
+                 and overlap(w["frame"], made["frame"])]
+        self.assertEqual(above, [], "over the new Cue List at %r" % (made["frame"],))
 
 
 class LockOnADesktop(AppCase):
