@@ -14,9 +14,12 @@
 #include "ui/workspace/InspWorkspace.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -97,23 +100,57 @@ void keepOnScreen(QWidget* window)
 }
 
 // Runs `shown` as the window is about to map (Qt sends the show event before it maps a window),
-// so that a window moved there shows at its new place only.
+// so that a window moved there shows at its new place only; then runs `framed` on the moves and
+// exposures of the next seconds, when the window manager's frame around it becomes known (it is
+// not before the window maps, and a window placed by a guess of it may stand partly off the screen).
 class BeforeShow : public QObject {
 public:
-    BeforeShow(QWidget* window, std::function<void()> shown) : window_(window), shown_(std::move(shown))
+    static constexpr int kFramingMs = 2000;
+    BeforeShow(QWidget* window, std::function<void()> shown, std::function<void()> framed)
+        : window_(window), shown_(std::move(shown)), framed_(std::move(framed))
     {
         window->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == window_ && event->type() == QEvent::Show && window_->isWindow())
+        if (!window_ || !window_->isWindow())
+            return false;
+        if (watched == window_ && event->type() == QEvent::Show) {
             shown_();
+            since_.start();
+            if (QWindow* handle = window_->windowHandle(); handle && handle != handle_) {
+                handle_ = handle;
+                handle->installEventFilter(this);
+            }
+            // Also when neither a move nor an exposure comes after the frame.
+            for (int ms : {300, 1000, kFramingMs})
+                QTimer::singleShot(ms, this, [this] { framedSoon(); });
+        } else if ((watched == window_ && event->type() == QEvent::Move) || (watched == handle_ && event->type() == QEvent::Expose)) {
+            framedSoon();
+        }
         return false;
     }
 
 private:
+    void framedSoon()
+    {
+        if (pending_ || !since_.isValid() || since_.elapsed() > kFramingMs + 100)
+            return;
+        pending_ = true;
+        // After the window system's own handling of the event.
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            if (window_ && window_->isVisible())
+                framed_();
+        });
+    }
+
     QPointer<QWidget> window_;
+    QPointer<QWindow> handle_;
     std::function<void()> shown_;
+    std::function<void()> framed_;
+    QElapsedTimer since_;
+    bool pending_ = false;
 };
 
 bool locked()
@@ -153,7 +190,45 @@ void AppWindows::make(const QString& title, std::function<bool()> requestQuit)
     inspectorChainWindow_->setWindowTitle(QStringLiteral("Inspector"));
     inspectorChainWindow_->resize(340, 300);
     inspectorWindow_ = inspectorChainWindow_.get();
-    inspectorShowFilter_ = std::make_unique<BeforeShow>(inspectorWindow_, [this] { placeInspectorForShow(); });
+    inspectorShowFilter_ = std::make_unique<BeforeShow>(inspectorWindow_, [this] { placeInspectorForShow(); },
+                                                        [this] { keepInspectorWholeOnScreen(); });
+}
+
+// Where the frame of a window shows most, and the area where a frame of that size lies whole there.
+namespace {
+QRect wholeIn(QRect frame)
+{
+    const QList<QRect> areas = screenAreas();
+    QRect in = areas.value(0);
+    const auto shown = [&](const QRect& s) { return s.intersected(frame).width() * s.intersected(frame).height(); };
+    for (const QRect& s : areas)
+        if (shown(s) > shown(in))
+            in = s;
+    if (in.isEmpty())
+        return frame;
+    frame.moveLeft(std::clamp(frame.left(), in.left(), std::max(in.left(), in.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), in.top(), std::max(in.top(), in.bottom() + 1 - frame.height())));
+    return frame;
+}
+} // namespace
+
+// Once the window manager has framed the inspector, a frame placed by a guess of it that sticks
+// out of the screen comes whole onto it.
+void AppWindows::keepInspectorWholeOnScreen()
+{
+    QWidget* w = inspectorWindow_;
+    if (!w || !w->isVisible())
+        return;
+    const QRect frame = w->frameGeometry();
+    if (frame == w->geometry())
+        return;   // not framed yet
+    const QRect whole = wholeIn(frame);
+    if (whole.topLeft() == frame.topLeft())
+        return;
+    auto& chains = InspectorChainManager::mainManager();
+    const bool byApp = chains.inspectorWindowWhereAppPutIt();
+    placeContentAt(w, w->geometry().topLeft() + whole.topLeft() - frame.topLeft());
+    chains.noteInspectorWindowPlaced(byApp);
 }
 
 // The inspector shows where the performer put it; where only the launch put it, on a free spot
@@ -168,17 +243,14 @@ void AppWindows::placeInspectorForShow()
     const QMargins m = frameMargins(w, workspaceWindow_);
     const QPoint content(m.left(), m.top());
     QRect frame(w->geometry().topLeft() - content, w->size().grownBy(m));
-    if (inspectorPlacedAt_ && *inspectorPlacedAt_ == w->geometry().topLeft())
+    const bool byApp = inspectorPlacedAt_ && *inspectorPlacedAt_ == w->geometry().topLeft();
+    if (byApp)
         if (const auto at = DragTabViewController::freeSpotBesideOpenWindows(frame.size(), area, w))
             frame.moveTopLeft(*at);
     inspectorPlacedAt_.reset();
-    QRect in = area;
-    for (const QRect& s : screenAreas())
-        if (s.intersected(frame).width() * s.intersected(frame).height() > in.intersected(frame).width() * in.intersected(frame).height())
-            in = s;
-    frame.moveLeft(std::clamp(frame.left(), in.left(), std::max(in.left(), in.right() + 1 - frame.width())));
-    frame.moveTop(std::clamp(frame.top(), in.top(), std::max(in.top(), in.bottom() + 1 - frame.height())));
-    placeContentAt(w, frame.topLeft() + content);
+    placeContentAt(w, wholeIn(frame).topLeft() + content);
+    if (byApp)
+        InspectorChainManager::mainManager().noteInspectorWindowPlaced(true);
 }
 
 void AppWindows::setTitle(const QString& title)
@@ -228,6 +300,7 @@ void AppWindows::placeWindowsApart()
         keepOnScreen(inspectorWindow_);
         if (!inspectorWindow_->isVisible())
             inspectorPlacedAt_ = inspectorWindow_->geometry().topLeft();
+        InspectorChainManager::mainManager().noteInspectorWindowPlaced(true);
     }
 }
 
@@ -297,8 +370,10 @@ void AppWindows::restoreWindowPositions(bool place)
             placeContentAt(window, WindowPositions::ontoNearestScreen(frame, screenAreas()) + QPoint(m.left(), m.top()));
         }
         restored_.insert(*key, WindowPositions::Restored{*stored, window->geometry().topLeft()});
-        if (window == inspectorWindow_)
+        if (window == inspectorWindow_) {
             inspectorPlacedAt_.reset();
+            InspectorChainManager::mainManager().noteInspectorWindowPlaced(false);
+        }
     }
 }
 

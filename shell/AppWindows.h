@@ -63,6 +63,7 @@ private:
     // window still hidden where it was at termination keeps what was stored.
     void restoreWindowPositions(bool place);
     void placeInspectorForShow();
+    void keepInspectorWholeOnScreen();
 
     std::unique_ptr<QWidget> workspaceChainWindow_;
     std::unique_ptr<QWidget> inspectorChainWindow_;

@@ -2,7 +2,9 @@
 frames (title bar and borders included): the demo relaunched again and again with the same HOME
 opens every window where it was, inside the screen and off the output window; an Inspector whose
 stored frame lies off every screen opens whole on the screen when a shift-click inspects a slider;
-one never placed opens beside the other windows, over none of them. The lock window steps aside
+one never placed opens beside the other windows, over none of them; the Presets tab shown again
+opens none, a click on a preset does; a plugin made from the plus menu opens off the workspace
+window and in front of the windows it meets. The lock window steps aside
 while another program's window is brought to the front, and comes back with Mirx. The alert that
 Art-Net's port is taken comes up in front of every other window, whole on the screen.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_window_places.py WindowPlaces.test_the_demos_windows_come_back_where_they_were_launch_after_launch
@@ -81,7 +83,6 @@ class WindowPlaces(unittest.TestCase):
 
 class InspectorPlaces(AppCase):
 
-    @unittest.skip("the Inspector still opens a few pixels, or all of its title bar, off the screen at times")
     def test_an_inspector_stored_off_every_screen_opens_whole_on_the_screen(self):
         size = screen_size()
         folder = tempfile.mkdtemp(prefix="mirx-e2e-places-")
@@ -111,6 +112,55 @@ class InspectorPlaces(AppCase):
         self.assertTrue(inside(inspector["frame"], size), "%r off the %dx%d screen" % (inspector, *size))
         over = [w for w in windows if w["name"] != "Inspector" and overlap(w["frame"], inspector["frame"])]
         self.assertEqual(over, [], "the Inspector at %r" % (inspector["frame"],))
+
+    def test_the_presets_tab_shown_again_opens_no_inspector_and_a_click_on_a_preset_does(self):
+        folder = os.path.dirname(self.media_path("x"))
+        screen = ScreenWidgets(folder)
+        app = self.launch(defaults=screen.defaults())
+        workspace = "<Unsaved Project>"
+
+        def tab(title):
+            screen.click(screen.scroll_to("the %r tab" % title, workspace, **{"class": "tab", "text": title}))
+            screen.find("the %r tab shown" % title, **{"class": "tab", "text": title, "current": True})
+
+        def no_inspector(when):
+            time.sleep(1.5)   # a few of the inspectors' refresh ticks
+            self.assertEqual(app.windows("Inspector"), [], "an Inspector window %s" % when)
+
+        tab("Presets")
+        screen.click(screen.scroll_to("the Presets tab's New button", workspace, name="newButton"))
+        row = screen.find("the new preset's row", **{"class": "row", "name": "presetsOutline"})
+        no_inspector("after New")
+        # Away and back: the preset the list selected is still only selected.
+        tab("Layers")
+        tab("Presets")
+        no_inspector("after the Presets tab was shown again")
+        # The performer chooses it: its trigger receiver shows in the Inspector.
+        screen.click(screen.scroll_to("the new preset's row", workspace, **{"class": "row", "name": "presetsOutline",
+                                                                           "text": row["text"]}))
+        wait_for(lambda: app.windows("Inspector"), 20, lambda: "the Inspector window (windows: %r)" % app.windows())
+
+
+class NewWindows(AppCase):
+
+    def test_a_plugin_made_from_the_plus_menu_opens_off_the_workspace_window_and_in_front(self):
+        folder = os.path.dirname(self.media_path("x"))
+        screen = ScreenWidgets(folder)
+        app = self.launch(defaults=screen.defaults())
+        workspace = "<Unsaved Project>"
+        # The menu's item lies over the workspace window, which floats over the other windows.
+        screen.add_plugin("Cue List", window=workspace)
+        wait_for(lambda: app.windows("Cue List"), 20, lambda: "the Cue List window (windows: %r)" % app.windows())
+        settled_frames_of(app)
+        windows = app.windows()
+        made = next(w for w in windows if w["name"] == "Cue List")
+        space = next(w for w in windows if w["name"] == workspace)
+        self.assertFalse(overlap(made["frame"], space["frame"]), "the Cue List at %r over the workspace window at %r"
+                         % (made["frame"], space["frame"]))
+        order = stacking()
+        above = [w for w in windows if w["id"] in order and order.index(w["id"]) > order.index(made["id"])
+                 and overlap(w["frame"], made["frame"])]
+        self.assertEqual(above, [], "over the new Cue List at %r" % (made["frame"],))
 
 
 class LockOnADesktop(AppCase):

@@ -7,6 +7,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/windows/ModWinGeometry.h"
 
@@ -201,7 +202,7 @@ QRect roundedFrame(QRectF f)
     return QRect(int(std::round(f.x())), int(std::round(f.y())), int(std::round(f.width())), int(std::round(f.height())));
 }
 
-constexpr int kNewWindowMargin = 24;   // between new windows and from the screen's edges
+constexpr int kNewWindowMargin = DragTabViewController::kWindowMargin;
 
 QRect primaryArea()
 {
@@ -238,7 +239,7 @@ bool keepsItsPlace(const QWindow* w)
 }
 
 // The frames of the windows up that keep their place, but `self` and any covering the area.
-QList<QRect> framesUp(const QRect& area, const QWidget* self)
+QList<QRect> framesUp(const QRect& area, const QWidget* self, bool outputsOnly = false)
 {
     QList<QRect> taken;
     auto take = [&](const QRect& frame) {
@@ -249,7 +250,7 @@ QList<QRect> framesUp(const QRect& area, const QWidget* self)
     for (const QWidget* other : QApplication::topLevelWidgets()) {
         if (const QWindow* handle = other->windowHandle())
             ofWidgets.append(handle);
-        if (other != self && keepsItsPlace(other))
+        if (!outputsOnly && other != self && keepsItsPlace(other))
             take(other->frameGeometry());
     }
     // The output windows are bare windows, no widgets: a workspace window opened over one would
@@ -266,6 +267,11 @@ std::optional<QPoint> DragTabViewController::freeSpotBesideOpenWindows(const QSi
                                                                       const QWidget* self)
 {
     return ModWinGeometry::firstFreeSpot(size, area, framesUp(area, self), kNewWindowMargin);
+}
+
+QList<QRect> DragTabViewController::windowFramesUp(const QRect& area, const QWidget* self, bool outputsOnly)
+{
+    return framesUp(area, self, outputsOnly);
 }
 
 namespace {
@@ -304,6 +310,18 @@ QRect DragTabViewController::calculateWindowFrameWithStartingPoint(const QPointF
     const bool upper = p.y() <= a.y() + a.height() / 2.0;   // Qt's y grows downward
     const bool right = p.x() >= a.x() + a.width() / 2.0;
     QRectF f(right ? p.x() - W : p.x(), upper ? p.y() : p.y() - H, W, H);
+    // Off the two floating inspector windows, which would stay over it: the workspace window at
+    // least 600 high, the inspector's top 500, each from its top edge.
+    auto& chains = InspectorChainManager::mainManager();
+    const auto frameOf = [](const QWidget* w, int minHeight, int height) {
+        if (!w)
+            return QRectF();
+        const QRect r = w->frameGeometry();
+        return QRectF(r.x(), r.y(), r.width(), height > 0 ? height : std::max(r.height(), minHeight));
+    };
+    for (const QRectF& avoid : {frameOf(chains.workspaceChainWindow(), 600, 0), frameOf(chains.inspectorChainWindow(), 0, 500)})
+        for (QRectF meet = f.intersected(avoid); meet.width() > 0 && meet.height() > 0; meet = f.intersected(avoid))
+            f.translate(right ? -meet.width() : meet.width(), 0);
     f.translate(right ? -50 : 50, 0);
     return roundedFrame(f);
 }
@@ -337,8 +355,10 @@ void DragTabViewController::openInNewWindowFromEventCoords(const std::optional<Q
     w->setGeometry(frame);
     w->addController(shared_from_this());
     w->selectController(this);
+    // In front, without taking the keyboard.
     w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->show();
+    w->raise();
     freeSpotFrame_ = placed ? w->geometry() : QRect();
 }
 

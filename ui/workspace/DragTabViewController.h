@@ -89,7 +89,10 @@ public:
     // Where a new window of `size` first fits in `area`, apart from the windows up that keep their
     // place, the output windows among them (not `self`, dialogs, menus, overlays or a window
     // covering the area).
+    static constexpr int kWindowMargin = 24;   // between the windows a new one keeps apart from, and from the screen's edges
     static std::optional<QPoint> freeSpotBesideOpenWindows(const QSize& size, const QRect& area, const QWidget* self);
+    // The frames of those windows (outputsOnly: of the output windows alone).
+    static QList<QRect> windowFramesUp(const QRect& area, const QWidget* self, bool outputsOnly = false);
     // After the user closed the tab, and after a snapshot took the controller out of its window.
     virtual void postCloseWindowCallback() {}
 

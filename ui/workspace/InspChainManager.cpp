@@ -6,7 +6,9 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/ThemeColorStore.h"
+#include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/InspWorkspace.h"
+#include "ui/workspace/windows/ModWinGeometry.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -17,6 +19,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 
 // ---- chain view
@@ -222,23 +226,46 @@ int menuBarHeight(QWidget* window)
     return menuBarSize(window).height();
 }
 
-// The height a window's content may take from its top edge down to the bottom of the available
-// area of its screen (the task bar's and the frame's bottom border left out); 0 without a screen.
-int roomBelowTop(const QWidget* window)
+// The available area of the screen a window's content rect is on; empty without a screen.
+QRect screenAreaOf(const QWidget* window, const QRect& geometry)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return 0;
-    const QRect geometry = window->geometry();
+        return {};
     const QScreen* screen = QGuiApplication::screenAt(geometry.topLeft());
     if (!screen)
         screen = window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The window manager's title bar and borders around a window; for one it has not framed (yet),
+// those around the other chain window, which it frames alike.
+QMargins frameMarginsOf(const QWidget* window)
+{
+    auto& chains = InspectorChainManager::mainManager();
+    for (const QWidget* w : {window, static_cast<const QWidget*>(chains.inspectorChainWindow()), static_cast<const QWidget*>(chains.workspaceChainWindow())}) {
+        if (!w || !w->isVisible())
+            continue;
+        const QRect f = w->frameGeometry();
+        const QRect g = w->geometry();
+        const QMargins m(std::max(0, g.left() - f.left()), std::max(0, g.top() - f.top()), std::max(0, f.right() - g.right()),
+                         std::max(0, f.bottom() - g.bottom()));
+        if (!m.isNull())
+            return m;
+    }
+    return {};
+}
+
+// The height a window's content at `geometry` may take from its top edge down to the bottom of the
+// available area of its screen (the task bar's and the frame's bottom border left out); 0 without
+// a screen.
+int roomBelowTop(const QWidget* window, const QRect& geometry)
+{
+    const QRect area = screenAreaOf(window, geometry);
+    if (area.isEmpty())
         return 0;
-    const QRect area = screen->availableGeometry();
-    const int bottomBorder = window->isVisible() ? std::max(0, window->frameGeometry().bottom() - geometry.bottom()) : 0;
-    return std::max(0, area.bottom() + 1 - std::max(geometry.top(), area.top()) - bottomBorder);
+    return std::max(0, area.bottom() + 1 - std::max(geometry.top(), area.top()) - frameMarginsOf(window).bottom());
 }
 
 // Refits a chain window after it moved: the room below its top edge changed.
@@ -427,17 +454,19 @@ void InspectorChainManager::chainSizeChanged(ObjectChain* chain)
     const int top = bar.height();
     const QRect old = window->geometry();
     // A folded chain leaves the bar; a chain taller than the room down to the screen's bottom
-    // scrolls, so that every panel stays reachable.
+    // scrolls, so that every panel stays reachable. Never narrower than its menu bar, whose last
+    // menus would be cut.
     const bool folded = scroll->isHidden();
-    const int room = roomBelowTop(window) - top;
     int height = folded ? 0 : view->height();
     int width = view->width();
+    QRect fitted(old.x(), old.y(), std::max(width, bar.width()), height + top);
+    const int limit = window == inspectorChainWindow_ ? _placeGrowingInspectorWindow(window, old, fitted) : INT_MAX;
+    const int room = std::min(roomBelowTop(window, fitted), limit) - top;
     if (room > 0 && height > room) {
         height = room;
         width += scroll->verticalScrollBar()->sizeHint().width();
     }
-    // Never narrower than its menu bar, whose last menus would be cut.
-    const QRect fitted(old.x(), old.y(), std::max(width, bar.width()), height + top);
+    fitted.setSize(QSize(std::max(width, bar.width()), height + top));
     if (fitted != old)
         window->setGeometry(fitted);
     const QRect area(0, top, fitted.width(), height);
@@ -454,15 +483,68 @@ void InspectorChainManager::chainSizeChanged(ObjectChain* chain)
             window->raise();
             window->activateWindow();
             if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+                // By the content's rect: move() places the frame only once the window manager
+                // framed the window, which it has not yet.
                 const QRect area = screen->availableGeometry();
-                QRect frame = window->frameGeometry();
+                const QMargins m = frameMarginsOf(window);
+                const QRect was = window->geometry().marginsAdded(m);
+                QRect frame = was;
                 frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
                 frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
-                if (frame.topLeft() != window->frameGeometry().topLeft())
-                    window->move(frame.topLeft());
+                if (frame.topLeft() != was.topLeft()) {
+                    const bool byApp = inspectorWindowWhereAppPutIt();
+                    window->setGeometry(frame.marginsRemoved(m));
+                    noteInspectorWindowPlaced(byApp);
+                }
             }
         });
     }
+}
+
+int InspectorChainManager::_placeGrowingInspectorWindow(QWidget* window, const QRect& old, QRect& fitted)
+{
+    if (appPlacedAt_ && window->geometry().topLeft() != *appPlacedAt_ && appPlacedTime_.isValid()
+        && appPlacedTime_.elapsed() < 1500)
+        appPlacedAt_ = window->geometry().topLeft();   // the window manager framing it
+    const QRect area = screenAreaOf(window, old);
+    if (area.isEmpty() || (fitted.width() <= old.width() && fitted.height() <= old.height()))
+        return INT_MAX;
+    const QMargins m = frameMarginsOf(window);
+    const QRect before = old.marginsAdded(m);
+    const QRect want = fitted.marginsAdded(m);
+    const QList<QRect> others = DragTabViewController::windowFramesUp(area, window);
+    const bool coversMore = std::any_of(others.begin(), others.end(),
+                                        [&](const QRect& r) { return r.intersects(want) && !r.intersects(before); });
+    // Grown over another window: where the app put it, it goes whole to a free spot instead.
+    if (coversMore && inspectorWindowWhereAppPutIt())
+        if (const auto at = ModWinGeometry::firstFreeSpot(want.size(), area, others, DragTabViewController::kWindowMargin)) {
+            fitted.moveTopLeft(*at + QPoint(m.left(), m.top()));
+            appPlacedAt_ = fitted.topLeft();
+            appPlacedTime_.start();
+            return INT_MAX;
+        }
+    // Else it grows down to above the output windows it would newly cover, and scrolls: the show
+    // stays in sight unless the performer put the inspector over it.
+    int bottom = INT_MAX;
+    for (const QRect& o : DragTabViewController::windowFramesUp(area, window, true))
+        if (o.intersects(want) && !o.intersects(before) && o.top() > want.top())
+            bottom = std::min(bottom, o.top() - DragTabViewController::kWindowMargin);
+    return bottom == INT_MAX ? INT_MAX : std::max(0, bottom - m.bottom() - fitted.top());
+}
+
+void InspectorChainManager::noteInspectorWindowPlaced(bool byApp)
+{
+    if (byApp && inspectorChainWindow_) {
+        appPlacedAt_ = inspectorChainWindow_->geometry().topLeft();
+        appPlacedTime_.start();
+    } else {
+        appPlacedAt_.reset();
+    }
+}
+
+bool InspectorChainManager::inspectorWindowWhereAppPutIt() const
+{
+    return appPlacedAt_ && inspectorChainWindow_ && inspectorChainWindow_->geometry().topLeft() == *appPlacedAt_;
 }
 
 void InspectorChainManager::setWorkspaceChainShown(bool shown)

@@ -17,12 +17,14 @@
 #include "platform/basics/MutLockArray.h"
 #include "ui/workspace/InspObject.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class QScrollArea;
 class QTimer;
@@ -103,6 +105,12 @@ public:
     bool inspectorChainWindowClosedAutomatically() const { return closedAutomatically_.load(); }
     void setInspectorChainWindowClosedAutomatically(bool closed) { closedAutomatically_.store(closed); }
     bool finishedWakingUp() const { return finishedWakingUp_.load(); }
+    // Main thread. The floating window stands where the app put it (the launch, a free spot), or
+    // where the performer or a stored frame did (byApp false): only a window the app placed moves
+    // aside when it grows over another window. The window manager's moves right after a
+    // placement keep it the app's.
+    void noteInspectorWindowPlaced(bool byApp);
+    bool inspectorWindowWhereAppPutIt() const;
 
     // Tests: the pacer's clock, and a fresh manager state (registry emptied, chains dropped).
     void _setClockForTests(PLSecondsClock clock);
@@ -114,6 +122,10 @@ private:
     ObjectChain::Ptr _chainFor(bool workspace) const;
     void _updateChainViewSize(const ObjectChain::Ptr& chain);
     void _recalculateObjectLocations(const ObjectChain::Ptr& chain);
+    // Where the floating window's grown content rect goes (fitted's corner) and how high its
+    // content may be from there: apart from the windows it would newly cover when the app placed
+    // it, else no lower than above the output windows it would newly cover.
+    int _placeGrowingInspectorWindow(QWidget* window, const QRect& old, QRect& fitted);
 
     static MutLockArray<std::shared_ptr<InspectorObject>>& _registry();
 
@@ -131,4 +143,6 @@ private:
     std::atomic<bool> finishedWakingUp_{false};
     QPointer<QWidget> inspectorChainWindow_;
     QPointer<QWidget> workspaceChainWindow_;
+    std::optional<QPoint> appPlacedAt_;
+    QElapsedTimer appPlacedTime_;
 };

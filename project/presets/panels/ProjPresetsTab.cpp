@@ -355,6 +355,16 @@ void ProjPresetsTab::showAndInspectNamed(const QString& kind, const QString& nam
         selectPreset(list_->findPresetWithName(name));
 }
 
+void ProjPresetsTab::refreshForTab()
+{
+    if (deleted_)
+        return;
+    if (PLMasterPreset::firstInspectedObject())
+        refresh();
+    else if (outline_ && rowHeightSlider_)
+        outline_->setCustomRowHeight(rowHeightSlider_->value());
+}
+
 void ProjPresetsTab::refresh()
 {
     if (deleted_)

@@ -67,7 +67,10 @@ public:
 
     // ---- WorkspaceTabList
     QWidget* listView() override;
-    void refreshForTab() override { refresh(); }
+    // Showing the tab is not choosing a preset: the selection handling runs again only while presets
+    // are inspected, so a preset the list selected by itself opens no inspector and ends no other
+    // inspection.
+    void refreshForTab() override;
     // Every one of the eight buttons gets this same description.
     void setUIItemDescription(const QString& description) override;
     void showAndInspectNamed(const QString& kind, const QString& name) override;
