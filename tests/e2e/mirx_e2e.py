@@ -22,9 +22,9 @@ build/Mirx6-test (MIRX6 names another), which is Mirx6 with the hooks of shell/T
 The X display and the JACK server are those the caller exports (DISPLAY, JACK_DEFAULT_SERVER); when
 one is missing, or MIRX_E2E_OWN_SERVERS=1 (as the suite sets, so that cases run side by side), the
 harness starts a private one for the process. The X servers it starts run a window manager
-(openbox with settings of the harness's own, start_window_manager), as a performer's desktop does:
-windows are framed, placed and stacked by it, and a window's x, y, w, h are its own, without the
-frame (its "frame" entry holds the frame).
+(openbox with settings of the harness's own, start_window_manager) where the case file asks for
+it (window_manager_wanted), as a performer's desktop does: windows are framed, placed and stacked
+by it. A window's x, y, w, h are its own, without the frame (its "frame" entry holds the frame).
 A new case usually needs only a MirxApp with its defaults and a few of the helpers.
 """
 import atexit
@@ -235,7 +235,8 @@ def _start_xvfb():
         raise RuntimeError("Xvfb did not start")
     os.environ["DISPLAY"] = ":" + number
     os.environ["MIRX_E2E_SCREEN_SIZE"] = "1920x1080"
-    _started.append(start_window_manager(os.environ["DISPLAY"]))
+    if window_manager_wanted():
+        _started.append(start_window_manager(os.environ["DISPLAY"]))
     return os.environ["DISPLAY"]
 
 
@@ -267,6 +268,13 @@ _OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
   <applications></applications>
 </openbox_config>
 """
+
+
+def window_manager_wanted():
+    """Whether the X servers the harness starts run the window manager: the case files of the
+    performer's desktop ask for it (MIRX_E2E_WINDOW_MANAGER=1, set before their first window),
+    and MIRX_E2E_WINDOW_MANAGER=1 in the environment puts every case under it."""
+    return os.environ.get("MIRX_E2E_WINDOW_MANAGER", "0") == "1"
 
 
 def start_window_manager(display, timeout=30):
@@ -1067,7 +1075,7 @@ class DummyScreens(_Closing):
             self.proc.kill()
             raise RuntimeError("Xorg with the dummy driver did not start: " + self.log_text()[-800:])
         self.display = ":" + number
-        self.wm = start_window_manager(self.display)
+        self.wm = start_window_manager(self.display) if window_manager_wanted() else None
         self._saved = {k: os.environ.get(k) for k in ("DISPLAY", "MIRX_E2E_SCREEN_SIZE")}
         os.environ["DISPLAY"] = self.display
         if second:

@@ -16,6 +16,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+os.environ["MIRX_E2E_WINDOW_MANAGER"] = "1"   # these cases are of a desktop with a window manager
 from mirx_e2e import (AppCase, ScreenWidgets, key, make_counter_movie, point_at, read_plist, run_cases,  # noqa: E402
                       screen_size, wait_for, xdotool)
 from test_e2e_projects import ProjectHooks  # noqa: E402

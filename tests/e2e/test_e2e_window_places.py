@@ -18,6 +18,7 @@ import unittest
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+os.environ["MIRX_E2E_WINDOW_MANAGER"] = "1"   # these cases are of a desktop with a window manager
 from mirx_e2e import (ARTNET_PORT, AppCase, ScreenWidgets, end_process, inspect_top_layer_opacity,  # noqa: E402
                       make_still, run_cases, screen_size, stacking, tk_window, wait_for, xdotool)
 from test_e2e_newcomer import DemoLaunch, inside, overlap  # noqa: E402
