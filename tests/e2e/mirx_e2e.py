@@ -1832,6 +1832,19 @@ class ScreenWidgets:
         wait_for(lambda: not [w for w in self.now()["windows"] if w["title"] == title], timeout,
                  "the %r dialog to close" % title)
 
+    def wheel_point(self, window):
+        """Where the wheel scrolls the window's content: over its vertical scroll bar that spans most
+        of its height (a wheel over a tab strip or a pop-up would change that instead), else over
+        its lowest rows still on the screen (not the window manager's border below them)."""
+        x, y, w, h = self.window(window)["rect"]
+        bottom = min(y + h, screen_size()[1])
+        bars = [b["rect"] for b in self.find_all(**{"class": "QScrollBar", "window": window})
+                if b["rect"][3] > b["rect"][2] and b["rect"][3] > (bottom - y) // 2 and b["rect"][1] < bottom - 20]
+        if bars:
+            bx, by, bw, bh = max(bars, key=lambda r: r[3])
+            return bx + bw // 2, min(by + bh, bottom) - 20
+        return x + 4, bottom - 40
+
     def scroll_to(self, what, window, tries=60, **match):
         """Turns the mouse wheel over the window's lower part, down or up, until the widget shows
         whole inside the window and the screen; answers its entry."""
@@ -1846,7 +1859,7 @@ class ScreenWidgets:
             found, (x, y, w, h), off = where()
             if not off:
                 return found
-            xdotool("mousemove", x + 4, y + h - 40)
+            xdotool("mousemove", *self.wheel_point(window))
             xdotool("click", "4" if off < 0 else "5")
             time.sleep(0.1)
         return wait_for(lambda: where()[2] == 0 and where()[0], 5, "%s scrolled into the window %r" % (what, window))
