@@ -1699,18 +1699,23 @@ class ScreenWidgets:
         if not at or at in mine or not mine:
             return entry
         # A window that floats over the others (the workspace and inspector windows do) still
-        # covers it: it is dragged out from under that one, to its right, as a performer would.
+        # covers it: it is dragged out from under that one, to its right, or to its left where the
+        # screen has no room on the right, as a performer would.
         cover = window_geometry(at)[1]
         own = window_geometry(mine[0])
         if not own:
             return entry
         dx = cover[0] + cover[2] + 10 - own[1][0]
+        if own[1][0] + dx + own[1][2] > screen_size()[0]:
+            dx = cover[0] - 10 - (own[1][0] + own[1][2])
         xdotool("windowmove", mine[0], own[0][0] + dx, own[0][1])
-        moved = dict(entry, rect=[entry["rect"][0] + dx] + list(entry["rect"][1:]))
+        # A framed window lands by its frame, a border or a title bar off: where it went is read back.
+        ex, ey, ew, eh = entry["rect"]
         keys = {k: v for k, v in entry.items() if k in ("class", "name", "text", "window")}
-        wait_for(lambda: any(w["rect"] == moved["rect"] for w in self.find_all(**keys)), 10,
-                 "%r moved out from under the window over it" % (keys,))
-        point_at(x + dx, y)
+        moved = wait_for(lambda: next((w for w in self.find_all(**keys) if w["rect"][2:] == [ew, eh]
+                                       and abs(w["rect"][0] - ex - dx) <= 40 and abs(w["rect"][1] - ey) <= 40), None), 10,
+                         "%r moved out from under the window over it" % (keys,))
+        point_at(x + moved["rect"][0] - ex, y + moved["rect"][1] - ey)
         return moved
 
     def click(self, entry, button=1, double=False):
