@@ -280,12 +280,16 @@ def start_window_manager(display, timeout=30):
     env = dict(os.environ, DISPLAY=display, HOME=folder, XDG_CONFIG_HOME=folder, XDG_CACHE_HOME=folder,
                XDG_DATA_HOME=folder)
     env.pop("SESSION_MANAGER", None)
-    wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL, preexec_fn=_ends_with_the_case, cwd=folder)
+    log = os.path.join(folder, "openbox.log")
+    with open(log, "wb") as out:
+        wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=out, stderr=out,
+                              preexec_fn=_ends_with_the_case, cwd=folder)
 
     def managing():
         if wm.poll() is not None:
-            raise RuntimeError("openbox ended with %s on %s" % (wm.returncode, display))
+            with open(log, errors="replace") as f:
+                said = f.read()[-2000:]
+            raise RuntimeError("openbox ended with %s on %s: %s" % (wm.returncode, display, said.strip() or "(it said nothing)"))
         out = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
                              text=True, timeout=10).stdout
         return "window id #" in out
