@@ -288,12 +288,16 @@ def start_window_manager(display, timeout=30):
     env = dict(os.environ, DISPLAY=display, HOME=folder, XDG_CONFIG_HOME=folder, XDG_CACHE_HOME=folder,
                XDG_DATA_HOME=folder)
     env.pop("SESSION_MANAGER", None)
-    wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL, preexec_fn=_ends_with_the_case, cwd=folder)
+    log = os.path.join(folder, "openbox.log")
+    with open(log, "wb") as out:
+        wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=out, stderr=out,
+                              preexec_fn=_ends_with_the_case, cwd=folder)
 
     def managing():
         if wm.poll() is not None:
-            raise RuntimeError("openbox ended with %s on %s" % (wm.returncode, display))
+            with open(log, errors="replace") as f:
+                said = f.read()[-2000:]
+            raise RuntimeError("openbox ended with %s on %s: %s" % (wm.returncode, display, said.strip() or "(it said nothing)"))
         out = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
                              text=True, timeout=10).stdout
         return "window id #" in out
@@ -1707,18 +1711,23 @@ class ScreenWidgets:
         if not at or at in mine or not mine:
             return entry
         # A window that floats over the others (the workspace and inspector windows do) still
-        # covers it: it is dragged out from under that one, to its right, as a performer would.
+        # covers it: it is dragged out from under that one, to its right, or to its left where the
+        # screen has no room on the right, as a performer would.
         cover = window_geometry(at)[1]
         own = window_geometry(mine[0])
         if not own:
             return entry
         dx = cover[0] + cover[2] + 10 - own[1][0]
+        if own[1][0] + dx + own[1][2] > screen_size()[0]:
+            dx = cover[0] - 10 - (own[1][0] + own[1][2])
         xdotool("windowmove", mine[0], own[0][0] + dx, own[0][1])
-        moved = dict(entry, rect=[entry["rect"][0] + dx] + list(entry["rect"][1:]))
+        # A framed window lands by its frame, a border or a title bar off: where it went is read back.
+        ex, ey, ew, eh = entry["rect"]
         keys = {k: v for k, v in entry.items() if k in ("class", "name", "text", "window")}
-        wait_for(lambda: any(w["rect"] == moved["rect"] for w in self.find_all(**keys)), 10,
-                 "%r moved out from under the window over it" % (keys,))
-        point_at(x + dx, y)
+        moved = wait_for(lambda: next((w for w in self.find_all(**keys) if w["rect"][2:] == [ew, eh]
+                                       and abs(w["rect"][0] - ex - dx) <= 40 and abs(w["rect"][1] - ey) <= 40), None), 10,
+                         "%r moved out from under the window over it" % (keys,))
+        point_at(x + moved["rect"][0] - ex, y + moved["rect"][1] - ey)
         return moved
 
     def click(self, entry, button=1, double=False):
@@ -1840,6 +1849,19 @@ class ScreenWidgets:
         wait_for(lambda: not [w for w in self.now()["windows"] if w["title"] == title], timeout,
                  "the %r dialog to close" % title)
 
+    def wheel_point(self, window):
+        """Where the wheel scrolls the window's content: over its vertical scroll bar that spans most
+        of its height (a wheel over a tab strip or a pop-up would change that instead), else over
+        its lowest rows still on the screen (not the window manager's border below them)."""
+        x, y, w, h = self.window(window)["rect"]
+        bottom = min(y + h, screen_size()[1])
+        bars = [b["rect"] for b in self.find_all(**{"class": "QScrollBar", "window": window})
+                if b["rect"][3] > b["rect"][2] and b["rect"][3] > (bottom - y) // 2 and b["rect"][1] < bottom - 20]
+        if bars:
+            bx, by, bw, bh = max(bars, key=lambda r: r[3])
+            return bx + bw // 2, min(by + bh, bottom) - 20
+        return x + 4, bottom - 40
+
     def scroll_to(self, what, window, tries=60, **match):
         """Turns the mouse wheel over the window's lower part, down or up, until the widget shows
         whole inside the window and the screen; answers its entry."""
@@ -1854,7 +1876,7 @@ class ScreenWidgets:
             found, (x, y, w, h), off = where()
             if not off:
                 return found
-            xdotool("mousemove", x + 4, y + h - 40)
+            xdotool("mousemove", *self.wheel_point(window))
             xdotool("click", "4" if off < 0 else "5")
             time.sleep(0.1)
         return wait_for(lambda: where()[2] == 0 and where()[0], 5, "%s scrolled into the window %r" % (what, window))

@@ -120,14 +120,15 @@ class LiveInputPanels(AppCase):
 
     def in_sight(self, what, anchor, **match):
         """The panel's widget, once whole above the screen's bottom: the workspace chain may reach
-        below it, so the wheel is turned over the anchor (a widget of the panel) meanwhile."""
+        below it, so the wheel is turned over the window of the anchor (a widget of the panel)
+        meanwhile."""
         bottom = screen_size()[1]
 
         def shown():
             entry = self.screen.find_still(what, **match)
             if entry["rect"][1] + entry["rect"][3] <= bottom:
                 return entry
-            point_at(*self.screen.centre(self.screen.find("the panel", name=anchor)))
+            point_at(*self.screen.wheel_point(self.screen.find("the panel", name=anchor)["window"]))
             xdotool("click", "--repeat", "3", "5")
             return None
         return wait_for(shown, 30, "%s scrolled into sight" % what)

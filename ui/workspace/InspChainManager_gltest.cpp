@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -346,4 +347,44 @@ TEST_F(InspChainTest, ChainWindowsStopAtTheScreensBottomAndScrollTheRest)
         << floating.frameGeometry().bottom();
     EXPECT_EQ(floating.geometry().top(), top);
     EXPECT_TRUE(settles([&] { return m.chainScrollArea(m.inspectorChain().get())->verticalScrollBar()->isVisible(); }));
+}
+
+// The floating window grows where it covers no output window (a bare window, as the canvas's): one
+// the app placed goes whole to a free spot; one the performer placed stops above the output window
+// and scrolls the rest.
+TEST_F(InspChainTest, TheFloatingWindowGrowsOffTheOutputWindow)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    for (const bool byApp : {false, true}) {
+        SCOPED_TRACE(byApp ? "placed by the app" : "placed by the performer");
+        InspectorChainManager::_resetForTests();
+        QWidget inspector, main;
+        const QPoint at = area.topLeft() + QPoint(100, 100);
+        inspector.setGeometry(QRect(at, QSize(10, 10)));
+        main.setGeometry(area.left() + 1500, area.top() + 100, 10, 10);
+        m.awakeFromNib(&inspector, &main);
+        QWindow output;
+        output.setGeometry(QRect(at + QPoint(0, 400), QSize(320, 180)));
+        output.show();
+        ASSERT_TRUE(settles([&] { return output.isExposed(); }));
+        m.noteInspectorWindowPlaced(byApp);
+        auto tall = panelInspector("Tall", {250, 600});
+        tall->inspectThisObject(thing);
+        InspectorChainManager::refreshInspectorsNow();
+        ASSERT_TRUE(settles([&] { return inspector.isVisible(); }));
+        EXPECT_TRUE(settles([&] { return !inspector.frameGeometry().intersects(output.frameGeometry()); }))
+            << inspector.frameGeometry().y() << " + " << inspector.frameGeometry().height();
+        const bool scrolls = m.chainScrollArea(m.inspectorChain().get())->verticalScrollBar()->isVisible();
+        if (byApp) {
+            EXPECT_EQ(inspector.height(), 600);
+            EXPECT_FALSE(scrolls);
+        } else {
+            EXPECT_EQ(inspector.geometry().topLeft(), at);
+            EXPECT_TRUE(settles([&] { return m.chainScrollArea(m.inspectorChain().get())->verticalScrollBar()->isVisible(); }));
+        }
+        tall->uninspectAll();
+        InspectorChainManager::refreshInspectorsNow();
+    }
 }
