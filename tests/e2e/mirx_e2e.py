@@ -30,6 +30,7 @@ A new case usually needs only a MirxApp with its defaults and a few of the helpe
 import atexit
 import ctypes
 import fcntl
+import glob
 import os
 import plistlib
 import re
@@ -386,6 +387,14 @@ def _start_jackd(name, period, log_path=None):
     has as many servers as libjack allows ("Too many servers already active": other programs', or
     cases' going): it waits up to a minute, starting it again each time it ended."""
     deadline = time.monotonic() + 60
+    if name.startswith("mirx-e2e-slot"):
+        # The slot is this process's: what a killed server of its name left (its socket and its
+        # clients' semaphores) is nobody's.
+        for left in glob.glob("/dev/shm/jack_%s_*" % name) + glob.glob("/dev/shm/jack_sem.*_%s_*" % name):
+            try:
+                os.remove(left)
+            except OSError:
+                pass
     while True:
         log = open(log_path, "ab") if log_path else tempfile.TemporaryFile()
         try:
