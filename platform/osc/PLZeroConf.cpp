@@ -55,6 +55,31 @@ namespace {
 
 constexpr AvahiIfIndex kAnyInterface = -1;   // every network interface
 
+// The browser whose Avahi callback this thread runs, with that poll's lock already held: a
+// callback that advertises or withdraws there (a resolved OSC service relabels an input of ours)
+// must not take it again.
+thread_local const void* tInCallbackOf = nullptr;
+struct InCallback {
+    explicit InCallback(const void* impl) : outer_(tInCallbackOf) { tInCallbackOf = impl; }
+    ~InCallback() { tInCallbackOf = outer_; }
+    const void* const outer_;
+};
+
+// The poll's lock of `impl`, unless this thread holds it already.
+struct PollLock {
+    PollLock(const void* impl, AvahiThreadedPoll* poll) : poll_(tInCallbackOf == impl ? nullptr : poll)
+    {
+        if (poll_)
+            avahi_threaded_poll_lock(poll_);
+    }
+    ~PollLock()
+    {
+        if (poll_)
+            avahi_threaded_poll_unlock(poll_);
+    }
+    AvahiThreadedPoll* const poll_;
+};
+
 void clientChanged(AvahiClient*, AvahiClientState state, void* userdata)
 {
     auto* impl = static_cast<PLZeroConf::Impl*>(userdata);
@@ -67,6 +92,7 @@ void resolverDone(AvahiServiceResolver* r, AvahiIfIndex, AvahiProtocol, AvahiRes
                   AvahiLookupResultFlags, void* userdata)
 {
     auto* impl = static_cast<PLZeroConf::Impl*>(userdata);
+    const InCallback in(impl);
     if (event == AVAHI_RESOLVER_FOUND && address && address->proto == AVAHI_PROTO_INET && port != 0) {
         char text[AVAHI_ADDRESS_STR_MAX];
         avahi_address_snprint(text, sizeof text, address);
@@ -79,6 +105,7 @@ void browsed(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protoco
              const char* type, const char* domain, AvahiLookupResultFlags, void* userdata)
 {
     auto* impl = static_cast<PLZeroConf::Impl*>(userdata);
+    const InCallback in(impl);
     switch (event) {
     case AVAHI_BROWSER_NEW:
         if (!avahi_service_resolver_new(impl->client, interface, protocol, name, type, domain, AVAHI_PROTO_INET,
@@ -165,7 +192,7 @@ int PLZeroConf::advertise(const QString& name, std::uint16_t port)
 {
     if (!isAvailable() || port == 0)
         return 0;
-    avahi_threaded_poll_lock(impl_->poll);
+    const PollLock lock(impl_.get(), impl_->poll);
     int token = 0;
     AvahiEntryGroup* group = avahi_entry_group_new(impl_->client, groupChanged, impl_.get());
     const QByteArray n = name.toUtf8().left(63);
@@ -180,7 +207,6 @@ int PLZeroConf::advertise(const QString& name, std::uint16_t port)
         if (group)
             avahi_entry_group_free(group);
     }
-    avahi_threaded_poll_unlock(impl_->poll);
     return token;
 }
 
@@ -188,10 +214,9 @@ void PLZeroConf::withdraw(int token)
 {
     if (!token || !impl_->available)
         return;
-    avahi_threaded_poll_lock(impl_->poll);
+    const PollLock lock(impl_.get(), impl_->poll);
     if (AvahiEntryGroup* group = impl_->groups.take(token))
         avahi_entry_group_free(group);
-    avahi_threaded_poll_unlock(impl_->poll);
 }
 
 int PLZeroConf::startBrowsing(Resolved resolved, Removed removed)
@@ -205,7 +230,7 @@ int PLZeroConf::startBrowsing(Resolved resolved, Removed removed)
     }
     if (!isAvailable())
         return number;
-    avahi_threaded_poll_lock(impl_->poll);
+    const PollLock lock(impl_.get(), impl_->poll);
     if (!impl_->browser) {
         impl_->browser = avahi_service_browser_new(impl_->client, kAnyInterface, AVAHI_PROTO_INET, impl_->type.constData(),
                                                    nullptr, AvahiLookupFlags(0), browsed, impl_.get());
@@ -214,15 +239,13 @@ int PLZeroConf::startBrowsing(Resolved resolved, Removed removed)
                   avahi_strerror(avahi_client_errno(impl_->client)));
     }
     impl_->browsing.store(impl_->browser != nullptr);
-    avahi_threaded_poll_unlock(impl_->poll);
     return number;
 }
 
 void PLZeroConf::stopBrowsing(int callbacks)
 {
     // Under the poll's lock no callback is running, and the ones after it find none to call.
-    if (impl_->available)
-        avahi_threaded_poll_lock(impl_->poll);
+    const PollLock lock(impl_.get(), impl_->available ? impl_->poll : nullptr);
     bool ours = true;
     {
         std::lock_guard g(impl_->callbacksLock);
@@ -238,8 +261,6 @@ void PLZeroConf::stopBrowsing(int callbacks)
         impl_->browser = nullptr;
         impl_->browsing.store(false);
     }
-    if (impl_->available)
-        avahi_threaded_poll_unlock(impl_->poll);
 }
 
 bool PLZeroConf::isBrowsing() const { return impl_->browsing.load(); }
