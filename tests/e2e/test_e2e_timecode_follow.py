@@ -113,8 +113,7 @@ class TimecodeFollow(AppCase):
             px, py, pw, ph = pane["rect"]
             if entry["rect"][1] >= py and entry["rect"][1] + entry["rect"][3] <= min(py + ph, screen_size()[1]):
                 return entry
-            x, y, w, h = screen.window(WORKSPACE)["rect"]
-            xdotool("mousemove", x + 4, min(y + h, screen_size()[1]) - 40)
+            xdotool("mousemove", *screen.wheel_point(WORKSPACE))
             xdotool("click", "5")
             xdotool("mousemove", px + pw // 2, min(py + ph // 2, screen_size()[1] - 10))
             xdotool("click", "5")

@@ -212,7 +212,9 @@ class GridEchoVelocity(AppCase):
             app = self.launch(defaults=dict(screen.defaults(), testHookPlugin=surface))
             window = wait_for(lambda: next(iter(w for w in app.windows() if KIND in w["name"]), None), 20,
                               lambda: "the surface's window (windows %r)" % app.windows())
-            xdotool("windowmove", "--sync", window["id"], 0, 40)
+            # At the left, beside the workspace window, which floats over the windows it meets.
+            space = wait_for(lambda: app.windows("<Unsaved Project>"), 20, "the workspace window")[0]["frame"]
+            xdotool("windowmove", "--sync", window["id"], space[0] + space[2] + 10, 40)
 
             def velocities():
                 return [int(v) for v in re.findall(r"pitch +60, velocity +(\d+)", "\n".join(dump.taken()))]

@@ -34,15 +34,15 @@ class WindowInputPanel(AppCase):
 
         # The panel, with the size its padding and limit leave, then the preview of the tap.
         size_line = screen.find_still("the panel's size line", name="winInputSizeLabel", text="size: 120 x 80")
-        # The workspace chain may reach below the screen: scrolled over the panel until the
-        # preview is in sight.
+        # The workspace chain may reach below the screen: its window is scrolled until the preview
+        # is in sight.
         bottom = screen_size()[1]
 
         def preview_in_sight():
             entry = screen.find("the preview", name="assetPreviewImage")
             if entry["rect"][1] + entry["rect"][3] <= bottom:
                 return entry
-            point_at(*screen.centre(screen.find("the panel's size line", name="winInputSizeLabel")))
+            point_at(*screen.wheel_point(screen.find("the panel's size line", name="winInputSizeLabel")["window"]))
             xdotool("click", "--repeat", "3", "5")
             return None
         wait_for(preview_in_sight, 20, "the preview scrolled into sight")

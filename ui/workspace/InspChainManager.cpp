@@ -515,14 +515,23 @@ int InspectorChainManager::_placeGrowingInspectorWindow(QWidget* window, const Q
     const QList<QRect> others = DragTabViewController::windowFramesUp(area, window);
     const bool coversMore = std::any_of(others.begin(), others.end(),
                                         [&](const QRect& r) { return r.intersects(want) && !r.intersects(before); });
-    // Grown over another window: where the app put it, it goes whole to a free spot instead.
-    if (coversMore && inspectorWindowWhereAppPutIt())
-        if (const auto at = ModWinGeometry::firstFreeSpot(want.size(), area, others, DragTabViewController::kWindowMargin)) {
-            fitted.moveTopLeft(*at + QPoint(m.left(), m.top()));
-            appPlacedAt_ = fitted.topLeft();
-            appPlacedTime_.start();
-            return INT_MAX;
+    // Grown over another window: where the app put it, it goes to a free spot instead, whole, or
+    // as tall as one leaves room for (down to a useful height) with the rest scrolling.
+    if (coversMore && inspectorWindowWhereAppPutIt()) {
+        constexpr int kStep = 40, kLeast = 300;
+        const int least = std::min(want.height(), kLeast);
+        for (int h = want.height();; h = std::max(least, h - kStep)) {
+            if (const auto at = ModWinGeometry::firstFreeSpot(QSize(want.width(), h), area, others,
+                                                              DragTabViewController::kWindowMargin)) {
+                fitted.moveTopLeft(*at + QPoint(m.left(), m.top()));
+                appPlacedAt_ = fitted.topLeft();
+                appPlacedTime_.start();
+                return h == want.height() ? INT_MAX : h - m.top() - m.bottom();
+            }
+            if (h == least)
+                break;
         }
+    }
     // Else it grows down to above the output windows it would newly cover, and scrolls: the show
     // stays in sight unless the performer put the inspector over it.
     int bottom = INT_MAX;

@@ -124,7 +124,8 @@ private:
     void _recalculateObjectLocations(const ObjectChain::Ptr& chain);
     // Where the floating window's grown content rect goes (fitted's corner) and how high its
     // content may be from there: apart from the windows it would newly cover when the app placed
-    // it, else no lower than above the output windows it would newly cover.
+    // it and a free spot has room, else no lower than above the output windows it would newly
+    // cover.
     int _placeGrowingInspectorWindow(QWidget* window, const QRect& old, QRect& fitted);
 
     static MutLockArray<std::shared_ptr<InspectorObject>>& _registry();
