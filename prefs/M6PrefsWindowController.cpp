@@ -1,7 +1,7 @@
 #include "prefs/M6PrefsWindowController.h"
 
 #include "platform/foundation/PLLog.h"
-#include "platform/foundation/PLRunAlertPanel.h"
+#include "platform/foundation/PLAlertBox.h"
 #include "prefs/M6PrefsPaneController.h"
 #include "prefs/M6PrefsPaneLoader.h"
 

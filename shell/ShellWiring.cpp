@@ -30,6 +30,7 @@
 #include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLAlertBox.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "plugins/core/kinds/CommDisplay.h"
 #include "plugins/core/kinds/Performance.h"
@@ -238,7 +239,7 @@ void setSeams()
     });
 
     // The real screens, alerts and drags, where tests put their own.
-    PLFoundationSeams::alertResponder.set(&PLShowAlert);
+    PLFoundationSeams::alertBox.set(&PLShowAlert);
 }
 
 } // namespace ShellWiring

@@ -7,7 +7,7 @@
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/testing/PLWaitFor.h"
 #include "ui/controls/PLPopUpButton.h"
-#include "ui/controls/models/ControlsSeams.h"
+#include "ui/controls/ControlsMenuSeams.h"
 #include "ui/controls/views/PLNSTableView.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/PLSystemMenus.h"

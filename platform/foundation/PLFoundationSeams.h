@@ -5,9 +5,14 @@
 
 namespace PLFoundationSeams {
 
-// Answers every modal alert (PLRunAlert) on the calling thread; unset, PLShowAlert does. The
-// shell sets PLShowAlert; tests and headless runs set their own answers.
+// Answers every modal alert (PLRunAlert) on the calling thread; unset, the alert box does. Tests
+// and headless runs set their own answers.
 inline const PLSeam<PLAlertAnswer(const PLAlertRequest& request)> alertResponder{"Foundation.alertResponder"};
+
+// Shows an alert nobody answered for: the message box (PLShowAlert, PLAlertBox.h) is a widget, which
+// foundation may not link, so the shell and the widget tests' main set it. Unset, the alert is
+// logged and answered with its first button.
+inline const PLSeam<PLAlertAnswer(const PLAlertRequest& request)> alertBox{"Foundation.alertBox"};
 
 // Ends every pass still drawing (display links a swap left stopping in the background, a render
 // thread) before the application object goes, for a main that may include no subsystem: the test

@@ -1,10 +1,10 @@
 #pragma once
-// The one way to modal alerts. PLShowAlert shows a modal message box on the main thread and
-// answers 1000, 1001 or 1002 for the first, second or third button (absent titles leave a button
-// out; without any, one "OK" button). The alert responder seam (PLFoundationSeams.h) answers every
-// alert on the calling thread; unset, PLShowAlert does. Any thread: off the main thread the box is
-// shown on main while the caller waits (never from the render or audio threads). Without a
-// QApplication the alert is logged and answered with the first button.
+// The one way to modal alerts. An alert is answered 1000, 1001 or 1002 for the first, second or
+// third button (absent titles leave a button out; without any, one "OK" button). The alert
+// responder seam (PLFoundationSeams.h) answers every alert on the calling thread; unset, the alert
+// box seam does (a modal message box, PLAlertBox.h, which the widget side sets); with neither the
+// alert is logged and answered with the first button. Any thread, but never the render or audio
+// threads.
 #include <QString>
 
 struct PLAlertRequest {
@@ -22,5 +22,5 @@ struct PLAlertAnswer {
 int PLRunAlertPanel(const QString& title, const QString& message, const QString& button1 = {},
                     const QString& button2 = {}, const QString& button3 = {});
 PLAlertAnswer PLRunAlert(const PLAlertRequest& request);
-// The message box (or, without a QApplication, the log), whatever the responder seam holds.
-PLAlertAnswer PLShowAlert(const PLAlertRequest& request);
+// The log and the first button, for an alert nobody can see.
+PLAlertAnswer PLAnswerAlertUnseen(const PLAlertRequest& request);

@@ -20,8 +20,17 @@
 #include <unistd.h>
 #include <vector>
 #ifdef MIRX_TEST_WIDGETS
+#include "platform/foundation/PLAlertBox.h"
+
 #include <QApplication>
 using TestApp = QApplication;   // widgets too: dialogs and sheets are tested here
+
+namespace {
+// Alerts show their box, as in the program, for every test (some clear every seam as they end).
+class AlertBoxForEveryTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { PLFoundationSeams::alertBox.set(&PLShowAlert); }
+};
+} // namespace
 #else
 #include <QGuiApplication>
 using TestApp = QGuiApplication;   // the models' tests, built without Qt Widgets
@@ -124,6 +133,9 @@ int main(int argc, char** argv)
     qInstallMessageHandler(startAgainWhenTheDisplayRefused);
     TestApp app(argc, argv);
     qInstallMessageHandler(nullptr);
+#ifdef MIRX_TEST_WIDGETS
+    ::testing::UnitTest::GetInstance()->listeners().Append(new AlertBoxForEveryTest);
+#endif
 #else
     TestApp app(argc, argv);
 #endif

@@ -8,7 +8,7 @@
 #include "ui/controls/PLSliderControl.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
-#include "ui/items/colour/ColorItemViewSeams.h"
+#include "ui/builder/ColorItemViewSeams.h"
 
 #include <typeindex>
 

@@ -10,7 +10,7 @@
 #include "ui/items/colour/ColorUI.h"
 #include "ui/items/colour/ColorWheel.h"
 #include "ui/items/slider/SliderUIObject.h"
-#include "ui/items/colour/ColorItemViewSeams.h"
+#include "ui/builder/ColorItemViewSeams.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "platform/sprites/PLSprite.h"
 #include "ui/controls/additions/ColorAdditions.h"
 #include "ui/controls/theme/FormatSupplier.h"
-#include "ui/controls/models/ControlsSeams.h"
+#include "ui/controls/ControlsMenuSeams.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/workspace/models/PLMenuItemRep.h"

@@ -15,7 +15,7 @@
 #include "plugins/cues/models/CuesEngine.h"
 #include "plugins/timing/ControlTickSeams.h"
 #include "ui/controls/PLPopUpButton.h"
-#include "ui/controls/models/ControlsSeams.h"
+#include "ui/controls/ControlsMenuSeams.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/PLSystemMenus.h"
 

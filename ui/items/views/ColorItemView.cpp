@@ -3,7 +3,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "app/services/ApplicationSeams.h"
-#include "ui/items/colour/ColorItemViewSeams.h"
+#include "ui/builder/ColorItemViewSeams.h"
 #include "ui/items/colour/ColorUI.h"
 #include "ui/items/colour/ColorWheel.h"
 #include "ui/items/colour/PLStandAloneItem.h"

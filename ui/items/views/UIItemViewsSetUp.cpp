@@ -1,7 +1,7 @@
 #include "ui/items/views/UIItemViewsSetUp.h"
 
 #include "app/services/ApplicationSeams.h"
-#include "ui/controls/models/ControlsSeams.h"
+#include "ui/controls/ControlsMenuSeams.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"

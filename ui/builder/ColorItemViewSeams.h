@@ -1,5 +1,5 @@
 #pragma once
-// How code below the item views (the builder's element views) gets a view of a colour item or a
+// How the builder's element views, below the item views, get a view of a colour item or a
 // colour wheel: ui/items/views sets these at its set-up (setUpColorItemViews). Each returns the
 // new widget parented to `parent`, or nothing while unset. Main thread.
 #include "platform/foundation/PLSeam.h"
