@@ -43,6 +43,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/ProjPlugins.h"
+#include "plugins/core/ProjPluginsPanel.h"
 #include "plugins/core/hosting/PLQCPlugin.h"
 #include "plugins/core/hosting/PLTDPlugin.h"
 #include "plugins/core/hosting/PLVuoPlugin.h"
@@ -393,7 +394,7 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
         {"plugin list", "plugins/core", W::Now,
          [] {
              const auto plugins = ProjPlugins::makeMainInstance();
-             WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::PluginsTab, plugins);
+             WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::PluginsTab, ProjPluginsPanel::create(plugins));
          }},
         // The Assets tab, over the libraries made above.
         {"assets tab", "assets/panels", W::Now,

@@ -61,6 +61,7 @@
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/PluginListView.h"
 #include "plugins/core/ProjPlugins.h"
+#include "plugins/core/ProjPluginsPanel.h"
 #include "plugins/core/statesender/MBStateSender.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/ClockSettingsController.h"
@@ -304,8 +305,9 @@ void sendClipStates()
 
 PluginListView* pluginListView()
 {
-    const auto list = ProjPlugins::mainInstance();
-    return list ? dynamic_cast<PluginListView*>(list->listView()) : nullptr;
+    const auto workspace = WorkspaceInspector::mainInstance();
+    auto* panel = workspace ? dynamic_cast<ProjPluginsPanel*>(workspace->tabList(WorkspaceInspector::PluginsTab).get()) : nullptr;
+    return panel ? dynamic_cast<PluginListView*>(panel->listView()) : nullptr;
 }
 
 void menuTitles(const QMenu* menu, const QString& prefix, QStringList& out)

@@ -10,7 +10,6 @@
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/PluginFolderWatch.h"
 #include "plugins/core/PluginListInspFeed.h"
-#include "plugins/core/PluginListView.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/core/models/PluginCreationMenu.h"
 #include "plugins/core/models/PluginNames.h"
@@ -65,8 +64,6 @@ std::shared_ptr<ProjPlugins> ProjPlugins::makeMainInstance()
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
             if (const auto l = mainInstance()) {
                 l->deleteAllPlugins();
-                if (l->view_ && !l->view_->parent())
-                    delete l->view_.data();
             }
         });
     return list;
@@ -85,18 +82,13 @@ void ProjPlugins::_resetForTests()
 
 ProjPlugins::ProjPlugins()
     : selection_(pluginArray_, [this] {
-          if (view_)
-              view_->syncSelection();
+          if (const auto d = display_.lock())
+              d->syncSelection();
       })
 {
 }
 
-ProjPlugins::~ProjPlugins()
-{
-    // A view in the workspace inspector's tab belongs to it.
-    if (view_ && !view_->parent())
-        delete view_.data();
-}
+ProjPlugins::~ProjPlugins() = default;
 
 void ProjPlugins::registerPluginFileFactory(const QString& className, PluginFileFactory factory)
 {
@@ -342,8 +334,8 @@ void ProjPlugins::_tearDown(const QList<std::shared_ptr<PLPlugin>>& doomed)
 
 void ProjPlugins::newProject()
 {
-    if (view_)
-        view_->endEditing();
+    if (const auto d = display_.lock())
+        d->endEditing();
     QList<std::shared_ptr<PLPlugin>> all;
     {
         auto g = pluginArray_.writeGuard();
@@ -455,7 +447,7 @@ std::shared_ptr<PLPlugin> ProjPlugins::createPluginOfClassName(const QString& cl
     pluginArray_.lockAddObject(plugin);
     sortList();
     _reload();
-    if (view_ && view_->window() && view_->isVisible()) {
+    if (const auto d = display_.lock(); d && d->isShown()) {
         const std::weak_ptr<ProjPlugins> weak = weak_from_this();
         const std::weak_ptr<PLPlugin> weakPlugin = plugin;
         runOnMain([weak, weakPlugin] {
@@ -502,7 +494,8 @@ PLUndoManager* ProjPlugins::undoManager() const
 void ProjPlugins::_showPluginsTab(const QString& name)
 {
     const auto workspace = WorkspaceInspector::mainInstance();
-    if (workspace && workspace->tabList(WorkspaceInspector::PluginsTab).get() == this)
+    const auto d = display_.lock();
+    if (workspace && d && d->isPluginsTab())
         workspace->makeVisibleAndInspectPluginNamed(name);
     else if (!name.isEmpty())
         showAndInspectPluginNamed(name);
@@ -591,8 +584,8 @@ void ProjPlugins::createPluginTemplateUsed()
     std::optional<QString> chosen;
     if (templateSavePanel_)
         chosen = templateSavePanel_(folder, plugin->pluginName());
-    else if (view_)
-        chosen = view_->runTemplateSavePanel(folder, plugin->pluginName());
+    else if (const auto d = display_.lock())
+        chosen = d->runTemplateSavePanel(folder, plugin->pluginName());
     if (chosen && !chosen->isEmpty())
         writeTemplateForPlugin(*plugin, *chosen);
 }
@@ -635,8 +628,8 @@ void ProjPlugins::_reload()
 {
     const qsizetype count = pluginArray_.lockCount();
     selection_.dropRowsFrom(count);
-    if (view_)
-        view_->reloadData();
+    if (const auto d = display_.lock())
+        d->reloadData();
     if (changeObserver_)
         changeObserver_();
 }
@@ -673,7 +666,7 @@ void ProjPlugins::refresh()
 
 void ProjPlugins::tableViewSelectionDidChange()
 {
-    if (view_ && view_->isVisible())
+    if (const auto d = display_.lock(); d && d->isShown())
         PluginListInspFeed::showSelection(selection_);
 }
 
@@ -731,8 +724,8 @@ bool ProjPlugins::tableViewSetObjectValue(const QString& value, int row)
         renamePluginFrom(plugin->pluginName(), cleaned, QStringLiteral("Rename %1").arg(plugin->basePluginName()), false);
         renamed = true;
     }
-    if (view_ && row < pluginArray_.lockCount())
-        view_->reloadRow(row);
+    if (const auto d = display_.lock(); d && row < pluginArray_.lockCount())
+        d->reloadRow(row);
     return renamed;
 }
 
@@ -750,8 +743,8 @@ std::shared_ptr<PLMenuRep> ProjPlugins::createAndApplyPluginsMenu()
     }
     const auto menu = PluginCreationMenu::build(shared_from_this(), files_);
     pluginsMenu_ = menu;
-    if (view_)
-        view_->setPlusMenu(menu);
+    if (const auto d = display_.lock())
+        d->setPlusMenu(menu);
     if (changeObserver_)
         changeObserver_();
     return menu;
@@ -809,14 +802,3 @@ bool ProjPlugins::validateMenuItemTargetingList() const
     return !selection_.isEmpty();
 }
 
-// ---- The tab
-
-QWidget* ProjPlugins::listView()
-{
-    if (!view_) {
-        view_ = new PluginListView(shared_from_this());
-        loadPluginsFromDisk();
-        createAndApplyPluginsMenu();
-    }
-    return view_;
-}

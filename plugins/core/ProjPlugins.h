@@ -10,8 +10,9 @@
 // copy, paste and duplicate (PluginListClipboard), the folder watch (PluginFolderWatch), the
 // file lists, name rules and template files are classes of their own too.
 //
-// It is the WorkspaceInspector's "Plugins" tab list: the table, its plus menu (kinds, plugin
-// files, templates) and the per-plugin menu live in PluginListView, which observes this list.
+// Its panel (ProjPluginsPanel) is the WorkspaceInspector's "Plugins" tab: the table, its plus menu
+// (kinds, plugin files, templates) and the per-plugin menu live in PluginListView, which the panel
+// makes; the list reaches them through the panel, its display (ProjPluginsDisplay).
 //
 // Threads: main thread for everything that creates, tears down, restores or edits plugins, and
 // for the menus. The name tests and look-ups (isThisNameUnique, findPluginNamed, createSnapshot)
@@ -47,11 +48,26 @@
 class PLPlugin;
 class PluginFolderWatch;
 class PLUndoManager;
-class PluginListView;
 class PLMenuRep;
 
+// What the list asks of its table (the panel above it, ProjPluginsPanel). Main thread.
+class ProjPluginsDisplay {
+public:
+    virtual ~ProjPluginsDisplay() = default;
+    virtual void reloadData() = 0;
+    virtual void reloadRow(int row) = 0;
+    virtual void syncSelection() = 0;
+    virtual void endEditing() = 0;
+    virtual void setPlusMenu(const std::shared_ptr<PLMenuRep>& menu) = 0;
+    // The table is on screen.
+    virtual bool isShown() const = 0;
+    // The save panel for a plugin's template; nothing when cancelled.
+    virtual std::optional<QString> runTemplateSavePanel(const QString& folder, const QString& suggestedName) = 0;
+    // The panel is the workspace inspector's Plugins tab.
+    virtual bool isPluginsTab() const = 0;
+};
+
 class ProjPlugins : public MirxObject,
-                    public WorkspaceTabList,
                     public PluginListUndoStoreHost,
                     public PluginListClipboardHost,
                     public PluginListSnapshotHost,
@@ -170,10 +186,9 @@ public:
     // An item aimed at the list is enabled while a plugin is selected.
     bool validateMenuItemTargetingList() const;
 
-    // WorkspaceTabList
-    QWidget* listView() override;
-    void refreshForTab() override { refresh(); }
-    void showAndInspectNamed(const QString& kind, const QString& name) override;
+    // The panel's calls: what its table shows, and "Plugin" inspections.
+    void setDisplay(std::weak_ptr<ProjPluginsDisplay> display) { display_ = std::move(display); }
+    void showAndInspectNamed(const QString& kind, const QString& name);
 
     // The undo manager of every plugin edit (the workspace inspector's); tests may set their own.
     PLUndoManager* undoManager() const override;
@@ -215,7 +230,7 @@ private:
     QStringList folderOverride_;
     QString sortKey_;
     bool sortAscending_ = true;
-    QPointer<PluginListView> view_;
+    std::weak_ptr<ProjPluginsDisplay> display_;
     PluginListSelection selection_;
     const std::shared_ptr<PluginListUndoStore> store_ =
         std::make_shared<PluginListUndoStore>(*this, pluginArray_, static_cast<const void*>(this));

@@ -3,6 +3,7 @@
 #include "platform/foundation/PLPropertyList.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/PluginListView.h"
+#include "plugins/core/ProjPluginsPanel.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "project/templates/PluginTemplateManager.h"
 #include "ui/controls/views/PLNSTableView.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -660,7 +662,8 @@ TEST_F(ProjPluginsTest, PluginFilesResolveExactlyElseCanonicallyUserFolderFirst)
 
 TEST_F(ProjPluginsTest, SelectingOneRowInspectsItsPluginAndTwoRowsNone)
 {
-    QWidget* view = list->listView();
+    const auto panel = ProjPluginsPanel::create(list);
+    QWidget* view = panel->listView();
     ASSERT_TRUE(view);
     view->show();
     const auto a = add("LFOPlugin", "A");
@@ -724,7 +727,8 @@ TEST_F(ProjPluginsTest, ThePerPluginMenuFollowsTheSelection)
     PLPlugin::classSetUp();
     writeTemplate(PluginTemplateManager::userLibraryPluginTemplatesURL().toLocalFile() + "/LFO/Slow.plist", "LFOPlugin");
     PluginTemplateManager::global()->reloadTemplates();
-    auto* view = dynamic_cast<PluginListView*>(list->listView());
+    const auto panel = ProjPluginsPanel::create(list);
+    auto* view = dynamic_cast<PluginListView*>(panel->listView());
     ASSERT_TRUE(view);
     view->show();
     add("LFOPlugin", "A");
@@ -757,6 +761,37 @@ TEST_F(ProjPluginsTest, ThePerPluginMenuFollowsTheSelection)
     EXPECT_TRUE(model->setData(model->index(0, PluginListView::NameColumn), "Wobble"));
     EXPECT_EQ(model->data(model->index(0, PluginListView::NameColumn)).toString(), "Wobble");
     EXPECT_EQ(model->data(model->index(0, PluginListView::TypeColumn)).toString(), "LFO");
+}
+
+// The list makes no view: its panel does, shows the list's rows in it, and deletes it when the
+// panel goes (unless the tab's page took it); the list then goes on without one.
+TEST_F(ProjPluginsTest, ThePanelMakesTheTableTheListShowsItsRowsIn)
+{
+    auto panel = ProjPluginsPanel::create(list);
+    EXPECT_EQ(panel->view(), nullptr);
+    add("LFOPlugin", "A");
+    auto* view = dynamic_cast<PluginListView*>(panel->listView());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(panel->listView(), view);
+    QAbstractItemModel* model = view->tableView()->model();
+    ASSERT_TRUE(list->createPluginOfClassName("LFOPlugin"));   // reloads the table through the panel
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->data(model->index(1, PluginListView::NameColumn)).toString(), names().value(1));
+
+    const QPointer<QWidget> gone = view;
+    panel.reset();
+    EXPECT_TRUE(gone.isNull());
+    ASSERT_TRUE(list->createPluginOfClassName("LFOPlugin"));
+    list->tableViewSelectionDidChange();
+    EXPECT_EQ(names().size(), 3);
+
+    // A view the tab's page holds stays with the page.
+    auto second = ProjPluginsPanel::create(list);
+    QWidget page;
+    second->listView()->setParent(&page);
+    const QPointer<QWidget> kept = second->listView();
+    second.reset();
+    EXPECT_FALSE(kept.isNull());
 }
 
 TEST_F(ProjPluginsTest, WindowsWantedByARestoreAreCollectedOnce)
