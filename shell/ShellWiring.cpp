@@ -239,7 +239,7 @@ void setSeams()
     });
 
     // The real screens, alerts and drags, where tests put their own.
-    PLFoundationSeams::alertBox.set(&PLShowAlert);
+    PLFoundationSeams::alertResponder.set(&PLShowAlert);
 }
 
 } // namespace ShellWiring

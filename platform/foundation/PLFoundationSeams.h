@@ -5,14 +5,11 @@
 
 namespace PLFoundationSeams {
 
-// Answers every modal alert (PLRunAlert) on the calling thread; unset, the alert box does. Tests
-// and headless runs set their own answers.
+// Answers every modal alert (PLRunAlert) on the calling thread. The shell and the widget tests'
+// main set the message box (PLShowAlert, PLAlertBox.h: a widget, which foundation may not link);
+// tests and headless runs set their own answers. Unset, the alert is logged and answered with its
+// first button.
 inline const PLSeam<PLAlertAnswer(const PLAlertRequest& request)> alertResponder{"Foundation.alertResponder"};
-
-// Shows an alert nobody answered for: the message box (PLShowAlert, PLAlertBox.h) is a widget, which
-// foundation may not link, so the shell and the widget tests' main set it. Unset, the alert is
-// logged and answered with its first button.
-inline const PLSeam<PLAlertAnswer(const PLAlertRequest& request)> alertBox{"Foundation.alertBox"};
 
 // Ends every pass still drawing (display links a swap left stopping in the background, a render
 // thread) before the application object goes, for a main that may include no subsystem: the test

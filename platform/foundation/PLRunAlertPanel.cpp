@@ -7,8 +7,6 @@ PLAlertAnswer PLRunAlert(const PLAlertRequest& request)
 {
     if (auto answer = PLFoundationSeams::alertResponder(request))
         return *answer;
-    if (auto answer = PLFoundationSeams::alertBox(request))
-        return *answer;
     return PLAnswerAlertUnseen(request);
 }
 

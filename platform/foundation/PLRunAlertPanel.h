@@ -1,10 +1,9 @@
 #pragma once
 // The one way to modal alerts. An alert is answered 1000, 1001 or 1002 for the first, second or
 // third button (absent titles leave a button out; without any, one "OK" button). The alert
-// responder seam (PLFoundationSeams.h) answers every alert on the calling thread; unset, the alert
-// box seam does (a modal message box, PLAlertBox.h, which the widget side sets); with neither the
-// alert is logged and answered with the first button. Any thread, but never the render or audio
-// threads.
+// responder seam (PLFoundationSeams.h) answers every alert on the calling thread: in the program
+// the modal message box (PLAlertBox.h), which the widget side sets; unset, the alert is logged and
+// answered with the first button. Any thread, but never the render or audio threads.
 #include <QString>
 
 struct PLAlertRequest {

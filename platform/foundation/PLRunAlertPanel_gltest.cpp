@@ -69,9 +69,10 @@ TEST(PLRunAlertPanelWindow, AResponderIsAskedInsteadOfShowingABox)
     PLFoundationSeams::alertResponder.reset();
 }
 
-TEST(PLRunAlertPanelWindow, WithoutAResponderABoxAsksAndItsButtonIsTheAnswer)
+// The box the program answers alerts with (the widget tests' main sets it for every test).
+TEST(PLRunAlertPanelWindow, TheBoxAsksAndItsButtonIsTheAnswer)
 {
-    ASSERT_FALSE(PLFoundationSeams::alertResponder.isSet());
+    ASSERT_TRUE(PLFoundationSeams::alertResponder.isSet());
     const struct {
         const char* b1;
         const char* b2;

@@ -4,7 +4,6 @@
 #include "platform/foundation/PLLogSink.h"
 
 #include <QList>
-#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -47,20 +46,3 @@ TEST(PLRunAlertPanel, HeadlessRunsLogTheAlertAndTakeTheFirstButton)
     EXPECT_TRUE(lines[0].contains("Warning!") && lines[0].contains("Stop?") && lines[0].contains("Continue Pre-rolling"));
 }
 
-// The box above foundation shows what no responder answers; a responder still answers first.
-TEST(PLRunAlertPanel, TheBoxAboveAnswersWhatNoResponderDoes)
-{
-    QStringList shown;
-    PLFoundationSeams::alertBox.set([&](const PLAlertRequest& r) {
-        shown.append(r.title);
-        return PLAlertAnswer{1002, false};
-    });
-    EXPECT_EQ(PLRunAlertPanel(QStringLiteral("Boxed"), QStringLiteral("m"), QStringLiteral("A"), QStringLiteral("B"),
-                              QStringLiteral("C")),
-              1002);
-    PLFoundationSeams::alertResponder.set([](const PLAlertRequest&) { return PLAlertAnswer{1001, false}; });
-    EXPECT_EQ(PLRunAlertPanel(QStringLiteral("Answered"), QStringLiteral("m")), 1001);
-    PLFoundationSeams::alertResponder.reset();
-    PLFoundationSeams::alertBox.reset();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Boxed")});
-}

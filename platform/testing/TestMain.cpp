@@ -26,9 +26,10 @@
 using TestApp = QApplication;   // widgets too: dialogs and sheets are tested here
 
 namespace {
-// Alerts show their box, as in the program, for every test (some clear every seam as they end).
+// Alerts show their box, as in the program, at the start of every test (tests set their own
+// answers, and some clear every seam as they end).
 class AlertBoxForEveryTest : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { PLFoundationSeams::alertBox.set(&PLShowAlert); }
+    void OnTestStart(const ::testing::TestInfo&) override { PLFoundationSeams::alertResponder.set(&PLShowAlert); }
 };
 } // namespace
 #else
