@@ -205,21 +205,16 @@ std::atomic<bool> compilesClosed{false};
 SerialQueue& compileQueue()
 {
     static SerialQueue q(QString::fromLatin1(AssetMgrVidFX::kISFCompileQueue));
-    // A compile makes and uses a GL context of its own: the quit waits for the one running and
-    // starts no other, so none runs while the application closes the display.
-    static const bool hooked = [] {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
-                compilesClosed.store(true);
-                q.sync([] {});
-            });
-        return true;
-    }();
-    (void)hooked;
     return q;
 }
 
 } // namespace
+
+void AssetMgrVidFX::closeCompilesForQuit()
+{
+    compilesClosed.store(true);
+    compileQueue().sync([] {});
+}
 
 void AssetMgrVidFX::compileISF(const QString& path, const AssetRef::Ptr& asset)
 {

@@ -31,6 +31,9 @@ public:
 
     // The process's library, made (empty, not loaded) on first use.
     static const Ptr& mainInstance();
+    // The program quits: waits for the shader compile running and starts none of those queued or
+    // asked for later, so that no compile's GL context is in use while the display closes.
+    static void closeCompilesForQuit();
     AssetMgrVidFX();
     ~AssetMgrVidFX() override;
 

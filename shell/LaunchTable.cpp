@@ -29,6 +29,7 @@
 #include "control/routing/panels/DataSourceDragWin.h"
 #include "assets/AssetManager.h"
 #include "assets/AssetMgrCompModes.h"
+#include "assets/AssetMgrVidFX.h"
 #include "assets/AssetSeams.h"
 #include "assets/panels/AssetManagerTab.h"
 #include "control/routing/panels/RoutingPanelsSetUp.h"
@@ -252,6 +253,23 @@ void showTopLayerTabs()
         window->selectController(first);
 }
 
+// The plugins at quit, while every subsystem they use still runs: the clocks' Link sessions leave
+// and the Wii remotes let go, then every plugin (widgets and threads) goes while the application
+// object exists, and the scopes' thread ends with the last pass it had.
+void endPluginsForQuit()
+{
+    for (const auto& clock : ClockPlugin::liveClockPlugins())
+        if (const auto ds = clock->clockDS())
+            ds->applicationWillTerminateNotification();
+    if (const auto list = ProjPlugins::mainInstance()) {
+        for (const auto& plugin : list->plugins())
+            if (const auto wii = std::dynamic_pointer_cast<WiiMote>(plugin); wii && wii->engine())
+                wii->engine()->applicationWillTerminate();
+        list->deleteAllPlugins();
+    }
+    Scopes::stopForQuit();
+}
+
 // A demo project that exists is opened instead of the files it was made from.
 bool demoExists(const LaunchOptions& o)
 {
@@ -316,7 +334,10 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              });
              AssetManager::setUp();
          },
-         [] { AssetManager::saveAll(); }},
+         [] {
+             AssetMgrVidFX::closeCompilesForQuit();
+             AssetManager::saveAll();
+         }},
         {"builders' elements", "ui/builder", W::Now, [] { UIBuilderSetUp::classSetUp(); }},
         {"remote item views", "plugins/oscquery", W::Now, [] { registerOSCQItemViews(); }},
         {"multi element views", "plugins/control-surface", W::Now,
@@ -421,14 +442,6 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              MBStateSenderInspector::registerInstance();
              MediaBrowserInspector::registerInstance();
              MediaPageInspector::registerInstance();
-             // The file inspector's own file player lists the built-in sources, which must not
-             // be read before the canvas and the render properties are up.
-             runOnMain([] {
-                 // The loading-progress window follows the media library's queues from launch on.
-                 FileRelinkingController::mainInstance();
-                 FileInspector::mainInstance();
-                 WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::FilesTab, ProjFiles::create());
-             });
          }},
         // In the registry before any window or layer asks for them.
         {"built-in audio devices", "audio", W::Now, [] { PLBuiltInAudioDevicesController::setUp(); },
@@ -575,6 +588,15 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          }},
 
         // ---- At the event loop's first turn: launching has finished
+        // The file inspector's own file player lists the built-in sources, which must not be read
+        // before the canvas and the render properties are up; the loading-progress window
+        // follows the media library's queues from launch on.
+        {"files tab and relinking window", "browser/inspectors, project/relink", W::EventLoopStarted,
+         [] {
+             FileRelinkingController::mainInstance();
+             FileInspector::mainInstance();
+             WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::FilesTab, ProjFiles::create());
+         }},
         // The new project's plugins, now that every kind has registered its factory and the
         // workspace window is up: the Media Bin's window opens beside it.
         {"new project's plugins", "plugins/core", W::EventLoopStarted,
@@ -582,7 +604,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              const auto plugins = ProjPlugins::mainInstance();
              if (plugins && plugins->plugins().isEmpty())
                  plugins->createNewProjectPlugins();
-         }},
+         },
+         [] { endPluginsForQuit(); }},
         // The top layer's tabs in a window of their own, so a new performer has its source,
         // effects and composition at hand.
         {"top layer's tabs", "render/layers", W::EventLoopStarted,
@@ -638,7 +661,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          }},
         // The stored lock mode once more, which puts its item into the Window menu.
         {"lock screen setting", "app/services", W::EventLoopStarted,
-         [] { LockScreenController::setLockScreenEnabled(LockScreenController::lockScreenEnabled()); }},
+         [] { LockScreenController::setLockScreenEnabled(LockScreenController::lockScreenEnabled()); },
+         [] { LockScreenController::dropWindowForQuit(); }},
         // It lists its sources (the built-in generators, the shader folders) from launch on. At
         // quit the thumbnails are kept, then nothing of the library or the players runs on
         // while the statics go.

@@ -1,7 +1,10 @@
 #include "shell/LaunchTable.h"
 
 #include "platform/testing/PLWaitFor.h"
+#include "shell/tests/TreeSources.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -10,100 +13,48 @@ namespace {
 
 using When = LaunchTable::When;
 
+// The numbered list under a "## <title>" heading of docs/startup.md: each item's `name`.
+QStringList listOfStartupDoc(const QString& title)
+{
+    QFile file(QStringLiteral(MIRX_SOURCE_DIR "/docs/startup.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression item(QStringLiteral(R"(^\d+\. `([^`]+)`\s*$)"));
+    QStringList out;
+    bool inside = false;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("## ")))
+            inside = line.mid(3).trimmed() == title;
+        else if (const auto m = item.match(line); inside && m.hasMatch())
+            out.append(m.captured(1));
+    }
+    return out;
+}
+
 } // namespace
 
-// The program's order is what the subsystems rely on: the plugin kinds and effects before the
-// canvas, the canvas before the controller and its managers, the managers before the class
-// set-up that needs them, the interface before launching finishes, and the delayed launch a
-// quarter of a second after the render thread and the stored window frames.
-TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
+// The program's order is what the subsystems rely on, and docs/startup.md says it: the plugin
+// kinds and effects before the canvas, the canvas before the controller and its managers, the
+// managers before the class set-up that needs them, the interface before launching finishes, and
+// the delayed launch a quarter of a second after the render thread and the stored window frames.
+// The quit stops the plugins first and the managers in a fixed order.
+TEST(ProgramLaunchTable, StartsAndQuitsInTheOrderOfTheStartupDoc)
 {
     ProgramLaunch launch;   // makes the table; starts nothing
     const LaunchTable& table = launch.table();
     EXPECT_FALSE(launch.controller());
-    const QStringList expected = {
-        // the subsystems' class set-up
-        "generator folders and movie backends",
-        "UI items",
-        "video and value effects",
-        "asset libraries",
-        "builders' elements",
-        "remote item views",
-        "multi element views",
-        "remote element views",
-        "plugin kinds",
-        "plugin list",
-        "assets tab",
-        "video inputs tab",
-        "preset list",
-        "composition-hosting plugins and media bin inspectors",
-        "built-in audio devices",
-        // the controller's class set-up and its initialiser
-        "controller class set-up: AdHoc queue and log folder",
-        "seams",
-        "application object",
-        "statistics checker",
-        "layers",
-        "canvas",
-        "layer list, preset tab and template managers",
-        "application controller with the OSC, MIDI and DMX managers",
-        "item views, routing panels and tabs",
-        "control tick",
-        "control input preferences",
-        "file hand-over",
-        "main interface",
-        "preferences window",
-        "canvas audio mixes",
-        "layers from the command line",
-        "demo project",
-        "timed quit",
-        // launching has finished
-        "new project's plugins",
-        "top layer's tabs",
-        "UI-item render thread",
-        "recent projects",
-        "version check",
-        "delayed launch",
-        "inspectors",
-        "window frames",
-        "plugin windows apart",
-        "display awake",
-        "hardware usage item",
-        "lock screen setting",
-        "media library",
-        "crash reports",
-        "end-to-end hooks",
-        "termination signal at launch",
-    };
-    EXPECT_EQ(table.names(), expected);
-
-    // The managers stop in a fixed order: the OSCQuery server and DMX with the control input,
-    // then the control tick, then OSC and MIDI with the controller, then the canvas's passes, the
-    // built-in devices last.
-    const QStringList quit = {
-        "crash reports",
-        "media library",
-        "hardware usage item",
-        "display awake",
-        "window frames",
-        "inspectors",
-        "recent projects",
-        "UI-item render thread",
-        "demo project",
-        "canvas audio mixes",
-        "preferences window",
-        "main interface",
-        "control input preferences",
-        "control tick",
-        "application controller with the OSC, MIDI and DMX managers",
-        "canvas",
-        "built-in audio devices",
-        "video inputs tab",
-        "asset libraries",
-    };
-    EXPECT_EQ(table.stopOrder(), quit);
+    const QStringList launchOrder = listOfStartupDoc(QStringLiteral("Start-up"));
+    const QStringList quitOrder = listOfStartupDoc(QStringLiteral("Quit"));
+    ASSERT_GT(launchOrder.size(), 10) << "docs/startup.md lists the start-up";
+    ASSERT_GT(quitOrder.size(), 10) << "docs/startup.md lists the quit";
+    // Compared as text, so that a failure shows the two orders line by line.
+    const auto lines = [](const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); };
+    EXPECT_EQ(lines(table.names()), lines(launchOrder));
+    EXPECT_EQ(lines(table.stopOrder()), lines(quitOrder));
 
     QSet<QString> seen;
+    const qsizetype firstLoopStep = table.names().indexOf("files tab and relinking window");
+    ASSERT_GT(firstLoopStep, 0);
     for (const LaunchTable::Step& step : table.steps()) {
         EXPECT_FALSE(step.subsystem.isEmpty()) << qPrintable(step.name);
         EXPECT_TRUE(step.start) << qPrintable(step.name);
@@ -111,14 +62,43 @@ TEST(ProgramLaunchTable, StartsInTheLaunchOrderAndQuitsInReverse)
         seen.insert(step.name);
         // What waits for the event loop: nothing before the controller's interface is up.
         const bool afterLoop = step.when != When::Now;
-        EXPECT_EQ(afterLoop, table.names().indexOf(step.name) >= table.names().indexOf("new project's plugins"))
-            << qPrintable(step.name);
+        EXPECT_EQ(afterLoop, table.names().indexOf(step.name) >= firstLoopStep) << qPrintable(step.name);
     }
     const auto delayed = std::find_if(table.steps().begin(), table.steps().end(),
                                       [](const LaunchTable::Step& s) { return s.name == "delayed launch"; });
     ASSERT_NE(delayed, table.steps().end());
     EXPECT_EQ(delayed->when, When::AfterEventLoopDelay);
     EXPECT_EQ(delayed->delayMs, 250);
+}
+
+// Quit work is a step's stop. The sources below still hook the application's quit themselves
+// (per-instance teardown of players, files, displays and GPU state that has yet to move into a
+// step); the list only shrinks.
+TEST(ProgramLaunchTable, NoSourceOutsideTheShellHooksTheQuit)
+{
+    const QSet<QString> stillHooked = {
+        "platform/files/PLKQueueCenter.cpp",     "platform/oscquery/DIZAZQueryThread.cpp",
+        "platform/gpu/RenderProperties.cpp",     "platform/foundation/MainThread.cpp",
+        "app/outputs/CanvasDisplayPtr.cpp",      "app/modes/ProjCanvasController.cpp",
+        "media/players/FilePlayer.cpp",          "media/library/PLAVFFile.cpp",
+        "media/library/PLThumbnailCache.cpp",    "media/library/PLFileManager.cpp",
+        "media/library/PLFileCollection.cpp",    "render/layers/panels/LayerTabPanels.cpp",
+    };
+    static const QRegularExpression hook(QStringLiteral(R"(\baboutToQuit\b|\bqAddPostRoutine\s*\()"));
+    QSet<QString> hooked;
+    const QList<treesources::Source> sources = treesources::programSources(QStringLiteral(MIRX_SOURCE_DIR));
+    ASSERT_GT(sources.size(), 100);
+    for (const treesources::Source& s : sources) {
+        if (s.path.startsWith(QLatin1String("shell/")))
+            continue;
+        if (s.code.contains(hook))
+            hooked.insert(s.path);
+    }
+    for (const QString& path : hooked)
+        EXPECT_TRUE(stillHooked.contains(path)) << path.toStdString()
+                                                << " hooks the application's quit: make it a step's stop in shell/LaunchTable.cpp";
+    for (const QString& path : stillHooked)
+        EXPECT_TRUE(hooked.contains(path)) << path.toStdString() << " no longer hooks the quit: take it off the list";
 }
 
 // A table of recording steps: the kinds keep their order among each other, a quit stops only

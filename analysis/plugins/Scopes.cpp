@@ -87,11 +87,6 @@ public:
             return;
         stopping_.store(false);
         thread_ = std::thread([this] { run(); });
-        // At quit no pass may be in the driver while the display goes.
-        if (auto* app = QCoreApplication::instance(); app && !quitHooked_) {
-            quitHooked_ = true;
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [this] { stop(); });
-        }
     }
     void stop()
     {
@@ -137,9 +132,8 @@ private:
     sem_t wake_;
     std::atomic<bool> pending_{false};
     std::atomic<bool> stopping_{false};
-    std::mutex control_;   // thread_, quitHooked_
+    std::mutex control_;   // thread_
     std::thread thread_;
-    bool quitHooked_ = false;
 };
 
 // A pass in flight still holds the tap for its completion: torn down here, so that its list change
@@ -422,6 +416,11 @@ void Scopes::loadSnapshot(const QVariantMap& snapshot)
     const auto tap = snapshot.value(kTapKey);
     if (tap.typeId() == QMetaType::QVariantMap && rTap_)
         rTap_->loadSnapshot(tap.toMap());
+}
+
+void Scopes::stopForQuit()
+{
+    ScopesThread::shared().stop();
 }
 
 void Scopes::renderAllScopesPlugins()

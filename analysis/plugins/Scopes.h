@@ -43,6 +43,9 @@ public:
     // The canvas pass's share: wakes the scopes' thread for a pass of every live instance. Passes
     // the thread has not started yet are merged, never queued. Real-time safe.
     static void renderAllScopesPlugins();
+    // The program quits: the scopes' thread ends, whoever still holds a scope, so that no pass
+    // is in the driver while the display goes. Main thread.
+    static void stopForQuit();
 
     QString pluginClassName() const override { return QStringLiteral("Scopes"); }
     void setPluginName(const QString& name) override;

@@ -125,16 +125,6 @@ void LockScreenController::activateLockScreen()
     if (gWindow)
         return;
     gWindow = std::make_unique<LockScreenControllerWindow>();
-    // A quit while locked takes the window down with the application: left to the end of the
-    // process, it would be destroyed after the connection to the display is gone.
-    static bool dropsAtQuit = false;
-    if (!dropsAtQuit && QCoreApplication::instance()) {
-        dropsAtQuit = true;
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-            std::lock_guard quitting(gLock);
-            gWindow.reset();
-        });
-    }
     gWindow->setLevel(kLockLevel);
     gWindow->show();
     gWindow->raise();
@@ -149,6 +139,14 @@ void LockScreenController::deactivateLockScreen()
     gWindow->hide();
     // The shortcut that unlocks is being delivered to this window: it goes once that is done.
     gWindow.release()->deleteLater();
+}
+
+void LockScreenController::dropWindowForQuit()
+{
+    // Left to the end of the process, the window would be destroyed after the connection to the
+    // display is gone.
+    std::lock_guard g(gLock);
+    gWindow.reset();
 }
 
 bool LockScreenController::isLockScreenActive()

@@ -32,6 +32,8 @@ public:
     static void activateLockScreen();
     static void deactivateLockScreen();
     static bool isLockScreenActive();
+    // The program quits: a lock window still up goes now, while the display is there.
+    static void dropWindowForQuit();
     // Flips the item's check mark, then locks when it is on and unlocks otherwise (no item:
     // unlocks).
     static void lockScreenMenuItemUsed(QAction* item);

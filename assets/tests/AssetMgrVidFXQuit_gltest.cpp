@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QMetaMethod>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,8 @@ namespace {
 
 // The compiles make and use GL contexts of their own, and a program's teardown closes the display:
 // its quit waits for the compile running and starts none of those still queued. The child asks for
-// many compiles that fail, quits at once, and counts the verdicts that came before and after.
+// many compiles that fail, closes them as the quit does, and counts the verdicts that came before
+// and after.
 TEST(ISFCompilesAtQuit, TheQuitWaitsForTheRunningCompileAndStartsNoOther)
 {
     if (!qEnvironmentVariableIsSet("MIRX_TEST_COMPILES_AT_QUIT")) {
@@ -51,7 +51,7 @@ TEST(ISFCompilesAtQuit, TheQuitWaitsForTheRunningCompileAndStartsNoOther)
         QCoreApplication::processEvents();
         return std::count_if(assets.begin(), assets.end(), [](const auto& a) { return a->compilerErr(); });
     };
-    QMetaMethod::fromSignal(&QCoreApplication::aboutToQuit).invoke(QCoreApplication::instance(), Qt::DirectConnection);
+    AssetMgrVidFX::closeCompilesForQuit();
     const auto atQuit = flagged();
     lib.waitForCompiles();
     EXPECT_EQ(flagged(), atQuit) << "compiles ran after the quit";

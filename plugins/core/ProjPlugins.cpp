@@ -59,13 +59,6 @@ std::shared_ptr<ProjPlugins> ProjPlugins::makeMainInstance()
     }
     const auto list = mainInstance();
     list->startWatching();
-    // Plugins hold widgets and threads: they go while the application object still exists.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
-            if (const auto l = mainInstance()) {
-                l->deleteAllPlugins();
-            }
-        });
     return list;
 }
 

@@ -104,12 +104,6 @@ void WiiMote::_finishCreation()
     column->addWidget(statusLabel_);
     column->addStretch(1);
     setContentView(view);
-
-    if (auto* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, view, [weak] {
-            if (const auto p = weak.lock(); p && p->engine_)
-                p->engine_->applicationWillTerminate();
-        });
     pushUIItemDescriptionToItems(uiItemDescription());
 }
 

@@ -52,7 +52,6 @@ struct ClockDS::Impl : ClockDSState {
     std::weak_ptr<ClockDelegateProtocol> delegate;
 
     std::vector<PLObserverToken> observers;
-    QMetaObject::Connection terminateConnection;
 };
 
 // ---------------------------------------------------------------- creation and teardown
@@ -147,11 +146,6 @@ void ClockDS::generalInit()
         if (auto self = weak.lock())
             self->presetDoneNotification();
     }));
-    if (auto* app = QCoreApplication::instance())
-        d_->terminateConnection = QObject::connect(app, &QCoreApplication::aboutToQuit, app, [weak] {
-            if (auto self = weak.lock())
-                self->applicationWillTerminateNotification();
-        });
     d_->restoringPreset.store(false);
 
     audioTempo_->chooseStoredInput();
@@ -179,7 +173,6 @@ void ClockDS::prepareToBeDeleted()
     setClockRunningNode(nullptr);
     midiFollow_->tearDown();
     d_->observers.clear();
-    QObject::disconnect(d_->terminateConnection);
 }
 
 std::shared_ptr<ClockDSOwner> ClockDS::clockPlugin() const

@@ -228,6 +228,7 @@ public:
     bool abletonLinkEnabled() const override;
     void setAbletonLinkEnabled(bool enabled);
     void updateAbletonLinkFromMeByForce(bool force);
+    // The program quits (the launch table's plugins stop): the Link session leaves.
     void applicationWillTerminateNotification();
     int abletonLinkNumPeers() const;
     bool startStopSyncEnabled() const override;
