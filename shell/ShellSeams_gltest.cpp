@@ -6,6 +6,7 @@
 #include "app/outputs/tests/OutputsTestSupport.h"
 #include "shell/AppController.h"
 #include "shell/tests/ShellTestSupport.h"
+#include "shell/tests/TreeSources.h"
 #include "plugins/timing/ClockSettingsController.h"
 #include "plugins/timing/ClockSettingsInsp.h"
 
@@ -231,12 +232,6 @@ QStringList seamNamesIn(const QString& text)
     return names;
 }
 
-bool isTestPath(const QString& relative)
-{
-    static const QRegularExpression test(QStringLiteral(R"((^|/)tests?/|^bench/|^platform/testing/|_(gl|audio)?test\.cpp$)"));
-    return relative.contains(test);
-}
-
 // What the tree's sources say of its seams: every seam declared in the tree under `root` (those of
 // the program, in its headers, and those of its tests and benchmarks), and the program's sources
 // that name a seam, by path. Build trees are left out.
@@ -246,33 +241,18 @@ struct Scan {
     QHash<QString, QString> programSources;   // path -> text, comments left out
 };
 
-void scanTree(const QDir& root, const QString& dir, Scan& scan)
+void scanTree(const QDir& root, Scan& scan)
 {
-    const QDir here(root.filePath(dir));
-    if (here.exists(QStringLiteral("CMakeCache.txt")))
-        return;
-    for (const QFileInfo& f : here.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QString relative = root.relativeFilePath(f.filePath());
-        if (f.isDir()) {
-            if (!f.fileName().startsWith(QLatin1Char('.')))
-                scanTree(root, relative, scan);
-            continue;
-        }
-        const bool header = f.suffix() == QLatin1String("h");
-        if (!header && f.suffix() != QLatin1String("cpp"))
-            continue;
-        QFile file(f.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
+    treesources::forEachSourceFile(root.path(), [&](const QString& relative, const QString& text) {
         if (!text.contains(QLatin1String("Seam")))
-            continue;
-        const bool test = isTestPath(relative);
+            return;
+        const bool header = relative.endsWith(QLatin1String(".h"));
+        const bool test = treesources::isTestPath(relative);
         for (const auto& [name, qualified] : seamsIn(text))
             (test ? scan.tests : header ? scan.program : scan.tests).append(Declared{name, relative, qualified});
         if (!test)
             scan.programSources.insert(relative, withoutComments(text));
-    }
+    });
 }
 
 // The folders of docs/layers.md and what each may include.
@@ -369,7 +349,7 @@ TEST(ShellSeamsScan, FindsDeclarationsOverLinesAndSkipsComments)
 TEST(ShellSeamsScan, EverySeamGoesUpwardOrIsListedWithItsReason)
 {
     Scan scan;
-    scanTree(QDir(QStringLiteral(MIRX_SOURCE_DIR)), QStringLiteral("."), scan);
+    scanTree(QDir(QStringLiteral(MIRX_SOURCE_DIR)), scan);
     ASSERT_FALSE(scan.program.isEmpty()) << "no seam found under " << MIRX_SOURCE_DIR;
     const Layers layers = Layers::read(QStringLiteral(MIRX_SOURCE_DIR "/docs/layers.md"));
     ASSERT_FALSE(layers.mayInclude.isEmpty());
@@ -420,7 +400,7 @@ TEST_F(LaunchedProgramSeams, EverySeamOfTheLaunchedProgramIsSetOrWaitsForItsSubs
 
     Scan scan;
     const QDir root(QStringLiteral(MIRX_SOURCE_DIR));
-    scanTree(root, QStringLiteral("."), scan);
+    scanTree(root, scan);
     const QList<Declared>& program = scan.program;
     const QList<Declared>& tests = scan.tests;
     ASSERT_FALSE(program.isEmpty()) << "no seam found under " << MIRX_SOURCE_DIR;

@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QString>
 
-#include <utility>
 
 namespace treesources {
 
@@ -45,23 +44,29 @@ inline QString withoutComments(const QString& text)
     return out;
 }
 
-inline void collect(const QDir& root, const QString& dir, QList<Source>& out)
+// Calls `visit(relative path, text)` for every .h and .cpp under root, tests too; build trees
+// (folders with a CMakeCache.txt) and hidden folders are left out.
+template <typename Visit>
+void forEachSourceFile(const QString& root, Visit&& visit)
 {
-    const QDir here(root.filePath(dir));
-    if (here.exists(QStringLiteral("CMakeCache.txt")))
-        return;
-    for (const QFileInfo& f : here.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QString relative = root.relativeFilePath(f.filePath());
-        if (f.isDir()) {
-            if (!f.fileName().startsWith(QLatin1Char('.')))
-                collect(root, relative, out);
+    const QDir top(root);
+    QList<QString> folders{top.absolutePath()};
+    while (!folders.isEmpty()) {
+        const QDir here(folders.takeFirst());
+        if (here.exists(QStringLiteral("CMakeCache.txt")))
             continue;
+        for (const QFileInfo& f : here.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (f.isDir()) {
+                if (!f.fileName().startsWith(QLatin1Char('.')))
+                    folders.append(f.absoluteFilePath());
+                continue;
+            }
+            if (f.suffix() != QLatin1String("h") && f.suffix() != QLatin1String("cpp"))
+                continue;
+            QFile file(f.absoluteFilePath());
+            if (file.open(QIODevice::ReadOnly))
+                visit(QDir::cleanPath(top.relativeFilePath(f.absoluteFilePath())), QString::fromUtf8(file.readAll()));
         }
-        if ((f.suffix() != QLatin1String("h") && f.suffix() != QLatin1String("cpp")) || isTestPath(relative))
-            continue;
-        QFile file(f.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            out.append(Source{relative, withoutComments(QString::fromUtf8(file.readAll()))});
     }
 }
 
@@ -69,10 +74,10 @@ inline void collect(const QDir& root, const QString& dir, QList<Source>& out)
 inline QList<Source> programSources(const QString& root)
 {
     QList<Source> out;
-    collect(QDir(root), QStringLiteral("."), out);
-    for (Source& s : out)
-        if (s.path.startsWith(QLatin1String("./")))
-            s.path = s.path.mid(2);
+    forEachSourceFile(root, [&](const QString& relative, const QString& text) {
+        if (!isTestPath(relative))
+            out.append(Source{relative, withoutComments(text)});
+    });
     return out;
 }
 
