@@ -9,6 +9,7 @@
 #include "io/video-in/SyphonController.h"
 #include "control/routing/PLTapSend.h"
 #include "io/video-in/panels/ProjVideoInputsPane.h"
+#include "app/modes/ProjCanvas.h"
 #include "app/services/LockScreenController.h"
 #include "app/services/PLStatChecker.h"
 #include "app/services/TheApplication.h"
@@ -634,7 +635,11 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [] { WorkspaceInspector::mainInstance()->applicationDidFinishLaunching(); },
          [] { WorkspaceInspector::mainInstance()->applicationWillTerminate(); }},
         {"window frames", "shell", W::EventLoopStarted, [ctl] { ctl().windows().restoreWindowsAtLaunch(); },
-         [ctl] { ctl().windows().saveWindowPositions(); }},
+         [ctl] {
+             ctl().windows().saveWindowPositions();
+             if (ProjCanvas::hasMainInstance())
+                 ProjCanvas::mainInstance()->applicationWillTerminate();
+         }},
         // Once the layer's window opened, the stored frames moved the windows and the workspace
         // window fits its panels: a plugin window opened on a free spot moves beside them all.
         {"plugin windows apart", "plugins/core", W::EventLoopStarted,

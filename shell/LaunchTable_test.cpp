@@ -79,7 +79,7 @@ TEST(ProgramLaunchTable, NoSourceOutsideTheShellHooksTheQuit)
     const QSet<QString> stillHooked = {
         "platform/files/PLKQueueCenter.cpp",     "platform/oscquery/DIZAZQueryThread.cpp",
         "platform/gpu/RenderProperties.cpp",     "platform/foundation/MainThread.cpp",
-        "app/outputs/CanvasDisplayPtr.cpp",      "app/modes/ProjCanvasController.cpp",
+        "app/outputs/CanvasDisplayPtr.cpp",
         "media/players/FilePlayer.cpp",          "media/library/PLAVFFile.cpp",
         "media/library/PLThumbnailCache.cpp",    "media/library/PLFileManager.cpp",
         "media/library/PLFileCollection.cpp",    "render/layers/panels/LayerTabPanels.cpp",

@@ -167,6 +167,13 @@ std::shared_ptr<ProjCanvasController> ProjCanvas::controllerForTab(int tabIndex)
     return isTab(tabIndex) ? controllers_[size_t(tabIndex)] : nullptr;
 }
 
+void ProjCanvas::applicationWillTerminate()
+{
+    for (const auto& controller : controllers_)
+        if (controller)
+            controller->applicationWillTerminateNotification();
+}
+
 void ProjCanvas::setView(const std::shared_ptr<ProjCanvasView>& view)
 {
     view_ = view;

@@ -98,6 +98,9 @@ public:
     std::shared_ptr<ProjCanvasWindowController> windowController() const { return windowController_; }
     std::shared_ptr<ProjCanvasController> fullscreenController() const { return controllerForTab(1); }
     std::shared_ptr<ProjCanvasController> advancedController() const { return controllerForTab(2); }
+    // The program quits (the launch table's stop of the window frames): each mode's controller
+    // keeps its settings in the defaults (the window's sizing, the fullscreen and advanced outputs).
+    void applicationWillTerminate();
 
     // ---- The view
     void setView(const std::shared_ptr<ProjCanvasView>& view);

@@ -19,14 +19,10 @@ ProjCanvasController::ProjCanvasController(const std::shared_ptr<Canvas>& canvas
     : canvas_(canvas), canvasGiven_(bool(canvas)), displayArray_(std::make_shared<CanvasDisplayArray>()),
       undoManager_(std::make_shared<PLUndoManager>())
 {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        terminateConnection_ = QObject::connect(app, &QCoreApplication::aboutToQuit,
-                                                [this] { applicationWillTerminateNotification(); });
 }
 
 ProjCanvasController::~ProjCanvasController()
 {
-    QObject::disconnect(terminateConnection_);
     displayArray_->lockRemoveAllObjects();
 }
 

@@ -72,5 +72,4 @@ private:
     std::atomic<bool> needsToLoadDefaults_{true};
     std::shared_ptr<PLUndoManager> undoManager_;
     UpdateHandler updateHandler_;
-    QMetaObject::Connection terminateConnection_;
 };
