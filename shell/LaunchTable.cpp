@@ -457,7 +457,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [] {
              LayersSetUp::initialize();
              setUpLayerPanels();
-         }},
+         },
+         [] { LayerTabPanels::releaseAllForQuit(); }},
         // Its stop comes after every later one: no pass or draw may run once the windows, the
         // layers and the display start to go.
         {"canvas", "app/canvas", W::Now, [] { Canvas::initialize(); },

@@ -82,7 +82,7 @@ TEST(ProgramLaunchTable, NoSourceOutsideTheShellHooksTheQuit)
         "app/outputs/CanvasDisplayPtr.cpp",
         "media/players/FilePlayer.cpp",          "media/library/PLAVFFile.cpp",
         "media/library/PLThumbnailCache.cpp",    "media/library/PLFileManager.cpp",
-        "media/library/PLFileCollection.cpp",    "render/layers/panels/LayerTabPanels.cpp",
+        "media/library/PLFileCollection.cpp",
     };
     static const QRegularExpression hook(QStringLiteral(R"(\baboutToQuit\b|\bqAddPostRoutine\s*\()"));
     QSet<QString> hooked;

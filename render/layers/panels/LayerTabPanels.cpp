@@ -16,18 +16,11 @@
 #include <vector>
 
 namespace {
-// The panels made by panelFor. Main thread. Emptied while the application is still whole, so
-// their widgets never outlive it.
+// The panels made by panelFor. Main thread. Emptied at quit while the application is still
+// whole (releaseAllForQuit), so their widgets never outlive it; never destroyed.
 std::vector<std::shared_ptr<DragTabViewController>>& keptPanels()
 {
-    static auto* kept = [] {
-        auto* list = new std::vector<std::shared_ptr<DragTabViewController>>;
-        qAddPostRoutine([] {
-            const auto gone = std::move(keptPanels());
-            keptPanels().clear();
-        });
-        return list;
-    }();
+    static auto* kept = new std::vector<std::shared_ptr<DragTabViewController>>;
     return *kept;
 }
 
@@ -63,6 +56,13 @@ std::shared_ptr<DragTabViewController> panelFor(const std::shared_ptr<LayerTabCo
     if (const auto group = std::dynamic_pointer_cast<LayerGroupController>(model))
         return kept(LayerGroupControllerPanel::create(group));
     return nullptr;
+}
+
+void releaseAllForQuit()
+{
+    // Moved out first: a panel's teardown may release itself here.
+    const auto gone = std::move(keptPanels());
+    keptPanels().clear();
 }
 
 std::shared_ptr<DragTabViewController> releasePanel(const DragTabViewController* panel)

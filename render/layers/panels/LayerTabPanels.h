@@ -22,6 +22,9 @@ std::shared_ptr<DragTabViewController> panelFor(const std::shared_ptr<LayerTabCo
 std::shared_ptr<DragTabViewController> releasePanel(const DragTabViewController* panel);
 // The panel it has now, without making one.
 std::shared_ptr<DragTabViewController> existingPanelFor(const LayerTabController* model);
+// The program quits (the launch table's stop of the layers): every kept panel goes while the
+// application is still whole, so that no widget outlives it. Main thread.
+void releaseAllForQuit();
 } // namespace LayerTabPanels
 
 // An inspector of the panels of one tab model class M: asked about a model, it inspects that
