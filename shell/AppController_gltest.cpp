@@ -13,6 +13,8 @@
 #include "app/outputs/PLRectString.h"
 #include "analysis/HWUsagePairView.h"
 #include "app/services/LockScreenController.h"
+#include "plugins/core/PLPlugin.h"
+#include "plugins/core/ProjPlugins.h"
 #include "plugins/oscquery/OSCQueryBrowserController.h"
 #include "prefs/models/PrefsMediaFiles.h"
 #include "shell/AppMenus.h"
@@ -437,6 +439,25 @@ TEST_F(AppControllerLaunch, TheWorkspaceMenusBrowserItemOpensAndClosesTheBrowser
     EXPECT_FALSE(browser->displaying()) << "the lock screen keeps the window shut";
     EXPECT_FALSE(item->isChecked());
     LockScreenController::deactivateLockScreen();
+}
+
+// The quit's own stops end the plugins (the new project's clock among them) and a lock window
+// still up, before the controller and its managers go.
+TEST_F(AppControllerLaunch, TheQuitsStopsEndThePluginsAndALockWindowStillUp)
+{
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"));
+    ASSERT_TRUE(launch.finishLaunching());
+    const auto plugins = ProjPlugins::mainInstance();
+    ASSERT_TRUE(plugins);
+    ASSERT_TRUE(PLWaitFor([&] { return !plugins->plugins().isEmpty(); })) << "the new project has its clock";
+    const std::shared_ptr<PLPlugin> clock = plugins->plugins().first();
+    LockScreenController::activateLockScreen();
+    ASSERT_TRUE(LockScreenController::isLockScreenActive());
+
+    launch.quitButKeepTheController();
+    EXPECT_TRUE(plugins->plugins().isEmpty());
+    EXPECT_TRUE(clock->deleted());
+    EXPECT_FALSE(LockScreenController::isLockScreenActive());
 }
 
 TEST_F(AppControllerLaunch, TheUsageItemShowsAtLaunchUntilThePaneSwitchesItOff)
