@@ -140,10 +140,10 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     if (!bins_ || !tex)
         return nullptr;
     analysisPixels_ = bins;
-    const std::vector<uint8_t>* const texels =
+    const PLMTLScopes::FrameBytes* const texels =
         PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
     if (texels) {
-        countOnCPU(texels->data(), image->width(), image->height());
+        countOnCPU(texels->data(), texels->width(), texels->height(), uint32_t(texels->step() * texels->step()));
     } else {
         auto& ap = analysis_->params;
         std::memset(&ap, 0, sizeof ap);
@@ -167,10 +167,10 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     return renderToTexture(tex, cb) ? tex : nullptr;
 }
 
-// The kernel's bins and list: threads find the bins of runs of pixels (a pixel of its left
+// The kernel's bins and list, each texel read counting `weight` pixels: threads find the bins of runs of pixels (a pixel of its left
 // neighbour's colour lands in its bin, and flat areas are most of a frame), then one pass counts
 // the runs in pixel order (neighbours share bins, so the counters stay in cache).
-void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h)
+void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t weight)
 {
     const int aw = analysisPixels_.width(), ah = analysisPixels_.height(), plotMode = state_.plotMode;
     const size_t n = size_t(aw) * size_t(ah), pixels = size_t(w) * size_t(h);
@@ -212,7 +212,7 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h)
         for (const BinRun& r : job.runs) {
             if (bins[r.bin] == 0)
                 list[listed++] = r.bin;
-            bins[r.bin] += r.count;
+            bins[r.bin] += r.count * weight;
         }
     bins[n] = listed;
     bins[n + 1] = listed ? 1 : 0;

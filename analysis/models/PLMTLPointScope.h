@@ -38,14 +38,15 @@ protected:
     void renderCallback() override;
 
 private:
-    void countOnCPU(const uint8_t* texels, int width, int height);
+    // Each texel stands for `weight` pixels of the frame (a reduced read).
+    void countOnCPU(const uint8_t* texels, int width, int height, uint32_t weight);
 
     PLMTLPointScopeState state_;
     std::unique_ptr<PLMTLPointScopeAnalysisScene> analysis_;
     std::shared_ptr<PLMTLBuffer> bins_;
     QSize analysisPixels_, renderPixels_;
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
-    std::vector<uint8_t> texels_;   // the frame read back, when no shared read holds it
+    PLMTLScopes::FrameBytes texels_;   // the frame read back, when no shared read holds it
     struct BinRun {
         uint32_t bin, count;
     };
