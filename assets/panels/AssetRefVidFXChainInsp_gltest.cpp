@@ -201,6 +201,53 @@ TEST_F(AssetInspectorGL, ThePreviewsEffectsWorkAtTheShownSizeNotTheLayers)
     tap->prepareToBeDeleted();
 }
 
+// The chain's own picture goes to the pane as it is when it is the pane's size and fresh, as a
+// shader effect's is: no second pass copies it. A picture the effect may draw into again, or of
+// another size, is copied to fit the pane.
+TEST_F(AssetInspectorGL, ThePaneShowsTheChainsFreshPictureWithoutACopy)
+{
+    const auto pane = AssetRefBufferViewInspector::mainInstance();
+    const QSize shown = pane->shownSize();
+    const auto tap = PLTapSend::create(QStringLiteral("Copy Layer"), 2);
+    ASSERT_TRUE(tap);
+    const auto a = savedChain({tintItem(kGreen)});
+    inspector->inspectAsset(a);
+    const auto chain = inspector->tmpVidFXChain();
+    ASSERT_NE(chain, nullptr);
+    const auto tint = std::dynamic_pointer_cast<TintFXObject>(chain->objects().constFirst());
+    ASSERT_TRUE(tint);
+    struct Case {
+        bool fresh;
+        QSize layer;   // empty: the checkerboard
+        int copies;    // a pass
+    } cases[] = {
+        {true, {}, 0},
+        {false, {}, 1},
+        {true, shown * 4, 0},           // the layer's frame fitted first, the chain's picture is the pane's
+        {true, QSize(16, 12), 1},       // the effect works at the frame's smaller size
+    };
+    for (const auto& c : cases) {
+        tint->freshEachFrame = c.fresh;
+        if (c.layer.isEmpty()) {
+            inspector->filePlayerShouldUseSourceNamed(QStringLiteral("Checkerboard"));
+        } else {
+            fxtest::runOnRenderThread([&] {
+                QImage red(c.layer, QImage::Format_ARGB32);
+                red.fill(QColor(255, 0, 0));
+                tap->setBuffer(CreateTextureFromCGImage(red));
+            });
+            inspector->filePlayerShouldUseSourceNamed(QStringLiteral("Copy Layer"));
+        }
+        const int before = inspector->shownCopies();
+        for (int pass = 0; pass < 3; ++pass) {
+            EXPECT_EQ(previewCentre(), qRgb(0, 255, 0)) << c.fresh << " " << c.layer.width();
+            EXPECT_EQ(pane->image().size(), shown) << c.fresh << " " << c.layer.width();
+        }
+        EXPECT_EQ(inspector->shownCopies() - before, 3 * c.copies) << c.fresh << " " << c.layer.width();
+    }
+    tap->prepareToBeDeleted();
+}
+
 TEST_F(AssetInspectorGL, ASingleEffectAssetsEffectCanBeNeitherRemovedNorCollapsed)
 {
     struct Case {
