@@ -331,32 +331,28 @@ void PLMTLScopes::plotPosition(float r, float g, float b, int plotMode, float* x
     *y = 2.f * cr - 1.f;
 }
 
-// The picture's texels from a buffer, one fragment a texel, clip y = +1 being target row 0.
-const char* const kUploadBytesFragment = R"(#version 450 core
-in vec2 at;
-layout(std430, binding = 16) readonly buffer U { int raw[]; };
-layout(std430, binding = 17) readonly buffer Texels { uint texels[]; };
-layout(location = 0) out vec4 outColor;
-void main()
-{
-    ivec2 size = ivec2(raw[0], raw[1]);
-    ivec2 t = clamp(ivec2(floor(at * vec2(size))), ivec2(0), size - 1);
-    outColor = unpackUnorm4x8(texels[t.y * size.x + t.x]);
-}
-)";
+namespace {
 
-const char* const kUploadFloatsFragment = R"(#version 450 core
+// The picture's texels from a buffer, one fragment a texel (`at` as the quad gives it): bytes
+// packed four to a word, or floats four to a texel.
+QByteArray uploadFragment(bool floats)
+{
+    return QByteArray(R"(#version 450 core
 in vec2 at;
 layout(std430, binding = 16) readonly buffer U { int raw[]; };
-layout(std430, binding = 17) readonly buffer Texels { vec4 texels[]; };
+layout(std430, binding = 17) readonly buffer Texels { )")
+           + (floats ? "vec4" : "uint") + R"( texels[]; };
 layout(location = 0) out vec4 outColor;
 void main()
 {
     ivec2 size = ivec2(raw[0], raw[1]);
     ivec2 t = clamp(ivec2(floor(at * vec2(size))), ivec2(0), size - 1);
-    outColor = texels[t.y * size.x + t.x];
+    outColor = )" + (floats ? "texels[t.y * size.x + t.x]" : "unpackUnorm4x8(texels[t.y * size.x + t.x])") + R"(;
 }
 )";
+}
+
+}
 
 class PLMTLScopes::PictureUpload::Scene : public PLMTLRenderScene {
 public:
@@ -364,8 +360,7 @@ public:
     {
         const char* const name = floats ? "PLMTLScopeUploadFloatsFragShader" : "PLMTLScopeUploadBytesFragShader";
         PLMTLScopes::addFunctionOnce("PLMTLScopeQuadVertShader", PLMTLFunctionType::Vertex, kQuadVertex);
-        PLMTLScopes::addFunctionOnce(name, PLMTLFunctionType::Fragment,
-                                     floats ? kUploadFloatsFragment : kUploadBytesFragment);
+        PLMTLScopes::addFunctionOnce(name, PLMTLFunctionType::Fragment, uploadFragment(floats));
         const auto lib = PLMTLLibrary::defaultLibrary();
         PLMTLRenderPipelineDescriptor d;
         d.vertexFunction = lib->newFunctionWithName("PLMTLScopeQuadVertShader");
