@@ -337,7 +337,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
         if (!picture)
             return nullptr;
         drawOnCPU(shades_.data(), static_cast<uint8_t*>(picture->contents()));
-        if (!upload_.upload(picture, tex, cb))
+        if (!PLMTLScopes::uploadPicture(picture, *tex, cb))
             return nullptr;
     } else if (!render_->renderToTexture(tex, cb)) {
         return nullptr;

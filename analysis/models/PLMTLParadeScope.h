@@ -53,7 +53,6 @@ private:
     const char* lastRefusal_ = nullptr;
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
     PLMTLScopes::FrameBytes texels_;   // the frame read back, when no shared read holds it
-    PLMTLScopes::PictureUpload upload_;
     std::vector<uint8_t> shades_;   // [bin][column] RGBA bytes
     std::vector<uint32_t> shadeOf_;
     std::vector<uint8_t> sectionOf_;

@@ -172,7 +172,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
         if (!picture)
             return nullptr;
         drawOnCPU(static_cast<float*>(picture->contents()));
-        return upload_.upload(picture, tex, cb) ? tex : nullptr;
+        return PLMTLScopes::uploadPicture(picture, *tex, cb) ? tex : nullptr;
     }
     return renderToTexture(tex, cb) ? tex : nullptr;
 }

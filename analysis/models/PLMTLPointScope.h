@@ -3,8 +3,8 @@
 // saturation) into an analysisSize grid of counters (atomic adds into a GPU-cleared buffer);
 // one indirect draw then puts a dot on every bin that counted (the kernel lists them), brighter
 // the more it counted, into a float image. On a software renderer the CPU fills the bins and
-// the list and its workers draw the same dots, which a GPU pass copies into the image (the
-// rasteriser would set every dot up on the drawing thread). Used on the scopes' thread.
+// the list and its workers draw the same dots, which are then uploaded (the rasteriser would set
+// every dot up on the drawing thread). Used on the scopes' thread.
 #include "analysis/models/PLMTLPointScopeState.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 
@@ -63,5 +63,4 @@ private:
         float c[4];
     };
     std::vector<Dot> dots_;   // the dots of the last draw on the CPU
-    PLMTLScopes::PictureUpload upload_;
 };

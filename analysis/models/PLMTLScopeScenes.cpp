@@ -163,13 +163,13 @@ void main()
 // Each target texel takes the frame texel at step times its own position.
 const char* const kReduceFragment = R"(#version 450 core
 in vec2 at;
-layout(std430, binding = 16) readonly buffer U { int raw[]; };
+layout(std140, binding = 16) uniform U { ivec4 sizes; ivec4 steps; } u;   // a block: one read for all fragments
 layout(binding = 0) uniform sampler2D frameTex;
 layout(location = 0) out vec4 outColor;
 void main()
 {
-    ivec2 target = ivec2(raw[0], raw[1]), frame = ivec2(raw[2], raw[3]);
-    int step = max(raw[4], 1);
+    ivec2 target = u.sizes.xy, frame = u.sizes.zw;
+    int step = max(u.steps.x, 1);
     ivec2 t = clamp(ivec2(floor(at * vec2(target))), ivec2(0), target - 1);
     outColor = texelFetch(frameTex, clamp(t * step, ivec2(0), frame - 1), 0);
 }
@@ -192,7 +192,7 @@ public:
         setPipelineDescriptor(d);
     }
     std::shared_ptr<PLMTLTexture> frame;
-    int32_t params[5] = {};
+    int32_t params[8] = {};   // target w, h, frame w, h, step, padding to the block's size
 
 protected:
     void _setMVPBuffer() override {}
@@ -239,7 +239,7 @@ bool readInto(const PLMTLTextureImage& image, std::vector<uint8_t>& bytes, size_
     if (!scene || scene->device() != pool->device())
         scene = std::make_unique<PLMTLScopes::FrameBytes::ReduceScene>(pool->device());
     scene->frame = tex;
-    const int32_t params[5] = {width, height, w, h, step};
+    const int32_t params[8] = {width, height, w, h, step, 0, 0, 0};
     std::memcpy(scene->params, params, sizeof params);
     const bool drawn = scene->renderToTexture(target, cb.get());
     scene->frame.reset();
@@ -331,84 +331,32 @@ void PLMTLScopes::plotPosition(float r, float g, float b, int plotMode, float* x
     *y = 2.f * cr - 1.f;
 }
 
-namespace {
-
-// The picture's texels from a buffer, one fragment a texel (`at` as the quad gives it): bytes
-// packed four to a word, or floats four to a texel.
-QByteArray uploadFragment(bool floats)
+bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
+                                PLMTLCommandBuffer* commandBuffer)
 {
-    return QByteArray(R"(#version 450 core
-in vec2 at;
-layout(std430, binding = 16) readonly buffer U { int raw[]; };
-layout(std430, binding = 17) readonly buffer Texels { )")
-           + (floats ? "vec4" : "uint") + R"( texels[]; };
-layout(location = 0) out vec4 outColor;
-void main()
-{
-    ivec2 size = ivec2(raw[0], raw[1]);
-    ivec2 t = clamp(ivec2(floor(at * vec2(size))), ivec2(0), size - 1);
-    outColor = )" + (floats ? "texels[t.y * size.x + t.x]" : "unpackUnorm4x8(texels[t.y * size.x + t.x])") + R"(;
-}
-)";
-}
-
-}
-
-class PLMTLScopes::PictureUpload::Scene : public PLMTLRenderScene {
-public:
-    Scene(std::shared_ptr<PLMTLDevice> device, bool floats) : PLMTLRenderScene(std::move(device))
-    {
-        const char* const name = floats ? "PLMTLScopeUploadFloatsFragShader" : "PLMTLScopeUploadBytesFragShader";
-        PLMTLScopes::addFunctionOnce("PLMTLScopeQuadVertShader", PLMTLFunctionType::Vertex, kQuadVertex);
-        PLMTLScopes::addFunctionOnce(name, PLMTLFunctionType::Fragment, uploadFragment(floats));
-        const auto lib = PLMTLLibrary::defaultLibrary();
-        PLMTLRenderPipelineDescriptor d;
-        d.vertexFunction = lib->newFunctionWithName("PLMTLScopeQuadVertShader");
-        d.fragmentFunction = lib->newFunctionWithName(name);
-        d.label = "PLMTLScopeUpload";
-        d.colorPixelFormat = floats ? PLMTLPixelFormat::RGBA32Float : PLMTLPixelFormat::RGBA8Unorm;
-        setPipelineDescriptor(d);
-    }
-    std::shared_ptr<PLMTLBuffer> source;
-
-protected:
-    void _setMVPBuffer() override {}
-    void renderCallback() override
-    {
-        auto* enc = renderEncoder();
-        const int32_t size[2] = {renderTarget()->texture()->width(), renderTarget()->texture()->height()};
-        enc->setFragmentBytes(size, sizeof size, 0);
-        enc->setFragmentBuffer(source, 0, 1);
-        enc->gl()->glBindVertexArray(enc->contextObjects()->emptyVertexArray());
-        enc->gl()->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
-};
-
-PLMTLScopes::PictureUpload::PictureUpload() = default;
-PLMTLScopes::PictureUpload::~PictureUpload() = default;
-
-bool PLMTLScopes::PictureUpload::upload(const std::shared_ptr<PLMTLBuffer>& source,
-                                        const std::shared_ptr<PLMTLTextureImage>& target, PLMTLCommandBuffer* commandBuffer)
-{
-    const auto tex = target ? target->texture() : nullptr;
+    const auto& tex = target.texture();
     const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
     const bool bytes = tex && tex->pixelFormat() == PLMTLPixelFormat::RGBA8Unorm;
-    const auto device = RenderProperties::global().device();
-    if (!source || !tex || !commandBuffer || !device || w < 1 || h < 1
-        || (!bytes && tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float)
+    if (!source || !tex || (!bytes && tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float)
         || source->length() < size_t(w) * size_t(h) * (bytes ? 4 : 16))
         return false;
-    auto& scene = bytes ? bytes_ : floats_;
-    if (!scene || scene->device() != device)
-        scene = std::make_unique<Scene>(device, !bytes);
-    scene->source = source;
-    const bool drawn = scene->renderToTexture(target, commandBuffer);
-    scene->source.reset();
-    if (drawn) {
-        auto keep = source;
-        commandBuffer->addCompletedHandler([keep] {});
-    }
-    return drawn;
+    PLGLContextGuard guard(true);
+    if (!guard)
+        return false;
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    PLGL::clearErrors(gl);
+    tex->waitForWrites();
+    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, source->name());
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, h, GL_RGBA, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, nullptr);
+    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (!PLGL::checkErrors(gl, "PLMTLScopes::uploadPicture"))
+        return false;
+    commandBuffer->noteWritten(tex);
+    auto keep = source;
+    commandBuffer->addCompletedHandler([keep] {});
+    return true;
 }
 
 PLMTLScopes::Scratch::~Scratch()

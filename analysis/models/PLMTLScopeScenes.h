@@ -101,24 +101,12 @@ private:
 void runInParallel(int count, const std::function<void(int)>& job);
 // How many jobs keep every worker busy.
 int parallelJobs();
-// Fills RGBA float or RGBA 8-bit targets from buffers (width × height texels of the target's
-// format, texture row 0 first) by drawing them on the GPU: the GPU's threads copy the bytes,
-// where an upload would copy them on the calling thread. Kept by its scope between frames.
-class PictureUpload {
-public:
-    PictureUpload();
-    ~PictureUpload();
-    PictureUpload(const PictureUpload&) = delete;
-    PictureUpload& operator=(const PictureUpload&) = delete;
-    // False when the buffer is too short or the target of another format; the buffer is held
-    // until the work completes.
-    bool upload(const std::shared_ptr<PLMTLBuffer>& source, const std::shared_ptr<PLMTLTextureImage>& target,
-                PLMTLCommandBuffer* commandBuffer);
-    class Scene;
-
-private:
-    std::unique_ptr<Scene> bytes_, floats_;
-};
+// Fills the RGBA float or RGBA 8-bit target from `source` (width × height texels of its format,
+// texture row 0 first) through the GL's unpack buffer: one copy, no shader (a software renderer
+// spends several times the copy's time drawing a picture from a buffer). The buffer must live
+// until the work completes.
+bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
+                   PLMTLCommandBuffer* commandBuffer);
 // Floats for drawing on the CPU, kept between frames, on huge pages where the system gives them:
 // lines that climb a float image touch a new page each pixel, and the page walks cost more than
 // the adds.

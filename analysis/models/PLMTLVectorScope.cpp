@@ -215,7 +215,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
         if (!drawOnCPU(texels->data(), static_cast<float*>(picture->contents()), sampled, image->flipV(),
                        image->flipH(), dotScale, lineScale))
             return nullptr;
-        return upload_.upload(picture, tex, cb) ? tex : nullptr;
+        return PLMTLScopes::uploadPicture(picture, *tex, cb) ? tex : nullptr;
     }
     frame_ = image;
     const bool ok = renderToTexture(tex, cb);

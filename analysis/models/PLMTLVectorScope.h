@@ -92,7 +92,6 @@ private:
     std::vector<std::vector<uint32_t>> bandRuns_;    // [range * bands + band]: indices into a range's runs
     std::vector<int> columnOf_[2], rowOf_;
     PLMTLScopes::Scratch picture_;
-    PLMTLScopes::PictureUpload upload_;
     std::shared_ptr<PLMTLTextureImage> frame_;
     QSize renderPixels_;
 };
