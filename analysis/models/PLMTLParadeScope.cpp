@@ -320,8 +320,8 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     if (drawnOnCPU)
         shades_.resize(size_t(rp.analysisWidth) * rp.analysisHeight * 4);
     if (countedOnCPU) {
-        countOnCPU(texels->data(), texels->width(), texels->height(), image->flipH(), static_cast<uint32_t*>(levels->contents()),
-                   drawnOnCPU ? shades_.data() : nullptr);
+        countOnCPU(texels->data(), texels->width(), texels->height(), image->flipH(),
+                   static_cast<uint32_t*>(levels->contents()), drawnOnCPU ? shades_.data() : nullptr);
     } else {
         auto& ap = analysis_->params;
         ap = {uint32_t(w), uint32_t(h), uint8_t(image->flipV()), uint8_t(image->flipH()), uint16_t(w),

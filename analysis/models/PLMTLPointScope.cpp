@@ -256,9 +256,10 @@ void PLMTLPointScope::drawOnCPU(float* out)
     });
 }
 
-// The kernel's bins and list, each texel read counting `weight` pixels: threads find the bins of runs of pixels (a pixel of its left
-// neighbour's colour lands in its bin, and flat areas are most of a frame), then one pass counts
-// the runs in pixel order (neighbours share bins, so the counters stay in cache).
+// The kernel's bins and list, each texel read counting `weight` pixels: threads find the bins of
+// runs of pixels (a pixel of its left neighbour's colour lands in its bin, and flat areas are
+// most of a frame), then one pass counts the runs in pixel order (neighbours share bins, so the
+// counters stay in cache).
 void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t weight)
 {
     const int aw = analysisPixels_.width(), ah = analysisPixels_.height(), plotMode = state_.plotMode;

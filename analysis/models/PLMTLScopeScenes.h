@@ -68,8 +68,7 @@ private:
     int width_ = 0, height_ = 0, step_ = 1;
     std::unique_ptr<ReduceScene> reduce_;
 };
-// Frames above this many texels are read reduced: a scope's share of the frame's rows is
-// counted from a picture of at most about that size.
+// A frame wider or higher than this is read reduced, to a picture of at most this size.
 constexpr int kMaxReadWidth = 960, kMaxReadHeight = 540;
 // The step a frame of w × h texels is read at: 1 up to the limits above.
 int readStep(int w, int h);

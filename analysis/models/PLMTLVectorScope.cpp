@@ -207,7 +207,9 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
         // On a reduced read the grid samples no more texels than were read: each dot then weighs
         // the samples it stands for, and each line the rows it stands for (a row crosses as many
         // colour edges at either density).
-        const QSize sampled(std::min(grid.width(), texels->width()), std::min(grid.height(), texels->height()));
+        const QSize sampled = texels->step() > 1 ? QSize(std::min(grid.width(), texels->width()),
+                                                          std::min(grid.height(), texels->height()))
+                                                  : grid;
         const float dotScale = sampled.isEmpty() ? 1.f
                                                  : float(double(grid.width()) * grid.height()
                                                          / (double(sampled.width()) * sampled.height()));

@@ -237,7 +237,8 @@ int main(int argc, char** argv)
         out->height = h;
         out->raw = dir.filePath(tag + QStringLiteral(".bgra"));
         if (!runFFmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=30").arg(tag), "-frames:v",
-                        QString::number(kDistinct), "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", clip})
+                        QString::number(kDistinct), "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                        clip})
             || !runFFmpeg({"-i", clip, "-pix_fmt", "bgra", "-f", "rawvideo", out->raw})) {
             std::fprintf(stderr, "bench_scopes: the ffmpeg tool could not make the frames\n");
             return false;
