@@ -156,7 +156,7 @@ void PLMTLParadeScope::refuse(const char* why, int w, int h)
 // two threads touch one counter. With `shades` the job then turns its columns' counts into the
 // render kernel's bytes while they are still in cache: for each bin a row across the columns
 // of (red, green, blue, their largest), so the picture's rows read them in order.
-void PLMTLParadeScope::countOnCPU(const std::vector<uint8_t>& rgba, int w, int h, bool flipH, uint32_t* levels,
+void PLMTLParadeScope::countOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint32_t* levels,
                                   uint8_t* shades) const
 {
     const uint32_t bins = state_.analysisHeight & 0xFFFFu;
@@ -176,7 +176,7 @@ void PLMTLParadeScope::countOnCPU(const std::vector<uint8_t>& rgba, int w, int h
         constexpr int kAhead = 6;
         const size_t stripeBytes = size_t(x1 - x0) * 4;
         for (int y = 0; y < h; ++y) {
-            const uint8_t* px = rgba.data() + (size_t(y) * w + x0) * 4;
+            const uint8_t* px = rgba + (size_t(y) * w + x0) * 4;
             if (y + kAhead < h) {
                 const uint8_t* next = px + size_t(kAhead) * size_t(w) * 4;
                 for (size_t b = 0; b < stripeBytes; b += 64)
@@ -304,19 +304,24 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     rp.colorize = state_.colorize ? 1 : 0;
     rp.gain = std::isfinite(state_.gain) ? float(std::clamp(state_.gain, 0.0, 16.0)) : 1.f;
     render_->scopeDataBuffer = levels;
-    const std::vector<uint8_t>* const texels = PLMTLScopes::onCPU(road_) && state_.analysisHeight <= 0xFFFFu
-                                                   ? PLMTLScopes::readRGBA8(*image, &texels_)
-                                                   : nullptr;
+    const PLMTLScopes::FrameBytes* const texels = PLMTLScopes::onCPU(road_) && state_.analysisHeight <= 0xFFFFu
+                                                      ? PLMTLScopes::readRGBA8(*image, &texels_)
+                                                      : nullptr;
     const bool countedOnCPU = texels != nullptr;
-    const bool drawnOnCPU = countedOnCPU && rp.analysisWidth == uint32_t(w) && rp.analysisHeight > 0
+    if (countedOnCPU && texels->step() > 1) {
+        // A reduced read: a column of counts for each column read, as many counts as rows read.
+        rp.analysisWidth = uint16_t(texels->width());
+        rp.srcImgHeight = float(texels->height());
+    }
+    const bool drawnOnCPU = countedOnCPU && rp.analysisWidth == uint32_t(texels->width()) && rp.analysisHeight > 0
                             && rp.srcImgHeight > 0.f && rp.renderWidth == tex->width()
                             && rp.renderHeight == tex->height()
                             && size_t(rp.analysisWidth) * rp.analysisHeight * 12 <= levels->length();
     if (drawnOnCPU)
         shades_.resize(size_t(rp.analysisWidth) * rp.analysisHeight * 4);
     if (countedOnCPU) {
-        countOnCPU(*texels, w, h, image->flipH(), static_cast<uint32_t*>(levels->contents()),
-                   drawnOnCPU ? shades_.data() : nullptr);
+        countOnCPU(texels->data(), texels->width(), texels->height(), image->flipH(),
+                   static_cast<uint32_t*>(levels->contents()), drawnOnCPU ? shades_.data() : nullptr);
     } else {
         auto& ap = analysis_->params;
         ap = {uint32_t(w), uint32_t(h), uint8_t(image->flipV()), uint8_t(image->flipH()), uint16_t(w),

@@ -42,7 +42,7 @@ public:
 private:
     PLMTLParadeScope() = default;
     void refuse(const char* why, int w, int h);
-    void countOnCPU(const std::vector<uint8_t>& rgba, int w, int h, bool flipH, uint32_t* levels,
+    void countOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint32_t* levels,
                     uint8_t* shades) const;
     void drawOnCPU(const uint8_t* shades, uint8_t* rgba);
 
@@ -52,7 +52,7 @@ private:
     std::shared_ptr<PLMTLBuffer> lastLevels_;
     const char* lastRefusal_ = nullptr;
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
-    std::vector<uint8_t> texels_;   // the frame read back, when no shared read holds it
+    PLMTLScopes::FrameBytes texels_;   // the frame read back, when no shared read holds it
     std::vector<uint8_t> shades_;   // [bin][column] RGBA bytes
     std::vector<uint32_t> shadeOf_;
     std::vector<uint8_t> sectionOf_;

@@ -13,6 +13,7 @@
 
 #include <QOpenGLFunctions_4_5_Core>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -140,10 +141,10 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     if (!bins_ || !tex)
         return nullptr;
     analysisPixels_ = bins;
-    const std::vector<uint8_t>* const texels =
+    const PLMTLScopes::FrameBytes* const texels =
         PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
     if (texels) {
-        countOnCPU(texels->data(), image->width(), image->height());
+        countOnCPU(texels->data(), texels->width(), texels->height(), uint32_t(texels->step() * texels->step()));
     } else {
         auto& ap = analysis_->params;
         std::memset(&ap, 0, sizeof ap);
@@ -164,13 +165,102 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     auto keep = bins_;
     cb->addCompletedHandler([keep, image] {});
     renderPixels_ = QSize(tex->width(), tex->height());
+    if (texels) {
+        // The dots drawn by the workers: the rasteriser would set every dot up on this thread.
+        const size_t length = size_t(renderPixels_.width()) * size_t(renderPixels_.height()) * 4 * sizeof(float);
+        auto picture = pool->bufferWithLength(length, 0);
+        if (!picture)
+            return nullptr;
+        drawOnCPU(static_cast<float*>(picture->contents()));
+        return PLMTLScopes::uploadPicture(picture, *tex, cb) ? tex : nullptr;
+    }
     return renderToTexture(tex, cb) ? tex : nullptr;
 }
 
-// The kernel's bins and list: threads find the bins of runs of pixels (a pixel of its left
-// neighbour's colour lands in its bin, and flat areas are most of a frame), then one pass counts
-// the runs in pixel order (neighbours share bins, so the counters stay in cache).
-void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h)
+// The draw of renderCallback, as the rasteriser makes it: each listed bin a square dot of the
+// point size about its centre, covering the pixels whose centres lie in it (left and bottom edges
+// in, right and top out), adding its colour. Rows y up as the rasteriser draws them; render
+// passes put +y at texture row 0. Bands of rows on the workers, each adding every dot that
+// reaches it.
+void PLMTLPointScope::drawOnCPU(float* out)
+{
+    const int W = renderPixels_.width(), H = renderPixels_.height();
+    const int aw = analysisPixels_.width(), ah = analysisPixels_.height();
+    const auto* bins = static_cast<const uint32_t*>(bins_->contents());
+    const size_t n = size_t(aw) * size_t(ah);
+    const uint32_t listed = bins[n];
+    const uint32_t* list = bins + n + 4;
+    const bool colorize = state_.colorize;
+    const float gain = std::isfinite(state_.gain) ? float(std::clamp(state_.gain, 0.0, 16.0)) : 0.25f;
+    const float size = float(std::clamp(std::isfinite(state_.pointSize) ? state_.pointSize : 8.0, 1.0, 64.0));
+    const float pixels = std::max(float(state_.inputImageSize.width()) * float(state_.inputImageSize.height()), 1.f);
+    const int plotMode = state_.plotMode;
+    std::vector<Dot>& dots = dots_;
+    dots.clear();
+    for (uint32_t k = 0; k < listed; ++k) {
+        const uint32_t i = list[k];
+        const uint32_t count = i < n ? bins[i] : 0;
+        if (!count)
+            continue;
+        const float qx = (float(i % uint32_t(aw)) + 0.5f) / float(aw) * 2.f - 1.f;
+        const float qy = (float(i / uint32_t(aw)) + 0.5f) / float(ah) * 2.f - 1.f;
+        const float v = std::clamp(gain * 4.f * std::sqrt(float(count) * 1000.f / pixels), 0.f, 1.f);
+        float c[3] = {1.f, 1.f, 1.f};
+        if (colorize) {
+            float a = std::atan2(qy, qx);
+            if (plotMode == 0)
+                a -= 102.66f * 0.0174532925f;
+            const float deg = a * 57.2957795f + 360.f;
+            const float h = (deg - 360.f * std::floor(deg / 360.f)) / 60.f;
+            const float mixT = std::clamp(std::sqrt(qx * qx + qy * qy) * 1.2f, 0.f, 1.f);
+            const float offsets[3] = {0.f, 4.f, 2.f};
+            for (int ch = 0; ch < 3; ++ch) {
+                const float t = h + offsets[ch];
+                const float m = t - 6.f * std::floor(t / 6.f);
+                const float hue = std::clamp(std::fabs(m - 3.f) - 1.f, 0.f, 1.f);
+                c[ch] = 1.f + (hue - 1.f) * mixT;
+            }
+        }
+        // The rasteriser places vertices on a grid of 1/256 pixel.
+        const float x = std::nearbyint((qx + 1.f) * 0.5f * float(W) * 256.f) / 256.f;
+        const float y = std::nearbyint((qy + 1.f) * 0.5f * float(H) * 256.f) / 256.f;
+        Dot d;
+        d.x0 = std::max(0, int(std::ceil(x - size * 0.5f - 0.5f)));
+        d.x1 = std::min(W, int(std::ceil(x + size * 0.5f - 0.5f)));
+        d.y0 = std::max(0, int(std::ceil(y - size * 0.5f - 0.5f)));
+        d.y1 = std::min(H, int(std::ceil(y + size * 0.5f - 0.5f)));
+        if (d.x0 >= d.x1 || d.y0 >= d.y1)
+            continue;
+        d.c[0] = c[0] * v;
+        d.c[1] = c[1] * v;
+        d.c[2] = c[2] * v;
+        d.c[3] = v;
+        dots.push_back(d);
+    }
+    constexpr int kRows = 32;
+    const int bands = (H + kRows - 1) / kRows;
+    const size_t rowFloats = size_t(W) * 4;
+    PLMTLScopes::runInParallel(bands, [&](int band) {
+        const int r0 = band * kRows, r1 = std::min(H, r0 + kRows);
+        for (int y = r0; y < r1; ++y)
+            std::memset(out + size_t(H - 1 - y) * rowFloats, 0, rowFloats * sizeof(float));
+        for (const Dot& d : dots) {
+            const int y0 = std::max(d.y0, r0), y1 = std::min(d.y1, r1);
+            for (int y = y0; y < y1; ++y) {
+                float* p = out + size_t(H - 1 - y) * rowFloats + size_t(d.x0) * 4;
+                for (int xx = d.x0; xx < d.x1; ++xx, p += 4)
+                    for (int ch = 0; ch < 4; ++ch)
+                        p[ch] += d.c[ch];
+            }
+        }
+    });
+}
+
+// The kernel's bins and list, each texel read counting `weight` pixels: threads find the bins of
+// runs of pixels (a pixel of its left neighbour's colour lands in its bin, and flat areas are
+// most of a frame), then one pass counts the runs in pixel order (neighbours share bins, so the
+// counters stay in cache).
+void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t weight)
 {
     const int aw = analysisPixels_.width(), ah = analysisPixels_.height(), plotMode = state_.plotMode;
     const size_t n = size_t(aw) * size_t(ah), pixels = size_t(w) * size_t(h);
@@ -212,7 +302,7 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h)
         for (const BinRun& r : job.runs) {
             if (bins[r.bin] == 0)
                 list[listed++] = r.bin;
-            bins[r.bin] += r.count;
+            bins[r.bin] += r.count * weight;
         }
     bins[n] = listed;
     bins[n + 1] = listed ? 1 : 0;

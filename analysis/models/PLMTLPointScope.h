@@ -3,7 +3,8 @@
 // saturation) into an analysisSize grid of counters (atomic adds into a GPU-cleared buffer);
 // one indirect draw then puts a dot on every bin that counted (the kernel lists them), brighter
 // the more it counted, into a float image. On a software renderer the CPU fills the bins and
-// the list; the draw stays. Used on the scopes' thread.
+// the list and its workers draw the same dots, which are then uploaded (the rasteriser would set
+// every dot up on the drawing thread). Used on the scopes' thread.
 #include "analysis/models/PLMTLPointScopeState.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 
@@ -38,14 +39,17 @@ protected:
     void renderCallback() override;
 
 private:
-    void countOnCPU(const uint8_t* texels, int width, int height);
+    // Each texel stands for `weight` pixels of the frame (a reduced read).
+    void countOnCPU(const uint8_t* texels, int width, int height, uint32_t weight);
+    // The dots renderCallback draws, into RGBA floats of the render size, texture row 0 first.
+    void drawOnCPU(float* out);
 
     PLMTLPointScopeState state_;
     std::unique_ptr<PLMTLPointScopeAnalysisScene> analysis_;
     std::shared_ptr<PLMTLBuffer> bins_;
     QSize analysisPixels_, renderPixels_;
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
-    std::vector<uint8_t> texels_;   // the frame read back, when no shared read holds it
+    PLMTLScopes::FrameBytes texels_;   // the frame read back, when no shared read holds it
     struct BinRun {
         uint32_t bin, count;
     };
@@ -54,4 +58,9 @@ private:
         std::vector<BinRun> runs;
     };
     std::vector<JobRuns> binRuns_;   // [job]: consecutive pixels' bins, in order
+    struct Dot {
+        int x0, x1, y0, y1;   // pixels covered, rows y up
+        float c[4];
+    };
+    std::vector<Dot> dots_;   // the dots of the last draw on the CPU
 };

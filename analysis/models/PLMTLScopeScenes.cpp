@@ -7,9 +7,13 @@
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLBuffer.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLPipelineState.h"
+#include "platform/gpu/PLGLContextObjects.h"
+#include "platform/gpu/PLMTLRenderCommandEncoder.h"
+#include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
@@ -23,6 +27,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -141,21 +148,121 @@ namespace {
 
 thread_local PLMTLScopes::SharedFrameRead* tSharedRead = nullptr;
 
-bool readInto(const PLMTLTextureImage& image, std::vector<uint8_t>* out)
+// A quad over the whole target; `at` runs from 0 to 1 across and down it (clip y = +1 is target
+// row 0 in these passes).
+const char* const kQuadVertex = R"(#version 450 core
+out vec2 at;
+void main()
+{
+    vec2 uv = vec2(float(gl_VertexID >> 1), float(gl_VertexID & 1));   // (u right, v down)
+    at = uv;
+    gl_Position = vec4(uv.x * 2.0 - 1.0, 1.0 - uv.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// Each target texel takes the frame texel at step times its own position.
+const char* const kReduceFragment = R"(#version 450 core
+in vec2 at;
+layout(std140, binding = 16) uniform U { ivec4 sizes; ivec4 steps; } u;   // a block: one read for all fragments
+layout(binding = 0) uniform sampler2D frameTex;
+layout(location = 0) out vec4 outColor;
+void main()
+{
+    ivec2 target = u.sizes.xy, frame = u.sizes.zw;
+    int step = max(u.steps.x, 1);
+    ivec2 t = clamp(ivec2(floor(at * vec2(target))), ivec2(0), target - 1);
+    outColor = texelFetch(frameTex, clamp(t * step, ivec2(0), frame - 1), 0);
+}
+)";
+
+}
+
+class PLMTLScopes::FrameBytes::ReduceScene : public PLMTLRenderScene {
+public:
+    explicit ReduceScene(std::shared_ptr<PLMTLDevice> device) : PLMTLRenderScene(std::move(device))
+    {
+        PLMTLScopes::addFunctionOnce("PLMTLScopeQuadVertShader", PLMTLFunctionType::Vertex, kQuadVertex);
+        PLMTLScopes::addFunctionOnce("PLMTLScopeReduceFragShader", PLMTLFunctionType::Fragment, kReduceFragment);
+        const auto lib = PLMTLLibrary::defaultLibrary();
+        PLMTLRenderPipelineDescriptor d;
+        d.vertexFunction = lib->newFunctionWithName("PLMTLScopeQuadVertShader");
+        d.fragmentFunction = lib->newFunctionWithName("PLMTLScopeReduceFragShader");
+        d.label = "PLMTLScopeReduce";
+        d.colorPixelFormat = PLMTLPixelFormat::RGBA8Unorm;
+        setPipelineDescriptor(d);
+    }
+    std::shared_ptr<PLMTLTexture> frame;
+    int32_t params[8] = {};   // target w, h, frame w, h, step, padding to the block's size
+
+protected:
+    void _setMVPBuffer() override {}
+    void renderCallback() override
+    {
+        auto* enc = renderEncoder();
+        enc->setFragmentBytes(params, sizeof params, 0);
+        enc->setFragmentTexture(frame, 0, false);
+        enc->gl()->glBindVertexArray(enc->contextObjects()->emptyVertexArray());
+        enc->gl()->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+};
+
+namespace {
+
+// The frame's texels into `bytes`, every `step`-th across and down. A reduced or BGRA frame is
+// drawn as RGBA bytes on the GPU's threads first, so the read-back is a plain copy rather than a
+// swizzle on this thread.
+bool readInto(const PLMTLTextureImage& image, std::vector<uint8_t>& bytes, size_t& size, int& width, int& height,
+              int& step, std::unique_ptr<PLMTLScopes::FrameBytes::ReduceScene>& scene)
 {
     const auto& tex = image.texture();
     if (!tex || tex->type() != PLMTLTexture::Type::Texture2D
         || (tex->pixelFormat() != PLMTLPixelFormat::BGRA8Unorm && tex->pixelFormat() != PLMTLPixelFormat::RGBA8Unorm))
         return false;
     const int w = tex->width(), h = tex->height();
-    out->resize(size_t(w) * size_t(h) * 4);
-    return w > 0 && h > 0 && tex->getBytes(out->data(), qsizetype(w) * 4, QRect(0, 0, w, h), GL_RGBA, GL_UNSIGNED_BYTE);
+    if (w < 1 || h < 1)
+        return false;
+    step = PLMTLScopes::readStep(w, h);
+    width = (w + step - 1) / step;
+    height = (h + step - 1) / step;
+    bytes.resize(size_t(width) * size_t(height) * 4);
+    size = bytes.size();
+    if (step == 1 && tex->pixelFormat() == PLMTLPixelFormat::RGBA8Unorm)
+        return tex->getBytes(bytes.data(), qsizetype(w) * 4, QRect(0, 0, w, h), GL_RGBA, GL_UNSIGNED_BYTE);
+    const auto pool = PLMTLPool::global();
+    const auto queue = RenderProperties::global().renderQueue();
+    if (!pool || !queue)
+        return false;
+    const auto target = pool->rgba8TexSized(QSizeF(width, height));
+    const auto cb = queue->commandBuffer();
+    if (!target || !target->texture() || !cb)
+        return false;
+    if (!scene || scene->device() != pool->device())
+        scene = std::make_unique<PLMTLScopes::FrameBytes::ReduceScene>(pool->device());
+    scene->frame = tex;
+    const int32_t params[8] = {width, height, w, h, step, 0, 0, 0};
+    std::memcpy(scene->params, params, sizeof params);
+    const bool drawn = scene->renderToTexture(target, cb.get());
+    scene->frame.reset();
+    cb->commit();
+    return drawn && target->texture()->getBytes(bytes.data(), qsizetype(width) * 4, QRect(0, 0, width, height),
+                                                GL_RGBA, GL_UNSIGNED_BYTE);
 }
 
 }
 
-PLMTLScopes::SharedFrameRead::SharedFrameRead(std::shared_ptr<PLMTLTextureImage> frame, std::vector<uint8_t>* buffer)
-    : frame_(std::move(frame)), texture_(frame_ ? frame_->texture() : nullptr), buffer_(buffer), outer_(tSharedRead)
+PLMTLScopes::FrameBytes::FrameBytes() = default;
+PLMTLScopes::FrameBytes::~FrameBytes() = default;
+
+int PLMTLScopes::readStep(int w, int h)
+{
+    int step = 1;
+    while ((w + step - 1) / step > kMaxReadWidth || (h + step - 1) / step > kMaxReadHeight)
+        ++step;
+    return step;
+}
+
+PLMTLScopes::SharedFrameRead::SharedFrameRead(std::shared_ptr<PLMTLTextureImage> frame, FrameBytes* bytes)
+    : frame_(std::move(frame)), texture_(frame_ ? frame_->texture() : nullptr), bytes_(bytes), outer_(tSharedRead)
 {
     tSharedRead = this;
 }
@@ -165,15 +272,23 @@ PLMTLScopes::SharedFrameRead::~SharedFrameRead()
     tSharedRead = outer_;
 }
 
-const std::vector<uint8_t>* PLMTLScopes::readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* own)
+const PLMTLScopes::FrameBytes* PLMTLScopes::readRGBA8(const PLMTLTextureImage& image, FrameBytes* own)
 {
     SharedFrameRead* const shared = tSharedRead;
-    if (shared && shared->buffer_ && shared->frame_.get() == &image && shared->texture_ == image.texture()) {
-        if (shared->read_ == SharedFrameRead::Read::Not)
-            shared->read_ = readInto(image, shared->buffer_) ? SharedFrameRead::Read::Done : SharedFrameRead::Read::Failed;
-        return shared->read_ == SharedFrameRead::Read::Done ? shared->buffer_ : nullptr;
+    FrameBytes* into = own;
+    if (shared && shared->bytes_ && shared->frame_.get() == &image && shared->texture_ == image.texture()) {
+        if (shared->read_ != SharedFrameRead::Read::Not)
+            return shared->read_ == SharedFrameRead::Read::Done ? shared->bytes_ : nullptr;
+        into = shared->bytes_;
     }
-    return readInto(image, own) ? own : nullptr;
+    if (!into)
+        return nullptr;
+    const bool ok = readInto(image, into->bytes_, into->size_, into->width_, into->height_, into->step_, into->reduce_);
+    if (!ok)
+        into->size_ = 0;
+    if (into != own)
+        shared->read_ = ok ? SharedFrameRead::Read::Done : SharedFrameRead::Read::Failed;
+    return ok ? into : nullptr;
 }
 
 int PLMTLScopes::parallelJobs()

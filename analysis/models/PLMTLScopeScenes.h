@@ -44,25 +44,54 @@ const char* wholeFrameRefusal(const PLMTLTextureImage& image, const QSizeF& rend
 // by the device; tests force either road to compare them.
 enum class Road { Automatic, GPU, CPU };
 bool onCPU(Road road);
-// The frame's texels as RGBA bytes, texture row 0 first, for the 8-bit formats: in *own, or in
-// the buffer of a SharedFrameRead of that frame alive on the calling thread; nullptr for the
-// rest (the GPU road takes those). Waits for the frame's writes.
-const std::vector<uint8_t>* readRGBA8(const PLMTLTextureImage& image, std::vector<uint8_t>* own);
-// While alive, the scopes that take `frame` on this thread share one read of it, into `buffer`
-// (kept by the caller between frames, so that a pass allocates nothing): the frame comes back
-// from the GPU once a pass instead of once a scope.
+// The picture the CPU scopes count: the frame's texels as RGBA bytes, texture row 0 first, of
+// every step-th texel across and down (so each stands for step × step of the frame), kept
+// between frames so that a pass allocates nothing once warm.
+class FrameBytes {
+public:
+    FrameBytes();
+    ~FrameBytes();
+    FrameBytes(const FrameBytes&) = delete;
+    FrameBytes& operator=(const FrameBytes&) = delete;
+    const uint8_t* data() const { return size_ ? bytes_.data() : nullptr; }
+    uint8_t* data() { return size_ ? bytes_.data() : nullptr; }
+    size_t size() const { return size_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int step() const { return step_; }
+    class ReduceScene;   // draws a reduced frame on the GPU
+
+private:
+    friend const FrameBytes* readRGBA8(const PLMTLTextureImage&, FrameBytes*);
+    std::vector<uint8_t> bytes_;
+    size_t size_ = 0;
+    int width_ = 0, height_ = 0, step_ = 1;
+    std::unique_ptr<ReduceScene> reduce_;
+};
+// A frame wider or higher than this is read reduced, to a picture of at most this size.
+constexpr int kMaxReadWidth = 960, kMaxReadHeight = 540;
+// The step a frame of w × h texels is read at: 1 up to the limits above.
+int readStep(int w, int h);
+// The frame's picture for the 8-bit formats: in *own, or in that of a SharedFrameRead of that
+// frame alive on the calling thread; nullptr for the rest (the GPU road takes those). A frame
+// above the limits is reduced on the GPU first, so the read-back and the counting handle a
+// quarter or less of its texels. Waits for the frame's writes.
+const FrameBytes* readRGBA8(const PLMTLTextureImage& image, FrameBytes* own);
+// While alive, the scopes that take `frame` on this thread share one read of it, into `bytes`
+// (kept by the caller between frames): the frame comes back from the GPU once a pass instead
+// of once a scope.
 class SharedFrameRead {
 public:
-    SharedFrameRead(std::shared_ptr<PLMTLTextureImage> frame, std::vector<uint8_t>* buffer);
+    SharedFrameRead(std::shared_ptr<PLMTLTextureImage> frame, FrameBytes* bytes);
     ~SharedFrameRead();
     SharedFrameRead(const SharedFrameRead&) = delete;
     SharedFrameRead& operator=(const SharedFrameRead&) = delete;
 
 private:
-    friend const std::vector<uint8_t>* readRGBA8(const PLMTLTextureImage&, std::vector<uint8_t>*);
+    friend const FrameBytes* readRGBA8(const PLMTLTextureImage&, FrameBytes*);
     std::shared_ptr<PLMTLTextureImage> frame_;
     std::shared_ptr<PLMTLTexture> texture_;
-    std::vector<uint8_t>* buffer_;
+    FrameBytes* bytes_;
     enum class Read { Not, Done, Failed } read_ = Read::Not;
     SharedFrameRead* outer_;
 };
@@ -72,7 +101,8 @@ void runInParallel(int count, const std::function<void(int)>& job);
 // How many jobs keep every worker busy.
 int parallelJobs();
 // Fills the RGBA float or RGBA 8-bit target from `source` (width × height texels of its format,
-// texture row 0 first) through the GL's unpack buffer: one copy, no shader. The buffer must live
+// texture row 0 first) through the GL's unpack buffer: one copy, no shader (a software renderer
+// spends several times the copy's time drawing a picture from a buffer). The buffer must live
 // until the work completes.
 bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
                    PLMTLCommandBuffer* commandBuffer);

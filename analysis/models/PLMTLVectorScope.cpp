@@ -195,7 +195,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
     if (!tex)
         return nullptr;
     renderPixels_ = QSize(tex->width(), tex->height());
-    const std::vector<uint8_t>* const texels =
+    const PLMTLScopes::FrameBytes* const texels =
         PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
     if (texels) {
         const size_t length = size_t(renderPixels_.width()) * size_t(renderPixels_.height()) * 4 * sizeof(float);
@@ -203,9 +203,19 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
         auto picture = PLMTLPool::global()->bufferWithLength(length, 0);
         if (!picture)
             return nullptr;
-        texelSize_ = QSize(image->texture()->width(), image->texture()->height());
-        if (!drawOnCPU(texels->data(), static_cast<float*>(picture->contents()), grid, image->flipV(),
-                       image->flipH()))
+        texelSize_ = QSize(texels->width(), texels->height());
+        // On a reduced read the grid samples no more texels than were read: each dot then weighs
+        // the samples it stands for, and each line the rows it stands for (a row crosses as many
+        // colour edges at either density).
+        const QSize sampled = texels->step() > 1 ? QSize(std::min(grid.width(), texels->width()),
+                                                          std::min(grid.height(), texels->height()))
+                                                  : grid;
+        const float dotScale = sampled.isEmpty() ? 1.f
+                                                 : float(double(grid.width()) * grid.height()
+                                                         / (double(sampled.width()) * sampled.height()));
+        const float lineScale = sampled.isEmpty() ? 1.f : float(double(grid.height()) / sampled.height());
+        if (!drawOnCPU(texels->data(), static_cast<float*>(picture->contents()), sampled, image->flipV(),
+                       image->flipH(), dotScale, lineScale))
             return nullptr;
         return PLMTLScopes::uploadPicture(picture, *tex, cb) ? tex : nullptr;
     }
@@ -224,7 +234,8 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // Threads first turn ranges of samples into runs, each listed under every band of rows it touches;
 // then each owner (bands dealt out in turn) clears and draws its bands one at a time, so that the
 // rows a band's lines climb stay in the core's cache instead of missing it a pixel each.
-bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize& grid, bool flipV, bool flipH)
+bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize& grid, bool flipV, bool flipH,
+                                 float dotScale, float lineScale)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
     // Rows a cache line longer than the picture's: at a power-of-two stride the rows a steep line
@@ -417,7 +428,7 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
                 for (const uint32_t index : bandRuns_[size_t(range) * bands + band]) {
                     const Run& run = kept[index];
                     // The dot.
-                    const float w = run.weight;
+                    const float w = run.weight * dotScale;
                     const Pixel dc = {run.c0[0] * w, run.c0[1] * w, run.c0[2] * w, gain * w};
                     const int i0 = std::max(0, int(std::ceil(run.x0 - dot * 0.5f - 0.5f)));
                     const int i1 = std::min(W, int(std::ceil(run.x0 + dot * 0.5f - 0.5f)));
@@ -454,7 +465,7 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
                     const float invDa = 1.f / da;
                     // Alpha stays the gain along the line (0 · t adds nothing); each time it is
                     // drawn adds the same again.
-                    const float n = run.lines;
+                    const float n = run.lines * lineScale;
                     const Pixel c0 = Pixel{run.c0[0], run.c0[1], run.c0[2], gain} * n;
                     const Pixel dcol =
                         Pixel{run.c1[0] - run.c0[0], run.c1[1] - run.c0[1], run.c1[2] - run.c0[2], 0.f} * n;

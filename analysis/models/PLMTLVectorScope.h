@@ -72,12 +72,14 @@ private:
         float weight;
         float lines;
     };
-    bool drawOnCPU(const uint8_t* texels, float* out, const QSize& grid, bool flipV, bool flipH);
+    // Each dot counts dotScale times its samples, each line lineScale times.
+    bool drawOnCPU(const uint8_t* texels, float* out, const QSize& grid, bool flipV, bool flipH, float dotScale,
+                   float lineScale);
 
     PLMTLVectorScopeState state_;
     PLMTLVectorScopeGeoController geo_;
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
-    std::vector<uint8_t> texels_;   // the frame read back, when no shared read holds it
+    PLMTLScopes::FrameBytes texels_;   // the frame read back, when no shared read holds it
     QSize texelSize_;
     // What one range's thread keeps, a cache line of its own each: threads growing vectors whose
     // ends share a line would pass it between them at every run.

@@ -10,6 +10,7 @@
 // and the GPU layer do all three inside their calls), which runs renderCallback for every live
 // plugin; taps are fed from the GPU completion thread. Whichever thread lets go of the last
 // reference, the plugin and its widgets are destroyed on main.
+#include "analysis/models/PLMTLScopeScenes.h"
 #include "analysis/models/ScopesState.h"
 #include "plugins/core/PLPlugin.h"
 
@@ -96,7 +97,7 @@ private:
     std::atomic<bool> passRunning_{false};
     // Pass thread only.
     uint64_t passCount_ = 0;
-    std::vector<uint8_t> frameBytes_;   // the pass's frame, read back for the scopes
+    PLMTLScopes::FrameBytes frameBytes_;   // the pass's frame, read back for the scopes
     // The view's last composite, read back on a later pass once its buffer has completed, so that
     // no pass waits for the GPU.
     std::shared_ptr<PLMTLTextureImage> pendingView_;

@@ -430,6 +430,13 @@ std::shared_ptr<PLMTLTextureImage> AssetRefVidFXChainInspector::fittedToPane(con
     return copier.copyImg(image, target, true, 2, cb) ? target : nullptr;
 }
 
+bool AssetRefVidFXChainInspector::showsAsItIs(const std::shared_ptr<PLMTLTextureImage>& image, const QSize& size)
+{
+    const auto& tex = image ? image->texture() : nullptr;
+    return tex && image->drawnOnce() && !image->flipH() && !image->flipV() && tex->width() == size.width()
+           && tex->height() == size.height() && image->srcRect() == QRectF(0, 0, size.width(), size.height());
+}
+
 void AssetRefVidFXChainInspector::inspectorRenderCallback()
 {
     if (deleted() || !preview_)
@@ -468,9 +475,18 @@ void AssetRefVidFXChainInspector::inspectorRenderCallback()
     const auto message = VidFXChainMsgPtr::createWithFrame(PLFrame::createWithTexture(input), cb);
     chain->passPtrThruChain(message.get());
     const auto texture = message->frame() ? message->frame()->texture() : nullptr;
-    // Fitted to the pane in the same command buffer: when it completes, the handler only reads
-    // finished pixels, without a pass of its own and a wait on the GPU on the completion thread.
-    const auto shown = fittedToPane(texture, size, cb.get());
+    // The chain's own picture when it is the pane's and nothing draws into it again (a fresh
+    // texture of the pass): read as it is, without a copy. Otherwise fitted to the pane in the
+    // same command buffer. Either way the handler only reads finished pixels, without a pass of
+    // its own and a wait on the GPU on the completion thread.
+    std::shared_ptr<PLMTLTextureImage> shown;
+    if (showsAsItIs(texture, size)) {
+        shown = texture;
+    } else {
+        shown = fittedToPane(texture, size, cb.get());
+        if (shown)
+            shownCopies_.fetch_add(1, std::memory_order_relaxed);
+    }
     cb->addCompletedHandler([preview, shown] {
         preview->drawImage(shown ? CreateCGImageRefFromMTLTexture(shown->texture()) : QImage());
     });

@@ -25,6 +25,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -81,6 +83,11 @@ public:
     // `cb` (read it once cb completed); null without an output or a size.
     static std::shared_ptr<PLMTLTextureImage> fittedToPane(const std::shared_ptr<PLMTLTextureImage>& image, const QSize& size,
                                                            PLMTLCommandBuffer* cb);
+    // Whether the chain's output is shown without a copy: upright, whole, at the pane's size and
+    // never drawn into again.
+    static bool showsAsItIs(const std::shared_ptr<PLMTLTextureImage>& image, const QSize& size);
+    // How many chain outputs were copied to fit the pane (tests read it).
+    int shownCopies() const { return shownCopies_.load(std::memory_order_relaxed); }
     // The checkerboard the preview starts from, at that size.
     static QImage checkerboard(const QSize& size);
     // Picks the preview source by its pop-up title ("Checkerboard", a layer's name, "Main
@@ -119,6 +126,7 @@ private:
 
     std::shared_ptr<AssetRefBufferViewInspector> preview_;   // set at construction
     std::unique_ptr<AssetPreviewSource> source_;   // made at construction
+    std::atomic<int> shownCopies_{0};
 
     QPointer<QLineEdit> name_;
     QPointer<QLineEdit> description_;

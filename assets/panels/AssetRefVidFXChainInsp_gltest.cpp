@@ -167,7 +167,10 @@ TEST_F(AssetInspectorGL, ThePreviewRunsOverALayersOutputChosenInTheSourcePopUp)
 }
 
 // The effects of the preview work at the pane's size over a canvas-sized layer frame, and at the
-// frame's own size over a smaller one; the picture is the pane's size either way.
+// frame's own size over a smaller one; the picture is the pane's size either way. The chain's own
+// picture goes to the pane as it is when it is the pane's size and fresh, as a shader effect's
+// is: no second pass copies it. One the effect may draw into again, or of another size, is
+// copied to fit.
 TEST_F(AssetInspectorGL, ThePreviewsEffectsWorkAtTheShownSizeNotTheLayers)
 {
     const auto pane = AssetRefBufferViewInspector::mainInstance();
@@ -181,22 +184,40 @@ TEST_F(AssetInspectorGL, ThePreviewsEffectsWorkAtTheShownSizeNotTheLayers)
     const auto chain = inspector->tmpVidFXChain();
     ASSERT_NE(chain, nullptr);
     ASSERT_EQ(chain->count(), 1);
-    const auto effect = std::dynamic_pointer_cast<VidFXObject>(chain->objects().constFirst());
+    const auto effect = std::dynamic_pointer_cast<TintFXObject>(chain->objects().constFirst());
     ASSERT_TRUE(effect);
-    inspector->filePlayerShouldUseSourceNamed(QStringLiteral("Big Layer"));
     struct Case {
-        QSize frame;
+        QSize frame;   // empty: the checkerboard
         QSize worked;
+        bool fresh;
+        int copies;    // a pass
+    } cases[] = {
+        {shown * 4, shown, false, 1},
+        {QSize(16, 12), QSize(16, 12), false, 1},
+        {shown * 4, shown, true, 0},
+        {QSize(16, 12), QSize(16, 12), true, 1},
+        {{}, shown, true, 0},
+        {{}, shown, false, 1},
     };
-    for (const Case& c : {Case{shown * 4, shown}, Case{QSize(16, 12), QSize(16, 12)}}) {
-        fxtest::runOnRenderThread([&] {
-            QImage red(c.frame, QImage::Format_ARGB32);
-            red.fill(QColor(255, 0, 0));
-            tap->setBuffer(CreateTextureFromCGImage(red));
-        });
-        EXPECT_EQ(previewCentre(), qRgb(0, 255, 0)) << c.frame.width();
-        EXPECT_EQ(effect->size(), QSizeF(c.worked)) << c.frame.width();
-        EXPECT_EQ(pane->image().size(), shown) << c.frame.width();
+    for (const Case& c : cases) {
+        effect->freshEachFrame = c.fresh;
+        if (c.frame.isEmpty()) {
+            inspector->filePlayerShouldUseSourceNamed(QStringLiteral("Checkerboard"));
+        } else {
+            fxtest::runOnRenderThread([&] {
+                QImage red(c.frame, QImage::Format_ARGB32);
+                red.fill(QColor(255, 0, 0));
+                tap->setBuffer(CreateTextureFromCGImage(red));
+            });
+            inspector->filePlayerShouldUseSourceNamed(QStringLiteral("Big Layer"));
+        }
+        const int before = inspector->shownCopies();
+        for (int pass = 0; pass < 3; ++pass) {
+            EXPECT_EQ(previewCentre(), qRgb(0, 255, 0)) << c.frame.width() << " " << c.fresh;
+            EXPECT_EQ(effect->size(), QSizeF(c.worked)) << c.frame.width() << " " << c.fresh;
+            EXPECT_EQ(pane->image().size(), shown) << c.frame.width() << " " << c.fresh;
+        }
+        EXPECT_EQ(inspector->shownCopies() - before, 3 * c.copies) << c.frame.width() << " " << c.fresh;
     }
     tap->prepareToBeDeleted();
 }

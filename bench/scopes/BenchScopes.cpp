@@ -1,6 +1,7 @@
 // bench_scopes: 200 decoded 1920x1080 frames through the scopes, against the ffmpeg tool's filters
 // on the same raw frames in the same run. One comparison a scope: our parade scope against
-// "waveform=d=parade" on planar RGB, our point scope against "vectorscope=m=color3" and our
+// "waveform=d=parade" on planar RGB, its 256 levels drawn on as many rows as ours (the plugin's
+// scope height, 1024) so that both make the same picture; our point scope against "vectorscope=m=color3" and our
 // vector scope against "vectorscope=m=color", both on 4:4:4 YUV; ffmpeg's conversion to those
 // counts, as ours converts in its shaders. ffmpeg's vectorscope plots into a square of 2^depth
 // on a side, 256 for 8-bit input, where ours bin (point) and draw (both) into 1024 x 1024; so
@@ -12,8 +13,10 @@
 // thread does: one command buffer a frame, at most two in flight, all finished before the clock
 // stops. The sides alternate round by round; each comparison prints its medians, and the last line
 // is the worse ratio, ours / ffmpeg in time per frame (below 1 is faster than ffmpeg; the aim is 1
-// or less). The CPU line is the scope thread's own time a frame (llvmpipe's workers not counted):
-// the canvas pass itself only wakes that thread.
+// or less). The CPU line is the scope thread's own time a frame, the frame's upload left out (the
+// plugin gets its frames from the canvas), then that of every thread of ours (the scopes'
+// workers and llvmpipe's; the upload left out too) beside ffmpeg's: the canvas pass itself only
+// wakes the scope thread. A last line gives the scope thread's time a frame at 1280x720.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
@@ -54,7 +57,14 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kDistinct = 10;
 constexpr int kFrames = 200;
-constexpr qsizetype kFrameBytes = qsizetype(kWidth) * kHeight * 4;
+
+// Raw BGRA frames of one size, kDistinct of them.
+struct Clip {
+    int width = 0, height = 0;
+    QString raw;
+    QByteArray frames;
+    qsizetype frameBytes() const { return qsizetype(width) * height * 4; }
+};
 
 enum class Kind { Waveform, Point, Vector };
 const char* const kKindNames[] = {"waveform", "point", "vector"};
@@ -73,6 +83,13 @@ double childCpuMs()
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+double processCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 double threadCpuMs()
 {
     timespec t{};
@@ -83,6 +100,7 @@ double threadCpuMs()
 struct Timing {
     double msPerFrame = 0;
     double cpuMsPerFrame = 0;
+    double allCpuMsPerFrame = 0;   // ours: every thread of the process
 };
 
 // The ffmpeg side: the raw file looped to 200 frames through the filters, into null outputs.
@@ -90,7 +108,7 @@ bool theirs(const QString& raw, Kind kind, Timing* out)
 {
     QStringList args{"-f", "rawvideo", "-pix_fmt", "bgra", "-s", QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
                      "-r", "30", "-stream_loop", QString::number(kFrames / kDistinct - 1), "-i", raw};
-    const char* filter = kind == Kind::Waveform ? "format=gbrp,waveform=d=parade"
+    const char* filter = kind == Kind::Waveform ? "format=gbrp,waveform=d=parade,scale=1920:1024:flags=neighbor"
                          : kind == Kind::Point  ? "format=yuv444p10,vectorscope=m=color3"
                                                 : "format=yuv444p10,vectorscope=m=color";
     args << "-vf" << filter << "-f" << "null" << "-";
@@ -122,42 +140,47 @@ public:
         return parade_ && point_ && vector_ && RenderProperties::global().renderQueue();
     }
 
-    bool run(const QByteArray& frames, Kind kind, Timing* out)
+    bool run(const Clip& clip, Kind kind, int frames, Timing* out)
     {
         bool ok = false;
-        std::thread([&] { ok = frameLoop(frames, kind, out); }).join();
+        std::thread([&] { ok = frameLoop(clip, kind, frames, out); }).join();
         return ok;
     }
 
 private:
-    bool frameLoop(const QByteArray& frames, Kind kind, Timing* out)
+    bool frameLoop(const Clip& clip, Kind kind, int frames, Timing* out)
     {
+        const int width = clip.width, height = clip.height;
         // One upload texture a frame in flight, as the tap hands the scope a new frame each pass:
         // refilling the one the GPU still reads would make the upload wait for it.
         std::shared_ptr<PLMTLTextureImage> uploads[2];
         for (auto& u : uploads) {
-            u = PLMTLPool::global()->bgra8TexSized(QSizeF(kWidth, kHeight));
+            u = PLMTLPool::global()->bgra8TexSized(QSizeF(width, height));
             if (!u || !u->texture())
                 return false;
         }
         const ScopesState st = ScopesState::create();
         const QSizeF S = st.scopeRenderSize;
         const auto queue = RenderProperties::global().renderQueue();
-        const double cpu0 = threadCpuMs();
+        const double cpu0 = threadCpuMs(), all0 = processCpuMs();
+        double uploadCpu = 0;
         const auto t0 = std::chrono::steady_clock::now();
         std::shared_ptr<PLMTLCommandBuffer> previous;
-        for (int i = 0; i < kFrames; ++i) {
-            const char* px = frames.constData() + qsizetype(i % kDistinct) * kFrameBytes;
+        for (int i = 0; i < frames; ++i) {
+            const char* px = clip.frames.constData() + qsizetype(i % kDistinct) * clip.frameBytes();
             const auto& frame = uploads[i % 2];
-            if (!frame->texture()->replaceRegion(QRect(0, 0, kWidth, kHeight), 0, px, kWidth * 4))
+            // The canvas hands the plugin its frames: their upload is not the scopes' work.
+            const double up0 = threadCpuMs();
+            if (!frame->texture()->replaceRegion(QRect(0, 0, width, height), 0, px, width * 4))
                 return false;
+            uploadCpu += threadCpuMs() - up0;
             const auto cb = queue->commandBuffer();
             bool made = true;
             if (kind == Kind::Waveform) {
                 auto ps = st.paradeScopeState;
-                ps.srcImgHeight = kHeight;
-                ps.analysisWidth = kWidth;
-                ps.renderSize = ScopesLayout::paradeRenderSize(kWidth, S);
+                ps.srcImgHeight = height;
+                ps.analysisWidth = width;
+                ps.renderSize = ScopesLayout::paradeRenderSize(width, S);
                 parade_->setState(ps);
                 made = parade_->createTextureForImage(frame, ps.renderSize, cb.get()) != nullptr;
             } else if (kind == Kind::Point) {
@@ -167,7 +190,7 @@ private:
                 made = point_->createTextureForImage(frame, S, cb.get()) != nullptr;
             } else {
                 auto vs = st.vectorScopeState;
-                vs.maxAnalysisResolution = QSizeF(kWidth, kHeight);
+                vs.maxAnalysisResolution = QSizeF(width, height);
                 vector_->setState(vs);
                 made = vector_->createTextureForImage(frame, S, cb.get()) != nullptr;
             }
@@ -181,8 +204,9 @@ private:
         }
         if (previous)
             previous->waitUntilCompleted();
-        out->msPerFrame = benchMsSince(t0) / kFrames;
-        out->cpuMsPerFrame = (threadCpuMs() - cpu0) / kFrames;
+        out->msPerFrame = benchMsSince(t0) / frames;
+        out->cpuMsPerFrame = (threadCpuMs() - cpu0 - uploadCpu) / frames;
+        out->allCpuMsPerFrame = (processCpuMs() - all0 - uploadCpu) / frames;
         return true;
     }
 
@@ -206,21 +230,31 @@ int main(int argc, char** argv)
     benchPrivateFolders(dir);
     QGuiApplication app(argc, argv);
 
-    const QString clip = dir.filePath(QStringLiteral("clip.mp4")), raw = dir.filePath(QStringLiteral("frames.bgra"));
-    if (!runFFmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(kWidth).arg(kHeight),
-                    "-frames:v", QString::number(kDistinct), "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
-                    "yuv420p", clip})
-        || !runFFmpeg({"-i", clip, "-pix_fmt", "bgra", "-f", "rawvideo", raw})) {
-        std::fprintf(stderr, "bench_scopes: the ffmpeg tool could not make the frames\n");
+    const auto makeClip = [&](int w, int h, Clip* out) {
+        const QString tag = QStringLiteral("%1x%2").arg(w).arg(h);
+        const QString clip = dir.filePath(tag + QStringLiteral(".mp4"));
+        out->width = w;
+        out->height = h;
+        out->raw = dir.filePath(tag + QStringLiteral(".bgra"));
+        if (!runFFmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=30").arg(tag), "-frames:v",
+                        QString::number(kDistinct), "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                        clip})
+            || !runFFmpeg({"-i", clip, "-pix_fmt", "bgra", "-f", "rawvideo", out->raw})) {
+            std::fprintf(stderr, "bench_scopes: the ffmpeg tool could not make the frames\n");
+            return false;
+        }
+        QFile file(out->raw);
+        out->frames = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (out->frames.size() != out->frameBytes() * kDistinct) {
+            std::fprintf(stderr, "bench_scopes: the raw frames are %lld bytes, not %lld\n",
+                         qlonglong(out->frames.size()), qlonglong(out->frameBytes() * kDistinct));
+            return false;
+        }
+        return true;
+    };
+    Clip full, hd;
+    if (!makeClip(kWidth, kHeight, &full) || (!args.baselineOnly && !makeClip(1280, 720, &hd)))
         return 2;
-    }
-    QFile file(raw);
-    const QByteArray frames = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (frames.size() != kFrameBytes * kDistinct) {
-        std::fprintf(stderr, "bench_scopes: the raw frames are %lld bytes, not %lld\n", qlonglong(frames.size()),
-                     qlonglong(kFrameBytes * kDistinct));
-        return 2;
-    }
 
     Ours ours;
     if (!args.baselineOnly && !ours.init()) {
@@ -231,7 +265,7 @@ int main(int argc, char** argv)
     double worst = 0;
     for (const Kind kind : {Kind::Waveform, Kind::Point, Kind::Vector}) {
         const char* name = kKindNames[int(kind)];
-        std::vector<double> o, t, oCpu, tCpu;
+        std::vector<double> o, t, oCpu, oAll, tCpu;
         for (int r = 0; r < rounds; ++r) {
             // Alternate which side goes first, so that machine load hits both alike.
             for (int side = 0; side < 2; ++side) {
@@ -239,12 +273,14 @@ int main(int argc, char** argv)
                 Timing timing;
                 if (mine && args.baselineOnly)
                     continue;
-                if (mine ? !ours.run(frames, kind, &timing) : !theirs(raw, kind, &timing)) {
+                if (mine ? !ours.run(full, kind, kFrames, &timing) : !theirs(full.raw, kind, &timing)) {
                     std::fprintf(stderr, "bench_scopes: %s: the %s side failed\n", name, mine ? "scopes" : "ffmpeg");
                     return 1;
                 }
                 (mine ? o : t).push_back(timing.msPerFrame);
                 (mine ? oCpu : tCpu).push_back(timing.cpuMsPerFrame);
+                if (mine)
+                    oAll.push_back(timing.allCpuMsPerFrame);
             }
         }
         if (args.baselineOnly) {
@@ -253,9 +289,26 @@ int main(int argc, char** argv)
         }
         const double ratio = benchMedian(o) / benchMedian(t);
         std::printf("%-8s %d frames 1920x1080: ours %.2f ms a frame, ffmpeg %.2f ms, ratio %.2f; CPU a frame: scope "
-                    "thread %.2f ms, ffmpeg (all threads) %.2f ms\n",
-                    name, kFrames, benchMedian(o), benchMedian(t), ratio, benchMedian(oCpu), benchMedian(tCpu));
+                    "thread %.2f ms, ours (all threads) %.2f ms, ffmpeg (all threads) %.2f ms\n",
+                    name, kFrames, benchMedian(o), benchMedian(t), ratio, benchMedian(oCpu), benchMedian(oAll),
+                    benchMedian(tCpu));
         worst = std::max(worst, ratio);
+    }
+    if (!args.baselineOnly) {
+        std::printf("scope thread CPU a frame at 1280x720 (aim under 1 ms):");
+        for (const Kind kind : {Kind::Waveform, Kind::Point, Kind::Vector}) {
+            std::vector<double> cpu;
+            for (int r = 0; r < rounds; ++r) {
+                Timing timing;
+                if (!ours.run(hd, kind, kFrames / 2, &timing)) {
+                    std::fprintf(stderr, "bench_scopes: %s at 1280x720 failed\n", kKindNames[int(kind)]);
+                    return 1;
+                }
+                cpu.push_back(timing.cpuMsPerFrame);
+            }
+            std::printf(" %s %.2f ms", kKindNames[int(kind)], benchMedian(cpu));
+        }
+        std::printf("\n");
     }
     if (args.baselineOnly)
         return 0;

@@ -77,10 +77,12 @@ TEST(PLMTLPointScope, CountingOnTheCPUGivesTheKernelsBinsAndPicture)
         int plotMode;
         QSizeF bins;
         bool colorize;
+        double pointSize;
     } cases[] = {
-        {0, {64, 64}, true},
-        {1, {100, 37}, true},
-        {0, {1, 1}, false},
+        {0, {64, 64}, true, 3},
+        {1, {100, 37}, true, 3},
+        {0, {1, 1}, false, 3},
+        {0, {120, 120}, true, 8},   // a bin a pixel, as the plugin's: every dot's edges on pixel centres
     };
     const QImage frame = scopetest::busyFrame(83, 59);
     const size_t pixels = 83 * 59;
@@ -89,7 +91,7 @@ TEST(PLMTLPointScope, CountingOnTheCPUGivesTheKernelsBinsAndPicture)
         st.plotMode = c.plotMode;
         st.analysisSize = c.bins;
         st.colorize = c.colorize;
-        st.pointSize = 3;
+        st.pointSize = c.pointSize;
         st.inputImageSize = QSizeF(83, 59);
         s->setState(st);
         const size_t n = size_t(c.bins.width()) * size_t(c.bins.height());

@@ -1,3 +1,4 @@
+#include "analysis/models/PLMTLParadeScope.h"
 #include "analysis/models/PLMTLPointScope.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 #include "analysis/models/PLMTLVectorScope.h"
@@ -6,8 +7,13 @@
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
+#include "analysis/models/tests/ScopeFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 TEST(PLMTLScopeScenes, OnlyAWholeFrameTheLayoutAllowsIsTaken)
 {
@@ -67,30 +73,199 @@ TEST(PLMTLScopeScenes, AFrameIsReadBackOnceForAllScopesOfAPass)
     REQUIRE_GPU();
     auto red = gputest::pool()->createFromNSBitmapImageRep(gputest::solid(4, 3, Qt::red));
     auto blue = gputest::pool()->createFromNSBitmapImageRep(gputest::solid(4, 3, Qt::blue));
-    const auto first = [](const std::vector<uint8_t>* bytes) {
-        return bytes && bytes->size() == 4 * 3 * 4 ? qRgb((*bytes)[0], (*bytes)[1], (*bytes)[2]) : QRgb(0);
+    const auto first = [](const PLMTLScopes::FrameBytes* read) {
+        const uint8_t* bytes = read ? read->data() : nullptr;
+        return bytes ? qRgb(bytes[0], bytes[1], bytes[2]) : QRgb(0);
     };
-    std::vector<uint8_t> shared, own[2];
+    PLMTLScopes::FrameBytes shared, own[2];
     {
         const PLMTLScopes::SharedFrameRead pass(red, &shared);
         const auto* a = PLMTLScopes::readRGBA8(*red, &own[0]);
         EXPECT_EQ(a, &shared);
+        EXPECT_EQ(shared.size(), size_t(4 * 3 * 4));
         EXPECT_EQ(first(a), qRgb(255, 0, 0));
         // The second scope takes the bytes the first read left: marked, they are not read again.
-        shared[0] = 7;
+        shared.data()[0] = 7;
         const auto* b = PLMTLScopes::readRGBA8(*red, &own[1]);
         EXPECT_EQ(b, &shared);
         EXPECT_EQ(first(b), qRgb(7, 0, 0)) << "the frame was read back again";
-        shared[0] = 255;
+        shared.data()[0] = 255;
         // Another frame is read for itself.
         const auto* c = PLMTLScopes::readRGBA8(*blue, &own[0]);
         EXPECT_EQ(c, &own[0]);
         EXPECT_EQ(first(c), qRgb(0, 0, 255));
     }
     // The pass over, each read is the caller's own again.
-    EXPECT_EQ(PLMTLScopes::readRGBA8(*red, &own[1]), &own[1]);
+    const auto* d = PLMTLScopes::readRGBA8(*red, &own[1]);
+    EXPECT_EQ(d, &own[1]);
+    EXPECT_EQ(first(d), qRgb(255, 0, 0));
     // A shared read of the next frame into the same buffer holds that frame, not the last.
     red->texture()->replaceRegion(QRect(0, 0, 4, 3), 0, std::vector<uint8_t>(4 * 3 * 4, 0x80).data(), 16);
     const PLMTLScopes::SharedFrameRead next(red, &shared);
     EXPECT_EQ(first(PLMTLScopes::readRGBA8(*red, &own[0])), qRgb(128, 128, 128));
+}
+
+TEST(PLMTLScopeScenes, AFrameAboveTheLimitsIsReadAtEveryStepthTexel)
+{
+    REQUIRE_GPU();
+    struct Case {
+        int w, h, step;
+    } cases[] = {
+        {960, 540, 1},     // at the limits: read whole
+        {1920, 1080, 2},   // a quarter of the texels
+        {1930, 540, 3},    // the width alone decides
+        {800, 1100, 3},    // the height alone decides
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PLMTLScopes::readStep(c.w, c.h), c.step) << c.w << "x" << c.h;
+        const QImage picture = scopetest::busyFrame(c.w, c.h);
+        const auto frame = gputest::pool()->createFromNSBitmapImageRep(picture);
+        ASSERT_TRUE(frame && frame->texture());
+        std::vector<uint8_t> whole(size_t(c.w) * c.h * 4);
+        ASSERT_TRUE(frame->texture()->getBytes(whole.data(), qsizetype(c.w) * 4, QRect(0, 0, c.w, c.h), GL_RGBA,
+                                               GL_UNSIGNED_BYTE));
+        PLMTLScopes::FrameBytes read;
+        const auto* got = PLMTLScopes::readRGBA8(*frame, &read);
+        ASSERT_EQ(got, &read);
+        const int rw = (c.w + c.step - 1) / c.step, rh = (c.h + c.step - 1) / c.step;
+        ASSERT_EQ(read.step(), c.step);
+        ASSERT_EQ(read.width(), rw);
+        ASSERT_EQ(read.height(), rh);
+        ASSERT_EQ(read.size(), size_t(rw) * rh * 4);
+        int wrong = 0;
+        for (int y = 0; y < rh; ++y)
+            for (int x = 0; x < rw; ++x)
+                wrong += std::memcmp(read.data() + (size_t(y) * rw + x) * 4,
+                                     whole.data() + (size_t(y) * c.step * c.w + size_t(x) * c.step) * 4, 4)
+                         != 0;
+        EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << ": texels not those of the frame at step " << c.step;
+    }
+}
+
+namespace {
+
+// A picture summed over blocks of `block` × `block` texels, per channel, with its total.
+struct Blocks {
+    std::vector<double> sums;
+    double total = 0;
+};
+
+Blocks blocksOf(const std::vector<float>& px, int w, int h, int block)
+{
+    const int bw = (w + block - 1) / block, bh = (h + block - 1) / block;
+    Blocks out;
+    out.sums.assign(size_t(bw) * bh * 4, 0.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int ch = 0; ch < 4; ++ch) {
+                const double v = px[(size_t(y) * w + x) * 4 + ch];
+                out.sums[(size_t(y / block) * bw + x / block) * 4 + ch] += v;
+                out.total += v;
+            }
+    return out;
+}
+
+// How far two block sums lie apart, as a share of the reference's total.
+double apart(const Blocks& reference, const Blocks& other)
+{
+    double d = 0;
+    for (size_t i = 0; i < reference.sums.size(); ++i)
+        d += std::fabs(reference.sums[i] - other.sums[i]);
+    return reference.total > 0 ? d / reference.total : 1.0;
+}
+
+std::vector<float> texelsAsFloats(const PLMTLTextureImage& image)
+{
+    const auto& t = image.texture();
+    if (t->pixelFormat() != PLMTLPixelFormat::RGBA8Unorm)
+        return scopetest::floatsOf(image);
+    std::vector<uint8_t> bytes(size_t(t->width()) * t->height() * 4);
+    std::vector<float> out;
+    if (t->getBytes(bytes.data(), qsizetype(t->width()) * 4, QRect(0, 0, t->width(), t->height()), GL_RGBA,
+                    GL_UNSIGNED_BYTE))
+        for (const uint8_t b : bytes)
+            out.push_back(b / 255.f);
+    return out;
+}
+
+// Bars, a soft ramp and a band of grain around mid grey, as a camera's picture has: the grain
+// hashed from the texel's index, so that no lattice of texels shares a pattern.
+QImage noisyFrame(int w, int h)
+{
+    QImage img = scopetest::busyFrame(w, h);
+    for (int y = 2 * h / 3; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint64_t k = uint64_t(y) * uint64_t(w) + uint64_t(x) + 0x9E3779B97F4A7C15ull;
+            k = (k ^ (k >> 30)) * 0xBF58476D1CE4E5B9ull;
+            k = (k ^ (k >> 27)) * 0x94D049BB133111EBull;
+            k ^= k >> 31;
+            const auto grain = [&](int shift) { return 96 + int((k >> shift) & 0x3F); };
+            img.setPixel(x, y, qRgb(grain(0), grain(8), grain(16)));
+        }
+    return img;
+}
+
+} // namespace
+
+// A frame above the read limits is counted from a reduced read on the CPU road; its scopes stay
+// those the GPU draws from every texel (which, read whole, the CPU road matches to the texel):
+// the same light in the same places, within what a quarter of the samples changes.
+TEST(PLMTLScopeScenes, AReducedReadGivesTheScopesOfTheWholeFrame)
+{
+    REQUIRE_GPU();
+    const QImage picture = noisyFrame(1920, 1080);
+    auto parade = PLMTLParadeScope::create(gputest::device());
+    auto point = PLMTLPointScope::create(gputest::device());
+    auto vector = PLMTLVectorScope::create(gputest::device());
+    ASSERT_TRUE(parade && point && vector);
+    enum { Waveform, Parade, Point, Vector, Lines };
+    const char* const names[] = {"waveform", "parade", "point", "vector dots", "vector lines"};
+    for (int kind = Waveform; kind <= Lines; ++kind) {
+        Blocks roads[2];
+        int w = 0, h = 0;
+        for (int road = 0; road < 2; ++road) {
+            const auto r = road ? PLMTLScopes::Road::CPU : PLMTLScopes::Road::GPU;
+            const auto frame = gputest::pool()->createFromNSBitmapImageRep(picture);
+            auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+            std::shared_ptr<PLMTLTextureImage> tex;
+            if (kind <= Parade) {
+                auto st = parade->state();
+                st.drawLayout = kind == Parade ? 1 : 0;
+                st.srcImgHeight = 1080;
+                st.analysisWidth = 1920;
+                st.renderSize = QSizeF(1920, 512);
+                parade->setState(st);
+                parade->setRoad(r);
+                tex = parade->createTextureForImage(frame, st.renderSize, cb.get());
+            } else if (kind == Point) {
+                auto st = point->state();
+                st.analysisSize = QSizeF(512, 512);
+                point->setState(st);
+                point->setRoad(r);
+                tex = point->createTextureForImage(frame, QSizeF(512, 512), cb.get());
+            } else {
+                auto st = vector->state();
+                st.drawType = kind == Lines ? 1 : 0;
+                st.maxAnalysisResolution = QSizeF(1920, 1080);
+                st.gain = 0.02;
+                vector->setState(st);
+                vector->setRoad(r);
+                tex = vector->createTextureForImage(frame, QSizeF(512, 512), cb.get());
+            }
+            cb->commit();
+            cb->waitUntilCompleted();
+            ASSERT_TRUE(tex) << names[kind] << " road " << road;
+            w = tex->texture()->width();
+            h = tex->texture()->height();
+            const std::vector<float> px = texelsAsFloats(*tex);
+            ASSERT_EQ(px.size(), size_t(w) * h * 4) << names[kind];
+            roads[road] = blocksOf(px, w, h, 32);
+        }
+        ASSERT_GT(roads[0].total, 0) << names[kind];
+        // Lines between grains come half as often at half the density while edges and ramps keep
+        // their ink: the grain's lines dim.
+        const double within = kind == Lines ? 0.25 : 0.05;
+        EXPECT_NEAR(roads[1].total / roads[0].total, 1.0, within) << names[kind] << ": the light the scope holds";
+        EXPECT_LT(apart(roads[0], roads[1]), within) << names[kind] << ": where the light lies";
+    }
 }

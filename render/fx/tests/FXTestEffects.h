@@ -56,7 +56,10 @@ public:
                     return;
                 QImage out(input->srcRect().size().toSize(), QImage::Format_ARGB32);
                 out.fill(QColor(resourcePath()));
-                msg.frame()->setTexture(PLMTLPool::global()->createFromNSBitmapImageRep(out));
+                auto tex = PLMTLPool::global()->createFromNSBitmapImageRep(out);
+                if (tex && freshEachFrame)
+                    tex->setDrawnOnce(true);
+                msg.frame()->setTexture(tex);
             },
             needsInput);
     }
@@ -76,6 +79,8 @@ public:
 
     bool needsInput = true;
     bool readsLayerFile = false;
+    // Marks its pictures as never drawn into again, as the shader effects do.
+    bool freshEachFrame = false;
     QString layerFile;
     std::atomic<int> handed{0}, rendered{0}, resized{0};
 };
