@@ -13,7 +13,10 @@
 // read one pixel back after each frame, which waits for its GL work. The two sides alternate
 // pass by pass so that machine load hits both alike; medians are printed per format and road,
 // with the process's CPU milliseconds a frame on each side, and the last line is the worst
-// ratio of the driver's road, ours / FFmpeg in frames per second (aim: 1.5 or more for each).
+// ratio of the driver's road, ours / FFmpeg in frames per second. Aim: 1.5 or more on the
+// compressed road (a GPU renderer), where ours skips the block decode FFmpeg does; on the RGBA
+// road (a software rasterizer) both sides decode the blocks on the CPU and upload the same RGBA
+// bytes, the same work, so 1.0 is the aim there.
 //
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback [passes, default 5] [frames, default 90]
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline [passes] [frames]
@@ -94,8 +97,10 @@ int main(int argc, char** argv)
                     other.oursCpuMs, other.theirsCpuMs);
     }
     if (!baselineOnly)
-        benchPrintRatio(worst, "worst of hap, hap_alpha and hap_q on the driver's road; ours / ffmpeg in frames per second, "
-                               "aim 1.5 or more");
+        benchPrintRatio(worst, driverOnCPU ? "worst of hap, hap_alpha and hap_q on the driver's road (RGBA); ours / ffmpeg "
+                                             "in frames per second, aim 1.0 or more"
+                                           : "worst of hap, hap_alpha and hap_q on the driver's road (compressed blocks); "
+                                             "ours / ffmpeg in frames per second, aim 1.5 or more");
     layer.tearDown();
     return 0;
 }
