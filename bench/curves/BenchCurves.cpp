@@ -8,7 +8,11 @@
 //                 compiled expression and evaluates it directly, as a caller of the engine would
 //     batch       the mixed curve's points in one call (evaluateAtTimes, as drawing does), shown
 //                 but not in the ratio
-// The last line is the geometric mean of the mixed and expression ratios ours / hand-written.
+// The last line is the geometric mean of the mixed and expression ratios ours / hand-written. It
+// stays near 1.4 where 1.2 was asked: each of our calls also takes the thread's reader record,
+// checks and fills its cached evaluation and pins the published node list, so that any thread may
+// evaluate while the curve is edited, about 3 ns a call; the batch, the same segment code with
+// that paid once a call, runs at about 1.07.
 //     build/bench/curves/bench_curves [points, default 1000000] [rounds, default 5] [--baseline]
 // --baseline runs the hand-written loops alone.
 #include "bench/common/BenchArgs.h"

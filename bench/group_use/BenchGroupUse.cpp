@@ -11,7 +11,9 @@
 // printed. Senders: the grid's own OSC sender ("/send/g", its normalised value) and one OSC
 // sender a slider ("/send/b/<i>") go through the application's OSC manager, started here with an
 // output to the same socket; the bare side sends the same floats there when they change. MIDI
-// senders are left out: the application's MIDI manager only has the system's ports.
+// senders are left out on both sides: an item's MIDI sender always takes the application's MIDI
+// manager, which has only the system's ports (ALSA and JACK), none on a bench machine, so it would
+// send nothing; the manager of this program's virtual ports cannot be handed to it.
 // Parse: a .tosc of ~1 MB of XML (zlib, the newer format) inflated and built into a layout description, against
 // zlib uncompress, pugixml load_buffer of the same bytes and a plain walk building the same description
 // (one map per control: kind, name, address, frame, range, grid counts; the page and the layout around

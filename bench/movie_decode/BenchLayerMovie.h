@@ -208,7 +208,9 @@ private:
 };
 
 // Both roads over one movie, pass by pass after a warm-up pass of each: the layer playing it
-// (not with `baselineOnly`) and ffmpegPass. The medians in frames per second (ours 1 with
+// (not with `baselineOnly`) and ffmpegPass, which draws its picture as a quad only where `quad`
+// says our road draws a pass over it (else the canvas shows the uploaded picture itself, and so
+// does the baseline: each side does the same work). The medians in frames per second (ours 1 with
 // `baselineOnly`), and of the process's CPU milliseconds a frame on each road (all its threads:
 // where the machine has no core to spare, the road that works more a frame goes slower); false,
 // and the failure printed, when a pass failed.
@@ -223,7 +225,7 @@ inline double processCpuSeconds()
     return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 inline bool alternate(LayerMovie& layer, const QString& path, const char* name, int frames, int passes,
-                      bool baselineOnly, Medians* medians)
+                      bool baselineOnly, bool quad, Medians* medians)
 {
     if (!baselineOnly && !layer.load(path)) {
         std::fprintf(stderr, "the layer could not load %s\n", qPrintable(path));
@@ -237,7 +239,7 @@ inline bool alternate(LayerMovie& layer, const QString& path, const char* name, 
         if (!baselineOnly)
             onRenderThread([&] { o = layer.play(frames, 30); });
         const double cpu1 = processCpuSeconds();
-        const double t = ffmpegPass(path, &theirFrames);
+        const double t = ffmpegPass(path, &theirFrames, quad);
         const double cpu2 = processCpuSeconds();
         if (o <= 0 || t <= 0 || theirFrames != frames) {
             std::fprintf(stderr, "a %s pass failed (ours %.1f fps, ffmpeg %d frames)\n", name, o, theirFrames);

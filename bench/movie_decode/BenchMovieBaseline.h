@@ -1,7 +1,8 @@
 #pragma once
-// What the movie benches share: the baseline, FFmpeg as a plain player uses it (the decoder
-// opened as the ffmpeg tool opens it, each picture made RGBA, uploaded and drawn as one quad into
-// a 1920x1080 texture, read back by one pixel so that the GL work is done), and small helpers.
+// What the movie benches share: the baseline, FFmpeg as the ffmpeg tool runs it (the decoder's
+// frame threads and the threaded conversion to RGBA on a thread of their own, beside the drawing),
+// each picture uploaded and drawn as one quad into a 1920x1080 texture and read back by one pixel
+// so that the GL work is done, and small helpers.
 #include "bench/common/BenchGL.h"
 #include "platform/gpu/GLScene.h"
 
@@ -14,11 +15,17 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace benchrig {
@@ -115,13 +122,15 @@ private:
     GLuint picture_ = 0, target_ = 0, fbo_ = 0, vao_ = 0, program_ = 0;
 };
 
-// The baseline over a whole file: FFmpeg's decoder as the ffmpeg tool opens it (thread_count 0:
-// frame threads as FFmpeg picks them), each picture made RGBA by swscale when it is not already,
-// uploaded and drawn by a QuadDrawer. Frames per second from the first frame drawn to the last, as
-// our side counts from its first frame on screen to its last (the frame threads are full by then on
-// both, and the decoder's teardown is no frame's); 0 on failure. `frames` gets the count. Without
-// `quad`, each picture is shown as uploaded (QuadDrawer::draw), as the canvas shows a sole layer's
-// picture that fills it texel for texel.
+// The baseline over a whole file, laid out as the ffmpeg tool runs it: FFmpeg's decoder opened as
+// the tool opens it (thread_count 0: frame threads as FFmpeg picks them) on a thread of its own,
+// each picture made RGBA there by swscale with slice threads (as the tool's scale filter runs it)
+// when it is not already, and handed through a short queue to this thread, which uploads and draws
+// it with a QuadDrawer while the next ones decode. Frames per second from the first frame drawn to
+// the last, as our side counts from its first frame on screen to its last (the frame threads are
+// full by then on both, and the decoder's teardown is no frame's); 0 on failure. `frames` gets the
+// count. Without `quad`, each picture is shown as uploaded (QuadDrawer::draw), as the canvas shows
+// a sole layer's picture that fills it texel for texel.
 inline double ffmpegPass(const QString& path, int* frames = nullptr, bool quad = true)
 {
     AVFormatContext* fmt = nullptr;
@@ -133,57 +142,128 @@ inline double ffmpegPass(const QString& path, int* frames = nullptr, bool quad =
     const AVCodec* codec = stream >= 0 ? avcodec_find_decoder(fmt->streams[stream]->codecpar->codec_id) : nullptr;
     AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
     QuadDrawer drawer;
-    int count = 0;
     bool ok = dec && avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar) >= 0;
     if (ok) {
         dec->thread_count = 0;
         ok = avcodec_open2(dec, codec, nullptr) >= 0 && drawer.init(dec->width, dec->height);
     }
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    AVFrame* rgba = av_frame_alloc();
-    SwsContext* sws = nullptr;
-    Clock::time_point firstDrawn, lastDrawn;
-    const auto drain = [&] {
-        while (ok && avcodec_receive_frame(dec, frame) >= 0) {
-            const uint8_t* data = frame->data[0];
-            int stride = frame->linesize[0];
-            if (frame->format != AV_PIX_FMT_RGBA && frame->format != AV_PIX_FMT_RGB0) {
-                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                           frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-                if (!rgba->data[0]) {
-                    rgba->format = AV_PIX_FMT_RGBA;
-                    rgba->width = frame->width;
-                    rgba->height = frame->height;
-                    ok = av_frame_get_buffer(rgba, 0) >= 0;
+    // Decoded (and converted) pictures on their way to the drawing thread, and the drawn ones back
+    // for reuse, as the tool's filters keep a pool of frames.
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<AVFrame*> ready, spare;
+    constexpr std::size_t kQueued = 4;
+    bool decodeDone = false, drawStopped = false;
+    std::atomic<bool> decodeOk{ok};
+    std::thread decoder([&] {
+        if (!ok)
+            return;
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        SwsContext* sws = nullptr;
+        const auto take = [&]() -> AVFrame* {
+            std::unique_lock g(lock);
+            changed.wait(g, [&] { return ready.size() < kQueued || drawStopped; });
+            if (drawStopped)
+                return nullptr;
+            if (spare.empty())
+                return av_frame_alloc();
+            AVFrame* f = spare.front();
+            spare.pop_front();
+            return f;
+        };
+        const auto hand = [&](AVFrame* f) {
+            std::lock_guard g(lock);
+            ready.push_back(f);
+            changed.notify_all();
+        };
+        const auto drain = [&] {
+            while (decodeOk && avcodec_receive_frame(dec, frame) >= 0) {
+                AVFrame* out = take();
+                if (!out) {
+                    decodeOk = false;
+                    break;
                 }
-                ok = ok && sws
-                     && sws_scale(sws, frame->data, frame->linesize, 0, frame->height, rgba->data, rgba->linesize) > 0;
-                data = rgba->data[0];
-                stride = rgba->linesize[0];
+                if (frame->format == AV_PIX_FMT_RGBA || frame->format == AV_PIX_FMT_RGB0) {
+                    av_frame_unref(out);
+                    av_frame_move_ref(out, frame);
+                } else {
+                    if (!sws) {
+                        sws = sws_alloc_context();
+                        av_opt_set_int(sws, "srcw", frame->width, 0);
+                        av_opt_set_int(sws, "srch", frame->height, 0);
+                        av_opt_set_int(sws, "src_format", frame->format, 0);
+                        av_opt_set_int(sws, "dstw", frame->width, 0);
+                        av_opt_set_int(sws, "dsth", frame->height, 0);
+                        av_opt_set_int(sws, "dst_format", AV_PIX_FMT_RGBA, 0);
+                        av_opt_set_int(sws, "sws_flags", SWS_BILINEAR, 0);
+                        av_opt_set_int(sws, "threads", 0, 0);   // as many slices as cores
+                        if (sws_init_context(sws, nullptr, nullptr) < 0) {
+                            sws_freeContext(sws);
+                            sws = nullptr;
+                        }
+                    }
+                    if (!out->data[0]) {
+                        out->format = AV_PIX_FMT_RGBA;
+                        out->width = frame->width;
+                        out->height = frame->height;
+                    }
+                    const bool converted = sws && (out->data[0] || av_frame_get_buffer(out, 0) >= 0)
+                                           && sws_scale_frame(sws, out, frame) >= 0;
+                    av_frame_unref(frame);
+                    if (!converted) {
+                        av_frame_free(&out);
+                        decodeOk = false;
+                        break;
+                    }
+                }
+                hand(out);
             }
-            if (ok) {
-                drawer.draw(data, stride, quad);
-                lastDrawn = Clock::now();
-                if (++count == 1)
-                    firstDrawn = lastDrawn;
-            }
-            av_frame_unref(frame);
+        };
+        while (decodeOk && av_read_frame(fmt, pkt) >= 0) {
+            if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0)
+                drain();
+            av_packet_unref(pkt);
         }
-    };
-    // The open, the probe and the GL set-up are not the frames', as our side's time leaves out the
-    // layer's load; nor is the first frame, which our side shows before its clock starts.
-    while (ok && av_read_frame(fmt, pkt) >= 0) {
-        if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0)
+        if (decodeOk && avcodec_send_packet(dec, nullptr) >= 0)
             drain();
-        av_packet_unref(pkt);
+        sws_freeContext(sws);
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+        std::lock_guard g(lock);
+        decodeDone = true;
+        changed.notify_all();
+    });
+    int count = 0;
+    Clock::time_point firstDrawn, lastDrawn;
+    while (ok) {
+        AVFrame* f = nullptr;
+        {
+            std::unique_lock g(lock);
+            changed.wait(g, [&] { return !ready.empty() || decodeDone; });
+            if (ready.empty())
+                break;
+            f = ready.front();
+            ready.pop_front();
+            changed.notify_all();
+        }
+        drawer.draw(f->data[0], f->linesize[0], quad);
+        lastDrawn = Clock::now();
+        if (++count == 1)
+            firstDrawn = lastDrawn;
+        std::lock_guard g(lock);
+        spare.push_back(f);
     }
-    if (ok && avcodec_send_packet(dec, nullptr) >= 0)
-        drain();
-    sws_freeContext(sws);
-    av_frame_free(&rgba);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
+    {
+        std::lock_guard g(lock);
+        drawStopped = true;
+        changed.notify_all();
+    }
+    decoder.join();
+    ok = ok && decodeOk;
+    for (auto* list : {&ready, &spare})
+        for (AVFrame* f : *list)
+            av_frame_free(&f);
     avcodec_free_context(&dec);
     avformat_close_input(&fmt);
     if (frames)

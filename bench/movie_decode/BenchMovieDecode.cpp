@@ -3,9 +3,11 @@
 // FFmpeg backend's decode thread and native video output: FFmpeg's frame threads, then the
 // conversion and upload the renderer is fastest at), every frame drawn into the 1920x1080 canvas
 // by canvas passes, on a clock that moves on a frame once the frame before is drawn
-// (BenchLayerMovie.h). The baseline: FFmpeg in this process as a plain player uses it,
-// the decoder opened with thread_count 0 as the ffmpeg tool opens it, each picture made RGBA by
-// swscale, uploaded and drawn as one quad into a 1920x1080 texture. Both read one pixel back
+// (BenchLayerMovie.h). The baseline: FFmpeg in this process as the ffmpeg tool runs it, the
+// decoder opened with thread_count 0 on a thread of its own, each picture made RGBA there by
+// swscale with slice threads and uploaded while the next ones decode; drawn as one quad into a
+// 1920x1080 texture where ours converts planes in a pass (a GPU renderer), else shown as uploaded,
+// as the canvas shows our sole layer's RGBA picture. Both read one pixel back
 // after each frame, which waits for its GL work. The two roads alternate pass by pass so that
 // machine load hits both alike; medians are printed per codec, and the last line is the worse
 // ratio, ours / FFmpeg in frames per second (above 1 is faster than FFmpeg; the aim is 0.95 or
@@ -80,7 +82,7 @@ int main(int argc, char** argv)
             return 2;
         }
         Medians speed;
-        if (!alternate(layer, path, m.name, m.frames, passes, baselineOnly, &speed))
+        if (!alternate(layer, path, m.name, m.frames, passes, baselineOnly, PLAVFNativeVideoOutput::convertsOnGPU(), &speed))
             return 1;
         const double o = speed.ours, t = speed.theirs;
         if (baselineOnly) {

@@ -6,9 +6,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QVariantList>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -43,6 +47,39 @@ QByteArray remoteTree()
     return QJsonDocument(QJsonObject{{"FULL_PATH", "/"}, {"CONTENTS", groups}}).toJson(QJsonDocument::Compact);
 }
 
+// The baseline's mirror: what a plain program keeps of each node.
+struct PlainNode {
+    QString description, type;
+    int access = 3;
+    QVariantList value, range;
+    std::unordered_map<QString, std::unique_ptr<PlainNode>> children;
+};
+
+const QString kContents = QStringLiteral("CONTENTS"), kType = QStringLiteral("TYPE"),
+              kValue = QStringLiteral("VALUE"), kRange = QStringLiteral("RANGE"),
+              kDescription = QStringLiteral("DESCRIPTION"), kAccess = QStringLiteral("ACCESS"),
+              kFullPath = QStringLiteral("FULL_PATH");
+
+int fillPlain(PlainNode& node, const QJsonObject& obj)
+{
+    node.description = obj.value(kDescription).toString();
+    node.type = obj.value(kType).toString();
+    node.access = obj.value(kAccess).toInt(3);
+    node.value = obj.value(kValue).toArray().toVariantList();
+    node.range = obj.value(kRange).toArray().toVariantList();
+    int count = 1;
+    const QJsonObject contents = obj.value(kContents).toObject();
+    for (auto it = contents.begin(); it != contents.end(); ++it) {
+        const QJsonObject child = it.value().toObject();
+        if (!child.value(kFullPath).isString())
+            continue;
+        auto& slot = node.children[it.key()];
+        slot = std::make_unique<PlainNode>();
+        count += fillPlain(*slot, child);
+    }
+    return count;
+}
+
 template <class F>
 double timeOnce(F&& f)
 {
@@ -66,7 +103,8 @@ BenchHalf oscqueryMirrorHalf()
     // Every round's mirror lives to the end, so that no round times the teardown of the last.
     std::vector<M5OSCAddressSpace::Ptr> mirrors;
     mirrors.reserve(kRounds);
-    qsizetype objects = 0;
+    std::vector<std::unique_ptr<PlainNode>> plainMirrors;
+    int plainNodes = 0;
     // The rounds alternate the two sides, so that neither has the quieter half of the run.
     std::vector<double> ourTimes, baseTimes;
     for (int r = 0; r < kRounds; ++r) {
@@ -78,7 +116,7 @@ BenchHalf oscqueryMirrorHalf()
         }));
         baseTimes.push_back(timeOnce([&] {
             const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-            objects = doc.object().size();
+            plainNodes = fillPlain(*plainMirrors.emplace_back(std::make_unique<PlainNode>()), doc.object());
         }));
     }
     const double ours = median(ourTimes), baseline = median(baseTimes);
@@ -87,7 +125,7 @@ BenchHalf oscqueryMirrorHalf()
     for (int g = 0; g < kGroups; ++g)
         if (const OSCNode::Ptr n = as->findNodeForAddress(QStringLiteral("/group%1").arg(g)))
             nodes += 1 + int(n->nodeContents().lockCreateArrayCopy().size());
-    std::printf("mirror: %d nodes from %lld bytes in %.2f ms; fromJson %.2f ms (%lld)\n", nodes, qlonglong(bytes.size()),
-                ours * 1e3, baseline * 1e3, qlonglong(objects));
+    std::printf("mirror: %d nodes from %lld bytes in %.2f ms; fromJson and a plain tree %.2f ms (%d nodes)\n", nodes,
+                qlonglong(bytes.size()), ours * 1e3, baseline * 1e3, plainNodes);
     return {ours, baseline};
 }

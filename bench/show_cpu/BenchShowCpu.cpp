@@ -2,7 +2,9 @@
 // H.264 and the Hap test pattern that scripts/run plays, made by scripts/demo-movies) on two
 // layers of its 1280 x 720 canvas, shown in its one output window, against mpv playing the same
 // two movies, looped, in two 640 x 360 windows (one player per movie, GL output through EGL on
-// X11, software decoding) on the same X server in the same run. Each side is started whole, left
+// X11, software decoding) on the same X server in the same run. Both show the same pixels: Mirx6's
+// output window is 905 x 509, the area of mpv's two windows, set in the settings of folders of its
+// own (no starting-point window either), as mpv is given --no-config. Each side is started whole, left
 // to settle, and measured from the kernel's accounting of all its threads (/proc/PID/stat; both
 // mpv processes summed) over the same wall seconds, in rounds that alternate which side goes
 // first. The last line is the ratio Mirx6 / mpv of the CPU summed over all rounds.
@@ -11,12 +13,14 @@
 //         [--mpv PATH] [--seconds 30] [--settle 8] [--rounds 2] [--movies H264 HAP]
 // The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
 #include "bench/common/BenchDemoShow.h"
+#include "bench/common/BenchFolders.h"
 #include "bench/idle_cpu/BenchProcessCpu.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +41,13 @@ BenchProcessCpu::Program mpvPlaying(const QString& mpv, const QString& movie, in
 
 int main(int argc, char** argv)
 {
+    // Both sides' programs are started with these folders: Mirx6 reads its settings there.
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "bench_show_cpu: no temporary folder\n");
+        return 2;
+    }
+    benchPrivateFolders(dir);
     QCoreApplication app(argc, argv);
     BenchProcessCpu::RunOptions run;
     run.mirx = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../../Mirx6")).canonicalFilePath();
@@ -59,6 +70,11 @@ int main(int argc, char** argv)
     const int rounds = run.rounds;
     if (!benchDemoShowReady("bench_show_cpu", mirx, mpv, movies))
         return 2;
+    // Beside mpv's windows, of their total area (2 x 640 x 360) at the canvas's shape.
+    if (!benchWriteOutputWindowSettings(dir, 0, 400, 905, 509)) {
+        std::fprintf(stderr, "bench_show_cpu: Mirx6's settings could not be written\n");
+        return 2;
+    }
 
     const QString quitAfter = QString::number(settle + seconds + 20);
     const BenchProcessCpu::Program ours{mirx,
@@ -67,13 +83,14 @@ int main(int argc, char** argv)
     const QList<BenchProcessCpu::Program> baseline{mpvPlaying(mpv, movies[0], 0), mpvPlaying(mpv, movies[1], 640)};
 
     std::printf("show CPU, %.0f s after %.0f s to settle, %d rounds: two movies on a 1280 x 720 canvas in one "
-                "output window, against mpv in two 640 x 360 windows\n",
+                "905 x 509 output window, against mpv in two 640 x 360 windows\n",
                 seconds, settle, rounds);
     std::printf("by hand, on the same X server (e.g. xvfb-run -a -s \"-screen 0 1920x1080x24\" bash), each side "
                 "alone, its CPU read over %.0f s after %.0f s (utime + stime of /proc/PID/stat, or pidstat -p PID %.0f 1):\n"
-                "  baseline: %s &\n            %s &\n  ours:     %s\n",
+                "  baseline: %s &\n            %s &\n  ours:     MIRX_CONFIG_DIR=%s %s\n",
                 seconds, settle, seconds, qPrintable(BenchProcessCpu::shellLine(baseline[0])),
-                qPrintable(BenchProcessCpu::shellLine(baseline[1])), qPrintable(BenchProcessCpu::shellLine(ours)));
+                qPrintable(BenchProcessCpu::shellLine(baseline[1])), qPrintable(qEnvironmentVariable("MIRX_CONFIG_DIR")),
+                qPrintable(BenchProcessCpu::shellLine(ours)));
     std::fflush(stdout);
 
     return BenchProcessCpu::alternateRounds({ours}, baseline, "mpv", rounds, settle, seconds, "bench_show_cpu");

@@ -1,11 +1,17 @@
 // A control surface's publish pass: 100 slider-like items, 50 chained expressions (each reads the
 // one before and two items), 10 items changed a pass. Ours: CSPublishPass over CSExpressionGraph,
-// the items and expressions sending through nodes of a private address space. Bare: ExprTk on the
-// same texts in the same order over an unordered_map, and oscpack packing the same messages.
-// Both sides evaluate the same expressions and send the same messages each pass; rounds alternate
-// which side runs first.
-// Also printed: our p99 per pass and an idle pass (nothing changed, nothing forced).
-// The last line is the median of the rounds' ratios of median pass times, ours / bare.
+// the items and expressions sending through nodes of a private address space, each pass a block on
+// the real "ControlSurfaceDS" queue (as the value-effect pass queues it). Bare: ExprTk on the same
+// texts in the same order over an unordered_map, and oscpack packing the same messages, each pass
+// handed to a plain worker thread (a mutex and a condition variable) in the same way. Both sides
+// evaluate the same expressions and send the same messages each pass.
+// The passes come at 60 Hz for 60 s (not a loop: between ticks the caches go cold, as in a show);
+// on each tick both sides run once, one after the other, which goes first alternating by tick.
+// Each side's time is from the hand-over of the pass to its end (the hop to the queue's thread
+// and back included); the pass alone is printed too, with our p99 and an idle pass (nothing
+// changed, nothing forced).
+// The last line is the ratio of the medians, ours / bare.
+//     build/bench/surface_publish/bench_surface_publish [seconds, default 60] [--baseline]
 #include "BareSurface.h"
 
 #include "bench/common/BenchArgs.h"
@@ -15,12 +21,18 @@
 #include "plugins/control-surface/models/CSPublishPass.h"
 #include "plugins/control-surface/models/ControlSurfaceItemOwner.h"
 #include "plugins/control-surface/models/tests/CSFakeSlider.h"
+#include "control/routing/ControlSurfaceDS.h"
+#include "platform/foundation/SerialQueue.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,13 +49,54 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
 }
 
+// The bare side's queue: one worker thread, a block at a time, the caller waiting for its end.
+class BareQueue {
+public:
+    BareQueue() : worker_([this] { work(); }) {}
+    ~BareQueue()
+    {
+        {
+            std::lock_guard g(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+    void sync(std::function<void()> fn)
+    {
+        std::unique_lock g(lock_);
+        job_ = std::move(fn);
+        changed_.notify_all();
+        changed_.wait(g, [this] { return !job_; });
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock g(lock_);
+        for (;;) {
+            changed_.wait(g, [this] { return stop_ || job_; });
+            if (stop_)
+                return;
+            job_();
+            job_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::function<void()> job_;
+    bool stop_ = false;
+    std::thread worker_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const BenchArgs args = benchArgs(argc, argv);
-    const int passes = std::max(10, int(args.number(0, 2000)));
-    const int rounds = std::max(1, int(args.number(1, 5)));
+    const double seconds = std::max(1.0, args.number(0, 60));
+    const int passes = int(seconds * 60);
 
     std::vector<std::string> keys, texts, itemNames;
     for (int i = 0; i < kItems; ++i)
@@ -89,66 +142,72 @@ int main(int argc, char** argv)
             return 1;
         }
     CSPublishPass pass;
-    pass(graph, items, {});  // the forced first pass
+    ControlSurfaceDS::queue()->sync([&] { pass(graph, items, {}); });  // the forced first pass
 
     std::vector<CSTriggeredItems> triggered{std::size_t(passes)};
     for (int p = 0; p < passes; ++p)
         for (int item : changed[std::size_t(p)])
             triggered[std::size_t(p)].insert(sliders[std::size_t(item)]->key, sliders[std::size_t(item)]);
 
-    std::printf("%d items, %d chained expressions, %d changes a pass, %d passes a round, %d rounds\n", kItems,
-                kExpressions, kChanges, passes, rounds);
-    std::vector<double> ratios, oursAll, evaluated;
+    std::printf("%d items, %d chained expressions, %d changes a pass, %d passes at 60 Hz (%.0f s)\n", kItems,
+                kExpressions, kChanges, passes, seconds);
+    const std::shared_ptr<SerialQueue> queue = ControlSurfaceDS::queue();
+    BareQueue bareQueue;
+    std::vector<double> ours, base, oursPass, basePass, evaluated;
     std::atomic<double> sink{0};
-    for (int r = 0; r < rounds; ++r) {
-        std::vector<double> ours, base;
+    const auto start = std::chrono::steady_clock::now();
+    for (int p = 0; p < passes; ++p) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(std::int64_t(p) * 1000000 / 60));
         const auto runBare = [&] {
-            for (int p = 0; p < passes; ++p) {
-                const auto t0 = std::chrono::steady_clock::now();
+            const auto t0 = std::chrono::steady_clock::now();
+            bareQueue.sync([&] {
+                const auto t1 = std::chrono::steady_clock::now();
                 sink = sink + bare.pass(changed[std::size_t(p)], values[std::size_t(p)]);
-                base.push_back(benchMsSince(t0));
-            }
+                basePass.push_back(benchMsSince(t1));
+            });
+            base.push_back(benchMsSince(t0));
         };
-        // Which side runs first alternates by round, so neither always finds the caches warm.
-        if (r % 2 == 1)
-            runBare();
-        if (!args.baselineOnly) {
-            for (int p = 0; p < passes; ++p) {
-                for (int c = 0; c < kChanges; ++c)
-                    sliders[std::size_t(changed[std::size_t(p)][std::size_t(c)])]->value =
-                        values[std::size_t(p)][std::size_t(c)];
-                const auto t0 = std::chrono::steady_clock::now();
+        const auto runOurs = [&] {
+            for (int c = 0; c < kChanges; ++c)
+                sliders[std::size_t(changed[std::size_t(p)][std::size_t(c)])]->value = values[std::size_t(p)][std::size_t(c)];
+            const auto t0 = std::chrono::steady_clock::now();
+            queue->sync([&] {
+                const auto t1 = std::chrono::steady_clock::now();
                 const auto outcome = pass(graph, items, triggered[std::size_t(p)]);
-                ours.push_back(benchMsSince(t0));
+                oursPass.push_back(benchMsSince(t1));
                 evaluated.push_back(outcome.evaluatedExpressions);
-            }
-        }
-        if (r % 2 == 0)
+            });
+            ours.push_back(benchMsSince(t0));
+        };
+        // Which side runs first alternates by tick, so neither always finds the caches warm.
+        if (p % 2 == 1 || args.baselineOnly)
             runBare();
-        const double mb = benchMedian(base);
-        if (args.baselineOnly) {
-            std::printf("round %d   bare %8.4f ms\n", r, mb);
-            continue;
-        }
-        const double mo = benchMedian(ours);
-        std::printf("round %d   ours %8.4f ms   bare %8.4f ms   ratio %.2f\n", r, mo, mb, mo / mb);
-        ratios.push_back(mo / mb);
-        oursAll.insert(oursAll.end(), ours.begin(), ours.end());
+        if (!args.baselineOnly)
+            runOurs();
+        if (p % 2 == 0 && !args.baselineOnly)
+            runBare();
     }
+    const double mb = benchMedian(base);
+    std::printf("bare: median %.4f ms a pass handed over and done (the pass alone %.4f ms)\n", mb, benchMedian(basePass));
     if (args.baselineOnly)
         return 0;
+    const double mo = benchMedian(ours);
+    std::printf("ours: median %.4f ms a pass handed over and done (the pass alone %.4f ms)\n", mo, benchMedian(oursPass));
+    const std::vector<double>& oursAll = oursPass;
 
     std::vector<double> idle;
-    for (int i = 0; i < 1000; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        pass(graph, items, {});
-        idle.push_back(benchMsSince(t0));
-    }
+    queue->sync([&] {
+        for (int i = 0; i < 1000; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            pass(graph, items, {});
+            idle.push_back(benchMsSince(t0));
+        }
+    });
     std::printf("ours per pass: median %.4f ms, p99 %.4f ms, max %.4f ms; expressions evaluated a pass: median %.0f\n",
                 benchMedian(oursAll), percentile(oursAll, 0.99), percentile(oursAll, 1.0), benchMedian(evaluated));
     std::printf("idle pass (nothing changed or forced): median %.2f us\n", benchMedian(idle) * 1000.0);
     std::printf("passes over one 60 Hz tick (16.7 ms): %ld\n",
                 long(std::count_if(oursAll.begin(), oursAll.end(), [](double ms) { return ms > 1000.0 / 60.0; })));
-    benchPrintRatio(benchMedian(ratios), "median pass, ours / bare (median of the rounds)");
+    benchPrintRatio(mo / mb, "median pass handed over and done at 60 Hz, ours / bare");
     return 0;
 }

@@ -318,28 +318,12 @@ bool HapDecoderFrame::decodePlane(int plane, const HapRGBAPicture& out, HapDecod
     const int count = int(starts.size()) - 1;
     if (count == 1)
         return unpackChunk(packet_.data, t, starts, 0, dst) && decodeBlockRows(format, blocks, out, translucent);
-    // Each chunk is decoded while its bytes are still in the cache of the thread that unpacked
-    // it; a block split between two chunks waits for both.
-    const int bytes = HapFormat::bytesPerBlock(format);
-    if (!runChunks(count, [&](int i) {
-            if (!unpackChunk(packet_.data, t, starts, i, dst))
-                return false;
-            const qsizetype first = (starts[i] + bytes - 1) / bytes, end = starts[i + 1] / bytes;
-            if (!HapBlockDecoder::decode(format, blocks + first * bytes, first, end - first, out))
-                *translucent = true;
-            return true;
-        }))
+    // The chunks are unpacked together, then the blocks decoded in rows over the whole pool: a
+    // movie has few chunks (often 4), and decoding each where it was unpacked would leave all but
+    // that many cores idle while the decode, the longer part, runs.
+    if (!runChunks(count, [&](int i) { return unpackChunk(packet_.data, t, starts, i, dst); }))
         return false;
-    qsizetype last = -1;
-    for (int i = 1; i < count; ++i) {
-        const qsizetype split = starts[i] / bytes;
-        if (starts[i] % bytes != 0 && split != last) {
-            if (!HapBlockDecoder::decode(format, blocks + split * bytes, split, 1, out))
-                *translucent = true;
-            last = split;
-        }
-    }
-    return true;
+    return decodeBlockRows(format, blocks, out, translucent);
 }
 
 QList<uint32_t> HapDecoderFrame::dxtTextureFormats() const

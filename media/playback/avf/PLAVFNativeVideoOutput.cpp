@@ -524,9 +524,30 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPoo
 {
     const int w = frame->width, h = frame->height;
     const auto format = AVPixelFormat(frame->format);
-    sws_ = sws_getCachedContext(sws_, w, h, format, w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws_) {
+    // Deeper than 8 bits, swscale's conversion takes longer than the frame threads take to decode
+    // (ProRes: about 3 ms a 1080p picture), and one thread converting alone keeps them waiting:
+    // it then runs on the decoder's share of the cores (all of them for a sole decoder, a share of
+    // 0). 8-bit pictures take its SIMD road, quicker than a hand-off to threads, band by band.
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
+    const bool deep = layout && layout->comp[0].depth > 8;
+    const int threads = !deep ? 1 : requestedThreads_ > 0 ? requestedThreads_ : std::max(1, av_cpu_count());
+    if (!sws_ || converterKey_.width != w || converterKey_.height != h || converterKey_.format != int(format)
+        || converterKey_.threads != threads) {
+        sws_freeContext(sws_);
         converterKey_ = {};
+        sws_ = sws_alloc_context();
+        const bool set = sws_ && av_opt_set_int(sws_, "srcw", w, 0) >= 0 && av_opt_set_int(sws_, "srch", h, 0) >= 0
+                         && av_opt_set_int(sws_, "src_format", format, 0) >= 0
+                         && av_opt_set_int(sws_, "dstw", w, 0) >= 0 && av_opt_set_int(sws_, "dsth", h, 0) >= 0
+                         && av_opt_set_int(sws_, "dst_format", AV_PIX_FMT_RGBA, 0) >= 0
+                         && av_opt_set_int(sws_, "sws_flags", SWS_BILINEAR, 0) >= 0
+                         && av_opt_set_int(sws_, "threads", threads, 0) >= 0;
+        if (!set || sws_init_context(sws_, nullptr, nullptr) < 0) {
+            sws_freeContext(sws_);
+            sws_ = nullptr;
+        }
+    }
+    if (!sws_) {
         PLLog("\t\terr: no converter from %s in %s", av_get_pix_fmt_name(format), __func__);
         return nullptr;
     }
@@ -535,7 +556,7 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPoo
     const bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
     const bool full = frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P
                       || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
-    const ConverterKey key{w, h, int(format), bt709, full};
+    const ConverterKey key{w, h, int(format), bt709, full, threads};
     if (key != converterKey_) {
         const int* coefficients = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
         sws_setColorspaceDetails(sws_, coefficients, full, coefficients, 1, 0, 1 << 16, 1 << 16);
@@ -570,6 +591,24 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPoo
     return image;
 }
 
+bool PLAVFNativeVideoOutput::convertWithSliceThreads(const AVFrame* frame, std::uint8_t* rgba, int bytesPerRow)
+{
+    AVFrame* out = av_frame_alloc();
+    if (!out)
+        return false;
+    out->format = AV_PIX_FMT_RGBA;
+    out->width = frame->width;
+    out->height = frame->height;
+    out->data[0] = rgba;
+    out->linesize[0] = bytesPerRow;
+    // The bytes stay the caller's: the reference only lends them to the converter.
+    out->buf[0] = av_buffer_create(rgba, std::size_t(bytesPerRow) * std::size_t(frame->height),
+                                   [](void*, uint8_t*) {}, nullptr, 0);
+    const bool ok = out->buf[0] && sws_scale_frame(sws_, out, frame) >= 0;
+    av_frame_free(&out);
+    return ok;
+}
+
 bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture& texture, const AVFrame* frame, std::uint8_t* rgba,
                                               int bytesPerRow)
 {
@@ -595,7 +634,13 @@ bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture& texture, const AVFra
     const int bandRows = bands ? kBandRows : h;
     int done = 0;   // rows converted and uploaded; a filtering converter may lag behind its input
     bool ok = true;
-    for (int y = 0; y < h && ok; y += bandRows) {
+    if (converterKey_.threads > 1) {
+        ok = convertWithSliceThreads(frame, rgba, bytesPerRow);
+        if (ok)
+            gl->glTextureSubImage2D(texture.name(), 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        done = ok ? h : 0;
+    }
+    for (int y = done; y < h && ok; y += bandRows) {
         const uint8_t* src[AV_NUM_DATA_POINTERS] = {};
         for (int p = 0; p < AV_NUM_DATA_POINTERS && frame->data[p]; ++p) {
             const bool chroma = desc && (p == 1 || p == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);

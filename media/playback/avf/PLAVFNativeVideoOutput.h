@@ -83,6 +83,8 @@ private:
     // keepBytes: the picture's RGBA bytes stay with its image (PLMTLTextureImage::cpuPicture).
     std::shared_ptr<PLMTLTextureImage> convertOnCPU(PLMTLPool& pool, const AVFrame* frame, bool keepBytes);
     bool convertAndUpload(PLMTLTexture& texture, const AVFrame* frame, std::uint8_t* rgba, int bytesPerRow);
+    // convertAndUpload's conversion for a converter with slice threads: the whole picture at once.
+    bool convertWithSliceThreads(const AVFrame* frame, std::uint8_t* rgba, int bytesPerRow);
 
     static constexpr int kBandRows = 64;   // a multiple of every chroma subsampling
     std::shared_ptr<PLMoviePlayerTrackInfo> info_;
@@ -109,6 +111,7 @@ private:
     struct ConverterKey {
         int width = 0, height = 0, format = -1;
         bool bt709 = false, fullRange = false;
+        int threads = 1;   // swscale's slice threads
         bool operator==(const ConverterKey&) const = default;
     };
     ConverterKey converterKey_;   // what sws_ was made and given colour details for

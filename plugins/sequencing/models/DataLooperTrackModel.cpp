@@ -268,20 +268,26 @@ void DataLooperTrackModel::applyClockTime(double x)
         break;
     }
 
+    // The delegate is taken with the time's store: one lock a tick, not one per report.
+    std::shared_ptr<DataLooperTrackModelDelegate> d;
     {
         std::lock_guard g(propLock_);
         lastTime_ = T;
+        d = modelDelegate_.lock();
     }
     if (node && publisher_->prepare(node))
         if (const auto msg = publisher_->message(v))
             node->dispatchMessage(msg);
-    if (dataChanged)
-        tellDelegate([this](DataLooperTrackModelDelegate& d) { d.trackModelDataDidChange(this); });
-    if (statusChanged)
-        tellDelegate([this](DataLooperTrackModelDelegate& d) { d.trackModelStatusDidChange(this); });
-    if (change.changed)
+    if (dataChanged && d)
+        d->trackModelDataDidChange(this);
+    if (statusChanged && d)
+        d->trackModelStatusDidChange(this);
+    if (change.changed) {
         followUpModeChange(change.newMode, change.oldMode);
-    tellDelegate([this, delegateValue](DataLooperTrackModelDelegate& d) { d.trackModelPublishedValue(this, delegateValue); });
+        d = delegate();   // the change may have let the track go
+    }
+    if (d)
+        d->trackModelPublishedValue(this, delegateValue);
 }
 
 // ---------------------------------------------------------------- modes

@@ -578,7 +578,8 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
     if (!node || s.address.isEmpty())
         return;
 
-    StepPtr current, next;
+    // The two steps' values read under the list's lock, without a count taken on either.
+    double v = 0, w = 0;
     {
         auto r = steps_.readGuard();
         const auto& steps = steps_.array();
@@ -586,11 +587,13 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
         if (n == 0 || !(x < double(n)))
             return;   // x = steps (the very end of the loop) has no step
         const qsizetype ci = qsizetype(x);
-        current = steps.at(ci);
-        next = steps.at((ci + 1) % n);
+        const StepPtr& current = steps.at(ci);
+        const StepPtr& next = steps.at((ci + 1) % n);
+        if (!current || !next || !current->active())
+            return;
+        v = current->value();
+        w = next->active() ? next->value() : v;
     }
-    if (!current || !next || !current->active())
-        return;
 
     double b = 0;
     const double fade = fadeTime();
@@ -600,8 +603,6 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
             b = (f - (1 - fade)) / fade;
     }
 
-    const double v = current->value();
-    const double w = next->active() ? next->value() : v;
     const std::int64_t type = trackType();
     // The rows this publish needs, read under their lock without copying the list.
     qsizetype rowCount = 0;

@@ -209,6 +209,7 @@ void LTCReceiver::_updateAudioInput()
                     ringBuffer_ = std::make_shared<PLAudioRingBuffer>(std::size_t(std::ceil(frames)), 1);
                     // One read of the ring: the longest plausible frame, or the first guess.
                     chunk_.assign(std::max<std::size_t>(1600, std::size_t(std::ceil(rate / 23.0)) + 1), 0.0f);
+                    samples_.assign(chunk_.size(), 128);
                     feed_.publish(std::make_shared<Feed>(Feed{ringBuffer_, found.get()}));
                 }
             } else {
@@ -321,13 +322,25 @@ void LTCReceiver::processBufferQueue(double now)
             const std::size_t n = ring->read(chunk_.data(), chunk);
             if (n == 0)
                 break;
-            // libltc makes 8-bit samples of these: nothing outside -1 … 1, no NaN, may reach it.
+            // libltc decodes 8-bit samples: nothing outside -1 … 1, no NaN, may reach their making.
+            // Made here as its float write makes them, in the same pass as the clamp and the peak.
+            // Through local pointers: a byte store may alias the members, which would be read
+            // again on every sample.
+            const float* in = chunk_.data();
+            ltcsnd_sample_t* out = samples_.data();
+            // Branch-free, so that the compiler can take the samples several at a time: the
+            // clamp keeps a NaN, the mask then makes it 0.
+            float low = 0, high = 0;
             for (std::size_t i = 0; i < n; ++i) {
-                const float x = std::isnan(chunk_[i]) ? 0.0f : std::clamp(chunk_[i], -1.0f, 1.0f);
-                chunk_[i] = x;
-                peak = std::max(peak, std::fabs(x));
+                const float v = in[i];
+                float x = std::min(std::max(v, -1.0f), 1.0f);
+                x = v == v ? x : 0.0f;
+                low = std::min(low, x);
+                high = std::max(high, x);
+                out[i] = ltcsnd_sample_t(int(x * 127.0f + 128.0f));
             }
-            ltc_decoder_write_float(ltcDecoder_, chunk_.data(), n, sampleOffset_);
+            peak = std::max(peak, std::max(high, -low));
+            ltc_decoder_write(ltcDecoder_, samples_.data(), n, sampleOffset_);
             sampleOffset_ += ltc_off_t(n);
         }
     }

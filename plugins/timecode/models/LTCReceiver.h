@@ -119,6 +119,7 @@ private:
     std::atomic<int32_t> channel_{0};            // what the audio thread copies
     LTCDecoder* ltcDecoder_ = nullptr;
     std::vector<float> chunk_;                   // one read of the ring
+    std::vector<ltcsnd_sample_t> samples_;       // the read made 8-bit, as libltc decodes it
     int32_t samplesPerVideoFrame_ = 0;
     ltc_off_t sampleOffset_ = 0;
     double lastFrameDecodedTime_ = 0;   // 0 until a frame decodes after the attachment

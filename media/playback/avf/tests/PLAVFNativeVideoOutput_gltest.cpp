@@ -133,6 +133,10 @@ TEST(PLAVFNativeVideoOutputGL, ConvertsPlanesLikeFFmpeg)
         {"full range", {"-pix_fmt", "yuvj420p"}, AV_PIX_FMT_YUVJ420P, false, false},
         {"full range by layout alone", {"-pix_fmt", "yuvj420p"}, AV_PIX_FMT_YUVJ420P, true, false},
         {"two planes", {"-pix_fmt", "yuv420p"}, AV_PIX_FMT_NV12, false, false},
+        // Deeper pictures are converted by the converter's slice threads.
+        {"10 bits, 4:2:2", {"-pix_fmt", "yuv444p"}, AV_PIX_FMT_YUV422P10LE, false, false},
+        {"10 bits, 4:2:2, BT.709", {"-pix_fmt", "yuv444p", "-colorspace", "bt709", "-color_range", "tv"},
+         AV_PIX_FMT_YUV422P10LE, false, false},
         {"not 4:2:0", {"-pix_fmt", "yuv444p"}, AV_PIX_FMT_YUV444P, false, false},
         {"BGRA", {"-pix_fmt", "yuv444p"}, AV_PIX_FMT_BGRA, false, false},
         {"BGR0", {"-pix_fmt", "yuv444p"}, AV_PIX_FMT_BGR0, false, true},
