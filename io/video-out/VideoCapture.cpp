@@ -1,7 +1,9 @@
 #include "io/video-out/VideoCapture.h"
 
-#include "io/video-out/VCAudioIn.h"
-#include "io/video-out/VideoCaptureNotices.h"
+#include "io/video-out/VideoCaptureOptionsInsp.h"
+#include "io/video-out/models/VCAudioIn.h"
+#include "io/video-out/models/VCMovieWriter.h"
+#include "io/video-out/models/VideoCaptureNotices.h"
 
 #include "app/canvas/Canvas.h"
 #include "audio/PLAudioDevice.h"
@@ -22,7 +24,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
-#include "platform/foundation/SerialQueue.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
@@ -117,7 +118,7 @@ public:
 void VideoCapture::classSetUp()
 {
     PLPlugin::classSetUp();
-    VideoCaptureOptions::sharedInspector();
+    VideoCaptureOptionsInspector::shared();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(VideoCapture::create()); });
 }
 
@@ -172,7 +173,7 @@ VideoCapture::VideoCapture() : opts_(std::make_shared<VideoCaptureOptions>(canva
     setContentView(view);
     setMinViewSize(QSizeF(220, 190));
     setDefaultViewSize(QSizeF(260, 210));
-    exportQueue_ = std::make_unique<SerialQueue>(QStringLiteral("VideoCapture"));
+    writer_ = std::make_unique<VCMovieWriter>(take_);
     audioIn_ = std::make_shared<VCAudioIn>();
 }
 
@@ -181,14 +182,14 @@ VideoCapture::~VideoCapture()
     deallocating_.store(true);
     if (!deleted())
         prepareToBeDeleted();
-    frames_.reset();   // the frame thread ends; frames still waiting go with it
+    ring_.reset();   // the frame thread ends; frames still waiting go with it
     audioIn_->setExporter(nullptr);
     std::shared_ptr<PLAVFExporter> exporter;
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
         exporter = std::move(sessionExporter_);
     }
-    exportQueue_.reset();   // runs what is queued; steps find no exporter and end
+    writer_.reset();   // runs what is queued; steps find no exporter and end
 }
 
 void VideoCapture::_finishCreation()
@@ -238,11 +239,11 @@ void VideoCapture::_finishCreation()
         const auto m = weak.lock();
         return m ? m->pluginName() : QString();
     });
-    frames_ = std::make_unique<PLHandOffWorker<Arrival, kFrameSlots>>([weak](Arrival& a) {
+    ring_ = std::make_unique<VCFrameRing>(take_, [weak](VCFrameRing::Arrival& a) {
         auto m = weak.lock();
         if (!m)
             return;
-        m->capturePluginCallback(a.frame, a.ns);
+        m->capturePluginCallback(a);
         a.frame.reset();   // the texture goes back to its pool here, not on main
         runOnMain([held = std::move(m)] {});
     });
@@ -361,43 +362,29 @@ void VideoCapture::prepareToBeDeleted()
 
 QString VideoCapture::statusString() const
 {
-    std::lock_guard<std::mutex> g(textLock_);
-    return statusString_;
+    return statusLine_.string();
 }
 
 QString VideoCapture::shownText() const
 {
-    std::lock_guard<std::mutex> g(textLock_);
-    if (!warningString_.isEmpty())
-        return warningString_;
-    if (!statusString_.isEmpty())
-        return statusString_;
-    return VideoCaptureFiles::timeCodeString(shownTimeCode_);
+    return statusLine_.shownText();
 }
 
 void VideoCapture::_setStatus(qint64 code, const QString& text)
 {
-    status_.store(code);
-    std::lock_guard<std::mutex> g(textLock_);
-    statusString_ = text;
+    statusLine_.set(code, text);
 }
 
 void VideoCapture::_setWarning(const QString& text)
 {
-    std::lock_guard<std::mutex> g(textLock_);
-    warningString_ = text;
-    warningCount_ = text.isEmpty() ? 0 : 50;
+    statusLine_.setWarning(text);
 }
 
 void VideoCapture::_refreshStatusView()
 {
-    {
-        std::lock_guard<std::mutex> g(textLock_);
-        if (!warningString_.isEmpty() && --warningCount_ <= 0)
-            warningString_.clear();
-    }
+    const QString shown = statusLine_.redraw();
     if (statusView_)
-        statusView_->setText(shownText());
+        statusView_->setText(shown);
 }
 
 void VideoCapture::_setIdleStatus(const QString& readyText)
@@ -689,10 +676,9 @@ void VideoCapture::_startRecording()
     if (sessionExporter_ != exporter)
         return;
     sessionStartNs_ = steadyNs();
-    {
-        std::lock_guard<std::mutex> t(textLock_);
-        shownTimeCode_ = VCTimeCode{0, 0, 0, 1};
-    }
+    statusLine_.setTimeCode(VCTimeCode{0, 0, 0, 1});
+    lostSeen_ = 0;
+    take_.begin();   // frames from here on are the take's
     // The pictures' time 0 on the sound's clock (both steady); sound flows from here on.
     exporter->setAudioTimeOrigin(double(sessionStartNs_) / 1e9);
     audioIn_->setExporter(exporter.get());
@@ -754,12 +740,10 @@ void VideoCapture::_stopRecording()
         if (vidCapToggle_)
             vidCapToggle_->setEnabled(false);
         sessionProcessingFlag_ = true;
-        // The stop goes behind the frames already on the export queue.
+        take_.end();   // frames still in the ring reach the step after the stop: no take's
+        // The stop goes behind the frames already on the writer's queue.
         const std::weak_ptr<PLAVFExporter> weakExporter = sessionExporter_;
-        exportQueue_->async([weakExporter] {
-            if (const auto e = weakExporter.lock())
-                e->stopExporting();
-        });
+        writer_->stop(weakExporter);
     }
 }
 
@@ -806,20 +790,16 @@ void VideoCapture::tapReceivedNewFrame(PLTapReceive* receiver)
 
 void VideoCapture::takeFrame(const std::shared_ptr<PLMTLTextureImage>& frame)
 {
-    if (!frame || deallocating_.load() || !frames_)
+    if (!frame || deallocating_.load() || !ring_)
         return;
-    frames_->tryPush(Arrival{frame, steadyNs()});   // a full ring counts the drop
+    ring_->take(frame, steadyNs());   // a full ring counts the drop
 }
 
-void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage>& frame, qint64 arrivalNs)
+void VideoCapture::capturePluginCallback(const VCFrameRing::Arrival& arrival)
 {
     if (deallocating_.load() || !rTap_)
         return;
-    if (const long dropped = droppedFrames(); dropped != droppedSeen_) {
-        droppedSeen_ = dropped;
-        status_.store(7);
-        _setWarning(QStringLiteral("ERROR: Dropping frames!"));
-    }
+    const auto& frame = arrival.frame;
     bool measure = false;
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
@@ -830,47 +810,40 @@ void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage
     }
     const double measured = measure ? freeSpace() : 0;   // once in 60 frames, not per frame
     bool stop = false;
+    bool losing = false;
     const bool tooFull = measure && VideoCaptureFiles::diskLevel(measured) == VideoCaptureFiles::Disk::TooFull;
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        const bool taking = sessionExporter_ && !sessionProcessingFlag_ && frame;
         if (tooFull) {
             stop = true;
-        } else if (sessionExporter_ && !sessionProcessingFlag_ && frame) {
-            const double t = double(std::max<qint64>(0, arrivalNs - sessionStartNs_)) / 1e9;
+        } else if (taking) {
+            const double t = double(std::max<qint64>(0, arrival.ns - sessionStartNs_)) / 1e9;
             const double rate = sessionTimescale_ / 100.0;
             const VCTimeCode tc = VideoCaptureFiles::timeCode(t, rate);
             const bool record = sessionRecEveryFrame_ || lastStopwatchTime_ < 0 ||
                                 !(VideoCaptureFiles::timeCode(lastStopwatchTime_, rate) == tc);
             if (record) {
                 stop = stopOnNextFrame_;
-                const qint64 value = qint64(std::llround(t * sessionTimescale_));
-                const qint32 timescale = sessionTimescale_;
                 lastStopwatchTime_ = t;
-                {
-                    std::lock_guard<std::mutex> tl(textLock_);
-                    shownTimeCode_ = tc;
-                }
-                const std::weak_ptr<PLAVFExporter> weakExporter = sessionExporter_;
-                exportQueue_->async([weakExporter, frame, value, timescale] {
-                    const auto exporter = weakExporter.lock();
-                    if (!exporter) {
-                        PLLog("ERR: exporter disappeared while block was waiting to be dispatched in %s", __func__);
-                        return;
-                    }
-                    const QImage buffer = exporter->allocatePixelBufferForExport();
-                    if (buffer.isNull()) {
-                        PLLog("ERR: unable to allocate cvpb in %s", __func__);
-                        return;
-                    }
-                    const QImage picture = CreateCGImageRefFromResizedPLMTLTextureImage(frame, buffer.size());
-                    if (picture.isNull()) {
-                        PLLog("ERR: unable to create buffer in %s", __func__);
-                        return;
-                    }
-                    exporter->exportPixelBuffer(picture, value, timescale);
-                });
+                statusLine_.setTimeCode(tc);
+                take_.frameKept();
+                writer_->write(sessionExporter_, frame, qint64(std::llround(t * sessionTimescale_)), sessionTimescale_);
+            } else {
+                take_.frameThinned();
             }
         }
+        if (sessionExporter_) {
+            // Lost anywhere on the road so far: the ring, the writer or the encoder's queue.
+            const VCTakeCounts c = take_.counts();
+            const long lost = c.refused + c.failed + long(sessionExporter_->framesDropped());
+            losing = lost > lostSeen_;
+            lostSeen_ = std::max(lostSeen_, lost);
+        }
+    }
+    if (losing) {
+        statusLine_.setCode(7);
+        _setWarning(QStringLiteral("ERROR: Dropping frames!"));
     }
     if (measure && VideoCaptureFiles::diskLevel(measured) == VideoCaptureFiles::Disk::Low)
         _postFirstLowDiskNotice();
@@ -879,6 +852,28 @@ void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage
         if (tooFull)
             _postSecondLowDiskNotice();
     }
+}
+
+VCTakeCounts VideoCapture::takeCounts() const
+{
+    VCTakeCounts c = take_.counts();
+    std::lock_guard<std::recursive_mutex> g(sessionLock_);
+    if (sessionExporter_ && take_.running()) {
+        c.written = long(sessionExporter_->framesWritten());
+        c.encoderDropped = long(sessionExporter_->framesDropped());
+    }
+    return c;
+}
+
+void VideoCapture::_endTake(const std::shared_ptr<PLAVFExporter>& exporter, const QString& path)
+{
+    take_.end();
+    if (exporter)
+        take_.setEncoder(long(exporter->framesWritten()), long(exporter->framesDropped()));
+    const VCTakeCounts c = take_.counts();
+    if (c.lost() > 0)
+        PLLog("Movie Recorder \"%s\": %s, %s", qPrintable(pluginName()), qPrintable(QFileInfo(path).fileName()),
+              qPrintable(c.lossSummary()));
 }
 
 // ---------------------------------------------------------------- low-disk notices
@@ -927,7 +922,7 @@ void VideoCapture::exporterFinishedWritingFile(PLAVFExporter* exporter, const QS
 
 void VideoCapture::exporterReportsSlowDrive(PLAVFExporter*)
 {
-    status_.store(7);
+    statusLine_.setCode(7);
     _setWarning(QStringLiteral("ERROR: Dropping frames!"));
 }
 
@@ -957,6 +952,10 @@ void VideoCapture::_finished(const std::shared_ptr<PLAVFExporter>& exporter, con
         _updateAudioSourceEnabled();
         _setNeedsApplyAudioSource();   // a device chosen during the recording is attached now
         _setIdleStatus(QStringLiteral("Ready to Record!"));
+        _endTake(exporter, path);
+        // A take that lost frames says so until the next status: the warning while it ran passes.
+        if (const VCTakeCounts c = take_.counts(); c.lost() > 0 && status() == 2)
+            _setStatus(2, QStringLiteral("%1 (%2 of %3 frames lost)").arg(statusString()).arg(c.lost()).arg(c.kept()));
     }
     const bool written = error.isEmpty() && QFileInfo::exists(path);
     if (written && opts_->addToPage())
@@ -1136,6 +1135,8 @@ void VideoCapture::loadSnapshot(const QVariantMap& s)
 void VideoCapture::setInspected(bool inspected)
 {
     const bool was = this->inspected();
+    if (inspected)
+        VideoCaptureOptionsInspector::shared();   // the options find it by name
     PLPlugin::setInspected(inspected);
     if (was != inspected)
         opts_->setInspected(inspected);
