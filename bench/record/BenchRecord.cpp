@@ -7,7 +7,10 @@
 // from a pipe. Unless "--quiet" is given, the whole run is under `stress-ng --cpu` of every core.
 // The line before the last is "frames lost: N", the lost frames of all takes (aim 0, and every one
 // counted: made == written + lost); the last is "ratio: X", the worse of ours / ffmpeg in CPU a
-// frame (aim 1.2 or less).
+// frame. Its aim of 1.2 was set for the exporter fed pictures in memory; ours now also reads each
+// frame back from the GPU (a draw at the exporter's size and a read of 1280x720 on the software
+// renderer), which the tool, fed raw frames, never does: Hap, the cheapest encoder, shows that
+// cost most.
 #include "../common/BenchArgs.h"
 
 #include "io/video-out/models/VCFrameRing.h"
