@@ -48,7 +48,6 @@
 class PLAudioDevice;
 class PLButton;
 class PLMediaPage;
-class PLMenuRep;
 class VCAudioIn;
 class PLMTLTextureImage;
 class PLPopUpButton;
@@ -140,21 +139,7 @@ private:
     void _refreshStatusView();
     void _setIdleStatus(const QString& readyText);
     void skipCanvasRenderFlagChanged();
-    friend class VCPageListWatch;
-    void _pageListChanged();
-    void _updatePagesMenu();
-    void _rememberChosenPage();
-    std::shared_ptr<PLMenuRep> _audioSourceMenuRep() const;
-    void _loadAudioDevices();
-    void _refreshSourceAudioToolTip();
-    bool _sourceAudioIsSelected() const;
-    void _selectSourceAudioItemAndOutput(bool andOutput);
-    void _applyAudioSource();
-    void _setNeedsApplyAudioSource();
-    void _updateAudioSourceEnabled();
-    void _audioDeviceRenamed(const QVariantMap& info);
     QVariantMap _audioExportSettings();
-    void _detachAudioDevice();
     // The two low-disk notices, each told once until a start with enough space clears them.
     static void _postFirstLowDiskNotice();
     static void _postSecondLowDiskNotice();
@@ -166,14 +151,8 @@ private:
     QPointer<PLPopUpButton> pagePUB_;
     QPointer<PLPopUpButton> audSrcPUB_;
     std::shared_ptr<VCAudioIn> audioIn_;   // the attached device's delegate
-    std::weak_ptr<PLAudioDevice> attachedAudioDevice_;   // under sessionLock_, as the two UIDs
-    QString audioSrcUID_;
-    QString chosenAudioSrcUID_;   // null: "Source Audio"
-    std::atomic<bool> applyAudioPending_{false};
-    std::vector<PLObserverToken> audioObservers_;
-    std::shared_ptr<class VCPageListWatch> pageWatch_;   // the page list's delegate
-    std::atomic<bool> menuUpdating_{false};
-    std::atomic<qint64> chosenPageID_{0};   // follows a renamed page; 0 none
+    std::shared_ptr<class VCAudioSource> audio_;   // drives audSrcPUB_, attaches the device
+    std::shared_ptr<class VCPagePopUp> pages_;   // drives pagePUB_; the page list's delegate
     QPointer<PLButton> vidCapToggle_;
     QPointer<PLButton> imgCapButton_;
     QPointer<PLButton> quantToggle_;
