@@ -5,10 +5,11 @@
 // media-bin page. It watches the drive: a warning under 25 GB, no start and a halt under 15 GB.
 //
 // This class is the plugin with its controls: it keeps the session's rules (start, quantised
-// waits, stop on the next frame, restarts after a failed file), the page and audio-source pop-ups
-// and the stills. What it records with are models (io/video-out/models): the options, the status
-// line's data, the frame ring the render thread feeds (VCFrameRing), the writer that reads frames
-// back into the exporter (VCMovieWriter) and the counts of each take (VCTakeCounter).
+// waits, stop on the next frame, restarts after a failed file), the frame step and the stills.
+// Its page pop-up is driven by VCPagePopUp and its audio-source pop-up by VCAudioSource. What it
+// records with are models (io/video-out/models): the options, the status line's data, the frame
+// ring the render thread feeds (VCFrameRing), the writer that reads frames back into the exporter
+// (VCMovieWriter) and the counts of each take (VCTakeCounter).
 //
 // The frame road: the tap calls tapReceivedNewFrame on the render thread, which only puts the
 // frame into the ring. The ring's thread runs the frame step: it keeps the frames the recording
