@@ -71,7 +71,7 @@
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/LFOPlugin.h"
 #include "plugins/timing/TwoChannelMixer.h"
-#include "io/video-out/CaptureInputMovieWriter.h"
+#include "io/video-out/models/CaptureInputMovieWriter.h"
 #include "io/video-out/VideoCapture.h"
 #include "plugins/audioanalysis/AudioAnalysisPlugin.h"
 #include "plugins/timing/WaveformColorManager.h"

@@ -13,6 +13,7 @@
 #include "shell/TestHooksTracking.h"
 #include "shell/TestHooksTimecode.h"
 #include "shell/TestHooksCapture.h"
+#include "shell/TestHooksRecorder.h"
 #include "shell/TestHooksHID.h"
 #include "shell/TestHooksWii.h"
 #include "shell/TestHooksDataLooper.h"
@@ -888,6 +889,7 @@ void TestHooks::applyAtLaunch()
     TestHooksHID::applyAtLaunch();
     TestHooksWii::applyAtLaunch();
     TestHooksCapture::applyAtLaunch();
+    TestHooksRecorder::applyAtLaunch();
     TestHooksDataLooper::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
     TestHooksOutputs::applyAtLaunch();

@@ -110,6 +110,10 @@
 //                                      see TestHooksProject.cpp).
 //   "testHookCaptureStatePath"         each capture, window and display input's name, tap, tap
 //                                      rate and tap frame size (TestHooksCapture.cpp).
+//   "testHookRecorderStatePath"        each movie recorder's status and the counts of its take
+//                                      (made, thinned, written, lost; TestHooksRecorder.cpp).
+//   "testHookRecorderFrameStepDelayMs" the recorders' frame step waits this long a frame, as on
+//                                      a machine too busy to keep up.
 //   "testHookWidgetsPath"              a file where each visible window, button, field, tab,
 //                                      menu item and list row is on the screen (global rects;
 //                                      see TestHooksWidgets.cpp), for xdotool to point at.

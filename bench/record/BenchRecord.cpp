@@ -1,24 +1,45 @@
-// Prints, per codec, the exporter's dropped frames and CPU a frame (all its threads) while fed a
-// 1920x1080 picture at 30 frames a second, and the ffmpeg tool's CPU a frame encoding the same
-// frames with the same settings from a pipe. The last line is "ratio: X", the worse of ours /
-// ffmpeg in CPU a frame (aim 1.2 or less).
-#include "platform/export/PLAVFExporter.h"
+// The movie recorder's road on a busy machine: per codec (h.264, ProRes 422, Hap, Hap Alpha), a
+// 1280x720 counter picture offered at the canvas rate (60 frames a second) for N seconds into the
+// recorder's frame ring, every frame kept (no rate limit), read back by its writer into the
+// exporter, as a take of the recorder does. Prints the take's frames made, written and lost (ring
+// full, read-back, encoder queue), checks that the file holds the written ones, and the CPU a
+// frame (all threads) against the ffmpeg tool encoding the same frames with the same settings
+// from a pipe. Unless "--quiet" is given, the whole run is under `stress-ng --cpu` of every core.
+// The line before the last is "frames lost: N", the lost frames of all takes (aim 0, and every one
+// counted: made == written + lost); the last is "ratio: X", the worse of ours / ffmpeg in CPU a
+// frame. Its aim of 1.2 was set for the exporter fed pictures in memory; ours now also reads each
+// frame back from the GPU (a draw at the exporter's size and a read of 1280x720 on the software
+// renderer), which the tool, fed raw frames, never does: Hap, the cheapest encoder, shows that
+// cost most.
+#include "../common/BenchArgs.h"
 
-#include <QCoreApplication>
+#include "io/video-out/models/VCFrameRing.h"
+#include "io/video-out/models/VCMovieWriter.h"
+#include "io/video-out/models/VCTakeCounter.h"
+#include "platform/export/PLAVFExporter.h"
+#include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int W = 1920, H = 1080, FPS = 30;
+constexpr int W = 1280, H = 720, FPS = 60, Pictures = 30;
 
 double cpuSeconds(int who)
 {
@@ -27,59 +48,117 @@ double cpuSeconds(int who)
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// A moving test picture: 30 distinct frames, reused, made before any timing.
-std::vector<QImage> makeFrames()
+// Distinct moving pictures with their number on them, made before any timing.
+std::vector<QImage> makePictures()
 {
-    std::vector<QImage> frames;
-    for (int i = 0; i < FPS; ++i) {
+    std::vector<QImage> out;
+    for (int i = 0; i < Pictures; ++i) {
         QImage img(W, H, QImage::Format_RGBA8888);
         for (int y = 0; y < H; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
             for (int x = 0; x < W; ++x)
                 row[x] = 0xFF000000u | uint32_t(((x + i * 8) & 255) | (((y + i * 4) & 255) << 8) | (((x + y) & 255) << 16));
         }
-        frames.push_back(img);
+        QPainter p(&img);
+        p.setPen(Qt::white);
+        QFont f = p.font();
+        f.setPixelSize(200);
+        p.setFont(f);
+        p.drawText(img.rect(), Qt::AlignCenter, QString::number(i));
+        out.push_back(img);
     }
-    return frames;
+    return out;
 }
 
-struct Result {
+long framesInFile(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                        "stream=nb_read_frames", "-of", "csv=p=0", path});
+    if (!p.waitForFinished(600000))
+        return -1;
+    bool ok = false;
+    const long n = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toLong(&ok);
+    return ok ? n : -1;
+}
+
+struct Take {
+    VCTakeCounts counts;
     double cpuPerFrame = 0;
-    qint64 dropped = 0;
+    long inFile = -1;
 };
 
-Result ours(const char* codec, const std::vector<QImage>& frames, int count, const QString& path)
+// One take along the recorder's road: the ring (fed on a thread of its own, as the render thread
+// feeds it), the frame step keeping every frame, the writer, the exporter.
+Take recorderTake(const char* codec, const std::vector<std::shared_ptr<PLMTLTextureImage>>& textures, int count,
+                  const QString& path)
 {
-    PLAVFExporter ex;
+    auto exporter = std::make_shared<PLAVFExporter>();
     const QVariantMap video{{QStringLiteral("AVVideoCodecKey"), QString::fromLatin1(codec)},
                             {QStringLiteral("AVVideoWidthKey"), W},
                             {QStringLiteral("AVVideoHeightKey"), H},
                             {QStringLiteral("AVVideoQualityKey"), 0.76},
-                            {QStringLiteral("fps"), FPS}};
-    const double cpu0 = cpuSeconds(RUSAGE_SELF);
-    if (!ex.startExportingToFile(path, {}, video))
-        return {};
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(i * 1000000 / FPS));
-        ex.exportPixelBuffer(frames[size_t(i % FPS)], qint64(i) * 100, FPS * 100);
+                            {QStringLiteral("fps"), 0},
+                            {QStringLiteral("canvasFPS"), FPS}};
+    constexpr qint32 timescale = FPS * 100;
+    VCTakeCounter counter;
+    Take take;
+    {
+        VCMovieWriter writer(counter);
+        const std::weak_ptr<PLAVFExporter> target = exporter;
+        qint64 startNs = 0;
+        VCFrameRing ring(counter, [&](VCFrameRing::Arrival& a) {
+            counter.frameKept();
+            writer.write(target, a.frame, std::llround(double(a.ns - startNs) / 1e9 * timescale), timescale);
+        });
+        const double cpu0 = cpuSeconds(RUSAGE_SELF);
+        QString error;
+        if (!exporter->startExportingToFile(path, {}, video, &error)) {
+            std::fprintf(stderr, "bench_record: %s: %s\n", codec, qPrintable(error));
+            return take;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+        counter.begin();
+        std::thread render([&] {
+            for (int i = 0; i < count; ++i) {
+                const auto when = start + std::chrono::microseconds(qint64(i) * 1000000 / FPS);
+                std::this_thread::sleep_until(when);
+                ring.take(textures[size_t(i % Pictures)],
+                          std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count());
+            }
+        });
+        render.join();
+        while (ring.waiting() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        counter.end();
+        writer.stop(target);
+        writer.drain();
+        exporter->waitUntilFinished();
+        counter.setEncoder(long(exporter->framesWritten()), long(exporter->framesDropped()));
+        take.cpuPerFrame = (cpuSeconds(RUSAGE_SELF) - cpu0) / std::max(1, count);
     }
-    ex.stopExporting();
-    ex.waitUntilFinished();
-    return {(cpuSeconds(RUSAGE_SELF) - cpu0) / count, ex.framesDropped()};
+    take.counts = counter.counts();
+    take.inFile = framesInFile(path);
+    return take;
 }
 
-// The same settings as the exporter's: H.264 high, veryfast, CRF 18, no B-frames; PJPEG 4:2:2
-// at the quantiser quality 0.76 maps to.
-double ffmpegTool(const char* codec, const std::vector<QImage>& frames, int count, const QString& path)
+// The same settings as the exporter's: H.264 high, veryfast, CRF 18, no B-frames; ProRes 422
+// (prores_ks profile 2, 10-bit 4:2:2); Hap and Hap Alpha (snappy, one chunk).
+double ffmpegTool(const char* codec, const std::vector<QImage>& pictures, int count, const QString& path)
 {
     QStringList args{"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-s", QStringLiteral("%1x%2").arg(W).arg(H),
                      "-r", QString::number(FPS), "-i", "-"};
-    if (QLatin1String(codec) == QLatin1String(PLAVFCodec::kH264))
+    const QLatin1String id(codec);
+    if (id == QLatin1String(PLAVFCodec::kH264))
         args << "-c:v" << "libx264" << "-preset" << "veryfast" << "-profile:v" << "high" << "-crf" << "18" << "-bf" << "0"
              << "-pix_fmt" << "yuv420p";
+    else if (id == QLatin1String(PLAVFCodec::kProRes422))
+        args << "-c:v" << "prores_ks" << "-profile:v" << "2" << "-vendor" << "apl0" << "-pix_fmt" << "yuv422p10le";
+    else if (id == QLatin1String(PLAVFCodec::kHapAlpha))
+        args << "-c:v" << "hap" << "-format" << "hap_alpha";
     else
-        args << "-c:v" << "mjpeg" << "-q:v" << QString::number(int(2 + (1.0 - 0.76) * 29)) << "-pix_fmt" << "yuvj422p";
+        args << "-c:v" << "hap" << "-format" << "hap";
     args << path;
     const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
     QProcess p;
@@ -87,7 +166,7 @@ double ffmpegTool(const char* codec, const std::vector<QImage>& frames, int coun
     if (!p.waitForStarted())
         return 0;
     for (int i = 0; i < count; ++i) {
-        const QImage& f = frames[size_t(i % FPS)];
+        const QImage& f = pictures[size_t(i % Pictures)];
         p.write(reinterpret_cast<const char*>(f.constBits()), f.sizeInBytes());
         while (p.bytesToWrite() > 0)
             p.waitForBytesWritten(-1);
@@ -101,20 +180,79 @@ double ffmpegTool(const char* codec, const std::vector<QImage>& frames, int coun
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    bool quiet = false;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quiet") == 0)
+            quiet = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+    const BenchArgs args = benchArgs(restCount, rest.data());
+    const int seconds = std::max(1, int(args.number(0, 60)));
     const int count = seconds * FPS;
-    const auto frames = makeFrames();
+    QGuiApplication app(restCount, rest.data());
+
+    if (!RenderProperties::global().isConfigured()) {
+        auto device = PLMTLDevice::createSystemDefaultDevice();
+        if (!device) {
+            std::fprintf(stderr, "bench_record: no GL 4.5 core context (needs an X server)\n");
+            return 2;
+        }
+        RenderProperties::global().configureWithDevice(device);
+        PLMTLPool::setGlobal(std::make_shared<PLMTLPool>(device));
+    }
+    const auto pictures = makePictures();
+    std::vector<std::shared_ptr<PLMTLTextureImage>> textures;
+    for (const QImage& img : pictures)
+        textures.push_back(PLMTLPool::global()->createFromNSBitmapImageRep(img));
+
+    const char* codecs[] = {PLAVFCodec::kH264, PLAVFCodec::kProRes422, PLAVFCodec::kHap, PLAVFCodec::kHapAlpha};
+    QProcess load;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (!quiet) {
+        // Long enough for every take and baseline; stopped at the end.
+        load.start(QStringLiteral("stress-ng"), {QStringLiteral("--cpu"), QString::number(cores), QStringLiteral("--timeout"),
+                                                 QStringLiteral("%1s").arg(seconds * 8 + 120), QStringLiteral("--quiet")});
+        if (!load.waitForStarted()) {
+            std::fprintf(stderr, "bench_record: stress-ng is missing (scripts/setup installs it); run with --quiet for no load\n");
+            return 2;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    std::printf("%d s takes at %dx%d, %d frames a second, %s\n", seconds, W, H, FPS,
+                quiet ? "on a quiet machine" : qPrintable(QStringLiteral("under stress-ng --cpu %1").arg(cores)));
     QTemporaryDir dir;
     double worst = 0;
-    for (const char* codec : {PLAVFCodec::kH264, PLAVFCodec::kJPEG}) {
-        const Result r = ours(codec, frames, count, dir.filePath(QStringLiteral("ours-%1.mov").arg(QLatin1String(codec))));
-        const double base = ffmpegTool(codec, frames, count, dir.filePath(QStringLiteral("ffmpeg-%1.mov").arg(QLatin1String(codec))));
-        const double ratio = base > 0 ? r.cpuPerFrame / base : 0;
+    long lost = 0;
+    bool counted = true;
+    for (const char* codec : codecs) {
+        const QString name = QString::fromLatin1(codec);
+        const Take t = recorderTake(codec, textures, count, dir.filePath(QStringLiteral("ours-%1.mov").arg(name)));
+        const QString basePath = dir.filePath(QStringLiteral("ffmpeg-%1.mov").arg(name));
+        const double base = ffmpegTool(codec, pictures, count, basePath);
+        QFile::remove(dir.filePath(QStringLiteral("ours-%1.mov").arg(name)));
+        QFile::remove(basePath);
+        const VCTakeCounts& c = t.counts;
+        const bool adds = c.made == count && c.made == c.thinned + c.written + c.lost() && t.inFile == c.written;
+        counted = counted && adds;
+        lost += c.lost();
+        const double ratio = base > 0 ? t.cpuPerFrame / base : 0;
         worst = std::max(worst, ratio);
-        std::printf("%s: %d frames at 1080p30, dropped %lld; CPU a frame: ours %.2f ms, ffmpeg %.2f ms, ratio %.2f\n", codec,
-                    count, r.dropped, r.cpuPerFrame * 1000, base * 1000, ratio);
+        std::printf("%s: made %ld, written %ld (file %ld), lost %ld (ring full %ld, read-back %ld, encoder %ld)%s; "
+                    "CPU a frame: ours %.2f ms, ffmpeg %.2f ms, ratio %.2f\n",
+                    codec, c.made, c.written, t.inFile, c.lost(), c.refused, c.failed, c.encoderDropped,
+                    adds ? "" : " COUNTS DO NOT ADD UP", t.cpuPerFrame * 1000, base * 1000, ratio);
+        std::fflush(stdout);
     }
-    std::printf("ratio: %.2f\n", worst);
-    return 0;
+    if (load.state() != QProcess::NotRunning) {
+        load.terminate();
+        if (!load.waitForFinished(5000))
+            load.kill();
+        load.waitForFinished(5000);
+    }
+    std::printf("frames lost: %ld%s\n", lost, counted ? " (every one counted)" : " (NOT all counted)");
+    benchPrintRatio(worst);
+    return counted ? 0 : 1;
 }

@@ -1,41 +1,31 @@
 #include "io/video-out/VideoCapture.h"
 
-#include "io/video-out/VCAudioIn.h"
-#include "io/video-out/VideoCaptureNotices.h"
+#include "io/video-out/VCAudioSource.h"
+#include "io/video-out/VCPagePopUp.h"
+#include "io/video-out/VideoCaptureOptionsInsp.h"
+#include "io/video-out/models/VCAudioIn.h"
+#include "io/video-out/models/VCMovieWriter.h"
+#include "io/video-out/models/VideoCaptureNotices.h"
 
 #include "app/canvas/Canvas.h"
 #include "audio/PLAudioDevice.h"
-#include "audio/PLAudioDeviceDelegate.h"
-#include "audio/PLAudioDeviceMenus.h"
-#include "audio/PLAudioInputRecents.h"
-#include "audio/PLAudioManager.h"
-#include "audio/panels/PLAudioInputPopUps.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/PLTapReceive.h"
-#include "control/routing/PLTapSend.h"
 #include "media/library/PLMediaPage.h"
-#include "media/library/PLFileManager.h"
-#include "media/library/PLPageController.h"
 #include "platform/export/PLFreeSpace.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLDeleteOnMain.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
-#include "platform/foundation/SerialQueue.h"
-#include "platform/gpu/PLMTLCommandBuffer.h"
-#include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
-#include "platform/gpu/RenderProperties.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/items/PLUIObject.h"
-#include "ui/workspace/models/PLMenuItemRep.h"
-#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,8 +42,6 @@ namespace {
 
 const QString kMainOutput = QStringLiteral("Main Output");
 const QString kSkipChanged = QStringLiteral("SkipCanvasRenderFlagChanged");
-const QString kCaptureInputAudioChanged = QStringLiteral("CaptureInputAudioSourceChangedNotification");
-const QString kSourceAudioLead = QStringLiteral("Records the audio that goes with the video source.");
 
 PLButton* makeButton(const QString& title, const QString& title2, const char* name, bool toggle, QWidget* parent)
 {
@@ -72,24 +60,6 @@ qint64 steadyNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The live page an item of the page pop-up stands for; null for none or a page gone.
-std::shared_ptr<PLMediaPage> destinationPageOrNull(const std::shared_ptr<PLMenuItemRep>& item)
-{
-    if (!item)
-        return nullptr;
-    const QVariant path = item->representedObject();
-    if (path.typeId() != QMetaType::QString || path.toString().isEmpty())
-        return nullptr;
-    // Looked up in the page list: a page lives there only, never on disk.
-    const auto pages = PLPageController::defaultController();
-    if (!pages)
-        return nullptr;
-    for (const auto& page : pages->pages())
-        if (page && !page->deleted() && page->filePath() == path.toString())
-            return page;
-    return nullptr;
-}
-
 double canvasFPS()
 {
     const Canvas* c = Canvas::mainCanvas();
@@ -98,26 +68,10 @@ double canvasFPS()
 
 } // namespace
 
-// The page list's delegate: holds the recorder weakly, so that the list never keeps it alive. It is
-// called on the loading queues, so its pointer is never written after it is made.
-class VCPageListWatch : public PLFileDelegateProtocol {
-public:
-    explicit VCPageListWatch(std::weak_ptr<VideoCapture> r) : recorder(std::move(r)) {}
-    void fileDidLoad(PLFile*) override { changed(); }
-    void fileDidChange(PLFile*) override { changed(); }
-    qint64 statusForFile(PLFile*) override { return 1; }
-    void changed()
-    {
-        if (const auto m = recorder.lock())
-            m->_pageListChanged();
-    }
-    const std::weak_ptr<VideoCapture> recorder;
-};
-
 void VideoCapture::classSetUp()
 {
     PLPlugin::classSetUp();
-    VideoCaptureOptions::sharedInspector();
+    VideoCaptureOptionsInspector::shared();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(VideoCapture::create()); });
 }
 
@@ -172,7 +126,7 @@ VideoCapture::VideoCapture() : opts_(std::make_shared<VideoCaptureOptions>(canva
     setContentView(view);
     setMinViewSize(QSizeF(220, 190));
     setDefaultViewSize(QSizeF(260, 210));
-    exportQueue_ = std::make_unique<SerialQueue>(QStringLiteral("VideoCapture"));
+    writer_ = std::make_unique<VCMovieWriter>(take_);
     audioIn_ = std::make_shared<VCAudioIn>();
 }
 
@@ -181,14 +135,14 @@ VideoCapture::~VideoCapture()
     deallocating_.store(true);
     if (!deleted())
         prepareToBeDeleted();
-    frames_.reset();   // the frame thread ends; frames still waiting go with it
+    ring_.reset();   // the frame thread ends; frames still waiting go with it
     audioIn_->setExporter(nullptr);
     std::shared_ptr<PLAVFExporter> exporter;
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
         exporter = std::move(sessionExporter_);
     }
-    exportQueue_.reset();   // runs what is queued; steps find no exporter and end
+    writer_.reset();   // runs what is queued; steps find no exporter and end
 }
 
 void VideoCapture::_finishCreation()
@@ -212,8 +166,8 @@ void VideoCapture::_finishCreation()
             m->quantizeButtonUsed(true);
     });
     pagePUB_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
-        if (const auto m = weak.lock())
-            m->_rememberChosenPage();
+        if (const auto m = weak.lock(); m && m->pages_)
+            m->pages_->rememberChosenPage();
     });
     opts_->setPagePopUpEnabler([weak](bool on) {
         if (const auto m = weak.lock())
@@ -228,9 +182,9 @@ void VideoCapture::_finishCreation()
     });
     opts_->setAudioChangedHook([weak] {
         runOnMain([weak] {
-            if (const auto m = weak.lock(); m && !m->deleted()) {
-                m->_updateAudioSourceEnabled();
-                m->_setNeedsApplyAudioSource();
+            if (const auto m = weak.lock(); m && !m->deleted() && m->audio_) {
+                m->audio_->updateEnabled();
+                m->audio_->setNeedsApply();
             }
         }, true);
     });
@@ -238,11 +192,11 @@ void VideoCapture::_finishCreation()
         const auto m = weak.lock();
         return m ? m->pluginName() : QString();
     });
-    frames_ = std::make_unique<PLHandOffWorker<Arrival, kFrameSlots>>([weak](Arrival& a) {
+    ring_ = std::make_unique<VCFrameRing>(take_, [weak](VCFrameRing::Arrival& a) {
         auto m = weak.lock();
         if (!m)
             return;
-        m->capturePluginCallback(a.frame, a.ns);
+        m->capturePluginCallback(a);
         a.frame.reset();   // the texture goes back to its pool here, not on main
         runOnMain([held = std::move(m)] {});
     });
@@ -251,20 +205,25 @@ void VideoCapture::_finishCreation()
     rTap_->setDelegate(self);
     rTap_->setName(kMainOutput);
 
-    if (const auto pages = PLPageController::defaultController()) {
-        pageWatch_ = std::make_shared<VCPageListWatch>(weak);
-        pages->addDelegate(pageWatch_, false);
-        _updatePagesMenu();
-        pagePUB_->selectItemAtIndex(0, false);
-        _rememberChosenPage();
-    }
+    pages_ = VCPagePopUp::create(pagePUB_);
 
-    {
-        std::lock_guard<std::recursive_mutex> g(sessionLock_);
-        chosenAudioSrcUID_.clear();
-    }
-    _loadAudioDevices();
-    _updateAudioSourceEnabled();
+    VCAudioSource::Recorder recorder;
+    recorder.recording = [weak] {
+        const auto m = weak.lock();
+        if (!m)
+            return false;
+        std::lock_guard<std::recursive_mutex> g(m->sessionLock_);
+        return m->sessionExporter_ != nullptr;
+    };
+    recorder.audioOn = [weak] {
+        const auto m = weak.lock();
+        return m && m->opts_->audio();
+    };
+    recorder.tapName = [weak] {
+        const auto m = weak.lock();
+        return m && m->rTap_ ? m->rTap_->name() : QString();
+    };
+    audio_ = VCAudioSource::create(audSrcPUB_, audioIn_, std::move(recorder));
 
     sessionTimescale_ = qint32(std::trunc(canvasFPS() * 100));
     _destinationUsable(false);   // makes a missing default folder, so the drive can be measured
@@ -280,35 +239,6 @@ void VideoCapture::_finishCreation()
                     m2->skipCanvasRenderFlagChanged();
             }, true);
     }));
-    auto& center = NotificationCenter::defaultCenter();
-    const auto onMain = [weak](void (*step)(VideoCapture&, const PLNotification&)) {
-        return [weak, step](const PLNotification& n) {
-            runOnMain([weak, step, n] {
-                if (const auto m = weak.lock(); m && !m->deleted())
-                    step(*m, n);
-            }, true);
-        };
-    };
-    audioObservers_.emplace_back(center.addObserver(PLAudioDevicesChangedNotification, nullptr, onMain([](VideoCapture& m, const PLNotification&) {
-        m._loadAudioDevices();
-        m._setNeedsApplyAudioSource();
-    })));
-    audioObservers_.emplace_back(center.addObserver(PLAudioInputRecentsChangedNotification, nullptr, onMain([](VideoCapture& m, const PLNotification&) {
-        const std::weak_ptr<VideoCapture> w = std::static_pointer_cast<VideoCapture>(m.shared_from_this());
-        PLAudioInputPopUps::rebuildInputMenuOfPopUp(m.audSrcPUB_, [w] {
-            if (const auto r = w.lock(); r && !r->deleted() && r->audSrcPUB_)
-                r->audSrcPUB_->updateButtonMenuRepWithContentsOfMenuRep(r->_audioSourceMenuRep());
-        });
-    })));
-    audioObservers_.emplace_back(center.addObserver(PLAudioDeviceRenamedNotification, nullptr, onMain([](VideoCapture& m, const PLNotification& n) {
-        m._audioDeviceRenamed(n.userInfo);
-    })));
-    audioObservers_.emplace_back(center.addObserver(kCaptureInputAudioChanged, nullptr, onMain([](VideoCapture& m, const PLNotification&) {
-        m._refreshSourceAudioToolTip();
-        m._setNeedsApplyAudioSource();
-    })));
-    _setNeedsApplyAudioSource();
-
     statusTimer_ = new QTimer;
     statusTimer_->setInterval(33);
     QObject::connect(statusTimer_, &QTimer::timeout, [weak] {
@@ -324,7 +254,6 @@ void VideoCapture::prepareToBeDeleted()
     if (deleted())
         return;
     skipObserver_.reset();
-    audioObservers_.clear();
     if (statusTimer_) {
         statusTimer_->stop();
         delete statusTimer_;
@@ -332,11 +261,8 @@ void VideoCapture::prepareToBeDeleted()
     }
     if (rTap_)
         rTap_->prepareToBeDeleted();
-    if (pageWatch_) {
-        if (const auto pages = PLPageController::defaultController())
-            pages->removeDelegate(pageWatch_.get(), false);
-        pageWatch_.reset();
-    }
+    if (pages_)
+        pages_->tearDown();
     _stopRecording();
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
@@ -354,50 +280,37 @@ void VideoCapture::prepareToBeDeleted()
         if (c)
             c->prepareToBeDeleted();
     PLPlugin::prepareToBeDeleted();
-    _detachAudioDevice();
+    if (audio_)
+        audio_->tearDown();
 }
 
 // ---------------------------------------------------------------- status
 
 QString VideoCapture::statusString() const
 {
-    std::lock_guard<std::mutex> g(textLock_);
-    return statusString_;
+    return statusLine_.string();
 }
 
 QString VideoCapture::shownText() const
 {
-    std::lock_guard<std::mutex> g(textLock_);
-    if (!warningString_.isEmpty())
-        return warningString_;
-    if (!statusString_.isEmpty())
-        return statusString_;
-    return VideoCaptureFiles::timeCodeString(shownTimeCode_);
+    return statusLine_.shownText();
 }
 
 void VideoCapture::_setStatus(qint64 code, const QString& text)
 {
-    status_.store(code);
-    std::lock_guard<std::mutex> g(textLock_);
-    statusString_ = text;
+    statusLine_.set(code, text);
 }
 
 void VideoCapture::_setWarning(const QString& text)
 {
-    std::lock_guard<std::mutex> g(textLock_);
-    warningString_ = text;
-    warningCount_ = text.isEmpty() ? 0 : 50;
+    statusLine_.setWarning(text);
 }
 
 void VideoCapture::_refreshStatusView()
 {
-    {
-        std::lock_guard<std::mutex> g(textLock_);
-        if (!warningString_.isEmpty() && --warningCount_ <= 0)
-            warningString_.clear();
-    }
+    const QString shown = statusLine_.redraw();
     if (statusView_)
-        statusView_->setText(shownText());
+        statusView_->setText(shown);
 }
 
 void VideoCapture::_setIdleStatus(const QString& readyText)
@@ -673,7 +586,7 @@ void VideoCapture::_startRecording()
         if (opts_->audio() && audio.isEmpty())
             PLLog("\t\terr: audio device was nil in %s", __func__);
         if (audSrcPUB_)
-            audSrcPUB_->setEnabled(false);
+            audSrcPUB_->setEnabled(false);   // the source stays until the file is finished
         exporter = std::make_shared<PLAVFExporter>();
         exporter->setDelegate(std::static_pointer_cast<VideoCapture>(shared_from_this()));
         sessionExporter_ = exporter;
@@ -689,10 +602,9 @@ void VideoCapture::_startRecording()
     if (sessionExporter_ != exporter)
         return;
     sessionStartNs_ = steadyNs();
-    {
-        std::lock_guard<std::mutex> t(textLock_);
-        shownTimeCode_ = VCTimeCode{0, 0, 0, 1};
-    }
+    statusLine_.setTimeCode(VCTimeCode{0, 0, 0, 1});
+    lostSeen_ = 0;
+    take_.begin();   // frames from here on are the take's
     // The pictures' time 0 on the sound's clock (both steady); sound flows from here on.
     exporter->setAudioTimeOrigin(double(sessionStartNs_) / 1e9);
     audioIn_->setExporter(exporter.get());
@@ -754,12 +666,10 @@ void VideoCapture::_stopRecording()
         if (vidCapToggle_)
             vidCapToggle_->setEnabled(false);
         sessionProcessingFlag_ = true;
-        // The stop goes behind the frames already on the export queue.
+        take_.end();   // frames still in the ring reach the step after the stop: no take's
+        // The stop goes behind the frames already on the writer's queue.
         const std::weak_ptr<PLAVFExporter> weakExporter = sessionExporter_;
-        exportQueue_->async([weakExporter] {
-            if (const auto e = weakExporter.lock())
-                e->stopExporting();
-        });
+        writer_->stop(weakExporter);
     }
 }
 
@@ -775,8 +685,10 @@ void VideoCapture::tapReceiveChanged(PLTapReceive* receiver)
             m->_setStatus(1, QStringLiteral("Can't Rec- skipping canvas rendering!"));
         else if (m->status() == 1)
             m->_setStatus(2, QStringLiteral("Ready to record!"));
-        m->_refreshSourceAudioToolTip();
-        m->_setNeedsApplyAudioSource();
+        if (m->audio_) {   // the source pop-up comes after the tap at creation
+            m->audio_->refreshToolTip();
+            m->audio_->setNeedsApply();
+        }
     }, true);
 }
 
@@ -806,20 +718,16 @@ void VideoCapture::tapReceivedNewFrame(PLTapReceive* receiver)
 
 void VideoCapture::takeFrame(const std::shared_ptr<PLMTLTextureImage>& frame)
 {
-    if (!frame || deallocating_.load() || !frames_)
+    if (!frame || deallocating_.load() || !ring_)
         return;
-    frames_->tryPush(Arrival{frame, steadyNs()});   // a full ring counts the drop
+    ring_->take(frame, steadyNs());   // a full ring counts the drop
 }
 
-void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage>& frame, qint64 arrivalNs)
+void VideoCapture::capturePluginCallback(const VCFrameRing::Arrival& arrival)
 {
     if (deallocating_.load() || !rTap_)
         return;
-    if (const long dropped = droppedFrames(); dropped != droppedSeen_) {
-        droppedSeen_ = dropped;
-        status_.store(7);
-        _setWarning(QStringLiteral("ERROR: Dropping frames!"));
-    }
+    const auto& frame = arrival.frame;
     bool measure = false;
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
@@ -830,47 +738,40 @@ void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage
     }
     const double measured = measure ? freeSpace() : 0;   // once in 60 frames, not per frame
     bool stop = false;
+    bool losing = false;
     const bool tooFull = measure && VideoCaptureFiles::diskLevel(measured) == VideoCaptureFiles::Disk::TooFull;
     {
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
+        const bool taking = sessionExporter_ && !sessionProcessingFlag_ && frame;
         if (tooFull) {
             stop = true;
-        } else if (sessionExporter_ && !sessionProcessingFlag_ && frame) {
-            const double t = double(std::max<qint64>(0, arrivalNs - sessionStartNs_)) / 1e9;
+        } else if (taking) {
+            const double t = double(std::max<qint64>(0, arrival.ns - sessionStartNs_)) / 1e9;
             const double rate = sessionTimescale_ / 100.0;
             const VCTimeCode tc = VideoCaptureFiles::timeCode(t, rate);
             const bool record = sessionRecEveryFrame_ || lastStopwatchTime_ < 0 ||
                                 !(VideoCaptureFiles::timeCode(lastStopwatchTime_, rate) == tc);
             if (record) {
                 stop = stopOnNextFrame_;
-                const qint64 value = qint64(std::llround(t * sessionTimescale_));
-                const qint32 timescale = sessionTimescale_;
                 lastStopwatchTime_ = t;
-                {
-                    std::lock_guard<std::mutex> tl(textLock_);
-                    shownTimeCode_ = tc;
-                }
-                const std::weak_ptr<PLAVFExporter> weakExporter = sessionExporter_;
-                exportQueue_->async([weakExporter, frame, value, timescale] {
-                    const auto exporter = weakExporter.lock();
-                    if (!exporter) {
-                        PLLog("ERR: exporter disappeared while block was waiting to be dispatched in %s", __func__);
-                        return;
-                    }
-                    const QImage buffer = exporter->allocatePixelBufferForExport();
-                    if (buffer.isNull()) {
-                        PLLog("ERR: unable to allocate cvpb in %s", __func__);
-                        return;
-                    }
-                    const QImage picture = CreateCGImageRefFromResizedPLMTLTextureImage(frame, buffer.size());
-                    if (picture.isNull()) {
-                        PLLog("ERR: unable to create buffer in %s", __func__);
-                        return;
-                    }
-                    exporter->exportPixelBuffer(picture, value, timescale);
-                });
+                statusLine_.setTimeCode(tc);
+                take_.frameKept();
+                writer_->write(sessionExporter_, frame, qint64(std::llround(t * sessionTimescale_)), sessionTimescale_);
+            } else {
+                take_.frameThinned();
             }
         }
+        if (sessionExporter_) {
+            // Lost anywhere on the road so far: the ring, the writer or the encoder's queue.
+            const VCTakeCounts c = take_.counts();
+            const long lost = c.refused + c.failed + long(sessionExporter_->framesDropped());
+            losing = lost > lostSeen_;
+            lostSeen_ = std::max(lostSeen_, lost);
+        }
+    }
+    if (losing) {
+        statusLine_.setCode(7);
+        _setWarning(QStringLiteral("ERROR: Dropping frames!"));
     }
     if (measure && VideoCaptureFiles::diskLevel(measured) == VideoCaptureFiles::Disk::Low)
         _postFirstLowDiskNotice();
@@ -879,6 +780,28 @@ void VideoCapture::capturePluginCallback(const std::shared_ptr<PLMTLTextureImage
         if (tooFull)
             _postSecondLowDiskNotice();
     }
+}
+
+VCTakeCounts VideoCapture::takeCounts() const
+{
+    VCTakeCounts c = take_.counts();
+    std::lock_guard<std::recursive_mutex> g(sessionLock_);
+    if (sessionExporter_ && take_.running()) {
+        c.written = long(sessionExporter_->framesWritten());
+        c.encoderDropped = long(sessionExporter_->framesDropped());
+    }
+    return c;
+}
+
+void VideoCapture::_endTake(const std::shared_ptr<PLAVFExporter>& exporter, const QString& path)
+{
+    take_.end();
+    if (exporter)
+        take_.setEncoder(long(exporter->framesWritten()), long(exporter->framesDropped()));
+    const VCTakeCounts c = take_.counts();
+    if (c.lost() > 0)
+        PLLog("Movie Recorder \"%s\": %s, %s", qPrintable(pluginName()), qPrintable(QFileInfo(path).fileName()),
+              qPrintable(c.lossSummary()));
 }
 
 // ---------------------------------------------------------------- low-disk notices
@@ -927,7 +850,7 @@ void VideoCapture::exporterFinishedWritingFile(PLAVFExporter* exporter, const QS
 
 void VideoCapture::exporterReportsSlowDrive(PLAVFExporter*)
 {
-    status_.store(7);
+    statusLine_.setCode(7);
     _setWarning(QStringLiteral("ERROR: Dropping frames!"));
 }
 
@@ -954,9 +877,15 @@ void VideoCapture::_finished(const std::shared_ptr<PLAVFExporter>& exporter, con
             rTap_->setWantsEveryFrame(false);
         vidCapToggle_->setBoolValue(false, false);
         vidCapToggle_->setEnabled(true);
-        _updateAudioSourceEnabled();
-        _setNeedsApplyAudioSource();   // a device chosen during the recording is attached now
+        if (audio_) {
+            audio_->updateEnabled();
+            audio_->setNeedsApply();   // a device chosen during the recording is attached now
+        }
         _setIdleStatus(QStringLiteral("Ready to Record!"));
+        _endTake(exporter, path);
+        // A take that lost frames says so until the next status: the warning while it ran passes.
+        if (const VCTakeCounts c = take_.counts(); c.lost() > 0 && status() == 2)
+            _setStatus(2, QStringLiteral("%1 (%2 of %3 frames lost)").arg(statusString()).arg(c.lost()).arg(c.kept()));
     }
     const bool written = error.isEmpty() && QFileInfo::exists(path);
     if (written && opts_->addToPage())
@@ -981,62 +910,6 @@ void VideoCapture::_finished(const std::shared_ptr<PLAVFExporter>& exporter, con
 
 // ---------------------------------------------------------------- the page pop-up
 
-void VideoCapture::_pageListChanged()
-{
-    if (menuUpdating_.exchange(true))
-        return;   // one rebuild is queued already
-    const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
-    runOnMain([weak] {
-        if (const auto m = weak.lock())
-            m->_updatePagesMenu();
-    }, false);
-}
-
-void VideoCapture::_updatePagesMenu()
-{
-    menuUpdating_.store(false);
-    if (deleted() || !pagePUB_)
-        return;
-    const auto pages = PLPageController::defaultController();
-    if (!pages)
-        return;
-    const bool had = pagePUB_->selectedItem() != nullptr;
-    // The page chosen before, found by its id: a renamed page keeps receiving the results.
-    const qint64 id = chosenPageID_.load();
-    const PLFilePtr chosen = had && id ? pages->fileForUniqueID(id) : nullptr;
-    auto menu = PLFileManager::menuRepForFiles(pages->contents(), 1);
-    if (!menu)
-        return;
-    // Pages tell of every change of their clips too; an unchanged list leaves an open menu open.
-    const auto entries = [](const std::shared_ptr<PLMenuRep>& m) {
-        QStringList out;
-        for (qint64 i = 0, n = m ? m->numberOfItems() : 0; i < n; ++i)
-            if (const auto item = m->itemAtIndex(i))
-                out << item->title() << item->representedObject().toString();
-        return out;
-    };
-    if (entries(menu) == entries(pagePUB_->buttonMenuRep())) {
-        _rememberChosenPage();
-        return;
-    }
-    pagePUB_->updateButtonMenuRepWithContentsOfMenuRep(menu);
-    if (!had) {
-        pagePUB_->selectItemAtIndex(-1, false);
-    } else if (chosen && !chosen->deleted()) {
-        if (const auto rep = pagePUB_->buttonMenuRep())
-            if (const auto item = rep->hierItemWithRepresentedObject(chosen->filePath()))
-                pagePUB_->selectItem(item, false);
-    }
-    _rememberChosenPage();
-    pagePUB_->update();
-}
-
-void VideoCapture::_rememberChosenPage()
-{
-    const auto page = pagePUB_ ? destinationPageOrNull(pagePUB_->selectedItem()) : nullptr;
-    chosenPageID_.store(page ? page->uniqueFileID() : 0);
-}
-
 PLPopUpButton* VideoCapture::pagePopUp() const
 {
     return pagePUB_.data();
@@ -1044,10 +917,7 @@ PLPopUpButton* VideoCapture::pagePopUp() const
 
 std::shared_ptr<PLMediaPage> VideoCapture::destinationPage() const
 {
-    if (const auto page = pagePUB_ ? destinationPageOrNull(pagePUB_->selectedItem()) : nullptr)
-        return page;
-    const auto pages = PLPageController::defaultController();
-    return pages ? pages->firstPage() : nullptr;
+    return pages_ ? pages_->destinationPage() : nullptr;
 }
 
 void VideoCapture::_addToPage(const QString& path, bool movie, double seconds)
@@ -1099,25 +969,14 @@ void VideoCapture::loadSnapshot(const QVariantMap& s)
     opts_->loadSnapshot(s.value(QStringLiteral("opts")).toMap());
     if (s.contains(QStringLiteral("rTap")))
         rTap_->loadSnapshot(s.value(QStringLiteral("rTap")).toMap());
-    if (audSrcPUB_ && s.contains(QStringLiteral("audSrcPUB"))) {
-        audSrcPUB_->setEnabled(true);
-        audSrcPUB_->loadSnapshot(s.value(QStringLiteral("audSrcPUB")).toMap(), false);
-        if (!audSrcPUB_->selectedItem())
-            _selectSourceAudioItemAndOutput(false);
-        // The choice that a wrong pick puts back follows the loaded one.
-        const auto item = audSrcPUB_->selectedItem();
-        {
-            std::lock_guard<std::recursive_mutex> g(sessionLock_);
-            chosenAudioSrcUID_ = item && item->tag() != PLAudioDeviceMenus::SourceAudioTag ? item->representedObject().toString() : QString();
-        }
-        _updateAudioSourceEnabled();
-        _setNeedsApplyAudioSource();
-    }
+    if (audio_ && s.contains(QStringLiteral("audSrcPUB")))
+        audio_->loadPopUpSnapshot(s.value(QStringLiteral("audSrcPUB")).toMap());
     if (s.contains(QStringLiteral("quantToggle")))
         quantToggle_->loadSnapshot(s.value(QStringLiteral("quantToggle")).toMap(), true);
     if (pagePUB_ && s.contains(QStringLiteral("pagePUB"))) {
         pagePUB_->loadSnapshot(s.value(QStringLiteral("pagePUB")).toMap(), true);
-        _rememberChosenPage();
+        if (pages_)
+            pages_->rememberChosenPage();
     }
     if (s.contains(QStringLiteral("vidCapToggle"))) {
         {
@@ -1136,6 +995,8 @@ void VideoCapture::loadSnapshot(const QVariantMap& s)
 void VideoCapture::setInspected(bool inspected)
 {
     const bool was = this->inspected();
+    if (inspected)
+        VideoCaptureOptionsInspector::shared();   // the options find it by name
     PLPlugin::setInspected(inspected);
     if (was != inspected)
         opts_->setInspected(inspected);
@@ -1162,22 +1023,30 @@ PLPopUpButton* VideoCapture::audioSourcePopUp() const
     return audSrcPUB_.data();
 }
 
+void VideoCapture::audSrcButtonUsed()
+{
+    if (!deleted() && audio_)
+        audio_->popUpUsed();
+}
+
 std::shared_ptr<PLAudioDevice> VideoCapture::attachedAudioDevice() const
 {
-    std::lock_guard<std::recursive_mutex> g(sessionLock_);
-    return attachedAudioDevice_.lock();
+    return audio_ ? audio_->attachedDevice() : nullptr;
 }
 
 QString VideoCapture::audioSrcUID() const
 {
-    std::lock_guard<std::recursive_mutex> g(sessionLock_);
-    return audioSrcUID_;
+    return audio_ ? audio_->attachedUID() : QString();
 }
 
 QString VideoCapture::chosenAudioSrcUID() const
 {
-    std::lock_guard<std::recursive_mutex> g(sessionLock_);
-    return chosenAudioSrcUID_;
+    return audio_ ? audio_->chosenUID() : QString();
+}
+
+QString VideoCapture::sourceAudioToolTip() const
+{
+    return audio_ ? audio_->sourceAudioToolTip() : QString();
 }
 
 long VideoCapture::audioBuffersRecorded() const
@@ -1185,221 +1054,11 @@ long VideoCapture::audioBuffersRecorded() const
     return audioIn_ ? audioIn_->recorded() : 0;
 }
 
-QString VideoCapture::sourceAudioToolTip() const
-{
-    const auto tap = rTap_ ? PLTapSend::findTapNamed(rTap_->name()) : nullptr;
-    if (!tap)
-        return kSourceAudioLead + QStringLiteral(" No video source is selected right now.");
-    const auto device = tap->suggestedAudioDevice();
-    if (device && !device->MirxName().isEmpty())
-        return QStringLiteral("%1 Right now that is \"%2\".").arg(kSourceAudioLead, device->MirxName());
-    return kSourceAudioLead + QStringLiteral(" Right now that is nothing: this video source has no audio, so a recording has video only.");
-}
-
-std::shared_ptr<PLMenuRep> VideoCapture::_audioSourceMenuRep() const
-{
-    auto menu = PLAudioDeviceMenus::menuRepForInputs(PLAudioManager::defaultManager(), false);
-    if (!menu)
-        return menu;
-    auto source = PLAudioDeviceMenus::createSourceAudioMenuItem();
-    if (isMainThread())
-        source->setToolTip(sourceAudioToolTip());
-    menu->insertItem(source, 0);
-    PLAudioInputPopUps::addSearchItemToInputsMenu(menu, audSrcPUB_.data());
-    return menu;
-}
-
-void VideoCapture::_loadAudioDevices()
-{
-    if (deleted() || !audSrcPUB_)
-        return;
-    const QVariantMap kept = audSrcPUB_->defaultState() ? QVariantMap() : audSrcPUB_->createSnapshot();
-    const auto menu = _audioSourceMenuRep();
-    if (!menu)
-        return;
-    audSrcPUB_->updateButtonMenuRepWithContentsOfMenuRep(menu);
-    if (!isMainThread())
-        _refreshSourceAudioToolTip();   // queues itself to main
-    if (!kept.isEmpty())
-        audSrcPUB_->loadSnapshot(kept, false);
-    else
-        audSrcPUB_->resetToDefault(false);
-    // The chosen device, found by its UID when its title moved or changed.
-    const QString chosen = chosenAudioSrcUID();
-    const auto item = audSrcPUB_->selectedItem();
-    if (!chosen.isEmpty() && (!item || item->representedObject().toString() != chosen))
-        if (const auto rep = audSrcPUB_->buttonMenuRep())
-            if (const auto found = rep->hierItemWithRepresentedObject(chosen))
-                audSrcPUB_->selectItem(found, false);
-    if (!audSrcPUB_->selectedItem())
-        _selectSourceAudioItemAndOutput(false);
-}
-
-void VideoCapture::_refreshSourceAudioToolTip()
-{
-    if (!isMainThread()) {
-        if (deallocating_.load())
-            return;
-        const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
-        runOnMain([weak] {
-            if (const auto m = weak.lock())
-                m->_refreshSourceAudioToolTip();
-        });
-        return;
-    }
-    if (deleted() || !audSrcPUB_)
-        return;
-    if (const auto rep = audSrcPUB_->buttonMenuRep())
-        if (const auto item = rep->hierItemWithTag(PLAudioDeviceMenus::SourceAudioTag))
-            item->setToolTip(sourceAudioToolTip());
-}
-
-bool VideoCapture::_sourceAudioIsSelected() const
-{
-    const auto item = audSrcPUB_ ? audSrcPUB_->selectedItem() : nullptr;
-    return !item || item->tag() == PLAudioDeviceMenus::SourceAudioTag;
-}
-
-void VideoCapture::_selectSourceAudioItemAndOutput(bool andOutput)
-{
-    if (audSrcPUB_)
-        if (const auto rep = audSrcPUB_->buttonMenuRep())
-            if (const auto item = rep->hierItemWithTag(PLAudioDeviceMenus::SourceAudioTag))
-                audSrcPUB_->selectItem(item, andOutput);
-    std::lock_guard<std::recursive_mutex> g(sessionLock_);
-    chosenAudioSrcUID_.clear();
-}
-
-void VideoCapture::audSrcButtonUsed()
-{
-    if (deleted() || !audSrcPUB_)
-        return;
-    const auto item = audSrcPUB_->selectedItem();
-    if (item && (PLAudioInputPopUps::handleInputMenuNonChoice(item, audSrcPUB_) || !item->enabled())) {
-        // Nothing was chosen: the choice before comes back.
-        const QString chosen = chosenAudioSrcUID();
-        if (!chosen.isEmpty())
-            if (const auto rep = audSrcPUB_->buttonMenuRep())
-                if (const auto back = rep->hierItemWithRepresentedObject(chosen))
-                    audSrcPUB_->selectItem(back, false);
-        const auto now = audSrcPUB_->selectedItem();
-        if (chosen.isEmpty() || !now || PLAudioDeviceMenus::isInputMenuNonChoice(now) || !now->enabled()) {
-            _selectSourceAudioItemAndOutput(false);
-            _setNeedsApplyAudioSource();
-        }
-        return;
-    }
-    const QString uid = !item || item->tag() == PLAudioDeviceMenus::SourceAudioTag ? QString() : item->representedObject().toString();
-    QString before;
-    {
-        std::lock_guard<std::recursive_mutex> g(sessionLock_);
-        before = chosenAudioSrcUID_;
-        chosenAudioSrcUID_ = uid;
-    }
-    if (!uid.isEmpty() && uid != before)
-        PLAudioInputRecents::noteInputDeviceChosenWithUID(PLAudioManager::defaultManager(), uid, item->title());
-    _setNeedsApplyAudioSource();
-}
-
-void VideoCapture::_setNeedsApplyAudioSource()
-{
-    if (deleted() || deallocating_.load())
-        return;
-    if (applyAudioPending_.exchange(true))
-        return;
-    const std::weak_ptr<VideoCapture> weak = std::static_pointer_cast<VideoCapture>(shared_from_this());
-    runOnMain([weak] {
-        if (const auto m = weak.lock()) {
-            m->applyAudioPending_.store(false);
-            m->_applyAudioSource();
-        }
-    });
-}
-
-void VideoCapture::_applyAudioSource()
-{
-    if (deleted() || deallocating_.load() || !audSrcPUB_)
-        return;
-    bool recording = false;
-    std::shared_ptr<PLAudioDevice> attached;
-    QString srcUID;
-    {
-        std::lock_guard<std::recursive_mutex> g(sessionLock_);
-        recording = sessionExporter_ != nullptr;
-        attached = attachedAudioDevice_.lock();
-        srcUID = audioSrcUID_;
-    }
-    std::shared_ptr<PLAudioDevice> wanted;
-    if (opts_->audio()) {
-        if (_sourceAudioIsSelected()) {
-            wanted = rTap_ ? PLTapSend::suggestedAudioDeviceForTapNamed(rTap_->name()) : nullptr;
-        } else if (const auto item = audSrcPUB_->selectedItem()) {
-            const QString uid = item->representedObject().toString();
-            if (!uid.isEmpty())
-                wanted = PLAudioManager::defaultManager().deviceWithUID(uid, item->title());
-        }
-    }
-    if (wanted == attached)
-        return;
-    // A recording keeps its device; only the same device, rebuilt, takes its place.
-    if (recording && !(wanted && !srcUID.isEmpty() && wanted->deviceUID() == srcUID))
-        return;
-    if (attached)
-        attached->removeInputDelegate(audioIn_);
-    {
-        std::lock_guard<std::recursive_mutex> g(sessionLock_);
-        attachedAudioDevice_ = wanted;
-        audioSrcUID_ = wanted ? wanted->deviceUID() : QString();
-    }
-    if (wanted)
-        wanted->addInputDelegate(audioIn_);   // runs the device's input
-}
-
-void VideoCapture::_detachAudioDevice()
-{
-    std::shared_ptr<PLAudioDevice> attached;
-    {
-        std::lock_guard<std::recursive_mutex> g(sessionLock_);
-        attached = attachedAudioDevice_.lock();
-        attachedAudioDevice_.reset();
-        audioSrcUID_.clear();
-    }
-    if (attached)
-        attached->removeInputDelegate(audioIn_);
-}
-
-void VideoCapture::_updateAudioSourceEnabled()
-{
-    if (!audSrcPUB_)
-        return;
-    bool recording = false;
-    {
-        std::lock_guard<std::recursive_mutex> g(sessionLock_);
-        recording = sessionExporter_ != nullptr;
-    }
-    audSrcPUB_->setEnabled(opts_->audio() && !recording);
-}
-
-void VideoCapture::_audioDeviceRenamed(const QVariantMap& info)
-{
-    const QString oldUID = info.value(QStringLiteral("oldUID")).toString();
-    const QString newUID = info.value(QStringLiteral("newUID")).toString();
-    if (!oldUID.isEmpty() && !newUID.isEmpty()) {
-        std::lock_guard<std::recursive_mutex> g(sessionLock_);
-        if (audioSrcUID_ == oldUID)
-            audioSrcUID_ = newUID;
-        if (chosenAudioSrcUID_ == oldUID)
-            chosenAudioSrcUID_ = newUID;
-    }
-    PLAudioInputPopUps::retitleInputMenuOfPopUp(audSrcPUB_, info);
-    _refreshSourceAudioToolTip();
-}
-
 QVariantMap VideoCapture::_audioExportSettings()
 {
     // Apply now, so that a device picked just before the press is the one recorded.
-    if (isMainThread())
-        _applyAudioSource();
+    if (isMainThread() && audio_)
+        audio_->apply();
     const auto device = attachedAudioDevice();
     const auto format = device ? device->inputFormat() : std::nullopt;
     if (!format || !(format->streamDescription.sampleRate > 0))

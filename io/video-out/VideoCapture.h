@@ -4,13 +4,19 @@
 // quantisation trigger, and takes stills of the same tap. Finished files become clips of a
 // media-bin page. It watches the drive: a warning under 25 GB, no start and a halt under 15 GB.
 //
+// This class is the plugin with its controls: it keeps the session's rules (start, quantised
+// waits, stop on the next frame, restarts after a failed file), the frame step and the stills.
+// Its page pop-up is driven by VCPagePopUp and its audio-source pop-up by VCAudioSource. What it
+// records with are models (io/video-out/models): the options, the status line's data, the frame
+// ring the render thread feeds (VCFrameRing), the writer that reads frames back into the exporter
+// (VCMovieWriter) and the counts of each take (VCTakeCounter).
+//
 // The frame road: the tap calls tapReceivedNewFrame on the render thread, which only puts the
-// frame and its arrival time into a ring of slots made up front (no lock, no allocation, no log;
-// a full ring drops the frame and counts it). The recorder's frame thread picks the frames the
-// recording rate keeps, stamps them and hands them to the export queue, a serial worker that
-// reads each frame back and passes it to the exporter's writer thread. A queued frame holds its
-// texture, so the pool cannot hand it out again before it is read. The render pass never waits
-// on a read-back, an encoder or the drive.
+// frame into the ring. The ring's thread runs the frame step: it keeps the frames the recording
+// rate keeps, stamps them and hands them to the writer. The render pass never waits on a
+// read-back, an encoder or the drive. Every frame the tap made during a take is counted: thinned,
+// written or lost; a loss shows "ERROR: Dropping frames!" as it happens, is logged once when the
+// file is finished and stays on the status line after the take.
 //
 // The sound road: the audio-source pop-up picks an input (or "Source Audio", the device that goes
 // with the recorded tap); the chosen device stays attached between recordings, and its buffers
@@ -19,13 +25,15 @@
 // no log). During a recording only the same device, rebuilt, may be attached again; another waits
 // for the file's end.
 //
-// Threads: controls, status changes and snapshots on main; the frame step on the frame thread;
-// the recording fields under sessionLock_. The frame thread, the export queue and the writer
-// hand their hold of the recorder to main, so that its widgets always go there.
+// Threads: controls, status changes and snapshots on main; the frame step on the ring's thread;
+// the recording fields under sessionLock_. The ring's thread, the writer and the exporter hand
+// their hold of the recorder to main, so that its widgets always go there.
 #include "control/routing/TapReceiveDelegateProtocol.h"
-#include "io/video-out/VideoCaptureFiles.h"
-#include "io/video-out/VideoCaptureOptions.h"
-#include "platform/basics/PLHandOffRing.h"
+#include "io/video-out/models/VCFrameRing.h"
+#include "io/video-out/models/VCTakeCounter.h"
+#include "io/video-out/models/VideoCaptureFiles.h"
+#include "io/video-out/models/VideoCaptureOptions.h"
+#include "io/video-out/models/VideoCaptureStatus.h"
 #include "platform/export/PLAVFExporter.h"
 #include "platform/foundation/PLObserverToken.h"
 #include "plugins/core/PLPlugin.h"
@@ -41,14 +49,13 @@
 class PLAudioDevice;
 class PLButton;
 class PLMediaPage;
-class PLMenuRep;
 class VCAudioIn;
 class PLMTLTextureImage;
 class PLPopUpButton;
 class PLTapReceive;
 class QLabel;
 class QTimer;
-class SerialQueue;
+class VCMovieWriter;
 
 class VideoCapture : public PLPlugin, public TapReceiveEveryFrameDelegateProtocol, public PLAVFExporterDelegate {
 public:
@@ -62,7 +69,7 @@ public:
 
     // Status codes: 1 can't record (canvas not rendered), 2 ready, 3 waiting to start, 4
     // recording, 5 waiting to stop, 6 saving, 7 dropping frames, 9 too little space.
-    qint64 status() const { return status_.load(); }
+    qint64 status() const { return statusLine_.code(); }
     QString statusString() const;
     QString shownText() const;   // what the status line shows now
     double freeSpace() const;    // gigabytes at the destination; -1 unknown
@@ -96,9 +103,11 @@ public:
     void tapReceivedNewFrame(PLTapReceive* receiver) override;
     // The render-thread step with the tap's frame in hand: into the ring, or dropped when full.
     void takeFrame(const std::shared_ptr<PLMTLTextureImage>& frame);
-    long droppedFrames() const { return frames_ ? frames_->dropped() : 0; }
-    std::size_t framesWaiting() const { return frames_ ? frames_->waiting() : 0; }
-    static constexpr std::size_t kFrameSlots = 8;
+    long droppedFrames() const { return ring_ ? ring_->refused() : 0; }   // ring full, since made
+    std::size_t framesWaiting() const { return ring_ ? ring_->waiting() : 0; }
+    static constexpr std::size_t kFrameSlots = VCFrameRing::kSlots;
+    // The running take's counts (the encoder's so far), else the last take's.
+    VCTakeCounts takeCounts() const;
     // ---- PLAVFExporterDelegate (writer thread; moved to main)
     void exporterStartedWritingFile(PLAVFExporter* exporter, const QString& path) override;
     void exporterFinishedWritingFile(PLAVFExporter* exporter, const QString& path, const QString& error) override;
@@ -126,29 +135,12 @@ private:
     void _finished(const std::shared_ptr<PLAVFExporter>& exporter, const QString& path, const QString& error);
     void _addToPage(const QString& path, bool movie, double seconds);
     bool _destinationUsable(bool alert);
-    struct Arrival {
-        std::shared_ptr<PLMTLTextureImage> frame;
-        qint64 ns = 0;   // steady clock
-    };
-    void capturePluginCallback(const std::shared_ptr<PLMTLTextureImage>& frame, qint64 arrivalNs);
+    void capturePluginCallback(const VCFrameRing::Arrival& arrival);
+    void _endTake(const std::shared_ptr<PLAVFExporter>& exporter, const QString& path);
     void _refreshStatusView();
     void _setIdleStatus(const QString& readyText);
     void skipCanvasRenderFlagChanged();
-    friend class VCPageListWatch;
-    void _pageListChanged();
-    void _updatePagesMenu();
-    void _rememberChosenPage();
-    std::shared_ptr<PLMenuRep> _audioSourceMenuRep() const;
-    void _loadAudioDevices();
-    void _refreshSourceAudioToolTip();
-    bool _sourceAudioIsSelected() const;
-    void _selectSourceAudioItemAndOutput(bool andOutput);
-    void _applyAudioSource();
-    void _setNeedsApplyAudioSource();
-    void _updateAudioSourceEnabled();
-    void _audioDeviceRenamed(const QVariantMap& info);
     QVariantMap _audioExportSettings();
-    void _detachAudioDevice();
     // The two low-disk notices, each told once until a start with enough space clears them.
     static void _postFirstLowDiskNotice();
     static void _postSecondLowDiskNotice();
@@ -160,14 +152,8 @@ private:
     QPointer<PLPopUpButton> pagePUB_;
     QPointer<PLPopUpButton> audSrcPUB_;
     std::shared_ptr<VCAudioIn> audioIn_;   // the attached device's delegate
-    std::weak_ptr<PLAudioDevice> attachedAudioDevice_;   // under sessionLock_, as the two UIDs
-    QString audioSrcUID_;
-    QString chosenAudioSrcUID_;   // null: "Source Audio"
-    std::atomic<bool> applyAudioPending_{false};
-    std::vector<PLObserverToken> audioObservers_;
-    std::shared_ptr<class VCPageListWatch> pageWatch_;   // the page list's delegate
-    std::atomic<bool> menuUpdating_{false};
-    std::atomic<qint64> chosenPageID_{0};   // follows a renamed page; 0 none
+    std::shared_ptr<class VCAudioSource> audio_;   // drives audSrcPUB_, attaches the device
+    std::shared_ptr<class VCPagePopUp> pages_;   // drives pagePUB_; the page list's delegate
     QPointer<PLButton> vidCapToggle_;
     QPointer<PLButton> imgCapButton_;
     QPointer<PLButton> quantToggle_;
@@ -175,16 +161,10 @@ private:
     QPointer<QLabel> statusView_;
     QTimer* statusTimer_ = nullptr;
     std::shared_ptr<PLTapReceive> rTap_;
-    std::unique_ptr<SerialQueue> exportQueue_;
-    std::unique_ptr<PLHandOffWorker<Arrival, kFrameSlots>> frames_;
-    long droppedSeen_ = 0;   // the frame thread's
-
-    std::atomic<qint64> status_{2};
-    mutable std::mutex textLock_;   // the status line's strings and time code
-    QString statusString_;
-    QString warningString_;
-    int warningCount_ = 0;
-    VCTimeCode shownTimeCode_;
+    VCTakeCounter take_;   // before the ring and the writer, which count into it
+    std::unique_ptr<VCMovieWriter> writer_;
+    std::unique_ptr<VCFrameRing> ring_;
+    VideoCaptureStatus statusLine_;
 
     mutable std::recursive_mutex sessionLock_;
     std::shared_ptr<PLAVFExporter> sessionExporter_;
@@ -200,6 +180,7 @@ private:
     bool sessionRecEveryFrame_ = true;
     int freeSpacePollLimiter_ = 0;
     int failedFilesInARow_ = 0;
+    long lostSeen_ = 0;   // frames the take lost when the warning was last raised
     bool workspacePresetRestoring_ = false;
     std::atomic<bool> deallocating_{false};
     PLObserverToken skipObserver_;

@@ -1,10 +1,11 @@
 #include "io/video-out/VideoCaptureOptionsInsp.h"
 
-#include "io/video-out/VideoCaptureFiles.h"
-#include "io/video-out/VideoCaptureOptions.h"
+#include "io/video-out/models/VideoCaptureFiles.h"
+#include "io/video-out/models/VideoCaptureOptions.h"
 #include "platform/export/PLAVFExporter.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/views/PLNSButton.h"
+#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 
 #include <QApplication>
@@ -63,6 +64,22 @@ bool VideoCaptureOptionsInspector::codecHasAlpha(const QString& c)
         if (c == QLatin1String(id))
             return true;
     return false;
+}
+
+std::shared_ptr<VideoCaptureOptionsInspector> VideoCaptureOptionsInspector::shared()
+{
+    static std::mutex lock;
+    static std::shared_ptr<VideoCaptureOptionsInspector> inspector;
+    std::shared_ptr<VideoCaptureOptionsInspector> made;
+    {
+        std::lock_guard g(lock);
+        if (inspector)
+            return inspector;
+        inspector = made = std::make_shared<VideoCaptureOptionsInspector>();
+    }
+    made->awakeFromNib();
+    InspectorChainManager::registerInspectorObject(made);
+    return made;
 }
 
 VideoCaptureOptionsInspector::VideoCaptureOptionsInspector() : InspectorObject(QString::fromLatin1(kInspectorName))

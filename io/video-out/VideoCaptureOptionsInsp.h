@@ -19,6 +19,9 @@ public:
     static constexpr const char* kInspectorName = "Movie Recorder Inspector";
 
     VideoCaptureOptionsInspector();
+    // The one inspector, made, built and registered at the first call (main thread); the options
+    // find it by its class name from then on.
+    static std::shared_ptr<VideoCaptureOptionsInspector> shared();
     ~VideoCaptureOptionsInspector() override;
     QString className() const override { return QStringLiteral("VideoCaptureOptionsInspector"); }
 

@@ -353,6 +353,9 @@ bool PLAVFExporter::Impl::openVideo(const QVariantMap& vs, QString* error)
         else
             venc->framerate = AVRational{timescale / 100 > 0 ? timescale : 3000, 100};
         venc->max_b_frames = 0;   // frames leave the encoder in the order they came
+        // The encoder's own threads, one a core: a single one cannot keep up with a 60 Hz canvas at
+        // 1280x720 in ProRes, nor in any codec on a busy machine, and its queue then drops frames.
+        venc->thread_count = 0;
         if (fmt->oformat->flags & AVFMT_GLOBALHEADER)
             venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* opts = nullptr;
@@ -406,7 +409,22 @@ bool PLAVFExporter::Impl::openVideo(const QVariantMap& vs, QString* error)
         *error = QStringLiteral("Out of memory for a frame.");
         return false;
     }
-    sws = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, venc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    // The conversion into the encoder's pixel format on threads of its own too, one a core.
+    sws = sws_alloc_context();
+    if (sws) {
+        av_opt_set_int(sws, "srcw", width, 0);
+        av_opt_set_int(sws, "srch", height, 0);
+        av_opt_set_int(sws, "src_format", AV_PIX_FMT_RGBA, 0);
+        av_opt_set_int(sws, "dstw", width, 0);
+        av_opt_set_int(sws, "dsth", height, 0);
+        av_opt_set_int(sws, "dst_format", venc->pix_fmt, 0);
+        av_opt_set_int(sws, "sws_flags", SWS_BICUBIC, 0);
+        av_opt_set_int(sws, "threads", 0, 0);
+        if (sws_init_context(sws, nullptr, nullptr) < 0) {
+            sws_freeContext(sws);
+            sws = nullptr;
+        }
+    }
     if (!sws) {
         *error = QStringLiteral("No conversion to the encoder's pixel format.");
         return false;

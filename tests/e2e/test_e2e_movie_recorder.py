@@ -29,6 +29,12 @@ from mirx_e2e import (CANVAS_SIZE, AppCase, JackAudioTone, PrivateJack, ScreenWi
 
 WORKSPACE = "<Unsaved Project>"
 NAME = re.compile(r"^\d\d\.\d\d\.\d\d-Main Output-\d\d\.\d\d\.\d\d(-\d\d)?\.mov$")
+# The status line once a take is saved; a take that lost frames says how many of those it kept.
+SAVED = re.compile(r"^(Ready to Record!|Warning, low disk space!)( \((\d+) of (\d+) frames lost\))?$")
+
+
+def saved(text):
+    return SAVED.match(text or "")
 
 
 def probe(path):
@@ -169,8 +175,8 @@ class MovieRecorder(AppCase):
         press("quantToggle", "Quantize")
         time.sleep(3)
         press("vidCapToggle", "Stop")
-        wait_for(lambda: (screen.find("the status line", name="statusView", window="Movie Recorder").get("text")
-                          in ("Ready to Record!", "Warning, low disk space!")), 30, "the saved recording")
+        wait_for(lambda: saved(screen.find("the status line", name="statusView", window="Movie Recorder").get("text")),
+                 30, "the saved recording")
 
         movies = [os.path.basename(p) for p in glob.glob(os.path.join(rec, "*.mov"))]
         self.assertEqual(len(movies), 1, movies)
@@ -283,7 +289,7 @@ class MovieRecorder(AppCase):
                  lambda: "the running time code (shown: %r)" % status_text())
         time.sleep(3)
         screen.click(screen.find_still("the recorder's Stop button", name="vidCapToggle", window="Movie Recorder"))
-        wait_for(lambda: status_text() in ("Ready to Record!", "Warning, low disk space!"), 30, "the saved recording")
+        wait_for(lambda: saved(status_text()), 30, "the saved recording")
 
         movies = glob.glob(os.path.join(rec, "*.mov"))
         self.assertEqual(len(movies), 1, movies)
@@ -304,6 +310,47 @@ class MovieRecorder(AppCase):
         rising = sum(1 for a, b in zip(middle, middle[1:]) if a < 0 <= b)
         hz = rising / (len(middle) / 48000.0)
         self.assertTrue(950 < hz < 1050, "about 1 kHz (got %.0f Hz)" % hz)
+
+    def test_a_take_on_a_machine_too_busy_to_keep_up_shows_the_frames_it_lost(self):
+        """A recorder whose frame step cannot keep up with the canvas (the hook slows the step as a
+        loaded machine does) loses frames at its ring. Each is counted: once the take is saved,
+        the status line says how many of the take's frames were lost, and the movie holds exactly
+        the frames the take did not lose or thin."""
+        folder = os.path.dirname(self.media_path("x"))
+        rec = tempfile.mkdtemp(prefix="mirx-e2e-rec-")
+        self.addCleanup(lambda: shutil.rmtree(rec, ignore_errors=True))
+        screen = ScreenWidgets(folder)
+        state_path = os.path.join(folder, "recorder.plist")
+        self.launch(args=["--play", self.still("red")],
+                    defaults=dict(screen.defaults(), PLCaptureDefaultDestination=rec + "/",
+                                  testHookRecorderStatePath=state_path, testHookRecorderFrameStepDelayMs=80))
+        self.wait_for_picture((255, 0, 0), timeout=40)
+        screen.add_plugin("Movie Recorder", window=WORKSPACE)
+        screen.click_widget("the recorder's row", **{"class": "row", "text": "Movie Recorder", "window": WORKSPACE})
+
+        def status_text():
+            return screen.find("the status line", name="statusView", window="Movie Recorder").get("text")
+        self.assertIn(status_text(), ("Ready to record!", "Warning, low disk space!"))
+
+        screen.click(screen.find_still("the recorder's Record button", name="vidCapToggle", window="Movie Recorder"))
+        take = wait_for_plist(state_path, lambda s: s["recorders"] and s["recorders"][0]["status"] in (4, 7)
+                              and s["recorders"][0]["lost"] > 10, "the take losing frames at the ring", timeout=30)
+        time.sleep(1)
+        screen.click(screen.find_still("the recorder's Stop button", name="vidCapToggle", window="Movie Recorder"))
+        wait_for(lambda: saved(status_text()), 60, lambda: "the saved recording (shown: %r)" % status_text())
+        take = wait_for_plist(state_path, lambda s: s["recorders"][0]["status"] in (2, 9), "the take's final counts")
+        counts = take["recorders"][0]
+        shown = saved(status_text())
+        self.assertIsNotNone(shown.group(2), "the loss on the status line (shown: %r, counts %r)" % (status_text(), counts))
+        self.assertEqual((int(shown.group(3)), int(shown.group(4))),
+                         (counts["lost"], counts["made"] - counts["thinned"]), counts)
+        self.assertEqual(counts["made"], counts["thinned"] + counts["written"] + counts["lost"], counts)
+
+        movies = glob.glob(os.path.join(rec, "*.mov"))
+        self.assertEqual(len(movies), 1, movies)
+        stream = probe(movies[0])["streams"][0]
+        self.assertEqual(int(stream["nb_read_frames"]), counts["written"], counts)
+        self.assertGreater(counts["written"], 0, counts)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-#include "io/video-out/VideoCaptureFiles.h"
+#include "io/video-out/models/VideoCaptureFiles.h"
 
 #include <QDir>
 #include <QSet>

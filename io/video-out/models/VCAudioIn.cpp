@@ -1,4 +1,4 @@
-#include "io/video-out/VCAudioIn.h"
+#include "io/video-out/models/VCAudioIn.h"
 
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"

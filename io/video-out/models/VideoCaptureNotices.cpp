@@ -1,4 +1,4 @@
-#include "io/video-out/VideoCaptureNotices.h"
+#include "io/video-out/models/VideoCaptureNotices.h"
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"

@@ -1,9 +1,9 @@
-#include "io/video-out/CaptureInputMovieWriter.h"
+#include "io/video-out/models/CaptureInputMovieWriter.h"
 
 #include "audio/PLAudioDevice.h"
 #include "io/video-in/VideoInSeams.h"
-#include "io/video-out/VCAudioIn.h"
-#include "io/video-out/VideoCaptureFiles.h"
+#include "io/video-out/models/VCAudioIn.h"
+#include "io/video-out/models/VideoCaptureFiles.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
 #include "platform/foundation/MainThread.h"

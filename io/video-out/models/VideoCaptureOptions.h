@@ -4,7 +4,8 @@
 // exporter takes, checks the folders and stores itself in the recorder's snapshot.
 //
 // Threads: any; every field is read and written under one short lock. A change asks the shared
-// "Movie Recorder Inspector" to refresh while these options are inspected.
+// "Movie Recorder Inspector" (registered from above, reached by its class name) to refresh while
+// these options are inspected.
 #include "platform/foundation/MirxObject.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
 
@@ -16,8 +17,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-
-class VideoCaptureOptionsInspector;
 
 class VideoCaptureOptions : public MirxObject,
                             public InspectableObjectProtocol,
@@ -38,8 +37,8 @@ public:
     void setInspected(bool inspected) override;
     bool inspected() const override { return inspected_.load(); }
     QString inspClassName() const override { return QStringLiteral("VideoCaptureOptions"); }
-    // The one inspector, made and registered at the first call (main thread).
-    static std::shared_ptr<VideoCaptureOptionsInspector> sharedInspector();
+    // The class name the options' inspector registers under (the panel side makes it).
+    static constexpr const char* kInspectorClassName = "VideoCaptureOptionsInspector";
 
     qint64 imgCapFileType() const;   // 1 JPEG, 2 PNG, 3 TIFF
     void setImgCapFileType(qint64 type);

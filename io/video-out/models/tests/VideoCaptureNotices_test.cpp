@@ -1,4 +1,4 @@
-#include "io/video-out/VideoCaptureNotices.h"
+#include "io/video-out/models/VideoCaptureNotices.h"
 
 #include "platform/testing/PLWaitFor.h"
 

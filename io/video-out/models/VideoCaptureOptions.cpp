@@ -1,10 +1,8 @@
-#include "io/video-out/VideoCaptureOptions.h"
+#include "io/video-out/models/VideoCaptureOptions.h"
 
-#include "io/video-out/VideoCaptureFiles.h"
-#include "io/video-out/VideoCaptureOptionsInsp.h"
+#include "io/video-out/models/VideoCaptureFiles.h"
 #include "platform/export/PLAVFExporter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "ui/workspace/InspChainManager.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -286,34 +284,25 @@ void VideoCaptureOptions::loadSnapshot(const QVariantMap& s)
 // ---------------------------------------------------------------- inspection
 
 namespace {
-std::mutex inspectorLock;
-std::shared_ptr<VideoCaptureOptionsInspector> inspector;
-} // namespace
-
-std::shared_ptr<VideoCaptureOptionsInspector> VideoCaptureOptions::sharedInspector()
+// The "Movie Recorder Inspector" lives above the models and registers itself by its class name.
+std::shared_ptr<InspectorPaneProtocol> pane()
 {
-    std::shared_ptr<VideoCaptureOptionsInspector> made;
-    {
-        std::lock_guard g(inspectorLock);
-        if (inspector)
-            return inspector;
-        inspector = made = std::make_shared<VideoCaptureOptionsInspector>();
-    }
-    made->awakeFromNib();
-    InspectorChainManager::registerInspectorObject(made);
-    return made;
+    return InspectionSeams::inspectorNamed(QString::fromLatin1(VideoCaptureOptions::kInspectorClassName)).value_or(nullptr);
 }
+} // namespace
 
 std::shared_ptr<InspectorPaneProtocol> VideoCaptureOptions::inspectorInstance() const
 {
-    return sharedInspector();
+    return pane();
 }
 
 void VideoCaptureOptions::setInspected(bool inspected)
 {
     if (inspected_.exchange(inspected) == inspected)
         return;
-    const auto i = sharedInspector();
+    const auto i = pane();
+    if (!i)
+        return;
     if (inspected)
         i->inspectThisObject(shared_from_this());
     else
@@ -324,12 +313,7 @@ void VideoCaptureOptions::changed() const
 {
     if (!inspected_.load())
         return;
-    std::shared_ptr<VideoCaptureOptionsInspector> i;
-    {
-        std::lock_guard g(inspectorLock);
-        i = inspector;
-    }
-    if (i)
+    if (const auto i = pane())
         i->setNeedsRefresh(true);
 }
 

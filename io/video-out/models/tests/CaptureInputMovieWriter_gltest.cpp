@@ -3,7 +3,7 @@
 // choice gave at the start (a muxed camera's own sound too, when the recording started it),
 // stills of its newest frame, each filed into the chosen media-bin page or the first, and nothing
 // written for an input that does not run.
-#include "io/video-out/CaptureInputMovieWriter.h"
+#include "io/video-out/models/CaptureInputMovieWriter.h"
 
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"

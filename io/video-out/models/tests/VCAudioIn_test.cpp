@@ -1,7 +1,7 @@
 // A sound input's buffers reach the movie's track through the delegate: on the device's thread
 // without an allocation or a lock, mixed into the track's channels, and none once the exporter was
 // taken away.
-#include "io/video-out/VCAudioIn.h"
+#include "io/video-out/models/VCAudioIn.h"
 
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
