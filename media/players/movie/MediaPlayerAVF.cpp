@@ -97,7 +97,7 @@ MediaPlayerAVF::MediaPlayerAVF(Settings settings) : settings_(std::move(settings
 
 void MediaPlayerAVF::generalInit()
 {
-    _registerPoolInstance(sharedAVF());
+    MediaPlayerAVFPools::add(sharedAVF());
     _wireControls();
 }
 
@@ -205,7 +205,7 @@ void MediaPlayerAVF::loadFile(const std::shared_ptr<PLFile>& file, const std::op
             return;
         }
         // b. A holder this player parked for the path.
-        if (auto pooled = _takePooledHolderForPath(path)) {
+        if (auto pooled = pool_.take(path)) {
             pooled->player()->setAudioCacheBudgetBytes(kReusedAudioCacheBytes);
             _installReadyHolder(pooled);
             {
@@ -239,14 +239,14 @@ void MediaPlayerAVF::loadFile(const std::shared_ptr<PLFile>& file, const std::op
             avfFile->trySetPreloadDelegate(nullptr);   // a holder this player cannot play through
         }
         // d. A new holder of this player's own.
-        const auto stat = _poolStatForPath(path);
+        const auto stat = MediaPlayerAVFHolderPool::statForPath(path);
         std::shared_ptr<PLMoviePlayerHolder> fresh;
         {
             RenderExclusion render(*this);
             std::lock_guard audio(audioLock_);
             fresh = settings_.makeHolder();
             fresh->setDelegate(std::weak_ptr<PLMoviePlayerHolderDelegate>(sharedAVF()));
-            _recordStamp(fresh, stat.value_or(QVariantMap()));
+            pool_.recordStamp(fresh, stat.value_or(QVariantMap()));
             _setPlayerHolder(fresh);
         }
         {
@@ -426,7 +426,7 @@ void MediaPlayerAVF::_finishLoadingFile()
             items->time->setMaxRange(duration);
         durationInMeasures_.store(-1.0);
     }
-    if (holder && (holder == movHolder() || _holderIsLayerOwned(holder)))
+    if (holder && (holder == movHolder() || pool_.holderIsLayerOwned(holder)))
         fileLink()->setCleanApertureSettings(holder->cleanApertureSettings());
 
     // Attributes, then the legacy clock upgrade and the audio stage's output.
@@ -501,7 +501,7 @@ void MediaPlayerAVF::eject()
         {
             RenderExclusion render(*this);
             holder->endScratching();
-            if (_holderIsLayerOwned(holder)) {
+            if (pool_.holderIsLayerOwned(holder)) {
                 holder->preroll();
                 holder->setDelegate({});
                 park = true;
@@ -520,7 +520,7 @@ void MediaPlayerAVF::eject()
         if (unloadMov)
             holder->unload();
         if (park)
-            _parkHolder(holder, file ? file->filePath() : QString());
+            pool_.park(holder, file ? file->filePath() : QString());
     }
     durationInSeconds_.store(0.0);
     // A load cut short by the eject will never finish here.

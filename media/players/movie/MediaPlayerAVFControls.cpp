@@ -53,6 +53,7 @@ void MediaPlayerAVF::_makeControls()
 {
     timeSlider_ = SliderUIObject::create();
     timeSliderWaveform_ = MovieTimeSliderWaveform::create(timeSlider_);
+    chapters_ = std::make_unique<MediaPlayerAVFChapters>(timeSlider_);
     setInBtn_ = makeButton("[", false);
     resetInBtn_ = makeButton("|[", false);
     setOutBtn_ = makeButton("]", false);

@@ -268,7 +268,7 @@ void MediaPlayerAVF::sliderPropertyDidChange(SliderUIObjectProtocol* slider, int
                 property == 1 ? holder->setStartTime(t) : holder->setEndTime(t);
         }
         _refreshTcControls();
-    } else if (property == 3 && !loadingChapters_.load()) {
+    } else if (property == 3 && !chapters_->loading()) {
         updateMovieChaptersToSliderMarks();
         // The file inspector's rows are refreshed here once it shows this player's attributes.
     }
