@@ -34,6 +34,7 @@
 #include "media/players/MediaPlayer.h"
 #include "media/players/movie/MediaPlayerAVFChapters.h"
 #include "media/players/movie/MediaPlayerAVFHolderPool.h"
+#include "media/players/movie/MediaPlayerAVFTimecode.h"
 #include "media/players/movie/MovieTimecodeFollow.h"
 #include "platform/basics/PLPublished.h"
 #include "platform/foundation/NotificationCenterTypes.h"
@@ -254,7 +255,7 @@ public:
     QVariant selection() const;
     void setSelection(const QVariantMap& range);
     void setDurationInMeasures(double measures);
-    double tcStartTime() const { return tcStartTime_.load(); }
+    double tcStartTime() const { return timecode_.startTime(); }
     void setTcStartTime(double t);
     void setQuantizeSourceName(const QString& name);
     QVariant legacyQuantizedClockIndex() const;   // invalid outside clock mode
@@ -281,10 +282,10 @@ public:
     };
     SyncField syncField() const;
 
-    // ---- Timecode follow: with quantized playback on and a Timecode plugin picked, the
-    // playhead follows the plugin's timecode (MovieTimecodeFollow) instead of the movie's rate.
-    // Values arrive on the thread that delivers the plugin's data and only touch tcLock_'s
-    // fields; the render upkeep consumes the newest; enter, exit and relock run on main under
+    // ---- Timecode follow (MediaPlayerAVFTimecode): with quantized playback on and a Timecode
+    // plugin picked, the playhead follows the plugin's timecode instead of the movie's rate.
+    // Values arrive on the thread that delivers the plugin's data and only touch the follow's
+    // input; the render upkeep consumes the newest; enter, exit and relock run on main under
     // renderLock_.
     std::shared_ptr<TimeCodeClockReceiver> timeSource() const { return timeSource_; }
     void timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receiver, double value) override;
@@ -294,11 +295,10 @@ public:
     void _enterTimecodeFollow();
     void _exitTimecodeFollow();
     void _relockTimecodeFollow();
-    void _consumeTimecode(PLMoviePlayerHolder& holder);   // render upkeep, renderLock_ held
     bool timecodeFollowing() const;
     bool timecodeClampedBlack() const;
     double timecodeFollowTime() const;
-    double tcSourceFPS() const { return tcSourceFPS_.load(); }
+    double tcSourceFPS() const { return timecode_.sourceFPS(); }
 
     // ---- Chapters: {"time": seconds, "title": string}, tied to the time slider's marks
     void setChapters(const QVariantList& chapters) { chapters_->set(chapters); }
@@ -433,13 +433,8 @@ private:
     // ---- Quantizing and attributes
     qint64 appliedSyncMode_ = 0;           // under renderLock_
     std::optional<QString> appliedSyncName_;
-    std::atomic<double> tcSourceFPS_{0.0};
-    std::atomic<double> tcStartTime_{0.0};
     std::shared_ptr<TimeCodeClockReceiver> timeSource_;   // made with the controls
-    mutable std::mutex tcLock_;   // leaf: tcInput_
-    MovieTimecodeFollow::Input tcInput_;
-    MovieTimecodeFollow tcFollow_;                   // under renderLock_
-    MovieTimecodeFollow::Controls tcControls_;       // under renderLock_; read by the render pass
+    MediaPlayerAVFTimecode timecode_;   // its follow state and controls under renderLock_
     void _refreshTcControls();                       // main: the controls as follow reads them
     bool pickerUpdating_ = false;                    // main: our own choice on timeSource_
     void _selectTimeSource(const QString& title);    // main
