@@ -2,6 +2,7 @@
 
 #include "plugins/control-surface/ControlSurfaceInspModel.h"
 #include "plugins/control-surface/ControlSurfaceInspTable.h"
+#include "plugins/control-surface/ControlSurfaceLayoutFile.h"
 
 #include "app/services/ModalVisibility.h"
 #include "control/input/M5OSCNode.h"
@@ -82,12 +83,6 @@ void remember(const char* folderKey, const QString& folder, const char* fileKey,
     if (!file.isEmpty())
         defaults.setObject(file, QString::fromLatin1(fileKey));
     defaults.synchronize();
-}
-
-void alert(const QString& title, const QString& message)
-{
-    if (!PLWillFullscreenHideAModal())
-        PLRunAlertPanel(title, message);
 }
 
 } // namespace
@@ -869,57 +864,18 @@ void ControlSurfaceViewInspector::scrollToAndSelectItemWithKey(const QString& ke
 
 QByteArray ControlSurfaceViewInspector::_buildExportJSONString() const
 {
-    const auto view = controlSurfaceView();
-    return view ? ControlSurfaceInspRules::layoutJSON(view->createLocalPresetSnapshot()) : QByteArray();
+    return ControlSurfaceLayoutFile::jsonOfView(controlSurfaceView());
 }
 
 bool ControlSurfaceViewInspector::_exportJSONToPath(const QString& path)
 {
-    const QByteArray text = _buildExportJSONString();
-    if (text.isEmpty()) {
-        PLLog("\t\terr: couldn't make JSON string, %s", "-[ControlSurfaceViewInspector exportJSONButtonUsed:]");
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        PLLog("\t\terr: couldn't export JSON to file %s", qPrintable(path));
-        alert(QStringLiteral("Export JSON Layout"), QStringLiteral("Could not write the layout to %1: %2").arg(path, file.errorString()));
-        return false;
-    }
-    return true;
+    return ControlSurfaceLayoutFile::write(controlSurfaceView(), path);
 }
 
 bool ControlSurfaceViewInspector::_loadJSONFromPath(const QString& path)
 {
-    static const char* const method = "-[ControlSurfaceViewInspector _loadJSONFromPath:]";
-    if (path.isEmpty())
+    if (!ControlSurfaceLayoutFile::read(controlSurfaceView(), path))
         return false;
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        PLLog("\t\terr: template missing at %s, %s", qPrintable(path), method);
-        alert(QStringLiteral("Import JSON Layout"), QStringLiteral("There is no file at %1.").arg(path));
-        return false;
-    }
-    const auto view = controlSurfaceView();
-    if (!view)
-        return false;
-    QString why;
-    std::optional<QVariantMap> layout;
-    if (info.size() > ControlSurfaceInspRules::kMaxLayoutFileBytes) {
-        why = QStringLiteral("the file is larger than %1 bytes").arg(ControlSurfaceInspRules::kMaxLayoutFileBytes);
-    } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            why = file.errorString();
-        else
-            layout = ControlSurfaceInspRules::layoutFromJSON(file.read(ControlSurfaceInspRules::kMaxLayoutFileBytes + 1), &why);
-    }
-    if (!layout) {
-        PLLog("\t\terr: couldn't parse JSON template at %s, %s", qPrintable(path), method);
-        alert(QStringLiteral("Import JSON Layout"), QStringLiteral("Could not read a layout from %1: %2").arg(path, why));
-        return false;
-    }
-    view->loadLocalPresetSnapshot(*layout);
     refresh();
     return true;
 }
