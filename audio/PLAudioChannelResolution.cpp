@@ -30,57 +30,55 @@ std::shared_ptr<const PLAudioOutputRouting> routingForExplicit(const PLAudioChan
 
 } // namespace
 
-std::shared_ptr<PLAudioChannelResolution>
-PLAudioChannelSelection::resolutionForOutputChannelCount(uint64_t count, uint32_t sourceLayoutTag) const
+std::shared_ptr<PLAudioChannelResolution> PLAudioChannelResolution::forOutputChannelCount(const Selection& self, uint64_t count,
+                                                                                 uint32_t sourceLayoutTag)
 {
-    const Ptr self = sharedSelf();
-    const Ptr fallback = stereoSelectionWithPairIndex(0);
-    if (!isAutomatic()) {
+    const Selection fallback = PLAudioChannelSelection::stereoSelectionWithPairIndex(0);
+    if (!self->isAutomatic()) {
         std::shared_ptr<const PLAudioOutputRouting> routing;
-        if (isSatisfiedByChannelCount(count))
-            routing = routingForExplicit(*this);
+        if (self->isSatisfiedByChannelCount(count))
+            routing = routingForExplicit(*self);
         if (!routing)
             return std::make_shared<PLAudioChannelResolution>(PLAudioChannelResolution::statusFallback, self,
                                                               fallback, nullptr);
-        if (count <= 2 && layoutTag() == PLChannelLayoutTag::Stereo)
+        if (count <= 2 && self->layoutTag() == PLChannelLayoutTag::Stereo)
             routing.reset();
         return std::make_shared<PLAudioChannelResolution>(PLAudioChannelResolution::statusHonoured, self, self,
                                                           std::move(routing));
     }
     const uint32_t sourceCount = sourceLayoutTag & 0xFFFFu;
     std::shared_ptr<const PLAudioOutputRouting> routing;
-    Ptr effective = fallback;
+    Selection effective = fallback;
     if (count >= 3 && sourceCount >= 3 && sourceCount <= count) {
         routing = PLAudioOutputRouting::layoutRoutingWithTag(sourceLayoutTag, 0);
         if (routing)
-            effective = selectionWithLayoutTag(sourceLayoutTag, uint32_t(0));
+            effective = PLAudioChannelSelection::selectionWithLayoutTag(sourceLayoutTag, uint32_t(0));
     }
     return std::make_shared<PLAudioChannelResolution>(PLAudioChannelResolution::statusHonoured, self, effective,
                                                       std::move(routing));
 }
 
-std::shared_ptr<PLAudioChannelResolution>
-PLAudioChannelSelection::resolutionForInputChannelCount(uint64_t count, uint32_t automaticLayoutTag) const
+std::shared_ptr<PLAudioChannelResolution> PLAudioChannelResolution::forInputChannelCount(const Selection& self, uint64_t count,
+                                                                                uint32_t automaticLayoutTag)
 {
-    const Ptr self = sharedSelf();
-    if (!isAutomatic() && isSatisfiedByChannelCount(count)) {
+    if (!self->isAutomatic() && self->isSatisfiedByChannelCount(count)) {
         auto r = std::make_shared<PLAudioChannelResolution>(PLAudioChannelResolution::statusHonoured, self, self,
                                                             nullptr);
-        r->setInputChannelMap(std::make_shared<const QList<uint32_t>>(channels()));
-        r->setInputLayoutTag(layoutTag());
+        r->setInputChannelMap(std::make_shared<const QList<uint32_t>>(self->channels()));
+        r->setInputLayoutTag(self->layoutTag());
         return r;
     }
-    Ptr effective;
-    if (count > 0 && count <= maxChannels) {
+    Selection effective;
+    if (count > 0 && count <= PLAudioChannelSelection::maxChannels) {
         QVariantList all;
         for (uint64_t c = 0; c < count; ++c)
             all.append(qint64(c));
-        effective = selectionWithLayoutTag(PLChannelLayoutTag::DiscreteInOrder | uint32_t(count), all);
+        effective = PLAudioChannelSelection::selectionWithLayoutTag(PLChannelLayoutTag::DiscreteInOrder | uint32_t(count), all);
     }
     if (!effective)
         effective = self;
     auto r = std::make_shared<PLAudioChannelResolution>(
-        isAutomatic() ? PLAudioChannelResolution::statusHonoured : PLAudioChannelResolution::statusFallback, self,
+        self->isAutomatic() ? PLAudioChannelResolution::statusHonoured : PLAudioChannelResolution::statusFallback, self,
         effective, nullptr);
     r->setInputLayoutTag(automaticLayoutTag);
     return r;

@@ -22,6 +22,14 @@ public:
                              PLAudioChannelSelection::Ptr effective,
                              std::shared_ptr<const PLAudioOutputRouting> outputRouting);
 
+    // What a selection (never null) gives against a device of `count` channels: the selection's
+    // resolutionForOutputChannelCount and resolutionForInputChannelCount.
+    using Selection = PLAudioChannelSelection::Ptr;
+    static std::shared_ptr<PLAudioChannelResolution> forOutputChannelCount(const Selection& selection, uint64_t count,
+                                                                           uint32_t sourceLayoutTag);
+    static std::shared_ptr<PLAudioChannelResolution> forInputChannelCount(const Selection& selection, uint64_t count,
+                                                                          uint32_t automaticLayoutTag);
+
     uint32_t inputLayoutTag() const { return inputLayoutTag_; }
     void setInputLayoutTag(uint32_t tag) { inputLayoutTag_ = tag; }
     int64_t status() const { return status_; }

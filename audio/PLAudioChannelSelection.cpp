@@ -1,5 +1,7 @@
 #include "audio/PLAudioChannelSelection.h"
 
+#include "audio/PLAudioChannelResolution.h"
+
 #include "platform/audio/PLAudioChannelLayout.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
@@ -150,6 +152,18 @@ PLAudioChannelSelection::Ptr PLAudioChannelSelection::sharedSelf() const
     if (Ptr self = weak_from_this().lock())
         return self;
     return std::make_shared<const PLAudioChannelSelection>(kind_, layoutTag_, channels_);
+}
+
+std::shared_ptr<PLAudioChannelResolution> PLAudioChannelSelection::resolutionForOutputChannelCount(uint64_t count,
+                                                                                                  uint32_t sourceLayoutTag) const
+{
+    return PLAudioChannelResolution::forOutputChannelCount(sharedSelf(), count, sourceLayoutTag);
+}
+
+std::shared_ptr<PLAudioChannelResolution> PLAudioChannelSelection::resolutionForInputChannelCount(uint64_t count,
+                                                                                                 uint32_t automaticLayoutTag) const
+{
+    return PLAudioChannelResolution::forInputChannelCount(sharedSelf(), count, automaticLayoutTag);
 }
 
 uint32_t PLAudioChannelSelection::maxChannel() const

@@ -18,6 +18,7 @@
 // group and effect tabs) is published by its writers and read without a lock.
 #include "app/canvas/CanvasController.h"
 #include "app/canvas/CanvasLayerNode.h"
+#include "app/canvas/CanvasSettings.h"
 #include "app/canvas/LayerTimingDescriptor.h"
 #include "platform/basics/PLAtomicRect.h"
 #include "platform/basics/PLPublished.h"
@@ -65,28 +66,23 @@ public:
     static std::shared_ptr<Canvas> create();
     static QSizeF mainCanvasSize();                // the main canvas's size; 80 x 60 without one
 
-    // ---- Process-wide settings, read once by initialize() and written live by the preferences
-    static void readSettings(const UserDefaults& defaults);
-    static float canvasDefaultFPS();
-    static bool setCanvasDefaultFPS(double fps);   // refuses 0, negative or non-finite rates
-    static QSizeF canvasDefaultSize();
-    static void setCanvasDefaultSize(const QSizeF& size);   // clamped to 1 ... max2DTextureSize()
-    static bool displayDrivenRendererFlag();
-    static void setDisplayDrivenRendererFlag(bool on);
-    static bool applyFXToDuplicateFramesFlag();
-    static void setApplyFXToDuplicateFramesFlag(bool on);
-    // Canvas rendering switched off: the pass publishes the disabled picture instead.
-    // readSettings takes "skipCanvasRender" (on only for 1).
-    static bool skipCanvasRenderFlag();
-    static void setSkipCanvasRenderFlag(bool on);
-    // Largest texture side the renderer takes; 16384 until the GPU context says otherwise.
-    static double max2DTextureSize();
-    static void setMax2DTextureSize(double size);
-
-    // Where the picture shown while rendering is skipped is read from (the "CanvasRenderingDisabled"
-    // jpg of the resources by default); read by each new canvas at set-up.
-    static QString canvasDisabledImagePath();
-    static void setCanvasDisabledImagePath(const QString& path);
+    // ---- Process-wide settings (CanvasSettings), read once by initialize() and written live by
+    // the preferences
+    static void readSettings(const UserDefaults& defaults) { CanvasSettings::readSettings(defaults); }
+    static float canvasDefaultFPS() { return CanvasSettings::canvasDefaultFPS(); }
+    static bool setCanvasDefaultFPS(double fps) { return CanvasSettings::setCanvasDefaultFPS(fps); }
+    static QSizeF canvasDefaultSize() { return CanvasSettings::canvasDefaultSize(); }
+    static void setCanvasDefaultSize(const QSizeF& size) { CanvasSettings::setCanvasDefaultSize(size); }
+    static bool displayDrivenRendererFlag() { return CanvasSettings::displayDrivenRendererFlag(); }
+    static void setDisplayDrivenRendererFlag(bool on) { CanvasSettings::setDisplayDrivenRendererFlag(on); }
+    static bool applyFXToDuplicateFramesFlag() { return CanvasSettings::applyFXToDuplicateFramesFlag(); }
+    static void setApplyFXToDuplicateFramesFlag(bool on) { CanvasSettings::setApplyFXToDuplicateFramesFlag(on); }
+    static bool skipCanvasRenderFlag() { return CanvasSettings::skipCanvasRenderFlag(); }
+    static void setSkipCanvasRenderFlag(bool on) { CanvasSettings::setSkipCanvasRenderFlag(on); }
+    static double max2DTextureSize() { return CanvasSettings::max2DTextureSize(); }
+    static void setMax2DTextureSize(double size) { CanvasSettings::setMax2DTextureSize(size); }
+    static QString canvasDisabledImagePath() { return CanvasSettings::canvasDisabledImagePath(); }
+    static void setCanvasDisabledImagePath(const QString& path) { CanvasSettings::setCanvasDisabledImagePath(path); }
 
     // ---- The shared render context, as the main canvas holds it (null without a main canvas or
     // without a GPU; CanvasRenderContext answers it for other canvases)

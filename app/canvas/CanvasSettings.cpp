@@ -1,6 +1,4 @@
-// The process-wide canvas settings: read once from the user defaults at set-up, written live by
-// the preferences. Atomics (the size under its lock), so any thread may read them.
-#include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasSettings.h"
 
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
@@ -45,7 +43,7 @@ double defaultSide(const UserDefaults& d, const char* key, double fallback)
     const QVariant v = d.objectForKey(QString::fromLatin1(key));
     if (!v.isValid())
         return fallback;
-    const double max = Canvas::max2DTextureSize();
+    const double max = CanvasSettings::max2DTextureSize();
     const std::optional<double> n = PLSnapshotValue::number(v);
     if (!n || *n < 1.0) {
         PLLog("\t\terr: \"%s\" holds %s, not a usable size; using %g - %s", key, describe(v).constData(),
@@ -62,7 +60,7 @@ double defaultSide(const UserDefaults& d, const char* key, double fallback)
 }
 } // namespace
 
-void Canvas::readSettings(const UserDefaults& d)
+void CanvasSettings::readSettings(const UserDefaults& d)
 {
     const QVariant fps = d.objectForKey(QStringLiteral("defaultCanvasFPS"));
     if (fps.isValid()) {
@@ -91,12 +89,12 @@ void Canvas::readSettings(const UserDefaults& d)
     gSkipCanvasRender.store(PLSnapshotValue::number(skip) == 1.0);
 }
 
-float Canvas::canvasDefaultFPS()
+float CanvasSettings::canvasDefaultFPS()
 {
     return gCanvasDefaultFPS.load();
 }
 
-bool Canvas::setCanvasDefaultFPS(double fps)
+bool CanvasSettings::setCanvasDefaultFPS(double fps)
 {
     const float f = float(fps);
     if (!std::isfinite(f) || !(f > 0.0f))
@@ -105,13 +103,13 @@ bool Canvas::setCanvasDefaultFPS(double fps)
     return true;
 }
 
-QSizeF Canvas::canvasDefaultSize()
+QSizeF CanvasSettings::canvasDefaultSize()
 {
     std::lock_guard g(gDefaultSizeLock);
     return gCanvasDefaultSize;
 }
 
-void Canvas::setCanvasDefaultSize(const QSizeF& size)
+void CanvasSettings::setCanvasDefaultSize(const QSizeF& size)
 {
     const double max = max2DTextureSize();
     std::lock_guard g(gDefaultSizeLock);
@@ -120,25 +118,25 @@ void Canvas::setCanvasDefaultSize(const QSizeF& size)
     gCanvasDefaultSize = QSizeF(w, h);
 }
 
-bool Canvas::displayDrivenRendererFlag() { return gDisplayDrivenRenderer.load(); }
-void Canvas::setDisplayDrivenRendererFlag(bool on) { gDisplayDrivenRenderer.store(on); }
-bool Canvas::applyFXToDuplicateFramesFlag() { return gApplyFXToDuplicateFrames.load(); }
-void Canvas::setApplyFXToDuplicateFramesFlag(bool on) { gApplyFXToDuplicateFrames.store(on); }
-bool Canvas::skipCanvasRenderFlag() { return gSkipCanvasRender.load(); }
-void Canvas::setSkipCanvasRenderFlag(bool on) { gSkipCanvasRender.store(on); }
+bool CanvasSettings::displayDrivenRendererFlag() { return gDisplayDrivenRenderer.load(); }
+void CanvasSettings::setDisplayDrivenRendererFlag(bool on) { gDisplayDrivenRenderer.store(on); }
+bool CanvasSettings::applyFXToDuplicateFramesFlag() { return gApplyFXToDuplicateFrames.load(); }
+void CanvasSettings::setApplyFXToDuplicateFramesFlag(bool on) { gApplyFXToDuplicateFrames.store(on); }
+bool CanvasSettings::skipCanvasRenderFlag() { return gSkipCanvasRender.load(); }
+void CanvasSettings::setSkipCanvasRenderFlag(bool on) { gSkipCanvasRender.store(on); }
 
-double Canvas::max2DTextureSize()
+double CanvasSettings::max2DTextureSize()
 {
     return gMax2DTextureSize.load();
 }
 
-void Canvas::setMax2DTextureSize(double size)
+void CanvasSettings::setMax2DTextureSize(double size)
 {
     if (std::isfinite(size) && size >= 1.0)
         gMax2DTextureSize.store(std::trunc(size));
 }
 
-QString Canvas::canvasDisabledImagePath()
+QString CanvasSettings::canvasDisabledImagePath()
 {
     {
         std::lock_guard g(gDisabledImagePathLock);
@@ -148,7 +146,7 @@ QString Canvas::canvasDisabledImagePath()
     return PLResourcesFolder() + QStringLiteral("/CanvasRenderingDisabled.jpg");
 }
 
-void Canvas::setCanvasDisabledImagePath(const QString& path)
+void CanvasSettings::setCanvasDisabledImagePath(const QString& path)
 {
     std::lock_guard g(gDisabledImagePathLock);
     gDisabledImagePath = path;

@@ -2,14 +2,14 @@
 // description and keywords. What it reads is only ever the three documented entries of the
 // types documented, and the description built from them names each of them.
 #include "bench/fuzz/FuzzSupport.h"
-#include "media/library/PLISFGeneratorFile.h"
+#include "media/library/PLISFGeneratorFileHeader.h"
 
 #include <QStringList>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::quietLogs();
-    const QVariantMap m = PLISFGeneratorFile::metadataForISFText(fuzz::bytes(data, size));
+    const QVariantMap m = PLISFGeneratorFileHeader::metadataForISFText(fuzz::bytes(data, size));
     if (m.isEmpty())
         return 0;
     fuzz::check(m.value(QStringLiteral("CATEGORIES")).typeId() == QMetaType::QStringList);
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::check(it.key() == QStringLiteral("DESCRIPTION") || it.key() == QStringLiteral("CREDIT"));
         fuzz::check(it.value().typeId() == QMetaType::QString);
     }
-    const QString text = PLISFGeneratorFile::extendedDescriptionForISFMetadata(m);
+    const QString text = PLISFGeneratorFileHeader::extendedDescriptionForISFMetadata(m);
     for (const QString& c : m.value(QStringLiteral("CATEGORIES")).toStringList())
         fuzz::check(text.contains(c));
     return 0;

@@ -5,7 +5,7 @@
 // range: rates among 24, 25 and 30, a decoded fraction within 0 … 1, frames inside the audio.
 #include "bench/fuzz/FuzzByteReader.h"
 #include "plugins/timecode/models/PLLTCChannelDecoder.h"
-#include "plugins/timecode/models/PLLTCFileAnalyzer.h"
+#include "plugins/timecode/models/PLLTCFileAnalyzerChecks.h"
 #include "plugins/timecode/models/PLLTCFrames.h"
 
 #include <QString>
@@ -72,10 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PLLTCFileReport report;
     report.sampleRate = rate;
     report.fileLengthSamples = std::max<int64_t>(pos, 1);
-    analyzer._inferRateForFrames(records, report);
+    const PLLTCFileAnalyzerChecks checks(analyzer);
+    checks.inferRateForFrames(records, report);
     CHECK(report.nominalFPS == 24 || report.nominalFPS == 25 || report.nominalFPS == 30);
     CHECK(std::isfinite(report.fps) && report.fps > 0 && std::isfinite(report.measuredFPS));
-    analyzer._verifyFrames(records, report);
+    checks.verifyFrames(records, report);
     CHECK(report.decodedFraction >= 0 && report.decodedFraction <= 1);
     CHECK(report.failureCount() + report.warningCount() == report.issues.size());
     CHECK(!report.summaryLine().isEmpty());

@@ -3,6 +3,7 @@
 // small item, and its format text must parse back to a predicate of the same format text.
 #include "bench/fuzz/FuzzSupport.h"
 #include "platform/metadata/PLPredicateParser.h"
+#include "platform/metadata/PLPredicateSynopsis.h"
 
 #include <QDateTime>
 
@@ -63,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::check(!error.isEmpty());   // every refusal says where
         exercise(p);
     }
-    (void)PLPredicate::synopsisSearchStringForString(text);
-    exercise(PLPredicate::synopsisSearchPredicateForString(text));
-    exercise(PLPredicate::synopsisFilterPredicateForString(text));
+    (void)PLPredicateSynopsis::searchStringForString(text);
+    exercise(PLPredicateSynopsis::searchPredicateForString(text));
+    exercise(PLPredicateSynopsis::filterPredicateForString(text));
     return 0;
 }

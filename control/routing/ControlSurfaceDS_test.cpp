@@ -1,10 +1,13 @@
 #include "control/routing/ControlSurfaceDS.h"
 
+#include "control/routing/NumFXChainManager.h"
 #include "control/routing/RoutingSeams.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
+#include <optional>
 
 namespace {
 
@@ -18,12 +21,20 @@ TEST(ControlSurfaceDSTest, SetUpAnswersTheValueEffectPassWithOneQueue)
     EXPECT_EQ(q, ControlSurfaceDS::queue());
     EXPECT_EQ(q->label(), "ControlSurfaceDS");
 
-    // The publish pass as the value-effect pass queues it: surfaces first, then the clients.
+    // A value-effect pass publishes on that queue: surfaces first, then the clients, whatever
+    // order they registered in.
     QStringList order;
+    std::optional<bool> onQueue;
     RoutingSeams::publishCallback.set(QStringLiteral("OSCQueryClient"), [&] { order << "clients"; });
-    RoutingSeams::publishCallback.set(QStringLiteral("ControlSurface"), [&] { order << "surfaces"; });
-    q->sync([] { RoutingSeams::publishCallback.runEach({QStringLiteral("ControlSurface"), QStringLiteral("OSCQueryClient")}); });
+    RoutingSeams::publishCallback.set(QStringLiteral("ControlSurface"), [&, q] {
+        order << "surfaces";
+        onQueue = q->isCurrent();
+    });
+    NumFXChainManager::initialize();
+    NumFXChainManager::evalMainManager();
+    q->sync([] {});
     EXPECT_EQ(order, QStringList({"surfaces", "clients"}));
+    EXPECT_EQ(onQueue, std::optional<bool>(true)) << "the publish pass runs on the surfaces' queue";
     RoutingSeams::publishCallback.set(QStringLiteral("ControlSurface"), {});
     RoutingSeams::publishCallback.set(QStringLiteral("OSCQueryClient"), {});
     RoutingSeams::controlSurfaceDSQueue.reset();

@@ -209,7 +209,7 @@ bool PLTapSend::initCleanup(bool checkName)
             }
         }
         list.addObject(shared_from_this());
-        sortListLocked(keep);
+        PLTapSendList::sortLocked(keep);
         initialized_ = true;
     }
     postListChanged();
@@ -448,7 +448,7 @@ void PLTapSend::setName(const QString& newName)
             std::lock_guard<std::mutex> n(nameLock_);
             name_ = newName;
         }
-        sortListLocked(keep);
+        PLTapSendList::sortLocked(keep);
     }
     for (const auto& r : receivers_.lockCreateArrayCopyFromObjects())
         r->tapRenamed();
@@ -464,6 +464,12 @@ void PLTapSend::setName(const QString& newName)
 QString PLTapSend::subgroupTitleLocked() const
 {
     return subgroupTitleSet_ ? subgroupTitle_ : DefaultSubgroupTitleForTapType(type_);
+}
+
+PLTapSend::OrderFields PLTapSend::orderFields() const
+{
+    std::lock_guard<std::mutex> g(nameLock_);
+    return {subgroupPriority_, subgroupTitleLocked(), name_};
 }
 
 QString PLTapSend::subgroupTitle() const
@@ -580,7 +586,7 @@ void PLTapSend::_resortAndPostListChanged()
     {
         KeepAlive keep;
         auto g = tapList().writeGuard();
-        sortListLocked(keep);
+        PLTapSendList::sortLocked(keep);
     }
     if (notificationsSuppressed.load())
         return;

@@ -24,6 +24,7 @@
 // receivers and posts; afterwards frames are nothing, setBuffer does nothing and the name is free.
 // A tap released without it runs it from its destructor.
 #include "control/routing/PLTapMenuEntry.h"
+#include "control/routing/PLTapSendList.h"
 #include "control/routing/PLTapType.h"
 #include "platform/basics/MutNRLockArray.h"
 #include "platform/basics/PLPublished.h"
@@ -124,7 +125,7 @@ public:
     QString toolTipString() const;
     void setToolTipString(const QString& string);
     // -1 when this tap sorts first, 1 when the other does (or there is none), 0 when equal.
-    int tapTypeCompare(const PLTapSend* other) const;
+    int tapTypeCompare(const PLTapSend* other) const { return PLTapSendList::compare(*this, other); }
 
     // ---- Producers (zeroing weak; null when not set or gone)
     std::shared_ptr<MirxObject> layerPtr() const;
@@ -155,37 +156,39 @@ public:
     std::shared_ptr<PLTapSendDelegate> delegate() const;
     void setDelegate(const std::shared_ptr<PLTapSendDelegate>& delegate);
 
-    // ---- The class-wide list
-    static MutNRLockArray<PLTapSend>& tapList();
-    // Re-sorts the list, then posts the list-changed notification (no object) unless suppressed.
-    static void sortTaps();
-    static std::shared_ptr<PLTapSend> findTapNamed(const QString& name);
-    // Names of the live named taps whose type shares a bit with the mask, in list order.
-    static QStringList tapNamesMatchingType(qint64 mask);
-    // The string when no live tap has it, else "string 2", "string 3", ... the first free one.
-    static QString uniqueTapNameBasedOnString(const QString& string);
-    // The menu entries of the matching named taps in list order; nothing when the list is empty.
-    static std::optional<PLTapMenuEntries> menuEntriesOfAllTaps();
-    static std::optional<PLTapMenuEntries> menuEntriesOfTapsMatchingMask(qint64 mask);
+    // ---- The class-wide list (PLTapSendList)
+    static MutNRLockArray<PLTapSend>& tapList() { return PLTapSendList::taps(); }
+    static void sortTaps() { PLTapSendList::sort(); }
+    static std::shared_ptr<PLTapSend> findTapNamed(const QString& name) { return PLTapSendList::findNamed(name); }
+    static QStringList tapNamesMatchingType(qint64 mask) { return PLTapSendList::namesMatchingType(mask); }
+    static QString uniqueTapNameBasedOnString(const QString& string) { return PLTapSendList::uniqueNameBasedOnString(string); }
+    static std::optional<PLTapMenuEntries> menuEntriesOfAllTaps()
+    {
+        return PLTapSendList::menuEntriesOfTapsMatchingMask(PLTapType::AllTypes);
+    }
+    static std::optional<PLTapMenuEntries> menuEntriesOfTapsMatchingMask(qint64 mask)
+    {
+        return PLTapSendList::menuEntriesOfTapsMatchingMask(mask);
+    }
+    // What the list orders taps of one type by, read together under the tap's name lock.
+    struct OrderFields {
+        qint64 priority = 0;
+        QString group;
+        QString name;
+    };
+    OrderFields orderFields() const;
     // While set, no list-changed or menu-info notification is posted.
     static void setTapSendNotificationsSuppressed(bool flag);
     static bool tapSendNotificationsSuppressed();
 
 private:
-    struct SortKey;
-    // Declared before the list's write guard, so that taps (and layers) referenced while sorting
-    // are released after the unlock: a tap whose last owner lets go meanwhile then tears itself
-    // down outside the lock it needs.
-    using KeepAlive = QList<std::shared_ptr<MirxObject>>;
+    using KeepAlive = PLTapSendList::KeepAlive;
     static std::shared_ptr<PLTapSend> makeTap(const QString& name, qint64 type, bool checkName,
                                               const std::function<void(PLTapSend&)>& setUp);
     static std::shared_ptr<PLTapSend> makeProducerTap(const QString& name, qint64 type,
                                                       std::weak_ptr<MirxObject> PLTapSend::*holder,
                                                       const std::shared_ptr<MirxObject>& producer);
     bool initCleanup(bool checkName);
-    SortKey sortKey(KeepAlive& keep) const;
-    static int compareKeys(const SortKey& a, const SortKey& b);
-    static void sortListLocked(KeepAlive& keep);   // under the list's write lock
     void _resortAndPostListChanged();
     void menuInfoChanged();
     void postListChanged();

@@ -1,4 +1,5 @@
-// The class-wide tap list: its order and the look-ups by name, type, producer and layer.
+#include "control/routing/PLTapSendList.h"
+
 #include "control/routing/PLTapSend.h"
 
 #include "control/routing/PLTapLayerProducer.h"
@@ -8,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-struct PLTapSend::SortKey {
+struct PLTapSendList::SortKey {
     bool live = false;
     qint64 type = 0;
     bool hasLayer = false;
@@ -20,7 +21,7 @@ struct PLTapSend::SortKey {
 
 // ---- Class-wide state
 
-MutNRLockArray<PLTapSend>& PLTapSend::tapList()
+MutNRLockArray<PLTapSend>& PLTapSendList::taps()
 {
     // Never destroyed: taps released during exit still find it.
     static auto* list = [] {
@@ -33,19 +34,17 @@ MutNRLockArray<PLTapSend>& PLTapSend::tapList()
 
 // ---- Order
 
-PLTapSend::SortKey PLTapSend::sortKey(KeepAlive& keep) const
+PLTapSendList::SortKey PLTapSendList::sortKey(const PLTapSend& tap, KeepAlive& keep)
 {
     SortKey k;
     k.live = true;
-    k.type = type_;
-    {
-        std::lock_guard<std::mutex> g(nameLock_);
-        k.priority = subgroupPriority_;
-        k.group = subgroupTitleLocked();
-        k.name = name_;
-    }
-    if (TapTypeIsLayerType(type_)) {
-        if (std::shared_ptr<MirxObject> layer = layerPtr()) {
+    k.type = tap.type();
+    const PLTapSend::OrderFields fields = tap.orderFields();
+    k.priority = fields.priority;
+    k.group = fields.group;
+    k.name = fields.name;
+    if (TapTypeIsLayerType(k.type)) {
+        if (std::shared_ptr<MirxObject> layer = tap.layerPtr()) {
             if (const auto* p = dynamic_cast<const PLTapLayerProducer*>(layer.get())) {
                 k.hasLayer = true;
                 k.layerIndex = p->layerIndex();
@@ -56,7 +55,7 @@ PLTapSend::SortKey PLTapSend::sortKey(KeepAlive& keep) const
     return k;
 }
 
-int PLTapSend::compareKeys(const SortKey& a, const SortKey& b)
+int PLTapSendList::compareKeys(const SortKey& a, const SortKey& b)
 {
     if (TapTypeIsLayerType(a.type) && TapTypeIsLayerType(b.type)) {
         if (a.type == PLTapType::MainOutput)
@@ -75,16 +74,16 @@ int PLTapSend::compareKeys(const SortKey& a, const SortKey& b)
     return CompareTapOrder(a.priority, a.group, a.name, b.priority, b.group, b.name);
 }
 
-void PLTapSend::sortListLocked(KeepAlive& keep)
+void PLTapSendList::sortLocked(KeepAlive& keep)
 {
     // Keys are read once per tap, so the order used while sorting cannot change under the sort.
-    QList<ObjectHolder<PLTapSend>>& array = tapList().array();
+    QList<ObjectHolder<PLTapSend>>& array = taps().array();
     std::vector<std::pair<ObjectHolder<PLTapSend>, SortKey>> items;
     items.reserve(size_t(array.size()));
     for (const auto& h : array) {
         SortKey k;
         if (std::shared_ptr<PLTapSend> t = h.object()) {
-            k = t->sortKey(keep);
+            k = sortKey(*t, keep);
             keep.append(std::move(t));
         }
         items.emplace_back(h, std::move(k));
@@ -101,43 +100,43 @@ void PLTapSend::sortListLocked(KeepAlive& keep)
         array.append(std::move(item.first));
 }
 
-int PLTapSend::tapTypeCompare(const PLTapSend* other) const
+int PLTapSendList::compare(const PLTapSend& tap, const PLTapSend* other)
 {
     if (!other)
         return 1;
     KeepAlive keep;
-    const SortKey a = sortKey(keep);
-    const SortKey b = other->sortKey(keep);
+    const SortKey a = sortKey(tap, keep);
+    const SortKey b = sortKey(*other, keep);
     return compareKeys(a, b);
 }
 
-void PLTapSend::sortTaps()
+void PLTapSendList::sort()
 {
     {
         KeepAlive keep;
-        auto g = tapList().writeGuard();
-        sortListLocked(keep);
+        auto g = taps().writeGuard();
+        sortLocked(keep);
     }
-    if (!tapSendNotificationsSuppressed())
+    if (!PLTapSend::tapSendNotificationsSuppressed())
         NotificationCenter::defaultCenter().post(PLTapSendArrayChangedNotification, nullptr);
 }
 
 // ---- Look-ups
 
-std::shared_ptr<PLTapSend> PLTapSend::findTapNamed(const QString& name)
+std::shared_ptr<PLTapSend> PLTapSendList::findNamed(const QString& name)
 {
     if (name.isNull())
         return nullptr;
-    for (const auto& t : tapList().lockCreateArrayCopyFromObjects())
+    for (const auto& t : taps().lockCreateArrayCopyFromObjects())
         if (!t->deleted() && t->name() == name)
             return t;
     return nullptr;
 }
 
-QStringList PLTapSend::tapNamesMatchingType(qint64 mask)
+QStringList PLTapSendList::namesMatchingType(qint64 mask)
 {
     QStringList names;
-    for (const auto& t : tapList().lockCreateArrayCopyFromObjects()) {
+    for (const auto& t : taps().lockCreateArrayCopyFromObjects()) {
         if (t->deleted() || !(t->type() & mask))
             continue;
         const QString n = t->name();
@@ -147,12 +146,12 @@ QStringList PLTapSend::tapNamesMatchingType(qint64 mask)
     return names;
 }
 
-QString PLTapSend::uniqueTapNameBasedOnString(const QString& string)
+QString PLTapSendList::uniqueNameBasedOnString(const QString& string)
 {
     if (string.isNull())
         return QString();
     QSet<QString> taken;
-    for (const auto& t : tapList().lockCreateArrayCopyFromObjects())
+    for (const auto& t : taps().lockCreateArrayCopyFromObjects())
         if (!t->deleted())
             taken.insert(t->name());
     if (!taken.contains(string))
@@ -164,14 +163,9 @@ QString PLTapSend::uniqueTapNameBasedOnString(const QString& string)
     }
 }
 
-std::optional<PLTapMenuEntries> PLTapSend::menuEntriesOfAllTaps()
+std::optional<PLTapMenuEntries> PLTapSendList::menuEntriesOfTapsMatchingMask(qint64 mask)
 {
-    return menuEntriesOfTapsMatchingMask(PLTapType::AllTypes);
-}
-
-std::optional<PLTapMenuEntries> PLTapSend::menuEntriesOfTapsMatchingMask(qint64 mask)
-{
-    QList<std::shared_ptr<PLTapSend>> taps = tapList().lockCreateArrayCopyFromObjects();
+    QList<std::shared_ptr<PLTapSend>> taps = PLTapSendList::taps().lockCreateArrayCopyFromObjects();
     taps.removeIf([](const std::shared_ptr<PLTapSend>& t) { return t->deleted(); });
     if (taps.isEmpty())
         return std::nullopt;

@@ -6,6 +6,7 @@
 // the thumbnail cache. Playing it on a layer is the generator host's.
 // Threads as PLFile; the load runs on a loading thread and makes its own GL context current there.
 #include "media/library/PLFile.h"
+#include "media/library/PLISFGeneratorFileHeader.h"
 
 #include <QVariantMap>
 
@@ -26,9 +27,12 @@ public:
     // (strings, when the header has them as strings); empty when there is no readable header.
     static QVariantMap metadataForISFAtPath(const QString& path);
     // The same of a shader's text.
-    static QVariantMap metadataForISFText(const QByteArray& text);
+    static QVariantMap metadataForISFText(const QByteArray& text) { return PLISFGeneratorFileHeader::metadataForISFText(text); }
     // The description, credit and category lines of the metadata; empty for none.
-    static QString extendedDescriptionForISFMetadata(const QVariantMap& metadata);
+    static QString extendedDescriptionForISFMetadata(const QVariantMap& metadata)
+    {
+        return PLISFGeneratorFileHeader::extendedDescriptionForISFMetadata(metadata);
+    }
 
     PLISFGeneratorFile();
 

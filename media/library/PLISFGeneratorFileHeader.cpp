@@ -1,6 +1,4 @@
-// The header of an ISF shader as the library reads it for a node's description and keywords.
-// Pure functions of the text, apart from the file node so that they build on their own.
-#include "media/library/PLISFGeneratorFile.h"
+#include "media/library/PLISFGeneratorFileHeader.h"
 
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
@@ -9,7 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-QVariantMap PLISFGeneratorFile::metadataForISFText(const QByteArray& text8)
+QVariantMap PLISFGeneratorFileHeader::metadataForISFText(const QByteArray& text8)
 {
     const QString text = QString::fromUtf8(text8);
     const qsizetype open = text.indexOf(QLatin1String("/*"));
@@ -45,7 +43,7 @@ QVariantMap PLISFGeneratorFile::metadataForISFText(const QByteArray& text8)
     return metadata;
 }
 
-QString PLISFGeneratorFile::extendedDescriptionForISFMetadata(const QVariantMap& metadata)
+QString PLISFGeneratorFileHeader::extendedDescriptionForISFMetadata(const QVariantMap& metadata)
 {
     QString text;
     const QString description = metadata.value(QStringLiteral("DESCRIPTION")).toString();

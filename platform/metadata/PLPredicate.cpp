@@ -1,5 +1,7 @@
 #include "platform/metadata/PLPredicate.h"
 
+#include "platform/metadata/PLPredicateParser.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -583,4 +585,9 @@ PLPredicatePtr PLPredicate::transformed(const PLPredicatePtr& predicate,
     }
     }
     return nullptr;
+}
+
+PLPredicatePtr PLPredicate::predicateWithFormat(const QString& format, const QVariantList& arguments)
+{
+    return PLPredicateParser::parse(format, PLPredicateParser::Grammar::Predicate, arguments);
 }

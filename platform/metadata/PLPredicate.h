@@ -59,12 +59,6 @@ public:
     // lines that are not predicates are common; callers say what they were parsing).
     static PLPredicatePtr predicateWithFormat(const QString& format, const QVariantList& arguments = {});
 
-    // The query-language additions for descriptor words that a performer types (pure functions;
-    // null or nil for a null line or an expression that ends in an operator).
-    static QString synopsisSearchStringForString(const QString& line);
-    static PLPredicatePtr synopsisSearchPredicateForString(const QString& line);
-    static PLPredicatePtr synopsisFilterPredicateForString(const QString& line);
-
     Kind kind() const { return kind_; }
     QString keyPath() const { return keyPath_; }
     Operator op() const { return op_; }

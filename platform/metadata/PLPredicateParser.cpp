@@ -560,8 +560,3 @@ PLPredicatePtr PLPredicateParser::parse(const QString& text, Grammar grammar, co
         return nullptr;
     return Parser(std::move(*tokens), grammar, arguments).run(error);
 }
-
-PLPredicatePtr PLPredicate::predicateWithFormat(const QString& format, const QVariantList& arguments)
-{
-    return PLPredicateParser::parse(format, PLPredicateParser::Grammar::Predicate, arguments);
-}

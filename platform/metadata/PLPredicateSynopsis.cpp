@@ -1,6 +1,4 @@
-// The descriptor-search grammar of a search field: a typed line of words and operator words
-// becomes a query string or a predicate over "video_synopsis_descriptors".
-#include "platform/metadata/PLPredicate.h"
+#include "platform/metadata/PLPredicateSynopsis.h"
 
 namespace {
 
@@ -100,7 +98,7 @@ PLPredicatePtr predicateFor(const QString& line, bool anyElement)
 
 } // namespace
 
-QString PLPredicate::synopsisSearchStringForString(const QString& line)
+QString PLPredicateSynopsis::searchStringForString(const QString& line)
 {
     if (line.isNull())
         return {};
@@ -126,12 +124,12 @@ QString PLPredicate::synopsisSearchStringForString(const QString& line)
     return out;
 }
 
-PLPredicatePtr PLPredicate::synopsisSearchPredicateForString(const QString& line)
+PLPredicatePtr PLPredicateSynopsis::searchPredicateForString(const QString& line)
 {
     return predicateFor(line, false);
 }
 
-PLPredicatePtr PLPredicate::synopsisFilterPredicateForString(const QString& line)
+PLPredicatePtr PLPredicateSynopsis::filterPredicateForString(const QString& line)
 {
     return predicateFor(line, true);
 }

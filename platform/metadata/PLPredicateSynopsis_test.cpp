@@ -1,4 +1,4 @@
-#include "platform/metadata/PLPredicate.h"
+#include "platform/metadata/PLPredicateSynopsis.h"
 
 #include <gtest/gtest.h>
 
@@ -38,13 +38,13 @@ TEST(PLPredicateSynopsis, SearchStrings)
     };
     for (const auto& [line, expected] : cases) {
         SCOPED_TRACE(qPrintable(line));
-        EXPECT_EQ(PLPredicate::synopsisSearchStringForString(line), expected);
+        EXPECT_EQ(PLPredicateSynopsis::searchStringForString(line), expected);
     }
     for (const char* line : {"red AND", "red NOT", "red &&", "OR"}) {
         SCOPED_TRACE(line);
-        EXPECT_TRUE(PLPredicate::synopsisSearchStringForString(op(line)).isNull());
+        EXPECT_TRUE(PLPredicateSynopsis::searchStringForString(op(line)).isNull());
     }
-    EXPECT_TRUE(PLPredicate::synopsisSearchStringForString(QString()).isNull());
+    EXPECT_TRUE(PLPredicateSynopsis::searchStringForString(QString()).isNull());
 }
 
 struct PredicateCase {
@@ -74,8 +74,8 @@ TEST(PLPredicateSynopsis, SearchAndFilterPredicates)
     };
     for (const PredicateCase& c : cases) {
         SCOPED_TRACE(c.line);
-        const PLPredicatePtr search = PLPredicate::synopsisSearchPredicateForString(op(c.line));
-        const PLPredicatePtr filter = PLPredicate::synopsisFilterPredicateForString(op(c.line));
+        const PLPredicatePtr search = PLPredicateSynopsis::searchPredicateForString(op(c.line));
+        const PLPredicatePtr filter = PLPredicateSynopsis::filterPredicateForString(op(c.line));
         if (!c.format) {
             EXPECT_FALSE(search);
             EXPECT_FALSE(filter);
@@ -88,26 +88,26 @@ TEST(PLPredicateSynopsis, SearchAndFilterPredicates)
         any.replace("video_synopsis_descriptors", "ANY video_synopsis_descriptors");
         EXPECT_EQ(filter->predicateFormat(), any);
     }
-    EXPECT_FALSE(PLPredicate::synopsisSearchPredicateForString(QString()));
+    EXPECT_FALSE(PLPredicateSynopsis::searchPredicateForString(QString()));
 }
 
 TEST(PLPredicateSynopsis, TypedCharactersMatchLiterallyAndKeepTheStructure)
 {
     const QVariantMap quoted{{"video_synopsis_descriptors", QString("say \"hi\" 100%")}};
-    const PLPredicatePtr p = PLPredicate::synopsisSearchPredicateForString("\"hi\" AND 100%");
+    const PLPredicatePtr p = PLPredicateSynopsis::searchPredicateForString("\"hi\" AND 100%");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->kind(), PLPredicate::Kind::And);
     EXPECT_TRUE(p->evaluateWithObject(quoted));
-    const PLPredicatePtr slash = PLPredicate::synopsisSearchPredicateForString("a\\");
+    const PLPredicatePtr slash = PLPredicateSynopsis::searchPredicateForString("a\\");
     ASSERT_TRUE(slash);
     EXPECT_TRUE(slash->evaluateWithObject(QVariantMap{{"video_synopsis_descriptors", QString("xa\\y")}}));
 
     // The filter form finds a descriptor anywhere in the list, ignoring case.
     const QVariantMap car{{"video_synopsis_descriptors", QStringList{"Blue Sky", "Red Car"}}};
-    EXPECT_TRUE(PLPredicate::synopsisFilterPredicateForString("car")->evaluateWithObject(car));
-    EXPECT_FALSE(PLPredicate::synopsisFilterPredicateForString("boat")->evaluateWithObject(car));
-    EXPECT_TRUE(PLPredicate::synopsisFilterPredicateForString("sky OR boat")->evaluateWithObject(car));
-    EXPECT_FALSE(PLPredicate::synopsisFilterPredicateForString("sky NOT car")->evaluateWithObject(car));
+    EXPECT_TRUE(PLPredicateSynopsis::filterPredicateForString("car")->evaluateWithObject(car));
+    EXPECT_FALSE(PLPredicateSynopsis::filterPredicateForString("boat")->evaluateWithObject(car));
+    EXPECT_TRUE(PLPredicateSynopsis::filterPredicateForString("sky OR boat")->evaluateWithObject(car));
+    EXPECT_FALSE(PLPredicateSynopsis::filterPredicateForString("sky NOT car")->evaluateWithObject(car));
 }
 
 } // namespace

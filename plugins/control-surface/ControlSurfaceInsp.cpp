@@ -1,5 +1,9 @@
 #include "plugins/control-surface/ControlSurfaceInsp.h"
 
+#include "plugins/control-surface/ControlSurfaceInspModel.h"
+#include "plugins/control-surface/ControlSurfaceInspTable.h"
+#include "plugins/control-surface/ControlSurfaceLayoutFile.h"
+
 #include "app/services/ModalVisibility.h"
 #include "control/input/M5OSCNode.h"
 #include "control/input/M5OSCQueryServer.h"
@@ -59,20 +63,6 @@ namespace {
 
 constexpr int kWatchMs = 250;
 
-QString columnKey(Table table, int column)
-{
-    static const char* const items[] = {"key", "index", "type", "sendEnabled"};
-    static const char* const exprs[] = {"key", "sendEnabled"};
-    if (table == Table::Items)
-        return column >= 0 && column < 4 ? QString::fromLatin1(items[column]) : QString();
-    return column >= 0 && column < 2 ? QString::fromLatin1(exprs[column]) : QString();
-}
-
-bool isCheckColumn(Table table, int column)
-{
-    return columnKey(table, column) == QLatin1String("sendEnabled");
-}
-
 QString startURL(const char* fileKey, const char* folderKey)
 {
     const auto& defaults = UserDefaults::standardUserDefaults();
@@ -95,214 +85,7 @@ void remember(const char* folderKey, const QString& folder, const char* fileKey,
     defaults.synchronize();
 }
 
-void alert(const QString& title, const QString& message)
-{
-    if (!PLWillFullscreenHideAModal())
-        PLRunAlertPanel(title, message);
-}
-
 } // namespace
-
-// ---------------------------------------------------------------- the tables' model
-
-class ControlSurfaceInspModel : public QAbstractTableModel {
-public:
-    ControlSurfaceInspModel(ControlSurfaceViewInspector& insp, Table table, QObject* parent)
-        : QAbstractTableModel(parent), insp_(insp), table_(table)
-    {
-    }
-    void reload()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : insp_.rowCount(table_); }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : (table_ == Table::Items ? 4 : 2);
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid())
-            return {};
-        const QString key = columnKey(table_, index.column());
-        const int listIndex = insp_.listIndexAtRow(table_, index.row());
-        std::optional<bool> sending;
-        QString name, type;
-        if (table_ == Table::Items) {
-            const auto item = insp_._itemAtRow(index.row());
-            if (!item)
-                return {};
-            name = item->key();
-            type = ControlSurfaceInspRules::itemTypeString(*item);
-            sending = ControlSurfaceInspRules::sendEnabled(*item);
-        } else {
-            const auto e = insp_._expressionAtRow(index.row());
-            if (!e)
-                return {};
-            name = e->key();
-            sending = e->sendEnabled();
-        }
-        if (key == QLatin1String("sendEnabled")) {
-            if (role == Qt::CheckStateRole && sending)
-                return *sending ? Qt::Checked : Qt::Unchecked;
-            return {};
-        }
-        if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
-            return {};
-        if (key == QLatin1String("index"))
-            return QString::number(listIndex);
-        if (key == QLatin1String("key"))
-            return name;
-        return type;
-    }
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        if (!index.isValid())
-            return false;
-        if (isCheckColumn(table_, index.column()) && role == Qt::CheckStateRole) {
-            insp_.setRowSendEnabled(table_, index.row(), value.toInt() == Qt::Checked);
-            return true;
-        }
-        if (columnKey(table_, index.column()) == QLatin1String("key") && role == Qt::EditRole) {
-            const int row = index.row();
-            const QString typed = value.toString();
-            // The rename rebuilds the tables; the editor closes first.
-            QMetaObject::invokeMethod(this, [this, row, typed] { insp_.renameRow(table_, row, typed); }, Qt::QueuedConnection);
-            return true;
-        }
-        return false;
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        static const char* const items[] = {"Name", "#", "Type", "Send"};
-        static const char* const exprs[] = {"Name", "Publish"};
-        if (table_ == Table::Items)
-            return section >= 0 && section < 4 ? QString::fromLatin1(items[section]) : QVariant();
-        return section >= 0 && section < 2 ? QString::fromLatin1(exprs[section]) : QVariant();
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags f = Qt::ItemIsDropEnabled;
-        if (!index.isValid())
-            return f;
-        f |= Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-        if (columnKey(table_, index.column()) == QLatin1String("key"))
-            f |= Qt::ItemIsEditable;
-        if (isCheckColumn(table_, index.column()))
-            f |= Qt::ItemIsUserCheckable;
-        return f;
-    }
-    QStringList mimeTypes() const override { return {QString::fromLatin1(ControlSurfaceViewInspector::kDragType)}; }
-    QMimeData* mimeData(const QModelIndexList& indexes) const override
-    {
-        if (indexes.isEmpty())
-            return nullptr;
-        int first = indexes.first().row();
-        for (const QModelIndex& i : indexes)
-            first = std::min(first, i.row());
-        auto* data = new QMimeData;
-        data->setData(QString::fromLatin1(ControlSurfaceViewInspector::kDragType),
-                      QJsonDocument(QJsonObject{{QStringLiteral("row"), first}}).toJson(QJsonDocument::Compact));
-        return data;
-    }
-    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
-    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
-
-private:
-    ControlSurfaceViewInspector& insp_;
-    Table table_;
-};
-
-// Drops of our own rows, from this same table only, land above the row under the pointer (below
-// the last past the end); the inspector moves the elements and rebuilds, Qt moves nothing.
-class ControlSurfaceInspTable : public PLNSTableView {
-public:
-    ControlSurfaceInspTable(ControlSurfaceViewInspector& insp, Table table, QWidget* parent)
-        : PLNSTableView(parent), insp_(insp), table_(table)
-    {
-        setSelectionBehavior(QAbstractItemView::SelectRows);
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setDragEnabled(true);
-        setAcceptDrops(true);
-        setDragDropMode(QAbstractItemView::DragDrop);
-        setDropIndicatorShown(true);
-        setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    }
-
-    // A remote value dragged from an OSCQuery browser (item table only, never with our own rows).
-    std::optional<QVariantMap> nodeValue(const QDropEvent* event) const
-    {
-        const QMimeData* data = event ? event->mimeData() : nullptr;
-        const QString type = QString::fromLatin1(SenderDropPayload::kOSCSendDragType);
-        if (table_ != Table::Items || !data || data->hasFormat(QString::fromLatin1(ControlSurfaceViewInspector::kDragType))
-            || !data->hasFormat(type))
-            return std::nullopt;
-        return SenderDropPayload::decode(data->data(type));
-    }
-
-    // The dragged row of a payload of ours; -1 when it holds none.
-    int draggedRow(const QDropEvent* event) const
-    {
-        const QMimeData* data = event ? event->mimeData() : nullptr;
-        const QString type = QString::fromLatin1(ControlSurfaceViewInspector::kDragType);
-        if (!data || event->source() != this || !data->hasFormat(type))
-            return -1;
-        const QJsonValue v = QJsonDocument::fromJson(data->data(type)).object().value(QStringLiteral("row"));
-        const int rows = model() ? model()->rowCount() : 0;
-        return v.isDouble() && v.toDouble() >= 0 && v.toDouble() < rows ? v.toInt() : -1;
-    }
-
-protected:
-    void startDrag(Qt::DropActions actions) override
-    {
-        if (insp_.mayWriteRows(table_))
-            PLNSTableView::startDrag(actions);
-    }
-    void dragEnterEvent(QDragEnterEvent* event) override
-    {
-        if (draggedRow(event) < 0 && !nodeValue(event)) {
-            event->ignore();
-            return;
-        }
-        PLNSTableView::dragEnterEvent(event);
-        event->acceptProposedAction();
-    }
-    void dragMoveEvent(QDragMoveEvent* event) override
-    {
-        PLNSTableView::dragMoveEvent(event);
-        if (draggedRow(event) >= 0 || nodeValue(event))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
-    void dropEvent(QDropEvent* event) override
-    {
-        const int dragged = draggedRow(event);
-        if (dragged < 0) {
-            if (const auto dict = nodeValue(event)) {
-                event->setDropAction(Qt::CopyAction);
-                event->accept();
-                QMetaObject::invokeMethod(this, [this, d = *dict] { insp_.acceptNodeValueDrop(d); }, Qt::QueuedConnection);
-                return;
-            }
-            event->ignore();
-            return;
-        }
-        const QModelIndex at = indexAt(event->position().toPoint());
-        const int target = at.isValid() ? at.row() : (model() ? model()->rowCount() : 0);
-        event->setDropAction(Qt::IgnoreAction);
-        event->accept();
-        QMetaObject::invokeMethod(this, [this, dragged, target] { insp_.acceptDrop(table_, dragged, target); }, Qt::QueuedConnection);
-    }
-
-private:
-    ControlSurfaceViewInspector& insp_;
-    Table table_;
-};
 
 // ---------------------------------------------------------------- class level
 
@@ -386,7 +169,7 @@ void ControlSurfaceViewInspector::awakeFromNib()
             if (!s)
                 return;
             // A click sorts by the column; a second click on it turns the order round.
-            const QString key = columnKey(table, section);
+            const QString key = ControlSurfaceInspModel::columnKey(table, section);
             const bool ascending = s->sortKey_[table] == key ? !s->ascending_[table] : true;
             s->setSort(table, key, ascending);
             if (const auto t = s->tables_[table]) {
@@ -1081,57 +864,18 @@ void ControlSurfaceViewInspector::scrollToAndSelectItemWithKey(const QString& ke
 
 QByteArray ControlSurfaceViewInspector::_buildExportJSONString() const
 {
-    const auto view = controlSurfaceView();
-    return view ? ControlSurfaceInspRules::layoutJSON(view->createLocalPresetSnapshot()) : QByteArray();
+    return ControlSurfaceLayoutFile::jsonOfView(controlSurfaceView());
 }
 
 bool ControlSurfaceViewInspector::_exportJSONToPath(const QString& path)
 {
-    const QByteArray text = _buildExportJSONString();
-    if (text.isEmpty()) {
-        PLLog("\t\terr: couldn't make JSON string, %s", "-[ControlSurfaceViewInspector exportJSONButtonUsed:]");
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        PLLog("\t\terr: couldn't export JSON to file %s", qPrintable(path));
-        alert(QStringLiteral("Export JSON Layout"), QStringLiteral("Could not write the layout to %1: %2").arg(path, file.errorString()));
-        return false;
-    }
-    return true;
+    return ControlSurfaceLayoutFile::write(controlSurfaceView(), path);
 }
 
 bool ControlSurfaceViewInspector::_loadJSONFromPath(const QString& path)
 {
-    static const char* const method = "-[ControlSurfaceViewInspector _loadJSONFromPath:]";
-    if (path.isEmpty())
+    if (!ControlSurfaceLayoutFile::read(controlSurfaceView(), path))
         return false;
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        PLLog("\t\terr: template missing at %s, %s", qPrintable(path), method);
-        alert(QStringLiteral("Import JSON Layout"), QStringLiteral("There is no file at %1.").arg(path));
-        return false;
-    }
-    const auto view = controlSurfaceView();
-    if (!view)
-        return false;
-    QString why;
-    std::optional<QVariantMap> layout;
-    if (info.size() > ControlSurfaceInspRules::kMaxLayoutFileBytes) {
-        why = QStringLiteral("the file is larger than %1 bytes").arg(ControlSurfaceInspRules::kMaxLayoutFileBytes);
-    } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            why = file.errorString();
-        else
-            layout = ControlSurfaceInspRules::layoutFromJSON(file.read(ControlSurfaceInspRules::kMaxLayoutFileBytes + 1), &why);
-    }
-    if (!layout) {
-        PLLog("\t\terr: couldn't parse JSON template at %s, %s", qPrintable(path), method);
-        alert(QStringLiteral("Import JSON Layout"), QStringLiteral("Could not read a layout from %1: %2").arg(path, why));
-        return false;
-    }
-    view->loadLocalPresetSnapshot(*layout);
     refresh();
     return true;
 }

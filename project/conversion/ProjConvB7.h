@@ -5,6 +5,8 @@
 // plugins rebuilt as current snapshots. Missing keys leave their entries out; nothing stops the
 // conversion. Pure functions of their input and the context, except importLayerChains (the
 // video-effect library: main thread).
+#include "project/conversion/ProjConvB7Layers.h"
+#include "project/conversion/ProjConvB7Plugins.h"
 #include "project/conversion/ProjConvContext.h"
 
 #include <QString>
@@ -31,18 +33,28 @@ public:
     // library is saved. False when there was nothing to import.
     static bool importLayerChains(const QVariantList& chains, const ProjConvContext& ctx);
 
-    // ---- layers and effects
-    static QVariantMap _convertB7LayerSnapDict(const QVariantMap& layer, const ProjConvContext& ctx, int depth = 0);
-    static QVariantMap _convertB7VidFXChainSnapshot(const QVariant& effects, const ProjConvContext& ctx);
-    static std::optional<QVariantMap> _convertB7VidFXObjectSnapshot(const QVariantMap& fx, const ProjConvContext& ctx);
-    // The old movie-speed slider value (0 … 1, base-11 curve) on the new base-6 scale.
-    static double convertB7SpeedValue(double v);
-    // A layer's composition-mode name from its "groupRenderingMode", "dFactor" and filter names.
-    static QString layerCompModeName(const QVariantMap& layer, const ProjConvContext& ctx);
-    static QString effectCompModeName(const QVariant& wetDryContext, const ProjConvContext& ctx);
-
-    // ---- plugins
-    static std::optional<QVariantMap> _convertB7PluginSnapDict(const QVariantMap& plugin, const ProjConvContext& ctx);
+    // ---- layers and effects (ProjConvB7Layers) and plugins (ProjConvB7Plugins)
+    static QVariantMap _convertB7LayerSnapDict(const QVariantMap& layer, const ProjConvContext& ctx, int depth = 0)
+    {
+        return ProjConvB7Layers::_convertB7LayerSnapDict(layer, ctx, depth);
+    }
+    static QVariantMap _convertB7VidFXChainSnapshot(const QVariant& effects, const ProjConvContext& ctx)
+    {
+        return ProjConvB7Layers::_convertB7VidFXChainSnapshot(effects, ctx);
+    }
+    static double convertB7SpeedValue(double v) { return ProjConvB7Layers::convertB7SpeedValue(v); }
+    static QString layerCompModeName(const QVariantMap& layer, const ProjConvContext& ctx)
+    {
+        return ProjConvB7Layers::layerCompModeName(layer, ctx);
+    }
+    static QString effectCompModeName(const QVariant& wetDryContext, const ProjConvContext& ctx)
+    {
+        return ProjConvB7Layers::effectCompModeName(wetDryContext, ctx);
+    }
+    static std::optional<QVariantMap> _convertB7PluginSnapDict(const QVariantMap& plugin, const ProjConvContext& ctx)
+    {
+        return ProjConvB7Plugins::_convertB7PluginSnapDict(plugin, ctx);
+    }
 
     ProjConvB7() = delete;
 };

@@ -1,5 +1,4 @@
-// The beta-7 layers, their controllers and effect chains.
-#include "project/conversion/ProjConvB7.h"
+#include "project/conversion/ProjConvB7Layers.h"
 
 #include "project/conversion/ProjConvB7Items.h"
 
@@ -74,7 +73,7 @@ QVariantMap movieControls(const QVariantMap& movie)
     if (auto rate = slider(movie.value(QStringLiteral("speedSlider")))) {
         const QString kVal = QStringLiteral("val");
         if (const auto v = PLSnapshotValue::number(rate->value(kVal)))
-            rate->insert(kVal, ProjConvB7::convertB7SpeedValue(*v));
+            rate->insert(kVal, ProjConvB7Layers::convertB7SpeedValue(*v));
         rate->insert(QStringLiteral("sliderMode"), qint64(1));
         out.insert(QStringLiteral("rateSlider"), *rate);
     }
@@ -111,7 +110,7 @@ QVariantMap compositionController(const QVariantMap& layer, const ProjConvContex
              choice("layerPosMode", {QStringLiteral("Offscreen"), QStringLiteral("Center"), QStringLiteral("Onscreen")}));
     insertIf(out, QStringLiteral("sizeMode"),
              choice("layerSizeMode", {QStringLiteral("Fit"), QStringLiteral("Fill"), QStringLiteral("Stretch"), QStringLiteral("Copy")}));
-    insertIf(out, QStringLiteral("compMode"), popup(ProjConvB7::layerCompModeName(layer, ctx)));
+    insertIf(out, QStringLiteral("compMode"), popup(ProjConvB7Layers::layerCompModeName(layer, ctx)));
     return out;
 }
 
@@ -119,7 +118,7 @@ QVariantMap effectController(const QVariantMap& layer, const ProjConvContext& ct
 {
     QVariantMap out{{QStringLiteral("RestContent"), true}, {QStringLiteral("RestWin"), true}};
     if (layer.contains(QStringLiteral("fxChainSnapshot")))
-        out.insert(QStringLiteral("fxChainSnap"), ProjConvB7::_convertB7VidFXChainSnapshot(layer.value(QStringLiteral("fxChainSnapshot")), ctx));
+        out.insert(QStringLiteral("fxChainSnap"), ProjConvB7Layers::_convertB7VidFXChainSnapshot(layer.value(QStringLiteral("fxChainSnapshot")), ctx));
     if (layer.contains(QStringLiteral("localPresetView"))) {
         QVariantMap lcl = localPreset(layer.value(QStringLiteral("localPresetView")));
         convertStoredPresetSnaps(lcl, [&ctx](QVariantMap& snap) {
@@ -128,7 +127,7 @@ QVariantMap effectController(const QVariantMap& layer, const ProjConvContext& ct
             const QString first = snap.firstKey();
             const QVariant chain = snap.take(first);
             snap.insert(QStringLiteral("fxChain"),
-                        QVariantMap{{QStringLiteral("fxChainSnap"), ProjConvB7::_convertB7VidFXChainSnapshot(chain, ctx)}});
+                        QVariantMap{{QStringLiteral("fxChainSnap"), ProjConvB7Layers::_convertB7VidFXChainSnapshot(chain, ctx)}});
         });
         out.insert(QStringLiteral("lclPrsts"), lcl);
     }
@@ -137,7 +136,7 @@ QVariantMap effectController(const QVariantMap& layer, const ProjConvContext& ct
 
 } // namespace
 
-double ProjConvB7::convertB7SpeedValue(double v)
+double ProjConvB7Layers::convertB7SpeedValue(double v)
 {
     const double r = v < 0.5 ? 1.0 - std::pow(11.0, (0.5 - v) * 2.0) : std::pow(11.0, (v - 0.5) * 2.0) - 1.0;
     const double ln6 = 1.791759469228055;
@@ -148,7 +147,7 @@ double ProjConvB7::convertB7SpeedValue(double v)
     return std::clamp(out, 0.0, 1.0);
 }
 
-QString ProjConvB7::layerCompModeName(const QVariantMap& layer, const ProjConvContext& ctx)
+QString ProjConvB7Layers::layerCompModeName(const QVariantMap& layer, const ProjConvContext& ctx)
 {
     const QVariant mode = layer.value(QStringLiteral("groupRenderingMode"));
     const auto m = PLSnapshotValue::integer(mode);
@@ -159,7 +158,7 @@ QString ProjConvB7::layerCompModeName(const QVariantMap& layer, const ProjConvCo
     return kAdd;
 }
 
-QString ProjConvB7::effectCompModeName(const QVariant& wetDryContext, const ProjConvContext& ctx)
+QString ProjConvB7Layers::effectCompModeName(const QVariant& wetDryContext, const ProjConvContext& ctx)
 {
     if (wetDryContext.typeId() != QMetaType::QVariantMap)
         return kAdd;
@@ -173,7 +172,7 @@ QString ProjConvB7::effectCompModeName(const QVariant& wetDryContext, const Proj
     return kAdd;
 }
 
-QVariantMap ProjConvB7::_convertB7LayerSnapDict(const QVariantMap& layer, const ProjConvContext& ctx, int depth)
+QVariantMap ProjConvB7Layers::_convertB7LayerSnapDict(const QVariantMap& layer, const ProjConvContext& ctx, int depth)
 {
     QVariantMap out;
     if (layer.contains(QStringLiteral("layerName")))
@@ -197,7 +196,7 @@ QVariantMap ProjConvB7::_convertB7LayerSnapDict(const QVariantMap& layer, const 
     return out;
 }
 
-QVariantMap ProjConvB7::_convertB7VidFXChainSnapshot(const QVariant& effects, const ProjConvContext& ctx)
+QVariantMap ProjConvB7Layers::_convertB7VidFXChainSnapshot(const QVariant& effects, const ProjConvContext& ctx)
 {
     QVariantList items;
     for (const QVariant& fx : effects.toList())
@@ -207,7 +206,7 @@ QVariantMap ProjConvB7::_convertB7VidFXChainSnapshot(const QVariant& effects, co
     return {{QStringLiteral("itemArray"), items}};
 }
 
-std::optional<QVariantMap> ProjConvB7::_convertB7VidFXObjectSnapshot(const QVariantMap& fx, const ProjConvContext& ctx)
+std::optional<QVariantMap> ProjConvB7Layers::_convertB7VidFXObjectSnapshot(const QVariantMap& fx, const ProjConvContext& ctx)
 {
     const QVariantMap loader = map(fx, "attributeLoader");
     const bool qc = loader.contains(QStringLiteral("attributeDicts"));

@@ -1,5 +1,4 @@
-// The beta-7 plugin-manager snapshots as current plugin snapshots.
-#include "project/conversion/ProjConvB7.h"
+#include "project/conversion/ProjConvB7Plugins.h"
 
 #include "project/conversion/ProjConvB7Items.h"
 
@@ -365,7 +364,7 @@ void stepSequencer(QVariantMap& out, const QVariantMap& old, const ProjConvConte
 
 } // namespace
 
-std::optional<QVariantMap> ProjConvB7::_convertB7PluginSnapDict(const QVariantMap& plugin, const ProjConvContext& ctx)
+std::optional<QVariantMap> ProjConvB7Plugins::_convertB7PluginSnapDict(const QVariantMap& plugin, const ProjConvContext& ctx)
 {
     const QVariantMap superSnap = map(plugin, "superSnap");
     const QVariant kindValue = superSnap.value(QStringLiteral("name"));

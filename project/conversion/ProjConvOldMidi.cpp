@@ -1,6 +1,4 @@
-// The old MIDI channel addressing: files without "pvn" numbered MIDI channels from 0. Pure
-// rules of the dictionary, apart from the file converter so that they build on their own.
-#include "project/conversion/ProjectConversion.h"
+#include "project/conversion/ProjConvOldMidi.h"
 
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/osc/OSCStringAdditions.h"
@@ -52,7 +50,7 @@ QVariantMap rebuiltCueListPresets(const QVariantMap& dict)
 
 // ---------------------------------------------------------------- old MIDI channel addressing
 
-std::optional<QString> ProjectConversion::convertOldMidiChSrc(const QString& src)
+std::optional<QString> ProjConvOldMidi::convertOldMidiChSrc(const QString& src)
 {
     // Components as paths split them: a leading "/" is component 0.
     QStringList comps;
@@ -83,7 +81,7 @@ std::optional<QString> ProjectConversion::convertOldMidiChSrc(const QString& src
     return sanitized;
 }
 
-std::optional<QVariant> ProjectConversion::convertOldMidiChValue(const QVariant& value, int depth)
+std::optional<QVariant> ProjConvOldMidi::convertOldMidiChValue(const QVariant& value, int depth)
 {
     if (!value.isValid())
         return std::nullopt;
@@ -125,7 +123,7 @@ std::optional<QVariant> ProjectConversion::convertOldMidiChValue(const QVariant&
     }
 }
 
-QVariantMap ProjectConversion::convertOldMidiChDict(const QVariantMap& root)
+QVariantMap ProjConvOldMidi::convertOldMidiChDict(const QVariantMap& root)
 {
     QVariantMap out;
     for (auto it = root.cbegin(); it != root.cend(); ++it)

@@ -13,6 +13,7 @@
 // Threads: main thread (the alerts are modal; the open sequence holds the project lock). The
 // pure dictionary functions may run on any thread.
 #include "platform/foundation/PLError.h"
+#include "project/conversion/ProjConvOldMidi.h"
 
 #include <QString>
 #include <QVariant>
@@ -68,15 +69,13 @@ public:
     // "<folder>/<pattern with the base name>"; empty for an empty path.
     static QString targetPathForConversion(const QString& oldPath, const QString& pattern);
 
-    // ---- old MIDI channel addressing (pure)
-    // Every entry converted by the value rule, "pvn" 1, "prsts"/"vidins"/"projPages" moved to
-    // "_prsts"/"_vidins"/"_projPages".
-    static QVariantMap convertOldMidiChDict(const QVariantMap& root);
-    // The recursive value rule: arrays, dictionaries (cue-list stored presets, "src" renumbered),
-    // keyed archives (unarchived, converted, archived again; other data kept); nullopt drops.
-    static std::optional<QVariant> convertOldMidiChValue(const QVariant& value, int depth = 0);
-    // "/MIDI/ch. 0/ctrl 7" → "/MIDI/ch. 1/ctrl 7"; nullopt when the address is left alone.
-    static std::optional<QString> convertOldMidiChSrc(const QString& src);
+    // ---- old MIDI channel addressing (pure; ProjConvOldMidi)
+    static QVariantMap convertOldMidiChDict(const QVariantMap& root) { return ProjConvOldMidi::convertOldMidiChDict(root); }
+    static std::optional<QVariant> convertOldMidiChValue(const QVariant& value, int depth = 0)
+    {
+        return ProjConvOldMidi::convertOldMidiChValue(value, depth);
+    }
+    static std::optional<QString> convertOldMidiChSrc(const QString& src) { return ProjConvOldMidi::convertOldMidiChSrc(src); }
 
     // Errors of the converters.
     static const QString& errorDomain();   // "ProjectConversion"

@@ -87,6 +87,16 @@ public:
     virtual void rowHeightChanged(int rowHeight) { (void)rowHeight; }
 };
 
+class ProjPresets;
+
+// The one list, made with the application's workspace (ProjPresetsAppWorkspace.cpp), so that a
+// program that never asks for it (the model's tests) links without the application's lists.
+class ProjPresetsMainList {
+public:
+    static std::shared_ptr<ProjPresets> instance();
+    static void _resetForTests();
+};
+
 class ProjPresets : public MirxObject, public std::enable_shared_from_this<ProjPresets>, private PresetTriggerHost {
 public:
     using PresetPtr = std::shared_ptr<PLMasterPreset>;
@@ -99,11 +109,11 @@ public:
 
     // The one list: made (with the application's workspace) on the first call, thread-safely;
     // it answers the presets' seams and the canvas's fade factor from then on.
-    static std::shared_ptr<ProjPresets> mainInstance();
+    static std::shared_ptr<ProjPresets> mainInstance() { return ProjPresetsMainList::instance(); }
     // A list of its own (tests): not the main instance, sets no seam.
     static std::shared_ptr<ProjPresets> create(std::shared_ptr<ProjPresetsWorkspace> workspace,
                                                UserDefaults* defaults = nullptr);
-    static void _resetForTests();
+    static void _resetForTests() { ProjPresetsMainList::_resetForTests(); }
     // Points the presets' seams (trigger, top-level list, outline reload) and the canvas's fade
     // factor at `list`; null clears them. mainInstance does this for the main list.
     static void installSeams(const std::shared_ptr<ProjPresets>& list);

@@ -16,8 +16,6 @@
 #include <cmath>
 #include <mutex>
 
-// The main list lives here, with the workspace it is made with, so that a program that never
-// asks for it (the model's tests) links without the application's lists.
 namespace {
 std::mutex& mainLock()
 {
@@ -33,25 +31,25 @@ std::shared_ptr<ProjPresets>& mainHolder()
 }
 } // namespace
 
-std::shared_ptr<ProjPresets> ProjPresets::mainInstance()
+std::shared_ptr<ProjPresets> ProjPresetsMainList::instance()
 {
     std::lock_guard g(mainLock());
     auto& holder = mainHolder();
     if (!holder) {
-        holder = create(std::make_shared<ProjPresetsAppWorkspace>(), nullptr);
-        installSeams(holder);
+        holder = ProjPresets::create(std::make_shared<ProjPresetsAppWorkspace>(), nullptr);
+        ProjPresets::installSeams(holder);
     }
     return holder;
 }
 
-void ProjPresets::_resetForTests()
+void ProjPresetsMainList::_resetForTests()
 {
     std::shared_ptr<ProjPresets> old;
     {
         std::lock_guard g(mainLock());
         old.swap(mainHolder());
     }
-    installSeams(nullptr);
+    ProjPresets::installSeams(nullptr);
 }
 
 QVariantMap ProjPresetsAppWorkspace::layersSnapshot()

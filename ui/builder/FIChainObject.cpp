@@ -1,5 +1,7 @@
 #include "ui/builder/FIChainObject.h"
 
+#include "ui/builder/FIRowKinds.h"
+
 #include "media/library/FileAttributeDescriptor.h"
 #include "media/library/PLFile.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -347,4 +349,10 @@ void FIChainObject::setUIItemDescription(const QString& description)
     ObjectChainObject::setUIItemDescription(description.isEmpty()
                                                 ? QStringLiteral("File Attrib Inspector '%1'").arg(name())
                                                 : QStringLiteral("%1 -> File Attrib Inspector '%2'").arg(description, name()));
+}
+
+FIChainObject::Ptr FIChainObject::createRowForDescriptor(const std::shared_ptr<FileAttributeDescriptor>& descriptor,
+                                                         const std::shared_ptr<FIFileInspectorProtocol>& inspector)
+{
+    return FIRowKinds::createRowForDescriptor(descriptor, inspector);
 }

@@ -45,52 +45,52 @@ std::shared_ptr<PLUIObject> itemFor(FISharedControlRow::ItemKind kind, const std
 
 // ---- the choice of kind
 
-FIChainObject::Ptr FIChainObject::createRowForDescriptor(const std::shared_ptr<FileAttributeDescriptor>& descriptor,
-                                                         const std::shared_ptr<FIFileInspectorProtocol>& inspector)
+FIChainObject::Ptr FIRowKinds::createRowForDescriptor(const std::shared_ptr<FileAttributeDescriptor>& descriptor,
+                                                      const std::shared_ptr<FIFileInspectorProtocol>& inspector)
 {
     if (!descriptor)
         return nullptr;
-    Ptr row;
+    FIChainObject::Ptr row;
     const QString key = descriptor->attributeKey();
     switch (descriptor->viewType()) {
     case 0:
         if (key == QLatin1String("imgSrcElementGroup") || key == QLatin1String("txtSrcElementGroup")) {
-            row = create<FISrcElementChainObject>();
+            row = ObjectChainObject::create<FISrcElementChainObject>();
         } else if (key == QLatin1String("txtFileElementGroup")) {
-            row = create<FIFileElementChainObject>();
+            row = ObjectChainObject::create<FIFileElementChainObject>();
         } else if (key == QLatin1String("durInBars") || key == QLatin1String("tcStart")) {
-            auto text = create<FITextFieldObject>();
+            auto text = ObjectChainObject::create<FITextFieldObject>();
             text->setNumbersOnly(key == QLatin1String("durInBars"));
             text->setTimecodeEntry(key == QLatin1String("tcStart"));
             row = text;
         } else if (key == QLatin1String("movControls")) {
-            row = create<FISimpleMovieControlsObject>();
+            row = ObjectChainObject::create<FISimpleMovieControlsObject>();
             row->hideEnableButton();
         } else if (key == QLatin1String("chapters")) {
-            row = create<FIMovieChapters>();
+            row = ObjectChainObject::create<FIMovieChapters>();
         } else if (key == QLatin1String("sizeAndPosStyle")) {
-            row = create<FISizePosStyle>();
+            row = ObjectChainObject::create<FISizePosStyle>();
         }
         break;
-    case 1: row = create<FISlider>(); break;
-    case 2: row = create<FIButton>(); break;
-    case 3: row = create<FIPopUpButton>(); break;
-    case 4: row = create<FISizeObject>(); break;
-    case 6: row = create<FITextFieldObject>(); break;
+    case 1: row = ObjectChainObject::create<FISlider>(); break;
+    case 2: row = ObjectChainObject::create<FIButton>(); break;
+    case 3: row = ObjectChainObject::create<FIPopUpButton>(); break;
+    case 4: row = ObjectChainObject::create<FISizeObject>(); break;
+    case 6: row = ObjectChainObject::create<FITextFieldObject>(); break;
     case 7: {
-        auto text = create<FITextFieldObject>();
+        auto text = ObjectChainObject::create<FITextFieldObject>();
         text->setNumbersOnly(true);
         row = text;
         break;
     }
-    case 8: row = create<FITextViewObject>(); break;
-    case 9: row = create<FIUIBuilderObject>(); break;
+    case 8: row = ObjectChainObject::create<FITextViewObject>(); break;
+    case 9: row = ObjectChainObject::create<FIUIBuilderObject>(); break;
     case 10:
-        row = create<FILocalPresetItem>();
+        row = ObjectChainObject::create<FILocalPresetItem>();
         row->hideEnableButton();
         break;
-    case 11: row = create<FIRectangleElement>(); break;
-    case 12: row = create<FIQuadSpriteView>(); break;
+    case 11: row = ObjectChainObject::create<FIRectangleElement>(); break;
+    case 12: row = ObjectChainObject::create<FIQuadSpriteView>(); break;
     default: break;   // 5 and above 12: no row
     }
     if (!row)

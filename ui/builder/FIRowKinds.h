@@ -300,3 +300,11 @@ protected:
 private:
     std::shared_ptr<PLUIObject> timeItem_, pauseItem_, muteItem_;
 };
+
+// The choice of kind: the row a descriptor asks for (FIChainObject::createRowForDescriptor).
+class FIRowKinds {
+public:
+    static FIChainObject::Ptr createRowForDescriptor(const std::shared_ptr<FileAttributeDescriptor>& descriptor,
+                                                     const std::shared_ptr<FIFileInspectorProtocol>& inspector);
+    FIRowKinds() = delete;
+};

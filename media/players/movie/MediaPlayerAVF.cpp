@@ -97,7 +97,7 @@ MediaPlayerAVF::MediaPlayerAVF(Settings settings) : settings_(std::move(settings
 
 void MediaPlayerAVF::generalInit()
 {
-    _registerPoolInstance(sharedAVF());
+    MediaPlayerAVFPools::add(sharedAVF());
     _wireControls();
 }
 
@@ -205,7 +205,7 @@ void MediaPlayerAVF::loadFile(const std::shared_ptr<PLFile>& file, const std::op
             return;
         }
         // b. A holder this player parked for the path.
-        if (auto pooled = _takePooledHolderForPath(path)) {
+        if (auto pooled = pool_.take(path)) {
             pooled->player()->setAudioCacheBudgetBytes(kReusedAudioCacheBytes);
             _installReadyHolder(pooled);
             {
@@ -239,14 +239,14 @@ void MediaPlayerAVF::loadFile(const std::shared_ptr<PLFile>& file, const std::op
             avfFile->trySetPreloadDelegate(nullptr);   // a holder this player cannot play through
         }
         // d. A new holder of this player's own.
-        const auto stat = _poolStatForPath(path);
+        const auto stat = MediaPlayerAVFHolderPool::statForPath(path);
         std::shared_ptr<PLMoviePlayerHolder> fresh;
         {
             RenderExclusion render(*this);
             std::lock_guard audio(audioLock_);
             fresh = settings_.makeHolder();
             fresh->setDelegate(std::weak_ptr<PLMoviePlayerHolderDelegate>(sharedAVF()));
-            _recordStamp(fresh, stat.value_or(QVariantMap()));
+            pool_.recordStamp(fresh, stat.value_or(QVariantMap()));
             _setPlayerHolder(fresh);
         }
         {
@@ -426,7 +426,7 @@ void MediaPlayerAVF::_finishLoadingFile()
             items->time->setMaxRange(duration);
         durationInMeasures_.store(-1.0);
     }
-    if (holder && (holder == movHolder() || _holderIsLayerOwned(holder)))
+    if (holder && (holder == movHolder() || pool_.holderIsLayerOwned(holder)))
         fileLink()->setCleanApertureSettings(holder->cleanApertureSettings());
 
     // Attributes, then the legacy clock upgrade and the audio stage's output.
@@ -501,7 +501,7 @@ void MediaPlayerAVF::eject()
         {
             RenderExclusion render(*this);
             holder->endScratching();
-            if (_holderIsLayerOwned(holder)) {
+            if (pool_.holderIsLayerOwned(holder)) {
                 holder->preroll();
                 holder->setDelegate({});
                 park = true;
@@ -520,7 +520,7 @@ void MediaPlayerAVF::eject()
         if (unloadMov)
             holder->unload();
         if (park)
-            _parkHolder(holder, file ? file->filePath() : QString());
+            pool_.park(holder, file ? file->filePath() : QString());
     }
     durationInSeconds_.store(0.0);
     // A load cut short by the eject will never finish here.
@@ -605,7 +605,7 @@ std::shared_ptr<PLFrame> MediaPlayerAVF::allocAndRenderFrameInCommandBuffer(cons
     if (!holder)
         return nullptr;
     // Timecode outside the span in "Cut to Black": the file player's black frame.
-    if (tcFollow_.following && tcFollow_.clampedBlack) {
+    if (timecode_.follow().following && timecode_.follow().clampedBlack) {
         fileLink()->setQuicktimeWantsBlackFrame();
         return nullptr;
     }
@@ -632,7 +632,7 @@ void MediaPlayerAVF::renderUpkeep()
         RenderExclusion render(*this, std::try_to_lock);
         if (render.owns_lock()) {
             holder->renderUpkeep();
-            _consumeTimecode(*holder);
+            timecode_.consume(*holder, _hostTicksNow(), tcYieldToGesture_);
         }
     }
     if (!deleted())
@@ -651,4 +651,118 @@ void MediaPlayerAVF::_followPlayheadForDisplay()
     const auto* item = dynamic_cast<const PLUIObject*>(items->time.get());
     if (!item || !item->skipReceivedValBecauseMouseDown())
         items->time->setValueWithRangedValue(t, false);
+}
+
+// ---- timecode follow (MediaPlayerAVFTimecode): entering, leaving and relocking under the
+// render exclusion, and the controls it reads
+
+void MediaPlayerAVF::timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receiver, double value)
+{
+    if (deleted() || !receiver || receiver->timeMode() != TimeCodeClockReceiver::TimeModeTimecode)
+        return;
+    timecode_.receiveTime(value, _hostTicksNow());
+}
+
+void MediaPlayerAVF::timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver, double fps)
+{
+    if (deleted() || !receiver || receiver->timeMode() != TimeCodeClockReceiver::TimeModeTimecode)
+        return;
+    timecode_.receiveFPS(fps);
+}
+
+void MediaPlayerAVF::timeCodeClockReceiverChanged(TimeCodeClockReceiver* receiver)
+{
+    if (receiver != timeSource_.get() || pickerUpdating_ || !isMainThread())
+        return;
+    // A Timecode plugin came, went or was renamed: the picker falls back when it lost its choice.
+    clockPluginsChanged();
+}
+
+bool MediaPlayerAVF::_wantsTimecodeFollow() const
+{
+    return quantizedPlaybackButton_->intValue() == 1 && appliedSyncMode() == 2;
+}
+
+void MediaPlayerAVF::_refreshTcControls()
+{
+    const auto items = panelItems();
+    MovieTimecodeFollow::Controls c;
+    if (items) {
+        c.paused = items->playPause && items->playPause->intValue() == 1;
+        c.rate = items->rate ? items->rate->rangedValue() : 1.0;
+        if (items->reverse && items->reverse->intValue() == 1)
+            c.rate = -c.rate;
+        if (items->time) {
+            c.in = items->time->convertValToRanged(items->time->minEnv());
+            c.out = items->time->convertValToRanged(items->time->maxEnv());
+        }
+        c.loopMode = items->loopMode ? items->loopMode->indexOfSelectedItem() : MovieTimecodeFollow::Loop;
+    }
+    if (!std::isfinite(c.rate))
+        c.rate = 0;
+    c.mode = timecodeFollowMode_.load() == 1 ? MovieTimecodeFollow::Relative : MovieTimecodeFollow::Absolute;
+    c.tcStart = timecode_.startTime();
+    RenderExclusion render(*this);
+    timecode_.setControls(c);
+}
+
+void MediaPlayerAVF::setTcStartTime(double t)
+{
+    if (!std::isfinite(t))
+        return;
+    timecode_.setStartTime(t);
+    _refreshTcControls();
+}
+
+void MediaPlayerAVF::_enterTimecodeFollow()
+{
+    _refreshTcControls();
+    {
+        RenderExclusion render(*this);
+        if (timecode_.follow().following || !playerHolder() || appliedSyncMode_ != 2)
+            return;
+        timecode_.follow().following = true;
+        timecode_.follow().relock();
+        _updateHostOwnsPlayhead();
+    }
+}
+
+void MediaPlayerAVF::_exitTimecodeFollow()
+{
+    bool latched = false;
+    {
+        RenderExclusion render(*this);
+        if (!timecode_.follow().following || appliedSyncMode_ == 2)
+            return;
+        timecode_.follow().exit();
+        _updateHostOwnsPlayhead();
+        latched = scratchingViaReceiver_;
+    }
+    if (!latched)
+        rateSliderUsed();
+}
+
+void MediaPlayerAVF::_relockTimecodeFollow()
+{
+    _refreshTcControls();
+    RenderExclusion render(*this);
+    timecode_.follow().relock();
+}
+
+bool MediaPlayerAVF::timecodeFollowing() const
+{
+    RenderExclusion render(*this);
+    return timecode_.follow().following;
+}
+
+bool MediaPlayerAVF::timecodeClampedBlack() const
+{
+    RenderExclusion render(*this);
+    return timecode_.follow().following && timecode_.follow().clampedBlack;
+}
+
+double MediaPlayerAVF::timecodeFollowTime() const
+{
+    RenderExclusion render(*this);
+    return timecode_.follow().followTime;
 }

@@ -18,11 +18,11 @@
 //
 // Locks, in this order: renderLock_ (recursive; every use of the holder that must not interleave
 // with rendering, and the transport and nudge state), then audioLock_ (recursive; with
-// renderLock_ while a load swaps or configures the holder). fileLock_, poolLock_,
-// syncSourceLock_, syncFieldLock_ and chaptersLock_ are leaves: short, nothing called out while
-// held (poolLock_ also under the two above, to record a stamp). The holder is swapped atomically
+// renderLock_ while a load swaps or configures the holder). fileLock_, the pool's lock,
+// syncSourceLock_ and syncFieldLock_ are leaves: short, nothing called out while
+// held (the pool's also under the two above, to record a stamp). The holder is swapped atomically
 // under renderLock_, so the render path reads it without a lock. unload() never runs under
-// poolLock_.
+// the pool's lock.
 // renderLock_ is taken through RenderExclusion, which also keeps the render pass off while it is
 // held: the pass takes no lock, and skips its frame (the last one stays up) while a holder of
 // renderLock_ works, which in turn waits for a pass in flight to leave. Slider reads that only
@@ -32,6 +32,9 @@
 #include "control/routing/TimeCodeClockReceiver.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "media/players/MediaPlayer.h"
+#include "media/players/movie/MediaPlayerAVFChapters.h"
+#include "media/players/movie/MediaPlayerAVFHolderPool.h"
+#include "media/players/movie/MediaPlayerAVFTimecode.h"
 #include "media/players/movie/MovieTimecodeFollow.h"
 #include "platform/basics/PLPublished.h"
 #include "platform/foundation/NotificationCenterTypes.h"
@@ -92,13 +95,13 @@ class MediaPlayerAVF : public MediaPlayer,
                        public TimeBasedMediaPlayerDelegateProtocol,
                        public PLSliderDelegateProtocol,
                        public ScratchSliderControlDelegate,
-                       public TimeCodeClockReceiverDelegate {
+                       public TimeCodeClockReceiverDelegate,
+                       public MediaPlayerAVFHolderPoolHost {
 public:
-    static constexpr int64_t kParkedAudioCacheBytes = 1;
+    static constexpr int64_t kParkedAudioCacheBytes = MediaPlayerAVFHolderPool::kParkedAudioCacheBytes;
     static constexpr int64_t kReusedAudioCacheBytes = 46137344;   // 44 MiB
-    static constexpr int kPoolLimit = 3;                           // 4 only while admission is held
-    static constexpr double kPoolIdleSeconds = 45.0;
-    static constexpr int kHousekeepingIntervalMs = 10000;
+    static constexpr int kPoolLimit = MediaPlayerAVFHolderPool::kLimit;
+    static constexpr double kPoolIdleSeconds = MediaPlayerAVFHolderPool::kIdleSeconds;
 
     using Settings = MediaPlayerAVFSettings;
 
@@ -110,7 +113,7 @@ public:
     static bool engineLoadAdmissionHeld();
     static void noteEngineLoadDistress();
     // Main thread: flushes the pool of every live player (what memory pressure does).
-    static void flushAllHolderPools();
+    static void flushAllHolderPools() { MediaPlayerAVFPools::flushAll(); }
 
     // ---- MediaPlayer
     void prepareToBeDeleted() override;
@@ -146,17 +149,14 @@ public:
     double durationInMeasures() const { return durationInMeasures_.load(); }
     int64_t timecodeFollowMode() const { return timecodeFollowMode_.load(); }
 
-    // ---- Pool (any thread unless noted)
-    // {"modDate", "size"} of the file at `path`; nullopt when unreadable.
-    static std::optional<QVariantMap> _poolStatForPath(const QString& path);
-    std::optional<QVariantMap> _stampForHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder) const;
-    bool _holderIsLayerOwned(const std::shared_ptr<PLMoviePlayerHolder>& holder) const;
-    void _parkHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder, const QString& path);
-    std::shared_ptr<PLMoviePlayerHolder> _takePooledHolderForPath(const QString& path);
-    void _poolHousekeepingTick();   // main thread
-    void _flushHolderPool();
-    QStringList pooledPaths() const;   // in pool order
-    std::shared_ptr<PLMoviePlayerHolder> pooledHolderForPath(const QString& path) const;
+    // ---- Pool (MediaPlayerAVFHolderPool; any thread unless noted)
+    void _poolHousekeepingTick() { pool_.housekeepingTick(); }   // main thread
+    void _flushHolderPool() { pool_.flush(); }
+    QStringList pooledPaths() const { return pool_.paths(); }   // in pool order
+    std::shared_ptr<PLMoviePlayerHolder> pooledHolderForPath(const QString& path) const { return pool_.holderForPath(path); }
+    double poolHostSeconds() const override { return settings_.hostSeconds(); }
+    bool poolAdmissionHeld() const override { return settings_.admissionHeld(); }
+    bool poolClosed() const override { return deleted(); }
 
     // ---- Controls (main thread): made and wired at creation.
     void timecodeFollowModePrefChanged();
@@ -255,7 +255,7 @@ public:
     QVariant selection() const;
     void setSelection(const QVariantMap& range);
     void setDurationInMeasures(double measures);
-    double tcStartTime() const { return tcStartTime_.load(); }
+    double tcStartTime() const { return timecode_.startTime(); }
     void setTcStartTime(double t);
     void setQuantizeSourceName(const QString& name);
     QVariant legacyQuantizedClockIndex() const;   // invalid outside clock mode
@@ -282,10 +282,10 @@ public:
     };
     SyncField syncField() const;
 
-    // ---- Timecode follow: with quantized playback on and a Timecode plugin picked, the
-    // playhead follows the plugin's timecode (MovieTimecodeFollow) instead of the movie's rate.
-    // Values arrive on the thread that delivers the plugin's data and only touch tcLock_'s
-    // fields; the render upkeep consumes the newest; enter, exit and relock run on main under
+    // ---- Timecode follow (MediaPlayerAVFTimecode): with quantized playback on and a Timecode
+    // plugin picked, the playhead follows the plugin's timecode instead of the movie's rate.
+    // Values arrive on the thread that delivers the plugin's data and only touch the follow's
+    // input; the render upkeep consumes the newest; enter, exit and relock run on main under
     // renderLock_.
     std::shared_ptr<TimeCodeClockReceiver> timeSource() const { return timeSource_; }
     void timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receiver, double value) override;
@@ -295,25 +295,19 @@ public:
     void _enterTimecodeFollow();
     void _exitTimecodeFollow();
     void _relockTimecodeFollow();
-    void _consumeTimecode(PLMoviePlayerHolder& holder);   // render upkeep, renderLock_ held
     bool timecodeFollowing() const;
     bool timecodeClampedBlack() const;
     double timecodeFollowTime() const;
-    double tcSourceFPS() const { return tcSourceFPS_.load(); }
+    double tcSourceFPS() const { return timecode_.sourceFPS(); }
 
     // ---- Chapters: {"time": seconds, "title": string}, tied to the time slider's marks
-    void setChapters(const QVariantList& chapters);
-    QVariantList chapters() const;
-    void updateMovieChaptersToSliderMarks();
-    QVariantMap chapterClosestToTime(double t) const;   // empty when none has exactly that time
+    void setChapters(const QVariantList& chapters) { chapters_->set(chapters); }
+    QVariantList chapters() const { return chapters_->list(); }
+    void updateMovieChaptersToSliderMarks() { chapters_->followSliderMarks(durationInSeconds_.load()); }
+    // Empty when none has exactly that time.
+    QVariantMap chapterClosestToTime(double t) const { return chapters_->closestToTime(t); }
 
 private:
-    struct PoolEntry {
-        std::shared_ptr<PLMoviePlayerHolder> holder;
-        double lastUse = 0;
-        QDateTime modDate;
-        qint64 size = 0;
-    };
     // The items the load, render and readout paths read, published once wired and cleared at
     // teardown.
     struct PanelItems {
@@ -325,7 +319,6 @@ private:
     void generalInit();
     void _makeControls();
     void _wireControls();
-    static void _registerPoolInstance(const std::shared_ptr<MediaPlayerAVF>& player);
     std::shared_ptr<MediaPlayerAVF> sharedAVF();
     std::shared_ptr<MediaPlayerAVFFileLink> fileLink() const;
     double hostSecondsNow() const { return settings_.hostSeconds(); }
@@ -358,8 +351,6 @@ private:
     void _finishLoadingFile();
     void _followPlayheadForDisplay();
     void _installReadyHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder);
-    std::optional<QString> _lruPooledPathLocked() const;
-    void _recordStamp(const std::shared_ptr<PLMoviePlayerHolder>& holder, const QVariantMap& stamp);
     std::shared_ptr<const PanelItems> panelItems() const { return panelItems_.load(); }
 
     Settings settings_;
@@ -400,10 +391,7 @@ private:
     std::shared_ptr<PLFile> currentFile_;
     std::optional<QVariantMap> attribDictForFileBeingLoaded_;
 
-    mutable std::mutex poolLock_;   // leaf: holderPool_, layerOwnedHolders_
-    std::vector<std::pair<QString, PoolEntry>> holderPool_;   // in the order entries were parked
-    // Every holder this player made, by identity, with its stamp; keys held weakly.
-    std::map<const PLMoviePlayerHolder*, std::pair<std::weak_ptr<PLMoviePlayerHolder>, QVariantMap>> layerOwnedHolders_;
+    MediaPlayerAVFHolderPool pool_{*this};
 
     // The transport controls' items: made in the constructor, only read afterwards.
     std::shared_ptr<SliderUIObjectProtocol> timeSlider_, jumpTimeSlider_, rateSlider_, scratchSlider_;
@@ -445,24 +433,15 @@ private:
     // ---- Quantizing and attributes
     qint64 appliedSyncMode_ = 0;           // under renderLock_
     std::optional<QString> appliedSyncName_;
-    std::atomic<double> tcSourceFPS_{0.0};
-    std::atomic<double> tcStartTime_{0.0};
     std::shared_ptr<TimeCodeClockReceiver> timeSource_;   // made with the controls
-    mutable std::mutex tcLock_;   // leaf: tcInput_
-    MovieTimecodeFollow::Input tcInput_;
-    MovieTimecodeFollow tcFollow_;                   // under renderLock_
-    MovieTimecodeFollow::Controls tcControls_;       // under renderLock_; read by the render pass
+    MediaPlayerAVFTimecode timecode_;   // its follow state and controls under renderLock_
     void _refreshTcControls();                       // main: the controls as follow reads them
     bool pickerUpdating_ = false;                    // main: our own choice on timeSource_
     void _selectTimeSource(const QString& title);    // main
     mutable std::mutex syncFieldLock_;   // leaf
     SyncField syncField_{QStringLiteral("M:"), QString(), true};
 
-    // ---- Chapters
-    mutable std::mutex chaptersLock_;   // leaf: the two lists
-    QVariantList chaptersArray_;
-    QVariantList chapterMarkPresets_;
-    std::atomic<bool> loadingChapters_{false};
+    std::unique_ptr<MediaPlayerAVFChapters> chapters_;   // made with the time slider
     PLNotificationToken clockPluginsObserver_ = 0;
     PLNotificationToken timecodePrefObserver_ = 0;
     PLNotificationToken buttonImagesObserver_ = 0;

@@ -53,6 +53,7 @@ void MediaPlayerAVF::_makeControls()
 {
     timeSlider_ = SliderUIObject::create();
     timeSliderWaveform_ = MovieTimeSliderWaveform::create(timeSlider_);
+    chapters_ = std::make_unique<MediaPlayerAVFChapters>(timeSlider_);
     setInBtn_ = makeButton("[", false);
     resetInBtn_ = makeButton("|[", false);
     setOutBtn_ = makeButton("]", false);
@@ -237,7 +238,7 @@ void MediaPlayerAVF::resetToDefault()
         sourceWasChosen_ = false;
     }
     _clockPickerSelectionUsed();   // the first clock, when there is one
-    tcStartTime_.store(0);
+    timecode_.setStartTime(0);
     rateSlider_->setValueWithRangedValue(1.0, false);
     playPauseButton_->setIntValue(layerMode() ? 0 : 1, false);
     reverseButton_->setIntValue(0, false);

@@ -161,10 +161,10 @@ void MediaPlayerAVF::clockPickerButtonUsed()
         appliedSyncMode_ = mode;
         appliedSyncName_ = name;
         if (mode == 2) {
-            enter = !tcFollow_.following;
-            relock = tcFollow_.following && sourceChanged;
+            enter = !timecode_.follow().following;
+            relock = timecode_.follow().following && sourceChanged;
         } else {
-            leave = tcFollow_.following;
+            leave = timecode_.follow().following;
         }
     }
     if (enter)

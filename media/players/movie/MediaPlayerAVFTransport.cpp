@@ -119,7 +119,7 @@ void MediaPlayerAVF::rateSliderUsed()
     _refreshTcControls();
     RenderExclusion render(*this);
     const auto holder = playerHolder();
-    if (holder && !scratchingViaReceiver_ && !mouseScratching_ && !tcFollow_.following)
+    if (holder && !scratchingViaReceiver_ && !mouseScratching_ && !timecode_.follow().following)
         holder->setRate(rate);
 }
 
@@ -143,8 +143,8 @@ void MediaPlayerAVF::timeSliderUsed()
         }
         if (holder)
             holder->seekToTime(t);
-        if (tcFollow_.following)
-            tcFollow_.followTime = t;
+        if (timecode_.follow().following)
+            timecode_.follow().followTime = t;
     }
     if (abortedWithEngine)
         rateSliderUsed();
@@ -192,7 +192,7 @@ void MediaPlayerAVF::jumpButtonUsed(bool forward)
     case 1: amount = value; break;
     case 2:
         if (appliedSyncMode() == 2) {
-            const double fps = tcSourceFPS_.load();
+            const double fps = timecode_.sourceFPS();
             amount = value / (fps > 0 ? fps : 30.0);
         } else if (const auto clock = _pickedClock(); clock && clock->beatsPerMeasure() > 0) {
             amount = value * clock->measureDuration() / double(clock->beatsPerMeasure());
@@ -268,7 +268,7 @@ void MediaPlayerAVF::sliderPropertyDidChange(SliderUIObjectProtocol* slider, int
                 property == 1 ? holder->setStartTime(t) : holder->setEndTime(t);
         }
         _refreshTcControls();
-    } else if (property == 3 && !loadingChapters_.load()) {
+    } else if (property == 3 && !chapters_->loading()) {
         updateMovieChaptersToSliderMarks();
         // The file inspector's rows are refreshed here once it shows this player's attributes.
     }
@@ -318,7 +318,7 @@ void MediaPlayerAVF::_updateHostOwnsPlayhead()
     const auto holder = playerHolder();
     if (!holder)
         return;
-    const bool wanted = scratchingViaReceiver_ || tcFollow_.following;
+    const bool wanted = scratchingViaReceiver_ || timecode_.follow().following;
     if (wanted == hostOwnsPlayhead_)
         return;
     hostOwnsPlayhead_ = wanted;
@@ -590,7 +590,7 @@ void MediaPlayerAVF::_setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>
         old->endScratching();
     hostOwnsPlayhead_ = false;
     if (old != holder)
-        tcFollow_.resetForNewHolder();
+        timecode_.follow().resetForNewHolder();
     playerHolder_.publish(holder, &unpublished);
     MediaPlayerAVFAudioStage::holderInstalled(*this, old.get(), holder);
 }

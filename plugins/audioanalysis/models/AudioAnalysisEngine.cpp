@@ -251,146 +251,21 @@ std::shared_ptr<PLTapSend> AudioAnalysisEngine::fftTap() const
 
 // ---- filters
 
-QList<std::shared_ptr<AABiquadDS>> AudioAnalysisEngine::filters() const
+std::shared_ptr<AABiquadDS> AudioAnalysisEngine::makeFilterNamed(const QString& name)
 {
-    auto g = filters_.readGuard();
-    return filters_.array();
-}
-
-bool AudioAnalysisEngine::isThisNameUnique(const QString& name) const
-{
-    if (name.isNull())
-        return false;
-    for (const auto& f : filters())
-        if (f->nodeName() == name)
-            return false;
-    return true;
-}
-
-QString AudioAnalysisEngine::nextUnqiueFilterNameForBasePath(const QString& base) const
-{
-    const bool numbered = base.isEmpty() || base == QLatin1String("Filter");
-    const QString stem = numbered ? QStringLiteral("Filter") : base;
-    if (!numbered && isThisNameUnique(stem))
-        return stem;
-    for (int i = 1;; ++i) {
-        const QString candidate = QStringLiteral("%1 %2").arg(stem).arg(i);
-        if (isThisNameUnique(candidate))
-            return candidate;
-    }
-}
-
-std::shared_ptr<AABiquadDS> AudioAnalysisEngine::addFilterWithName(const QString& base)
-{
-    if (deleted())
-        return nullptr;
-    if (filters().size() >= kMaxFilters) {
-        PLLog("\t\terr: %s, at most %d filters", __func__, kMaxFilters);
-        return nullptr;
-    }
-    const QString name = nextUnqiueFilterNameForBasePath(base);
-    auto filter = AABiquadDS::createWithNode(makeNode(_address(name), OSCNodeTypeFloat));
-    if (!filter)
-        return nullptr;
-    filters_.lockAddObject(filter);
-    _filtersChanged();
-    return filter;
-}
-
-void AudioAnalysisEngine::removeFilter(const std::shared_ptr<AABiquadDS>& filter)
-{
-    if (!filter)
-        return;
-    bool removed = false;
-    {
-        auto g = filters_.writeGuard();
-        removed = filters_.array().removeOne(filter);
-    }
-    if (!removed)
-        return;
-    filter->prepareToBeDeleted();
-    _filtersChanged();
-}
-
-void AudioAnalysisEngine::removeFilterAtIndex(qsizetype index)
-{
-    const auto list = filters();
-    if (index >= 0 && index < list.size())
-        removeFilter(list.at(index));
-}
-
-void AudioAnalysisEngine::removeInspectedBiquadDS()
-{
-    QList<std::shared_ptr<AABiquadDS>> taken;
-    {
-        auto g = filters_.writeGuard();
-        auto& a = filters_.array();
-        for (qsizetype i = a.size() - 1; i >= 0; --i)
-            if (a.at(i)->inspected())
-                taken.append(a.takeAt(i));
-    }
-    for (const auto& f : taken)
-        f->prepareToBeDeleted();
-    if (!taken.isEmpty())
-        _filtersChanged();
-}
-
-QList<AudioAnalysisEngine::Placement> AudioAnalysisEngine::autospacePlacements(qsizetype n)
-{
-    QList<Placement> out;
-    if (n <= 0)
-        return out;
-    if (n == 1) {
-        out.append({5000.0f, 1.5f});
-        return out;
-    }
-    const float width = std::clamp(10.0f / float(n - 1), 0.15f, 2.0f);
-    const float low = n <= 3 ? 250.0f : (n <= 7 ? 200.0f : 120.0f);
-    const float lo = std::log10(low), hi = std::log10(20000.0f);
-    for (qsizetype k = 0; k < n; ++k) {
-        const float t = float(k) / float(n);
-        out.append({std::pow(10.0f, t * (hi - lo) + lo), width});
-    }
-    return out;
-}
-
-void AudioAnalysisEngine::autospaceAllFilters()
-{
-    const auto list = filters();
-    const auto places = autospacePlacements(list.size());
-    for (qsizetype k = 0; k < list.size(); ++k) {
-        list.at(k)->setWidth(places.at(k).width);
-        list.at(k)->setFrequency(places.at(k).frequency);
-    }
-}
-
-void AudioAnalysisEngine::prepareDefaultFilters()
-{
-    QList<std::shared_ptr<AABiquadDS>> taken;
-    {
-        auto g = filters_.writeGuard();
-        taken.swap(filters_.array());
-    }
-    for (const auto& f : taken)
-        f->prepareToBeDeleted();
-    const Placement defaults[3] = {{200.0f, 1.5f}, {1200.0f, 1.5f}, {8000.0f, 2.0f}};
-    for (const Placement& p : defaults)
-        if (auto f = addFilterWithName(QStringLiteral("Filter"))) {
-            f->setFrequency(p.frequency);
-            f->setWidth(p.width);
-        }
+    return AABiquadDS::createWithNode(makeNode(_address(name), OSCNodeTypeFloat));
 }
 
 void AudioAnalysisEngine::resetDisplayValues()
 {
-    for (const auto& f : filters())
+    for (const auto& f : filterBank_.filters())
         f->resetDisplayPeak();
     displayFilters_->resetDisplayValues();
 }
 
 void AudioAnalysisEngine::setUIItemDescription(const QString& description)
 {
-    for (const auto& f : filters())
+    for (const auto& f : filterBank_.filters())
         f->setUIItemDescription(description);
 }
 
@@ -714,7 +589,7 @@ void AudioAnalysisEngine::_resolvePlayThru()
 QVariantMap AudioAnalysisEngine::createLocalPresetSnapshot() const
 {
     QVariantList list;
-    for (const auto& f : filters())
+    for (const auto& f : filterBank_.filters())
         list.append(f->createSnapshot());
     return {{QStringLiteral("filtersArray"), list}};
 }
@@ -733,15 +608,15 @@ void AudioAnalysisEngine::loadLocalPresetSnapshot(const QVariantMap& snapshot)
     }
     QList<std::shared_ptr<AABiquadDS>> taken;
     {
-        auto g = filters_.writeGuard();
-        auto& a = filters_.array();
+        auto g = filterBank_.array().writeGuard();
+        auto& a = filterBank_.array().array();
         while (a.size() > entries.size())
             taken.append(a.takeLast());
     }
     for (const auto& f : taken)
         f->prepareToBeDeleted();
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        auto f = filters_.lockObjectAtIndex(i);
+        auto f = filterBank_.array().lockObjectAtIndex(i);
         if (!f)
             f = addFilterWithName();
         if (f)
@@ -774,8 +649,8 @@ void AudioAnalysisEngine::loadSnapshot(const QVariantMap& s, bool removeFiltersF
     if (removeFiltersFirst) {
         QList<std::shared_ptr<AABiquadDS>> taken;
         {
-            auto g = filters_.writeGuard();
-            taken.swap(filters_.array());
+            auto g = filterBank_.array().writeGuard();
+            taken.swap(filterBank_.array().array());
         }
         for (const auto& f : taken)
             f->prepareToBeDeleted();
@@ -1033,8 +908,8 @@ void AudioAnalysisEngine::_analyseBlock(const PLAudioPCMBuffer& block)
         lastFFTTapWidth_ = width;
     }
     {
-        auto rg = filters_.readGuard();
-        for (const auto& f : filters_.array())
+        auto rg = filterBank_.array().readGuard();
+        for (const auto& f : filterBank_.array().array())
             f->processedAudioBuffer(&block);
     }
     auto view = std::make_shared<AAViewData>();
@@ -1074,7 +949,7 @@ void AudioAnalysisEngine::_publishSilence()
     if (publishedSilence_)
         return;
     publishedSilence_ = true;
-    for (const auto& f : filters())
+    for (const auto& f : filterBank_.filters())
         f->publishSilence();
     fft_->publishSilence();
     levelMeter_.restartReading();
@@ -1131,8 +1006,8 @@ void AudioAnalysisEngine::prepareToBeDeleted()
     observers_.clear();
     QList<std::shared_ptr<AABiquadDS>> taken;
     {
-        auto g = filters_.writeGuard();
-        taken.swap(filters_.array());
+        auto g = filterBank_.array().writeGuard();
+        taken.swap(filterBank_.array().array());
     }
     for (const auto& f : taken)
         f->prepareToBeDeleted();

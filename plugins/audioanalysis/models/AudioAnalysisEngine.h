@@ -33,6 +33,7 @@
 // Teardown: prepareToBeDeleted (main) stops the input and output, leaves the loop, removes the
 // "/<name>" node subtree and the taps; every later call does nothing.
 #include "plugins/audioanalysis/models/AABiquadDS.h"
+#include "plugins/audioanalysis/models/AAFilterBank.h"
 
 #include "audio/LayerAudioMeter.h"
 #include "audio/LayerAudioMeterWeights.h"
@@ -85,7 +86,7 @@ struct AAViewData {
     std::uint64_t serial = 0;                      // rises with every publication
 };
 
-class AudioAnalysisEngine : public std::enable_shared_from_this<AudioAnalysisEngine> {
+class AudioAnalysisEngine : public std::enable_shared_from_this<AudioAnalysisEngine>, private AAFilterBankHost {
     struct Key {
         explicit Key() = default;
     };
@@ -93,7 +94,7 @@ class AudioAnalysisEngine : public std::enable_shared_from_this<AudioAnalysisEng
 public:
     static constexpr std::uint32_t kBlockFrames = 1024;
     static constexpr double kAnalysisRate = 48000.0;
-    static constexpr int kMaxFilters = 128;   // a snapshot's extra filters are dropped with a log
+    static constexpr int kMaxFilters = AAFilterBank::kMaxFilters;
     static constexpr std::uint32_t kDisplayBands = 128;
     static inline const QString kDefaultOutputName = QStringLiteral("<Default Output>");
     static QString unavailableChannelToolTip();
@@ -114,23 +115,20 @@ public:
     std::shared_ptr<PLTapSend> rawTap() const;   // "<name>-Wave", null when its name was taken
     std::shared_ptr<PLTapSend> fftTap() const;   // "<name>-FFT"
 
-    // ---- filters (main). The list is read-locked by the loop; callers of filtersArray() lock it.
-    MutLockArray<std::shared_ptr<AABiquadDS>>& filtersArray() { return filters_; }
-    QList<std::shared_ptr<AABiquadDS>> filters() const;   // a copy, list order
-    // Null once deleted or at kMaxFilters. Base null or "Filter" gives "Filter 1", "Filter 2", …;
-    // another base itself, then "<base> 1", …
-    std::shared_ptr<AABiquadDS> addFilterWithName(const QString& base = QString());
+    // ---- filters (main; AAFilterBank). The list is read-locked by the loop; callers of
+    // filtersArray() lock it.
+    MutLockArray<std::shared_ptr<AABiquadDS>>& filtersArray() { return filterBank_.array(); }
+    QList<std::shared_ptr<AABiquadDS>> filters() const { return filterBank_.filters(); }
+    // Null once deleted or at kMaxFilters.
+    std::shared_ptr<AABiquadDS> addFilterWithName(const QString& base = QString()) { return filterBank_.addFilterWithName(base); }
     std::shared_ptr<AABiquadDS> addBiquadDS() { return addFilterWithName(); }
-    void removeFilter(const std::shared_ptr<AABiquadDS>& filter);
-    void removeFilterAtIndex(qsizetype index);   // -1 or out of range: nothing
-    void removeInspectedBiquadDS();
-    // n = 1: 5000 Hz, 1.5 octaves; else width 10/(n-1) in 0.15 ... 2 and log-spaced from 250 Hz
-    // (200 Hz for 4 to 7, 120 Hz for 8 or more) up to below 20 kHz.
-    void autospaceAllFilters();
-    // Filter 1 (200 Hz, 1.5), Filter 2 (1200 Hz, 1.5), Filter 3 (8000 Hz, 2.0).
-    void prepareDefaultFilters();
-    QString nextUnqiueFilterNameForBasePath(const QString& base) const;
-    bool isThisNameUnique(const QString& name) const;
+    void removeFilter(const std::shared_ptr<AABiquadDS>& filter) { filterBank_.removeFilter(filter); }
+    void removeFilterAtIndex(qsizetype index) { filterBank_.removeFilterAtIndex(index); }
+    void removeInspectedBiquadDS() { filterBank_.removeInspectedBiquadDS(); }
+    void autospaceAllFilters() { filterBank_.autospaceAllFilters(); }
+    void prepareDefaultFilters() { filterBank_.prepareDefaultFilters(); }
+    QString nextUnqiueFilterNameForBasePath(const QString& base) const { return filterBank_.nextUnqiueFilterNameForBasePath(base); }
+    bool isThisNameUnique(const QString& name) const { return filterBank_.isThisNameUnique(name); }
     void resetDisplayValues();   // every filter's display peak back to its peak
     void setUIItemDescription(const QString& description);
 
@@ -207,13 +205,15 @@ public:
     bool deleted() const { return deleted_.load(); }
 
     // Frequency and width of every filter laid out by autospaceAllFilters for n filters.
-    struct Placement {
-        float frequency;
-        float width;
-    };
-    static QList<Placement> autospacePlacements(qsizetype n);
+    using Placement = AAFilterBank::Placement;
+    static QList<Placement> autospacePlacements(qsizetype n) { return AAFilterBank::autospacePlacements(n); }
 
 private:
+    // ---- AAFilterBankHost
+    bool filterBankClosed() const override { return deleted(); }
+    std::shared_ptr<AABiquadDS> makeFilterNamed(const QString& name) override;
+    void filterBankChanged() override { _filtersChanged(); }
+
     struct Converters;
     void _start();
     void _stop();
@@ -255,7 +255,7 @@ private:
     std::shared_ptr<AAInputDelegate> inputDelegate_;
     std::shared_ptr<AAPlayThruOutput> playThru_;
 
-    MutLockArray<std::shared_ptr<AABiquadDS>> filters_;
+    AAFilterBank filterBank_{*this};
     std::shared_ptr<AAFFTDS> fft_;
 
     // ---- the audio thread's converters, built on the loop

@@ -1,5 +1,7 @@
 #include "plugins/timecode/models/PLLTCFileAnalyzer.h"
 
+#include "plugins/timecode/models/PLLTCFileAnalyzerChecks.h"
+
 #include "plugins/timecode/models/PLLTCAudioFile.h"
 #include "plugins/timecode/models/PLLTCChannelDecoder.h"
 #include "plugins/timecode/models/PLLTCFrames.h"
@@ -292,7 +294,7 @@ PLLTCFileReport PLLTCFileAnalyzer::analyzeFileAtURL(const QString& path)
                                                (unsigned long)records[runnerUp].size(), (unsigned long)records[best].size());
     report.channel = channels[best];
     Records frames = std::move(records[best]);
-    _inferRateForFrames(frames, report);
+    PLLTCFileAnalyzerChecks(*this).inferRateForFrames(frames, report);
     if (report.nominalFPS != 30) {
         std::vector<Records> again;
         QString ignored;
@@ -300,10 +302,10 @@ PLLTCFileReport PLLTCFileAnalyzer::analyzeFileAtURL(const QString& path)
             !again.empty() && !again[0].empty()) {
             report.issues.clear();
             frames = std::move(again[0]);
-            _inferRateForFrames(frames, report);
+            PLLTCFileAnalyzerChecks(*this).inferRateForFrames(frames, report);
         }
     }
-    _verifyFrames(frames, report);
+    PLLTCFileAnalyzerChecks(*this).verifyFrames(frames, report);
     report.samplesRead = report.fileLengthSamples;
     report.status = report.failureCount() > 0 ? PLLTCFileReport::kFailures : PLLTCFileReport::kFound;
     return report;

@@ -50,8 +50,6 @@ public:
     // per channel into `into`. False with *error on a read failure.
     bool _decodeFile(PLLTCAudioFile& file, const std::vector<int64_t>& channels, int64_t samplesPerFrame, int64_t limit,
                      const Stop& stop, std::vector<Records>& into, int64_t* samplesRead, QString* error);
-    void _inferRateForFrames(const Records& frames, PLLTCFileReport& report);
-    void _verifyFrames(const Records& frames, PLLTCFileReport& report);
 
 private:
     PLLTCFileReport& _findStartInFile(PLLTCAudioFile& file, PLLTCFileReport& report);

@@ -1,4 +1,4 @@
-#include "plugins/timecode/models/PLLTCFileAnalyzer.h"
+#include "plugins/timecode/models/PLLTCFileAnalyzerChecks.h"
 
 #include "plugins/timecode/models/PLLTCFrames.h"
 
@@ -56,7 +56,7 @@ void PLLTCStartRun::scan(const std::vector<PLLTCFrameRecord>& r, int64_t n, int6
     }
 }
 
-void PLLTCFileAnalyzer::_inferRateForFrames(const Records& r, PLLTCFileReport& report)
+void PLLTCFileAnalyzerChecks::inferRateForFrames(const Records& r, PLLTCFileReport& report) const
 {
     const std::size_t n = r.size();
     const double rate = report.sampleRate;
@@ -78,15 +78,15 @@ void PLLTCFileAnalyzer::_inferRateForFrames(const Records& r, PLLTCFileReport& r
     }
     const int32_t fromIntervals = median <= 0 ? 30 : nearestStandardRate(rate / median);
     int32_t l;
-    if (forcedFPS > 0)
-        l = int32_t(std::ceil(forcedFPS - 0.01));
+    if (settings_.forcedFPS > 0)
+        l = int32_t(std::ceil(settings_.forcedFPS - 0.01));
     else if (highest >= 29)
         l = 30;
     else if (highest == 23 || highest == 24)
         l = std::max(fromIntervals, highest + 1);
     else
         l = fromIntervals;
-    bool df = forcedDropFrame < 0 ? 2 * withBit > n : forcedDropFrame != 0;
+    bool df = settings_.forcedDropFrame < 0 ? 2 * withBit > n : settings_.forcedDropFrame != 0;
     if (df && l != 30) {
         PLLTCIssue issue;
         issue.kind = PLLTCIssue::kDFFlag;
@@ -123,8 +123,9 @@ void PLLTCFileAnalyzer::_inferRateForFrames(const Records& r, PLLTCFileReport& r
     report.measuredFPS = measured;
 
     double fps;
-    if (forcedFPS > 0) {
-        fps = std::fabs(forcedFPS - kNTSC) <= 0.01 ? kNTSC : std::fabs(forcedFPS - kFilm) <= 0.01 ? kFilm : forcedFPS;
+    if (settings_.forcedFPS > 0) {
+        const double forced = settings_.forcedFPS;
+        fps = std::fabs(forced - kNTSC) <= 0.01 ? kNTSC : std::fabs(forced - kFilm) <= 0.01 ? kFilm : forced;
     } else {
         const double pulled = l / 1.001;
         if (runSeconds < 2) {
@@ -145,7 +146,7 @@ void PLLTCFileAnalyzer::_inferRateForFrames(const Records& r, PLLTCFileReport& r
             const double reference = (l == 25 || std::fabs(measured - l) <= std::fabs(measured - pulled)) ? l : pulled;
             PLLTCIssue issue;
             issue.kind = PLLTCIssue::kOffSpeed;
-            issue.failure = offSpeedIsFailure;
+            issue.failure = settings_.offSpeedIsFailure;
             issue.sampleOffset = r[bestStart].startSample;
             issue.message = QString::asprintf("measured %0.3f fps (%+0.2f%% from %0.3f)", measured,
                                               (measured / reference - 1) * 100, reference);
@@ -162,7 +163,7 @@ void PLLTCFileAnalyzer::_inferRateForFrames(const Records& r, PLLTCFileReport& r
     report.fps = fps;
 }
 
-void PLLTCFileAnalyzer::_verifyFrames(const Records& r, PLLTCFileReport& report)
+void PLLTCFileAnalyzerChecks::verifyFrames(const Records& r, PLLTCFileReport& report) const
 {
     const std::size_t n = r.size();
     if (n == 0)
@@ -176,7 +177,7 @@ void PLLTCFileAnalyzer::_verifyFrames(const Records& r, PLLTCFileReport& report)
     for (const auto& x : r)
         withBit += x.dropFrameBit ? 1 : 0;
     const uint8_t majority = 2 * withBit > n ? 1 : 0;
-    const double k = gapToleranceFrames;
+    const double k = settings_.gapToleranceFrames;
 
     QList<PLLTCIssue> issues;
     int64_t lastIndexOfKind[10];
@@ -311,7 +312,7 @@ void PLLTCFileAnalyzer::_verifyFrames(const Records& r, PLLTCFileReport& report)
     const int64_t tail = report.fileLengthSamples - 1 - last.endSample;
     report.trailingSeconds = double(std::max<int64_t>(0, tail)) / rate;
     report.decodedFraction = std::min(1.0, double(n) / (double(last.endSample - first.endSample) / spfV + 1));
-    if (requireFullCoverage) {
+    if (settings_.requireFullCoverage) {
         const double threshold = spfV * (k + 1);
         if (double(report.startSampleOffset) > threshold) {
             PLLTCIssue issue;

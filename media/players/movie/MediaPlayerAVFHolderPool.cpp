@@ -1,5 +1,7 @@
-// The per-player pool of parked movie holders and the class-wide registry behind the
-// housekeeping tick and the memory-pressure flush.
+#include "media/players/movie/MediaPlayerAVFHolderPool.h"
+
+#include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "media/playback/player/PLMoviePlayer.h"
 #include "media/players/movie/MediaPlayerAVF.h"
 
 #include "platform/basics/PLMemoryPressureSource.h"
@@ -44,7 +46,7 @@ void startClassWideSources()
     if (!app)
         return;   // no event loop: nothing would fire
     auto* timer = new QTimer(app);   // lives as long as the application
-    timer->setInterval(MediaPlayerAVF::kHousekeepingIntervalMs);
+    timer->setInterval(MediaPlayerAVFHolderPool::kHousekeepingIntervalMs);
     QObject::connect(timer, &QTimer::timeout, [] {
         for (const auto& p : Registry::instance().live())
             p->_poolHousekeepingTick();
@@ -52,13 +54,13 @@ void startClassWideSources()
     timer->start();
     PLMemoryPressureSource::start(app, [] {
         PLLog("*** memory pressure- flushing all movie holder pools");
-        MediaPlayerAVF::flushAllHolderPools();
+        MediaPlayerAVFPools::flushAll();
     });
 }
 
 } // namespace
 
-void MediaPlayerAVF::_registerPoolInstance(const std::shared_ptr<MediaPlayerAVF>& player)
+void MediaPlayerAVFPools::add(const std::shared_ptr<MediaPlayerAVF>& player)
 {
     auto& r = Registry::instance();
     bool start = false;
@@ -73,13 +75,13 @@ void MediaPlayerAVF::_registerPoolInstance(const std::shared_ptr<MediaPlayerAVF>
         runOnMain(startClassWideSources, true);
 }
 
-void MediaPlayerAVF::flushAllHolderPools()
+void MediaPlayerAVFPools::flushAll()
 {
     for (const auto& p : Registry::instance().live())
         p->_flushHolderPool();
 }
 
-std::optional<QVariantMap> MediaPlayerAVF::_poolStatForPath(const QString& path)
+std::optional<QVariantMap> MediaPlayerAVFHolderPool::statForPath(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
@@ -92,35 +94,35 @@ std::optional<QVariantMap> MediaPlayerAVF::_poolStatForPath(const QString& path)
     return QVariantMap{{QStringLiteral("modDate"), modDate}, {QStringLiteral("size"), qint64(st.st_size)}};
 }
 
-void MediaPlayerAVF::_recordStamp(const std::shared_ptr<PLMoviePlayerHolder>& holder, const QVariantMap& stamp)
+void MediaPlayerAVFHolderPool::recordStamp(const std::shared_ptr<PLMoviePlayerHolder>& holder, const QVariantMap& stamp)
 {
-    std::lock_guard g(poolLock_);
-    std::erase_if(layerOwnedHolders_, [](const auto& kv) { return kv.second.first.expired(); });
-    layerOwnedHolders_[holder.get()] = {holder, stamp};
+    std::lock_guard g(lock_);
+    std::erase_if(layerOwned_, [](const auto& kv) { return kv.second.first.expired(); });
+    layerOwned_[holder.get()] = {holder, stamp};
 }
 
-std::optional<QVariantMap> MediaPlayerAVF::_stampForHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder) const
+std::optional<QVariantMap> MediaPlayerAVFHolderPool::stampForHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder) const
 {
     if (!holder)
         return std::nullopt;
-    std::lock_guard g(poolLock_);
-    const auto it = layerOwnedHolders_.find(holder.get());
+    std::lock_guard g(lock_);
+    const auto it = layerOwned_.find(holder.get());
     // A dead holder's address may have been reused: the weak key must still name this one.
-    if (it == layerOwnedHolders_.end() || it->second.first.lock() != holder)
+    if (it == layerOwned_.end() || it->second.first.lock() != holder)
         return std::nullopt;
     return it->second.second;
 }
 
-bool MediaPlayerAVF::_holderIsLayerOwned(const std::shared_ptr<PLMoviePlayerHolder>& holder) const
+bool MediaPlayerAVFHolderPool::holderIsLayerOwned(const std::shared_ptr<PLMoviePlayerHolder>& holder) const
 {
-    return _stampForHolder(holder).has_value();
+    return stampForHolder(holder).has_value();
 }
 
-std::optional<QString> MediaPlayerAVF::_lruPooledPathLocked() const
+std::optional<QString> MediaPlayerAVFHolderPool::lruPathLocked() const
 {
     std::optional<QString> best;
     double bestUse = 0;
-    for (const auto& [path, entry] : holderPool_) {
+    for (const auto& [path, entry] : entries_) {
         if (!best || entry.lastUse < bestUse) {
             best = path;
             bestUse = entry.lastUse;
@@ -129,38 +131,38 @@ std::optional<QString> MediaPlayerAVF::_lruPooledPathLocked() const
     return best;
 }
 
-void MediaPlayerAVF::_parkHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder, const QString& path)
+void MediaPlayerAVFHolderPool::park(const std::shared_ptr<PLMoviePlayerHolder>& holder, const QString& path)
 {
     if (!holder)
         return;
-    const auto stamp = _stampForHolder(holder);
-    if (path.isEmpty() || !holder->loaded() || !stamp || stamp->isEmpty() || deleted()) {
+    const auto stamp = stampForHolder(holder);
+    if (path.isEmpty() || !holder->loaded() || !stamp || stamp->isEmpty() || host_.poolClosed()) {
         holder->unload();
         return;
     }
     holder->player()->setAudioCacheBudgetBytes(kParkedAudioCacheBytes);
-    PoolEntry entry;
+    Entry entry;
     entry.holder = holder;
-    entry.lastUse = hostSecondsNow();
+    entry.lastUse = host_.poolHostSeconds();
     entry.modDate = stamp->value(QStringLiteral("modDate")).toDateTime();
     entry.size = stamp->value(QStringLiteral("size")).toLongLong();
-    const bool held = admissionHeldNow();
+    const bool held = host_.poolAdmissionHeld();
 
     std::shared_ptr<PLMoviePlayerHolder> displaced, evicted;
     {
-        std::lock_guard g(poolLock_);
-        const auto it = std::find_if(holderPool_.begin(), holderPool_.end(), [&](const auto& e) { return e.first == path; });
-        if (it != holderPool_.end()) {
+        std::lock_guard g(lock_);
+        const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == path; });
+        if (it != entries_.end()) {
             displaced = it->second.holder;
-            holderPool_.erase(it);
+            entries_.erase(it);
         }
-        holderPool_.emplace_back(path, std::move(entry));
-        if (int(holderPool_.size()) > kPoolLimit && !held) {
-            if (const auto lru = _lruPooledPathLocked()) {
-                const auto victim = std::find_if(holderPool_.begin(), holderPool_.end(),
+        entries_.emplace_back(path, std::move(entry));
+        if (int(entries_.size()) > kLimit && !held) {
+            if (const auto lru = lruPathLocked()) {
+                const auto victim = std::find_if(entries_.begin(), entries_.end(),
                                                  [&](const auto& e) { return e.first == *lru; });
                 evicted = victim->second.holder;
-                holderPool_.erase(victim);
+                entries_.erase(victim);
             }
         }
     }
@@ -170,22 +172,22 @@ void MediaPlayerAVF::_parkHolder(const std::shared_ptr<PLMoviePlayerHolder>& hol
         evicted->unload();
 }
 
-std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVF::_takePooledHolderForPath(const QString& path)
+std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVFHolderPool::take(const QString& path)
 {
     if (path.isEmpty())
         return nullptr;
-    PoolEntry entry;
+    Entry entry;
     {
-        std::lock_guard g(poolLock_);
-        const auto it = std::find_if(holderPool_.begin(), holderPool_.end(), [&](const auto& e) { return e.first == path; });
-        if (it == holderPool_.end())
+        std::lock_guard g(lock_);
+        const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == path; });
+        if (it == entries_.end())
             return nullptr;
         entry = std::move(it->second);
-        holderPool_.erase(it);
+        entries_.erase(it);
     }
     if (!entry.holder)
         return nullptr;
-    const auto stat = _poolStatForPath(path);
+    const auto stat = statForPath(path);
     if (stat && stat->value(QStringLiteral("modDate")).toDateTime() == entry.modDate
         && stat->value(QStringLiteral("size")).toLongLong() == entry.size && entry.holder->loaded())
         return entry.holder;
@@ -193,21 +195,21 @@ std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVF::_takePooledHolderForPath(co
     return nullptr;
 }
 
-void MediaPlayerAVF::_poolHousekeepingTick()
+void MediaPlayerAVFHolderPool::housekeepingTick()
 {
-    if (deleted() || admissionHeldNow())
+    if (host_.poolClosed() || host_.poolAdmissionHeld())
         return;
-    const double now = hostSecondsNow();
+    const double now = host_.poolHostSeconds();
     std::shared_ptr<PLMoviePlayerHolder> evicted;
     {
-        std::lock_guard g(poolLock_);
-        const size_t count = holderPool_.size();
-        for (auto it = holderPool_.begin(); it != holderPool_.end(); ++it) {
-            const PoolEntry& e = it->second;
-            const bool stays = e.holder && e.holder->loaded() && count < 4 && now - e.lastUse <= kPoolIdleSeconds;
+        std::lock_guard g(lock_);
+        const size_t count = entries_.size();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            const Entry& e = it->second;
+            const bool stays = e.holder && e.holder->loaded() && count < 4 && now - e.lastUse <= kIdleSeconds;
             if (!stays) {
                 evicted = e.holder;
-                holderPool_.erase(it);
+                entries_.erase(it);
                 break;
             }
         }
@@ -216,31 +218,31 @@ void MediaPlayerAVF::_poolHousekeepingTick()
         evicted->unload();
 }
 
-void MediaPlayerAVF::_flushHolderPool()
+void MediaPlayerAVFHolderPool::flush()
 {
-    std::vector<std::pair<QString, PoolEntry>> entries;
+    std::vector<std::pair<QString, Entry>> entries;
     {
-        std::lock_guard g(poolLock_);
-        entries.swap(holderPool_);
+        std::lock_guard g(lock_);
+        entries.swap(entries_);
     }
     for (auto& [path, entry] : entries)
         if (entry.holder)
             entry.holder->unload();
 }
 
-QStringList MediaPlayerAVF::pooledPaths() const
+QStringList MediaPlayerAVFHolderPool::paths() const
 {
     QStringList out;
-    std::lock_guard g(poolLock_);
-    for (const auto& e : holderPool_)
+    std::lock_guard g(lock_);
+    for (const auto& e : entries_)
         out << e.first;
     return out;
 }
 
-std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVF::pooledHolderForPath(const QString& path) const
+std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVFHolderPool::holderForPath(const QString& path) const
 {
-    std::lock_guard g(poolLock_);
-    for (const auto& e : holderPool_)
+    std::lock_guard g(lock_);
+    for (const auto& e : entries_)
         if (e.first == path)
             return e.second.holder;
     return nullptr;
