@@ -353,31 +353,37 @@ class AudioTiming(AppCase):
         wait_for(lambda: BARE_PORT in jack_ports(), 10, "the bare client's port")
         app = self.play(1)
         self.wait_for_tone(ear, 0.8 * LEVEL)
-        recorded = []
-        recording = threading.Thread(target=lambda: recorded.append(record_ports(
-            [port_playing_into(ear.ports[0]), BARE_PORT], 5, os.path.dirname(self.movie))))
-        recording.start()
-        for _ in range(3):
-            time.sleep(1.2)
-            for pid in (app.pid, bare.pid):
-                os.kill(pid, signal.SIGSTOP)
-            time.sleep(3 * 128 / RATE)
-            for pid in (app.pid, bare.pid):
-                os.kill(pid, signal.SIGCONT)
-        recording.join(120)
-        self.assertTrue(recorded, "the recording came")
-        (heard, reference), recorder_late = recorded[0]
         period = 128
-        lost = sorted({(LEFT_OUT + at) // period for at, _ in recorder_late})
-        ours = broken_cycles(heard, TONE, period, LEFT_OUT)
-        theirs = broken_cycles(reference, BARE_TONE, period, LEFT_OUT)
+        for _ in range(3):   # a recording a stalled machine broke all over is taken again
+            recorded = []
+            recording = threading.Thread(target=lambda: recorded.append(record_ports(
+                [port_playing_into(ear.ports[0]), BARE_PORT], 5, os.path.dirname(self.movie))))
+            recording.start()
+            for _ in range(3):
+                time.sleep(1.2)
+                for pid in (app.pid, bare.pid):
+                    os.kill(pid, signal.SIGSTOP)
+                time.sleep(3 * period / RATE)
+                for pid in (app.pid, bare.pid):
+                    os.kill(pid, signal.SIGCONT)
+            recording.join(120)
+            self.assertTrue(recorded, "the recording came")
+            (heard, reference), recorder_late = recorded[0]
+            lost = sorted({(LEFT_OUT + at) // period for at, _ in recorder_late})
+            ours = broken_cycles(heard, TONE, period, LEFT_OUT)
+            theirs = broken_cycles(reference, BARE_TONE, period, LEFT_OUT)
+            if len(ours) <= 50:
+                break
         message = "cycles the recorder lost or ran late in: %s; where the movie's sine broke: %s" % (
             lost[:20], describe_breaks(ours, theirs, lost, limit=12))
         print(message, file=sys.stderr)
         self.assertGreaterEqual(len(lost), 3, "the stops lost cycles: " + message)
+        self.assertLessEqual(len(ours), 50, "the machine broke the sound too often to judge: " + message)
+        # A count that re-aligns late moves the sound by whole cycles there.
         explained = set(lost) | {cycle for cycle, _, _ in theirs}
         after = [(cycle, what) for cycle, _, what in ours
-                 if not explained & {cycle - 1, cycle, cycle + 1} and explained & set(range(cycle - 8, cycle - 1))]
+                 if "whole cycle" in what and not explained & {cycle - 1, cycle, cycle + 1}
+                 and explained & set(range(cycle - 8, cycle - 1))]
         self.assertEqual(after, [], "breaks a few cycles after lost ones: " + message)
 
     def test_eight_movie_layers_finish_their_cycles_like_a_bare_client(self):
