@@ -19,7 +19,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, PrivateJack, _JackAudioClient, jack_ports, peer_binary, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, PrivateJack, _JackAudioClient, _jack_tool, jack_ports, peer_binary, run_cases, wait_for  # noqa: E402
 
 EAR = "e2e-timing-ear"   # and the case's name after it
 RATE = 48000
@@ -93,12 +93,15 @@ def record_ports(ports, seconds, folder):
 
 
 def port_playing_into(port):
-    """The output port connected to an input port (jack_lsp -c lists each port, then its connections)."""
-    lines = subprocess.run(["jack_lsp", "-c"], capture_output=True, text=True, timeout=10).stdout.splitlines()
-    for i, line in enumerate(lines):
-        if line.strip() == port and i + 1 < len(lines) and lines[i + 1].startswith((" ", "\t")):
-            return lines[i + 1].strip()
-    raise AssertionError("nothing plays into %s" % port)
+    """The output port connected to an input port (jack_lsp -c lists each port, then its connections).
+    A busy machine can fail the listing's client: it is asked again."""
+    def found():
+        lines = _jack_tool(["jack_lsp", "-c"], capture_output=True, text=True).stdout.splitlines()
+        for i, line in enumerate(lines):
+            if line.strip() == port and i + 1 < len(lines) and lines[i + 1].startswith((" ", "\t")):
+                return lines[i + 1].strip()
+        return None
+    return wait_for(found, 20, "something playing into %s" % port, interval=0.2)
 
 
 def db_of(residual, fundamental):
