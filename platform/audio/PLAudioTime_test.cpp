@@ -85,11 +85,11 @@ TEST(PLAudioSampleClock, TimesBuffersByTheirSamplesWhateverTheCallbacksWakeUpTim
 
 TEST(PLAudioSampleClock, ASkippedOrDoubledCycleMovesNeitherTheTimesNorTheRate)
 {
-    // A settled clock meets a cycle the server went past (stamped at once, or as the JACK back end
-    // takes it: three cycles late, once four agree) or a second call right after the first, whose
-    // stamps then lead the device by a cycle. The times step on by their frames give or take
-    // 0.2 %, the rate holds (no pitch excursion), and the times are back on the device's within
-    // a millisecond some seconds later.
+    // A settled clock meets a cycle the server went past (stamped at once, as the JACK back end
+    // takes it, or by a count that takes it three cycles late) or a second call right after the
+    // first, whose stamps then lead the device by a cycle. The times step on by their frames give
+    // or take 0.2 %, the rate holds (no pitch excursion), and the times are back on the device's
+    // within a millisecond some seconds later.
     constexpr uint32_t kFrames = 256;
     constexpr double kPeriod = kFrames / 48000.0;
     struct Case {
@@ -99,7 +99,7 @@ TEST(PLAudioSampleClock, ASkippedOrDoubledCycleMovesNeitherTheTimesNorTheRate)
         bool doubled;      // a second call at once, stamped on
     } cases[] = {
         {"a skipped cycle", 1, 0, false},
-        {"four skipped cycles, taken once four agree", 4, 3, false},
+        {"four skipped cycles, taken three cycles late", 4, 3, false},
         {"a doubled cycle", 0, 0, true},
     };
     for (const Case& c : cases) {

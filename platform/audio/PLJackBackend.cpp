@@ -197,8 +197,12 @@ struct PLJackBackend::Impl {
             d->cycleFrames = PLJackCycleFrames();
             d->cycleEpoch = epoch;
         }
+        // The cycle's start as read before any of the callback's work: read here, after MIDI's
+        // work, it may be the next cycle's.
         jack_client_t* const jackClient = d->processClient.load(std::memory_order_acquire);
-        const jack_nframes_t at = jackClient ? jack_last_frame_time(jackClient) : d->unreadFrame;
+        jack_nframes_t at = d->unreadFrame;
+        if (jackClient && !d->jack->cycleFirstFrame(at))
+            at = jack_last_frame_time(jackClient);
         d->unreadFrame = at + frames;
         const std::uint64_t cycle = d->cycleFrames.next(at, frames);
         for (std::uint64_t live = d->liveSlots.load(std::memory_order_seq_cst); live; live &= live - 1) {

@@ -41,12 +41,14 @@ TEST(PLJackStreamStamps, StampsFollowTheServersFramesFromZeroAndNeverGoBack)
         std::vector<std::uint64_t> stamps;
     } cases[] = {
         {"steady, from the stream's first cycle", {{5000}, {5256}, {5512}, {5768}}, {0, 256, 512, 768}},
-        // The frames of the cycle we missed are a gap, taken once the server's reads agree on it
-        // (a late callback reading a later cycle is told apart so).
+        // The frames of the cycle we missed are a gap, in the cycle after it: the sound breaks once,
+        // where the server lost it, and is on the server's frames again.
         {"the server went past one cycle of ours", {{5000}, {5512}, {5768}, {6024}, {6280}, {6536}},
-         {0, 256, 512, 768, 1280, 1536}},
-        {"a late callback reads the next cycle's start, the next the same again", {{5000}, {5512}, {5512}, {5768}},
-         {0, 256, 512, 768}},
+         {0, 512, 768, 1024, 1280, 1536}},
+        {"the server went past two cycles, then one", {{5000}, {5256}, {6024}, {6280}, {6792}, {7048}},
+         {0, 256, 1024, 1280, 1792, 2048}},
+        {"a cycle lost at a new connection's second cycle", {{5000}, {5256}, {17, 2}, {529, 2}, {785, 2}},
+         {0, 256, 512, 1024, 1280}},
         {"called twice with one frame time", {{5000}, {5256}, {5256}, {5512}, {5768}}, {0, 256, 512, 768, 1024}},
         {"a new connection whose frames start anywhere", {{5000}, {5256}, {17, 2}, {273, 2}, {529, 2}},
          {0, 256, 512, 768, 1024}},

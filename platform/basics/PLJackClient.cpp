@@ -276,6 +276,10 @@ struct PLJackClient::Impl {
     // libjack's threads of the present client, as seen in our callbacks: its process thread and
     // the one that brings notifications.
     std::atomic<pid_t> processThread{0}, notifyThread{0};
+    // Process thread only: the server's first frame of the cycle under way, read as its callback
+    // began (see cycleFirstFrame).
+    jack_nframes_t firstFrame = 0;
+    bool firstFrameKnown = false;
 
     // Opening and closing take libjack's process-wide lock: timed, so that a hang shows.
     struct Timed {
@@ -308,6 +312,12 @@ struct PLJackClient::Impl {
         d->cycleStart.fetch_add(1);
         if (d->processThread.load(std::memory_order_relaxed) != thisThread())
             d->processThread.store(thisThread(), std::memory_order_relaxed);
+        // Read before any work runs: a cycle that begins while earlier work of ours still runs is
+        // not this callback's.
+        jack_client_t* const c = d->notifying.load(std::memory_order_acquire);
+        d->firstFrameKnown = c != nullptr;
+        if (c)
+            d->firstFrame = jack_last_frame_time(c);
         const std::uint64_t g = d->current.load();
         for (Slot& s : d->users) {
             if (g == 0 || s.generation.load(std::memory_order_acquire) != g)
@@ -683,6 +693,14 @@ bool PLJackClient::inputReadable(jack_port_t* port) const
     const bool quiet = d_->anyGone.load(std::memory_order_acquire) == d_->anyGoneTaken.load(std::memory_order_acquire);
     return d_->portsSettled.load(std::memory_order_acquire) == d_->portsGone.load(std::memory_order_acquire) &&
            d_->inputs.vouchesFor(port, quiet);
+}
+
+bool PLJackClient::cycleFirstFrame(jack_nframes_t& frame) const
+{
+    if (!d_->firstFrameKnown)
+        return false;
+    frame = d_->firstFrame;
+    return true;
 }
 
 bool PLJackClient::withClient(std::uint64_t generation, const std::function<void(jack_client_t*)>& fn)

@@ -70,6 +70,12 @@ public:
     // allocation.
     bool inputReadable(jack_port_t* port) const;
 
+    // The server's first frame of the cycle being processed, as read when its callback began,
+    // before any process work ran: work that runs later in the callback may see a cycle that began
+    // meanwhile, which is not the one it was called for. False when there was no client to read.
+    // Process thread only.
+    bool cycleFirstFrame(jack_nframes_t& frame) const;
+
     // Calls fn with the client while that generation is the present one; false (fn not called)
     // otherwise. fn may register ports, connect them, list the graph.
     bool withClient(std::uint64_t generation, const std::function<void(jack_client_t*)>& fn);

@@ -415,10 +415,14 @@ struct PLMIDIJackBackend::Session {
         jack_client_t* c = s->rawClient.load(std::memory_order_acquire);
         const jack_nframes_t rate = c ? jack_get_sample_rate(c) : 0;
         if (c) {
-            // The frame of the same reading as the window's times, so both are of one cycle.
-            s->frames64 = s->cycleFrames.next(window.timed ? window.serverFrame : jack_last_frame_time(c), frames);
-            const std::int32_t ahead = s->cycleFrames.ahead();
-            if (window.late || ahead > 0)
+            // Counted from the start read as the callback began; the window's times are of the
+            // cycle they were read with, which may have begun since.
+            const jack_nframes_t read = window.timed ? window.serverFrame : jack_last_frame_time(c);
+            jack_nframes_t first = read;
+            s->jack->cycleFirstFrame(first);
+            s->frames64 = s->cycleFrames.next(first, frames);
+            const std::int32_t ahead = std::int32_t(read - jack_nframes_t(s->frames64));
+            if (window.late || ahead > 0 || s->cycleFrames.skipped())
                 s->missedCycles.store(s->missedCycles.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             // A late callback reads a later cycle's times: the window goes back to this cycle's.
             if (ahead != 0 && window.timed && rate) {

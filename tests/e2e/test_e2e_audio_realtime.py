@@ -35,14 +35,17 @@ class CountedApp(MirxApp):
         return env
 
     def counts(self):
-        """cycles, locks, allocations and the first callers (lines "lock|alloc object+offset symbol")."""
-        out = {"cycles": 0, "locks": 0, "allocations": 0, "sites": []}
+        """cycles, locks, allocations, the first callers (lines "lock|alloc object+offset symbol") and
+        the callback's wall and CPU time in microseconds (mean, p99, maximum: shown, not judged)."""
+        out = {"cycles": 0, "locks": 0, "allocations": 0, "sites": [], "wall_us": "?", "cpu_us": "?"}
         try:
             with open(self.count_path) as f:
                 for line in f:
                     key, _, rest = line.strip().partition(" ")
                     if key == "site":
                         out["sites"].append(rest)
+                    elif key in ("wall_us", "cpu_us"):
+                        out[key] = rest
                     elif key in out:
                         out[key] = int(rest)
         except FileNotFoundError:
@@ -99,8 +102,9 @@ class AudioRealTime(AppCase):
         time.sleep(4)   # more than 1,000 cycles of 128 frames at 48 kHz
         peak = max(abs(v) for v in ear.record(0.5, 20))
         counts = app.counts()
-        figures = "%d cycles of the callback: %d locks, %d allocations; first callers: %s" % (
-            counts["cycles"], counts["locks"], counts["allocations"], named_sites(counts["sites"]))
+        figures = ("%d cycles of the callback (wall µs mean, p99, max: %s; CPU µs: %s): %d locks, %d allocations; "
+                   "first callers: %s") % (counts["cycles"], counts["wall_us"], counts["cpu_us"], counts["locks"],
+                                           counts["allocations"], named_sites(counts["sites"]))
         print(figures, file=sys.stderr)
         self.assertGreater(peak, 0.1, "the movies went silent: " + figures)
         self.assertGreaterEqual(counts["cycles"], 3000, figures)

@@ -11,13 +11,15 @@ import ctypes
 import math
 import os
 import re
+import signal
 import subprocess
 import sys
+import threading
 import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, PrivateJack, _JackAudioClient, jack_ports, peer_binary, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, PrivateJack, _JackAudioClient, _jack_tool, jack_ports, peer_binary, run_cases, wait_for  # noqa: E402
 
 EAR = "e2e-timing-ear"   # and the case's name after it
 RATE = 48000
@@ -91,12 +93,15 @@ def record_ports(ports, seconds, folder):
 
 
 def port_playing_into(port):
-    """The output port connected to an input port (jack_lsp -c lists each port, then its connections)."""
-    lines = subprocess.run(["jack_lsp", "-c"], capture_output=True, text=True, timeout=10).stdout.splitlines()
-    for i, line in enumerate(lines):
-        if line.strip() == port and i + 1 < len(lines) and lines[i + 1].startswith((" ", "\t")):
-            return lines[i + 1].strip()
-    raise AssertionError("nothing plays into %s" % port)
+    """The output port connected to an input port (jack_lsp -c lists each port, then its connections).
+    A busy machine can fail the listing's client: it is asked again."""
+    def found():
+        lines = _jack_tool(["jack_lsp", "-c"], capture_output=True, text=True).stdout.splitlines()
+        for i, line in enumerate(lines):
+            if line.strip() == port and i + 1 < len(lines) and lines[i + 1].startswith((" ", "\t")):
+                return lines[i + 1].strip()
+        return None
+    return wait_for(found, 20, "something playing into %s" % port, interval=0.2)
 
 
 def db_of(residual, fundamental):
@@ -339,6 +344,50 @@ class AudioTiming(AppCase):
                 print(message, file=sys.stderr)
                 self.assertLess(level, -50, message)
                 self.assertLessEqual(2 * left_out, blocks, "the server lost too many cycles to judge: " + message)
+
+    def test_cycles_the_server_went_past_break_the_movie_sine_there_and_nowhere_after(self):
+        # Mirx6 and the bare client stopped together for three periods: the server goes past those
+        # cycles without them, and the recorder, which waits for both, with them (it marks where).
+        # The movie's sound stays on the server's frames, so it breaks where the cycles went, and
+        # must not break again a few cycles on, as a count that waits to re-align does.
+        jack, ear = self.serve(128)
+        bare = subprocess.Popen([BARE_CLIENT], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (bare.terminate(), bare.wait(10)))
+        wait_for(lambda: BARE_PORT in jack_ports(), 10, "the bare client's port")
+        app = self.play(1)
+        self.wait_for_tone(ear, 0.8 * LEVEL)
+        period = 128
+        for _ in range(3):   # a recording a stalled machine broke all over is taken again
+            recorded = []
+            recording = threading.Thread(target=lambda: recorded.append(record_ports(
+                [port_playing_into(ear.ports[0]), BARE_PORT], 5, os.path.dirname(self.movie))))
+            recording.start()
+            for _ in range(3):
+                time.sleep(1.2)
+                for pid in (app.pid, bare.pid):
+                    os.kill(pid, signal.SIGSTOP)
+                time.sleep(3 * period / RATE)
+                for pid in (app.pid, bare.pid):
+                    os.kill(pid, signal.SIGCONT)
+            recording.join(120)
+            self.assertTrue(recorded, "the recording came")
+            (heard, reference), recorder_late = recorded[0]
+            lost = sorted({(LEFT_OUT + at) // period for at, _ in recorder_late})
+            ours = broken_cycles(heard, TONE, period, LEFT_OUT)
+            theirs = broken_cycles(reference, BARE_TONE, period, LEFT_OUT)
+            if len(ours) <= 50:
+                break
+        message = "cycles the recorder lost or ran late in: %s; where the movie's sine broke: %s" % (
+            lost[:20], describe_breaks(ours, theirs, lost, limit=12))
+        print(message, file=sys.stderr)
+        self.assertGreaterEqual(len(lost), 3, "the stops lost cycles: " + message)
+        self.assertLessEqual(len(ours), 50, "the machine broke the sound too often to judge: " + message)
+        # A count that re-aligns late moves the sound by whole cycles there.
+        explained = set(lost) | {cycle for cycle, _, _ in theirs}
+        after = [(cycle, what) for cycle, _, what in ours
+                 if "whole cycle" in what and not explained & {cycle - 1, cycle, cycle + 1}
+                 and explained & set(range(cycle - 8, cycle - 1))]
+        self.assertEqual(after, [], "breaks a few cycles after lost ones: " + message)
 
     def test_eight_movie_layers_finish_their_cycles_like_a_bare_client(self):
         jack, ear = self.serve(128)

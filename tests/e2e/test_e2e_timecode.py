@@ -274,7 +274,17 @@ class Timecode(AppCase):
         frames, at = wait_for(after_jump, 40, lambda: "50 frames after 01:00:00:00 at the peer (last %r)" % ear.frames()[-3:])
         self.assertLessEqual(abs(frames[at] - target), 2, ear.frames()[max(0, at - 5):at + 5])
         run = frames[at:at + 50]
-        self.assertEqual([b - a for a, b in zip(run, run[1:])], [1] * 49, run)
+        # A cycle the listening peer itself lost (the server went past it on a busy machine) takes
+        # its samples out of the middle of a frame, which then does not decode: at most two frames
+        # may go there, nowhere else.
+        spans = [(int(w[4]), int(w[5])) for w in (line.split() for line in ear.taken()) if w[0] == "frame"]
+        lost = [int(line.split()[1]) for line in ear.taken() if line.startswith("lost ")]
+        steps = []
+        for k in range(at, at + 49):
+            step = frames[k + 1] - frames[k]
+            gaps = sum(1 for x in lost if spans[k][1] < x <= spans[k + 1][0])
+            steps.append(1 if step > 1 and step - 1 <= 2 * gaps else step)
+        self.assertEqual(steps, [1] * 49, (run, lost))
 
     def test_peer_files_become_named_reference_times(self):
         self.assertTrue(os.path.exists(peer_binary("mirx_peer_ltc")), "build the mirx_peer_ltc target")

@@ -10,9 +10,12 @@
 //   locks <n>
 //   allocations <n>
 //   site <lock|alloc> <object>+0x<offset> [<symbol>]   (the first few callers, one a line)
+//   wall_us <mean> <p99> <max>    (each callback's time, from its call to its return)
+//   cpu_us <mean> <p99> <max>     (the thread's CPU time in it: what it spent, not waited)
 // A program without the variable runs as if the shim were not there.
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +64,44 @@ std::atomic<int> siteCount{0};
     }
 }
 
+// Callback times in microseconds: a sum, a maximum and a histogram of 10 µs steps for the p99.
+struct Times {
+    static constexpr int kSteps = 1000;   // up to 10 ms; longer ones in the last step
+    std::atomic<std::uint64_t> sumNs{0}, maxNs{0};
+    std::atomic<std::uint32_t> steps[kSteps] = {};
+
+    void add(std::uint64_t ns)
+    {
+        // The one process thread writes: no locked instruction.
+        sumNs.store(sumNs.load(std::memory_order_relaxed) + ns, std::memory_order_relaxed);
+        if (ns > maxNs.load(std::memory_order_relaxed))
+            maxNs.store(ns, std::memory_order_relaxed);
+        std::atomic<std::uint32_t>& step = steps[std::min<std::uint64_t>(ns / 10000, kSteps - 1)];
+        step.store(step.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+
+    void write(FILE* f, const char* name, std::uint64_t n) const
+    {
+        std::uint64_t seen = 0;
+        int p99 = 0;
+        for (; p99 < kSteps; ++p99) {
+            seen += steps[p99].load(std::memory_order_relaxed);
+            if (seen * 100 >= n * 99)
+                break;
+        }
+        std::fprintf(f, "%s %.1f %d %.1f\n", name, n ? sumNs.load() / 1e3 / double(n) : 0.0, (p99 + 1) * 10,
+                     maxNs.load() / 1e3);
+    }
+};
+Times wallTimes, cpuTimes;
+
+std::uint64_t nowNs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return std::uint64_t(ts.tv_sec) * 1000000000u + std::uint64_t(ts.tv_nsec);
+}
+
 struct Wrapped {
     JackProcessCallback fn;
     void* arg;
@@ -69,9 +110,12 @@ struct Wrapped {
 int countedProcess(jack_nframes_t frames, void* arg)
 {
     auto* w = static_cast<Wrapped*>(arg);
+    const std::uint64_t wall = nowNs(CLOCK_MONOTONIC), cpu = nowNs(CLOCK_THREAD_CPUTIME_ID);
     armed = 1;
     const int r = w->fn(frames, w->arg);
     armed = 0;
+    cpuTimes.add(nowNs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+    wallTimes.add(nowNs(CLOCK_MONOTONIC) - wall);
     cycles.fetch_add(1, std::memory_order_relaxed);
     return r;
 }
@@ -85,6 +129,8 @@ void writeCounts(const char* path)
         return;
     std::fprintf(f, "cycles %llu\nlocks %llu\nallocations %llu\n", (unsigned long long)cycles.load(),
                  (unsigned long long)locks.load(), (unsigned long long)allocations.load());
+    wallTimes.write(f, "wall_us", cycles.load());
+    cpuTimes.write(f, "cpu_us", cycles.load());
     const int n = siteCount.load(std::memory_order_acquire);
     for (int i = 0; i < n; ++i) {
         void* at = sites[i].at.load(std::memory_order_relaxed);

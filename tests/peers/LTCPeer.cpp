@@ -30,6 +30,8 @@
 //   frame HH:MM:SS:FF <drop-frame bit 0|1> <reverse 0|1> <first sample> <last sample>   (listen;
 //                                                  ';' before the frames when the bit is set)
 //   xrun                                           (a cycle was lost)
+//   lost <sample>                                  (listen: the server went past a cycle of ours
+//                                                  before that sample of what was decoded)
 //   wrote <file> <sample frames>                   (write)
 //   ok <command> | error <what>
 #include "platform/basics/tests/PLJackTestInputGuard.h"
@@ -239,6 +241,14 @@ struct Peer {
     jack_ringbuffer_t* ring = nullptr;
     std::optional<PLJackTestInputGuard> input;   // listening, while the client is open
     std::atomic<bool> xrun{false};
+    // Listening: the samples handed to the decoder so far, and where cycles of ours were lost (a
+    // start that does not follow the last cycle's), for the main loop to print.
+    jack_nframes_t lastStart = 0, lastFrames = 0;
+    bool started = false;
+    std::uint64_t samples = 0;
+    static constexpr int kLost = 64;
+    std::uint64_t lost[kLost] = {};
+    std::atomic<int> lostCount{0};
 };
 
 int process(jack_nframes_t n, void* arg)
@@ -246,9 +256,26 @@ int process(jack_nframes_t n, void* arg)
     auto* p = static_cast<Peer*>(arg);
     if (!p->playing) {
         const std::size_t bytes = std::size_t(n) * sizeof(float);
+        const auto markLost = [p] {
+            const int k = p->lostCount.load(std::memory_order_relaxed);
+            if (k < Peer::kLost) {
+                p->lost[k] = p->samples;
+                p->lostCount.store(k + 1, std::memory_order_release);
+            }
+        };
+        const jack_nframes_t start = jack_last_frame_time(p->client);
+        if (p->started && start - p->lastStart != p->lastFrames)
+            markLost();
+        p->started = true;
+        p->lastStart = start;
+        p->lastFrames = n;
         if (jack_ringbuffer_write_space(p->ring) < bytes) {
             p->xrun.store(true);
-        } else if (p->input->readable()) {
+            markLost();
+            return 0;
+        }
+        p->samples += n;
+        if (p->input->readable()) {
             jack_ringbuffer_write(p->ring, static_cast<const char*>(jack_port_get_buffer(p->port, n)), bytes);
         } else {
             // Silence in its place keeps the decoder's sample positions.
@@ -393,9 +420,12 @@ int runJack(const Options& o)
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(o.seconds >= 0 ? o.seconds : 1e9);
     std::vector<float> chunk(4096);
     ltc_off_t position = 0;
+    int printedLost = 0;
     while (!quit.load() && std::chrono::steady_clock::now() < until) {
         if (peer.xrun.exchange(false))
             printLine("xrun");
+        for (const int k = peer.lostCount.load(std::memory_order_acquire); printedLost < k; ++printedLost)
+            printLine("lost " + std::to_string(peer.lost[printedLost]));
         if (peer.playing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
