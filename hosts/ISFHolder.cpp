@@ -466,6 +466,19 @@ void ISFHolder::applyFilterToFrame(const std::shared_ptr<PLFrame>& frame,
         cb->commit();
 }
 
+bool ISFHolder::wouldRedrawSameInput() const
+{
+    if (deleted() || !mslScene_)
+        return false;
+    if (rendering_.load(std::memory_order_acquire) || uiBuilder_->hasTriggeredItems())
+        return true;
+    const auto taps = uiBuilder_->lookAtDedTapInputs();
+    const auto audioTaps = uiBuilder_->lookAtDedAudioTapInputs();
+    if ((taps && !taps->isEmpty()) || (audioTaps && !audioTaps->isEmpty()))
+        return true;
+    return mslScene_->wouldRenderAnew();
+}
+
 std::shared_ptr<ISFMSLScene> ISFHolder::scene() const
 {
     return mslScene_;   // set once, before the holder is shared

@@ -66,6 +66,10 @@ public:
     // Effect entry: renders the shader on the frame's texture and puts the result into the frame.
     void applyFilterToFrame(const std::shared_ptr<PLFrame>& frame,
                             const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer);
+    // Whether applying it again to the picture it was last applied to could give another one:
+    // the scene would render anew (ISFMSLScene::wouldRenderAnew), an item's value waits to be
+    // pushed, the shader reads other taps or sound, or the holder is busy loading.
+    bool wouldRedrawSameInput() const;
 
     // Pushes the item values that changed into the scene (the locking form).
     void popUIItemsToFilter();

@@ -268,6 +268,7 @@ private:
     std::atomic<bool> passRunning_{false};        // one pass at a time: claimed, never waited for
     std::atomic<std::thread::id> passThread_{};   // the thread running the pass, while one runs
     std::shared_ptr<PLMTLTextureImage> lastComposite_;   // the pass's: the last blend, before effects
+    std::shared_ptr<PLMTLTextureImage> lastOutput_;      // the pass's: the last blend after them
     // The pass's thumbnail requests, kept with room for kMaxLayerThumbObjects; the request
     // objects the pass made itself, reused by a later pass once nothing else holds them; and the
     // list the atlas is handed. The pass's thread only (see layerThumbObjects).

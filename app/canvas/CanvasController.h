@@ -37,4 +37,7 @@ public:
         (void)frame;
         (void)inCommandBuffer;
     }
+    // Effect tab: whether running the chain again on the frame it last ran on could give
+    // another picture. Controllers that cannot tell answer true.
+    virtual bool wouldRedrawSameInput() const { return true; }
 };

@@ -74,6 +74,7 @@ void Canvas::renderCallback()
 
     if (skipCanvasRenderFlag()) {
         lastComposite_.reset();
+        lastOutput_.reset();
         timingDescriptor_.clear();
         if (sTap_)
             sTap_->setBuffer(canvasDisabledImage_);
@@ -93,6 +94,7 @@ void Canvas::renderCallback()
         // again shows the last composite (the effects still run on it).
         const QSizeF size = canvasSize();
         std::shared_ptr<PLFrame> frame;
+        bool blended = true;
         {
             // The published list the walk reads too, not the live array: a writer holding the
             // array's lock never holds up the blend.
@@ -100,6 +102,7 @@ void Canvas::renderCallback()
             const CanvasPassLayers& layers = *top;
             if (lastComposite_ && compositor->lastFrameStillCurrent(layers, size, spriteManager)) {
                 frame = PLFrame::createWithTexture(lastComposite_);
+                blended = false;
             } else {
                 frame = compositor->allocAndRenderFrameForCompositeeProtocolArray(layers, size, spriteManager,
                                                                                   commandBuffer);
@@ -111,8 +114,16 @@ void Canvas::renderCallback()
         // The effects go into the compositing buffer: nothing reads the composite before they
         // ran, and one commit then covers both before the frame leaves the pass.
         if (frame) {
-            if (const auto fx = fxController())
+            const auto fx = fxController();
+            // The same blend through effects that would give the same picture: the last output
+            // again, so that the windows have nothing new to draw.
+            if (!blended && lastOutput_ && !(fx && fx->wouldRedrawSameInput()))
+                frame->setTexture(lastOutput_);
+            else if (fx)
                 fx->processFrame(frame, commandBuffer);
+            lastOutput_ = frame->texture();
+        } else {
+            lastOutput_.reset();
         }
         if (commandBuffer)
             commandBuffer->commit();

@@ -303,8 +303,10 @@ public:
         if (replacement)
             frame->setTexture(replacement);
     }
+    bool wouldRedrawSameInput() const override { return moves; }
     int calls = 0;
     std::shared_ptr<PLMTLTextureImage> seen, replacement;
+    bool moves = true;   // whether a run on the same composite could give another picture
 };
 
 } // namespace
@@ -353,6 +355,52 @@ TEST_F(CanvasRenderPassGLTest, APassWithNothingNewShowsTheLastCompositeAndStillR
     Canvas::setSkipCanvasRenderFlag(false);
     pass();
     EXPECT_EQ(reusing->calls.load(), 3);
+}
+
+// Effects that would draw the same picture of the same composite are not run again: the canvas
+// shows their last output as it was, and runs them once the composite or they would change.
+TEST_F(CanvasRenderPassGLTest, EffectsThatWouldDrawTheSameAgainAreNotRunOnAnUnchangedComposite)
+{
+    auto reusing = std::make_shared<ReusingCompositor>();
+    CanvasSeams::makeCompositor.set([reusing] { return reusing; });
+    canvas = Canvas::create();
+    ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
+    ASSERT_NE(canvas->sTap(), nullptr) << "another canvas holds \"Main Output\"";
+    canvas->setCanvasSize(QSizeF(64, 36));
+    auto fx = std::make_shared<RecordingFXTab>();
+    fx->moves = false;
+    canvas->setFXController(fx);
+    const auto pass = [&] {
+        onRenderThread([&] { canvas->renderCallback(); });
+        return canvas->sTap()->allocAndSafelyGetBuffer();
+    };
+    fx->replacement = PLMTLPool::global()->bgra8TexSized(QSizeF(64, 36));
+    const auto output = fx->replacement;
+
+    reusing->current = true;
+    EXPECT_EQ(pass(), output) << "the first pass blends and runs them";
+    EXPECT_EQ(fx->calls, 1);
+    fx->replacement.reset();   // a run now would show the composite itself
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pass(), output) << "pass " << i << ": their last output again";
+    EXPECT_EQ(fx->calls, 1);
+    EXPECT_EQ(reusing->calls.load(), 1);
+
+    fx->moves = true;   // a value of theirs moved: run again on the same composite
+    const auto again = pass();
+    EXPECT_EQ(fx->calls, 2);
+    EXPECT_EQ(again, fx->seen) << "this run left the composite as it came";
+    EXPECT_EQ(reusing->calls.load(), 1);
+    fx->moves = false;
+
+    reusing->current = false;   // a new composite goes through them whatever they say
+    const auto blended = pass();
+    EXPECT_EQ(reusing->calls.load(), 2);
+    EXPECT_EQ(fx->calls, 3);
+    EXPECT_EQ(blended, fx->seen);
+    reusing->current = true;
+    EXPECT_EQ(pass(), blended);
+    EXPECT_EQ(fx->calls, 3);
 }
 
 // Requests made outside a canvas pass (a layer rendered for a preview) wait for the next pass,

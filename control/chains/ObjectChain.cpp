@@ -223,6 +223,7 @@ void ObjectChain::passPtrThruChain(ObjectChainMessage* message)
 void ObjectChain::_publishPassList(DroppedPassLists& dropped)
 {
     passList_.publish(std::make_shared<PassList>(itemArray_.array()), &dropped);
+    passListEdits_.fetch_add(1, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------- reading and fields

@@ -69,6 +69,8 @@ public:
     // The list as passes read it: no lock, no copy (keep the look short).
     using PassList = const QList<ObjectChainObject::Ptr>;
     PLPublished<PassList>::Borrowed borrowPassList() const { return passList_.borrow(); }
+    // Counts the lists published: another count, another membership or order for the passes.
+    quint64 passListEdits() const { return passListEdits_.load(std::memory_order_acquire); }
     virtual int count() const;
     // YES when some object is not bypassed; NO when deleted or empty.
     virtual bool hasAtLeastOneEnabledObject() const;
@@ -102,6 +104,7 @@ private:
     const std::shared_ptr<ObjectChainManager> manager_;
     MutLockArray<ObjectChainObject::Ptr> itemArray_;
     PLPublished<PassList> passList_;   // itemArray_ as passes read it
+    std::atomic<quint64> passListEdits_{0};
     std::atomic<bool> deleted_{false};   // written under the item array's write lock
     mutable std::mutex descLock_;
     QString chainName_;

@@ -118,11 +118,19 @@ TEST_F(PlayerRenderFixture, AStillRendersOnceThenRepeatsUntilThePacerAllows)
     EXPECT_TRUE(again->matchesTimestamp(first)) << "nothing new: the same frame repeats";
     EXPECT_EQ(delegate->firstFrames.load(), 1);
 
-    player->setPlayerFPS(0);   // pacing off: every pass is a new frame of the same picture
+    // Pacing off: every pass hands a frame, and a still is still the one source frame, so that
+    // the passes over it blend nothing anew.
+    player->setPlayerFPS(0);
     const auto paced = render();
     ASSERT_NE(paced, nullptr);
-    EXPECT_FALSE(paced->matchesTimestamp(first));
+    EXPECT_TRUE(paced->matchesTimestamp(first));
     EXPECT_EQ(paced->texture(), first->texture());
+
+    // Another picture loaded is another source frame.
+    loadAndSettle(redStill({32, 16}, "again.png"));
+    const auto next = render();
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->matchesTimestamp(first));
 }
 
 TEST_F(PlayerRenderFixture, GeneratedPicturesFollowThePlayerSize)

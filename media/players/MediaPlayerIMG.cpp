@@ -47,6 +47,16 @@ QImage readStill(const std::shared_ptr<PLFile>& file)
 
 // ---------------------------------------------------------------- the frame source
 
+MediaPlayerIMGFrameSource::MediaPlayerIMGFrameSource(std::shared_ptr<PLMTLTextureImage> texture)
+    : frameTime_(PLHostTimeSecondsNow()), texture_(std::move(texture)), made_(true)
+{
+}
+
+MediaPlayerIMGFrameSource::MediaPlayerIMGFrameSource(QImage pending)
+    : frameTime_(PLHostTimeSecondsNow()), pending_(std::move(pending))
+{
+}
+
 std::shared_ptr<PLMTLTextureImage> MediaPlayerIMGFrameSource::texture() const
 {
     if (made_.load(std::memory_order_acquire))
@@ -221,7 +231,7 @@ std::shared_ptr<PLFrame> MediaPlayerIMG::allocAndRenderFrameInCommandBuffer(cons
             sizePushedForFrameSource_ = source;
         }
     }
-    copy->setTime(PLHostTimeSecondsNow());
+    copy->setTime(source->frameTime());
     return PLFrame::createWithTexture(std::move(copy));
 }
 

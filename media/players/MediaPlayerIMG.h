@@ -23,14 +23,18 @@ class PopUpButtonUIObjectProtocol;
 // picture and the render thread makes the texture on first use.
 class MediaPlayerIMGFrameSource {
 public:
-    explicit MediaPlayerIMGFrameSource(std::shared_ptr<PLMTLTextureImage> texture) : texture_(std::move(texture)), made_(true) {}
-    explicit MediaPlayerIMGFrameSource(QImage pending) : pending_(std::move(pending)) {}
+    explicit MediaPlayerIMGFrameSource(std::shared_ptr<PLMTLTextureImage> texture);
+    explicit MediaPlayerIMGFrameSource(QImage pending);
     // Makes the texture from the pending picture when there is none yet (render thread). Once
     // made, it is read without the lock: every pass over a still asks for it.
     std::shared_ptr<PLMTLTextureImage> texture() const;
     QSize pixelSize() const;
+    // The time every frame of this picture carries: one source frame for as long as it is
+    // shown, so that passes over it see a duplicate and blend nothing anew.
+    double frameTime() const { return frameTime_; }
 
 private:
+    const double frameTime_;
     mutable std::mutex lock_;   // texture_ and pending_ until made_
     mutable std::shared_ptr<PLMTLTextureImage> texture_;   // never changes once made_
     mutable QImage pending_;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
+
 QSurfaceFormat GLScene::defaultPixelFormat()
 {
     QSurfaceFormat f;
@@ -33,11 +35,10 @@ void GLScene::installDefaultPixelFormat()
 
 QByteArray GLScene::softwareRendererThreads(int cores, const QByteArray& userSet)
 {
-    // Enough for a 1280 x 720 canvas of a few full-size layers at 60 passes a second.
-    constexpr int kThreads = 4;
-    if (!userSet.isEmpty() || cores <= kThreads)
+    if (!userSet.isEmpty() || cores <= 1)
         return {};
-    return QByteArray::number(kThreads);
+    const int keptFree = 2 + cores / 8;
+    return QByteArray::number(std::max(1, cores - keptFree));
 }
 
 void GLScene::limitSoftwareRendererThreads()

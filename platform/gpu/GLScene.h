@@ -13,9 +13,9 @@ public:
     static void installDefaultPixelFormat();
     // The thread count a software rasterizer (Mesa's llvmpipe, which reads LP_NUM_THREADS as the
     // first context is made) is to run with on a machine of `cores` cores, or empty to leave it
-    // be: a count the user set is kept. It starts a thread per core otherwise and wakes every one
-    // of them for each render pass, however small; a show's pictures keep a few busy, and the
-    // rest cost more in waking than they save.
+    // be: a count the user set is kept. Left alone it starts a thread per core, and a busy show
+    // then takes the cores movie decode, JACK and the interface need; so it gets the machine's
+    // cores less a few kept free (two, and one more for every eight cores).
     static QByteArray softwareRendererThreads(int cores, const QByteArray& userSet);
     // Applies it to this process: before the application object exists. GPU drivers ignore it.
     static void limitSoftwareRendererThreads();

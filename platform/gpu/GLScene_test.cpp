@@ -2,21 +2,26 @@
 
 #include <gtest/gtest.h>
 
-TEST(GLScene, SoftwareRendererThreadsAreCappedUnlessTheUserChose)
+TEST(GLScene, SoftwareRendererThreadsFollowTheCoresUnlessTheUserChose)
 {
     const struct {
         int cores;
         const char* userSet;
         const char* expected;   // empty: the variable is left as it is
     } cases[] = {
-        {15, "", "4"},   // a thread a core by default: capped
-        {64, "", "4"},
-        {5, "", "4"},
-        {4, "", ""},     // no more than the cap anyway
-        {1, "", ""},
+        {15, "", "12"},  // two kept free, and one for the first eight cores
+        {16, "", "12"},
+        {8, "", "5"},
+        {64, "", "54"},
+        {4, "", "2"},
+        {3, "", "1"},    // never fewer than one
+        {2, "", "1"},
+        {1, "", ""},     // a single core: nothing to share out
         {0, "", ""},     // the core count unknown
-        {15, "12", ""},  // the user's own count, more or fewer, is kept
+        {-1, "", ""},
+        {15, "14", ""},  // the user's own count, more or fewer, is kept
         {15, "1", ""},
+        {2, "8", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GLScene::softwareRendererThreads(c.cores, QByteArray(c.userSet)), QByteArray(c.expected))

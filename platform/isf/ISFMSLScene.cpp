@@ -16,6 +16,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -98,6 +99,8 @@ struct ISFMSLScene::Loaded {
     std::vector<int> passTargets;   // by pass: its target among targetCount, -1 for the output
     int targetCount = 0;
     bool needsPool = false;   // some pass draws into a buffer
+    bool movesByItself = false;   // reads the clock or keeps a buffer across frames
+    bool hasEvents = false;       // an event input: a firing shows for one render only
     std::vector<ImageSource> images;   // by program image
     bool sizesFollowInputs = false;
     std::vector<int> sizeInputs;   // the number-like inputs, which size expressions may name
@@ -107,6 +110,32 @@ struct ISFMSLScene::Loaded {
 };
 
 namespace {
+
+// One picture: the same image, or one made over the same texture for the same source frame.
+bool samePicture(const std::shared_ptr<PLMTLTextureImage>& a, const std::shared_ptr<PLMTLTextureImage>& b)
+{
+    if (a == b)
+        return true;
+    return a && b && a->texture() == b->texture() && a->matchesTimestamp(b) && a->srcRect() == b->srcRect() &&
+           a->flipH() == b->flipH() && a->flipV() == b->flipV();
+}
+
+// Whether GLSL source names one of the clock's built-ins as a word (a mention in a comment
+// counts too: the shader is then only redrawn more often than it needs).
+bool readsClock(const QByteArray& body)
+{
+    const auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (const char* name : {"TIME", "TIMEDELTA", "FRAMEINDEX", "DATE"}) {
+        const qsizetype n = qsizetype(std::strlen(name));
+        for (qsizetype at = body.indexOf(name); at >= 0; at = body.indexOf(name, at + 1)) {
+            const bool before = at > 0 && wordChar(body.at(at - 1));
+            const bool after = at + n < body.size() && wordChar(body.at(at + n));
+            if (!before && !after)
+                return true;
+        }
+    }
+    return false;
+}
 
 bool isNumberLike(ISFValType type)
 {
@@ -333,6 +362,12 @@ void ISFMSLScene::loadShader(std::shared_ptr<const ISFCompiledShader> shader, co
             }
             next->images.push_back(std::move(src));
         }
+        // The block always holds the clock; only a body that names it reads it.
+        next->movesByItself = readsClock(next->shader->doc->fragmentBody());
+        for (const ISFPass& p : next->shader->doc->passes())
+            next->movesByItself = next->movesByItself || p.persistent;
+        for (const ISFAttr& a : next->inputs)
+            next->hasEvents = next->hasEvents || a.type == ISFValType::Event;
         next->sizesFollowInputs = next->shader->doc->hasSizeExpressions();
         next->sizer = std::make_unique<ISFPassSizer>(next->shader->doc);
     }
@@ -400,12 +435,20 @@ void ISFMSLScene::setValue(const ISFMSLSceneVal& value, const QString& name)
         Cell& cell = l->cells[size_t(i)];
         const ISFMSLSceneVal v = coerce(value, a.type);
         if (a.isImageLike()) {
-            if (!v.isNull() || value.isNull())
-                cell.image.store(v.imageBuffer(), std::memory_order_release);
+            if (!v.isNull() || value.isNull()) {
+                auto image = v.imageBuffer();
+                if (!samePicture(cell.image.load(std::memory_order_acquire), image))
+                    changes_.fetch_add(1, std::memory_order_release);
+                cell.image.store(std::move(image), std::memory_order_release);
+            }
         } else if (!v.isNull() && isNumberLike(a.type)) {
             const double* rgba = v.colorValuePointer();
-            writeNumbers(cell, rgba ? std::array<double, 4>{rgba[0], rgba[1], rgba[2], rgba[3]}
-                                    : std::array<double, 4>{v.doubleValue(), v.point2DVal().y(), 0.0, 0.0});
+            const std::array<double, 4> numbers = rgba ? std::array<double, 4>{rgba[0], rgba[1], rgba[2], rgba[3]}
+                                                       : std::array<double, 4>{v.doubleValue(), v.point2DVal().y(), 0.0, 0.0};
+            // Events count every firing, whatever the value.
+            if (a.type == ISFValType::Event || readNumbers(cell) != numbers)
+                changes_.fetch_add(1, std::memory_order_release);
+            writeNumbers(cell, numbers);
         }
         return;
     }
@@ -418,13 +461,28 @@ QSize ISFMSLScene::renderSize() const
 
 void ISFMSLScene::setRenderSize(const QSize& size)
 {
-    if (size.width() >= 1 && size.height() >= 1)
-        renderSize_.store(packSize(size), std::memory_order_release);
+    if (size.width() >= 1 && size.height() >= 1 &&
+        renderSize_.exchange(packSize(size), std::memory_order_acq_rel) != packSize(size))
+        changes_.fetch_add(1, std::memory_order_release);
 }
 
 void ISFMSLScene::setFixedTime(double seconds)
 {
     fixedTime_.store(std::isfinite(seconds) ? seconds : -1, std::memory_order_release);
+}
+
+bool ISFMSLScene::wouldRenderAnew() const
+{
+    const auto borrowed = loaded_.borrow();
+    if (!borrowed)
+        return false;
+    const Loaded& l = *borrowed;
+    if (renderedSerial_.load(std::memory_order_relaxed) != l.serial)
+        return true;
+    if (!l.compiled())
+        return false;   // it clears to the same transparent black
+    return l.movesByItself || (l.hasEvents && renderedAfterChange_.load(std::memory_order_relaxed)) ||
+           changes_.load(std::memory_order_acquire) != renderedChanges_.load(std::memory_order_acquire);
 }
 
 bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& target, PLMTLCommandBuffer* cb)
@@ -434,6 +492,13 @@ bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& targ
     target->setOpaque(false);
     const auto borrowed = loaded_.borrow();
     const Loaded& l = *borrowed;
+    {
+        // Read before the values are: a write meanwhile makes the next render count too.
+        const std::uint64_t changes = changes_.load(std::memory_order_acquire);
+        const bool changed = renderedChanges_.exchange(changes, std::memory_order_acq_rel) != changes;
+        renderedAfterChange_.store(changed, std::memory_order_relaxed);
+        renderedSerial_.store(l.serial, std::memory_order_relaxed);
+    }
     auto clearInto = [&](const std::shared_ptr<PLMTLTexture>& tex) {
         PLMTLRenderPassDescriptor pass;
         pass.colorAttachment.texture = tex;

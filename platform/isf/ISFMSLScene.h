@@ -65,6 +65,12 @@ public:
     bool renderToTexture(const std::shared_ptr<PLMTLTextureImage>& target, PLMTLCommandBuffer* commandBuffer);
     // Fixes TIME for the next renders (seconds since load), for renders that must repeat.
     void setFixedTime(double seconds);
+    // Whether rendering again, with the same main picture as the last render, could give another
+    // picture: nothing rendered since the load, the shader reads the clock (TIME, TIMEDELTA,
+    // FRAMEINDEX, DATE) or keeps a buffer across frames, or a value or picture was set to
+    // something else since the last render (and once more after that where an event may have
+    // fired).
+    bool wouldRenderAnew() const;
 
 private:
     struct Buffer {
@@ -97,6 +103,12 @@ private:
     PLPublished<const Loaded> loaded_;
     std::atomic<std::uint64_t> renderSize_;   // width << 32 | height
     std::atomic<double> fixedTime_{-1};
+    // Counted by every write that changes a value, a picture or the render size; the renders
+    // note the count they drew with.
+    std::atomic<std::uint64_t> changes_{0};
+    std::atomic<std::uint64_t> renderedChanges_{~std::uint64_t(0)};
+    std::atomic<std::uint64_t> renderedSerial_{0};
+    std::atomic<bool> renderedAfterChange_{false};
     std::shared_ptr<PLMTLTextureImage> placeholder_;   // under loadLock_, kept across loads
 
     // The renders' own: what they keep between frames, capacity kept.

@@ -117,6 +117,11 @@ void ISFFXObject::processPassedPtr(ObjectChainMessage* message)
     });
 }
 
+bool ISFFXObject::kindWouldRedrawSameInput() const
+{
+    return holder_ && holder_->wouldRedrawSameInput();
+}
+
 void ISFFXObject::setSize(const QSizeF& size)
 {
     VidFXObject::setSize(size);

@@ -45,6 +45,9 @@ public:
 
     void prepareToBeDeleted() override;
 
+protected:
+    bool kindWouldRedrawSameInput() const override;
+
 private:
     std::shared_ptr<ISFHolder> holder_;
 };

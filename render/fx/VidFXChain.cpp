@@ -194,8 +194,28 @@ void VidFXChain::passPtrThruChain(VidFXChainMsgPtr* message)
         return;
     // The effects ask this chain, not their own reference to it, which takes a lock.
     message->setPassingChain(this);
+    // Read first: an edit during the pass makes the next one count as changed.
+    passedEdits_.store(passListEdits(), std::memory_order_relaxed);
     ObjectChain::passPtrThruChain(message);
     message->setPassingChain(nullptr);
+}
+
+bool VidFXChain::wouldRedrawSameInput() const
+{
+    if (deleted())
+        return false;
+    if (passedEdits_.load(std::memory_order_relaxed) != passListEdits())
+        return true;
+    const auto list = borrowPassList();
+    if (!list)
+        return false;
+    for (const auto& o : *list) {
+        const auto* fx = dynamic_cast<const VidFXObject*>(o.get());
+        // What is no effect cannot tell.
+        if (!fx || fx->wouldRedrawSameInput())
+            return true;
+    }
+    return false;
 }
 
 void VidFXChain::setLayerFilePath(const QString& path)

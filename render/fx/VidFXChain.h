@@ -65,6 +65,10 @@ public:
     // ---- the chain of a layer's effect tab
     using ObjectChain::passPtrThruChain;
     void passPtrThruChain(VidFXChainMsgPtr* message) override;
+    // Whether a pass over the picture of the last pass could give another picture: the list
+    // changed since, or one of its effects would redraw (VidFXObject::wouldRedrawSameInput).
+    // The render thread; no lock.
+    bool wouldRedrawSameInput() const override;
     // Nothing for a null path or once deleted.
     void setLayerFilePath(const QString& path) override;
     QVariantMap createSnapshot() const override;
@@ -94,4 +98,6 @@ private:
     mutable std::mutex fieldLock_;
     std::weak_ptr<MirxObject> audioSource_;
     bool inspected_ = false;
+    // The list count the last pass ran (none yet: never equal).
+    std::atomic<quint64> passedEdits_{~quint64(0)};
 };

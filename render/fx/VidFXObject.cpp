@@ -151,6 +151,7 @@ QVariantMap VidFXObject::createSnapshot() const
 void VidFXObject::loadSnapshot(const QVariantMap& snapshot)
 {
     ObjectChainObject::loadSnapshot(snapshot);
+    modeChanges_.fetch_add(1, std::memory_order_release);
     if (deleted())
         return;
     const auto load = [&](const QString& key, const auto& item) {
@@ -232,6 +233,9 @@ void VidFXObject::_processFrame(ObjectChainMessage* message, const Engine& engin
                 tap->put(1, frame ? frame->texture() : nullptr);
         }
     } secondPreview{tap, frame.get()};
+    ranModeChanges_.store(modeChanges_.load(std::memory_order_acquire), std::memory_order_relaxed);
+    ranBypass_.store(bypass(), std::memory_order_relaxed);
+    ranOpacity_.store(opacity(), std::memory_order_relaxed);
     if (bypass() || opacity() == 0.0)
         return;
     if (needsInput && (!frame || !input))
@@ -332,6 +336,7 @@ void VidFXObject::compModeButtonUsed(const std::shared_ptr<PLUIObjectProtocol>& 
     const auto item = popUp->selectedItem();
     if (!item)
         return;
+    modeChanges_.fetch_add(1, std::memory_order_release);
     const auto asset = CompModeButtonController::assetRefFromRepresentedObject(item->representedObject());
     if (!asset) {
         PLLog("ERR: asset ref's nil in %s", where);
@@ -376,6 +381,19 @@ void VidFXObject::compModeButtonUsed(const std::shared_ptr<PLUIObjectProtocol>& 
 QSizeF VidFXObject::size() const
 {
     return size_.load().size();
+}
+
+bool VidFXObject::wouldRedrawSameInput() const
+{
+    if (deleted())
+        return false;
+    const double amount = opacity();
+    const bool off = bypass() || amount == 0.0;
+    // A NaN of no run yet never equals.
+    if (ranModeChanges_.load(std::memory_order_relaxed) != modeChanges_.load(std::memory_order_acquire) ||
+        ranBypass_.load(std::memory_order_relaxed) != bypass() || !(ranOpacity_.load(std::memory_order_relaxed) == amount))
+        return true;
+    return !off && kindWouldRedrawSameInput();
 }
 
 void VidFXObject::setSize(const QSizeF& size)

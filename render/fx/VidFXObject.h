@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -137,7 +138,16 @@ public:
     // kinds with a panel of their own answer none (the panel folder knows those).
     virtual QList<std::shared_ptr<PLUIObjectProtocol>> _contentItems() const { return {}; }
 
+    // Whether running it again on the picture of its last run could give another picture: it
+    // was switched on or off or its amount or mode changed since, or, while it acts, its kind
+    // says so. Any thread; no lock.
+    bool wouldRedrawSameInput() const;
+
 protected:
+    // The kind's part of that: its output moves by itself, or a value of its own changed since
+    // its last run. Kinds that cannot tell answer true.
+    virtual bool kindWouldRedrawSameInput() const { return true; }
+
     // Builds the controls (they need the effect's shared pointer for their actions) and runs
     // the creation steps that output: wet/dry 1, enabled, "Addition.metal". Kinds call the base
     // first when they override it.
@@ -162,6 +172,12 @@ private:
     void _tearDownObjectView();
 
     std::atomic<double> opacity_{0.0};
+    // What the last run saw of the base's controls (NaN: no run yet), and the count of mode and
+    // snapshot changes then.
+    std::atomic<quint64> modeChanges_{0};
+    std::atomic<quint64> ranModeChanges_{0};
+    std::atomic<double> ranOpacity_{std::numeric_limits<double>::quiet_NaN()};
+    std::atomic<bool> ranBypass_{false};
     mutable std::mutex sizeLock_;
     PLAtomicRect size_{QRectF(0.0, 0.0, 320.0, 240.0)};   // origin 0, 0; each frame reads it
     QString resourcePath_;

@@ -27,6 +27,13 @@ namespace {
 // given comes back as it was, so a saved chain survives a round trip through this build.
 class PassThroughFXChain final : public LayerFXChain {
 public:
+    // Objects of their own may do anything with a frame.
+    bool wouldRedrawSameInput() const override
+    {
+        const auto objects = passObjects_.load();
+        return !deleted_.load() && objects && !objects->isEmpty();
+    }
+
     void passPtrThruChain(VidFXChainMsgPtr* message) override
     {
         if (!message || deleted_.load())

@@ -57,6 +57,9 @@ public:
 
     // Every enabled effect in order replaces the message frame's texture; null is ignored.
     virtual void passPtrThruChain(VidFXChainMsgPtr* message) = 0;
+    // Whether a pass over the picture of the last pass could give another picture. Chains that
+    // cannot tell answer true.
+    virtual bool wouldRedrawSameInput() const { return true; }
     // Path of the file the layer plays, for effects that use it.
     virtual void setLayerFilePath(const QString& path) = 0;
     // Empty for none.

@@ -131,6 +131,11 @@ void LayerFXController::processFrame(const std::shared_ptr<PLFrame>& frame,
     chain_->passPtrThruChain(&message);
 }
 
+bool LayerFXController::wouldRedrawSameInput() const
+{
+    return !deleted() && chain_->wouldRedrawSameInput();
+}
+
 void LayerFXController::setLayerFilePath(const QString& path)
 {
     if (deleted() || path.isNull())

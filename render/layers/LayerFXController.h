@@ -74,6 +74,9 @@ public:
     // layer passes no command buffer. Nothing once deleted or for a null frame.
     void processFrame(const std::shared_ptr<PLFrame>& frame,
                       const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer) override;
+    // Whether processing the frame of the last pass again could give another picture
+    // (LayerFXChain::wouldRedrawSameInput); false once deleted.
+    bool wouldRedrawSameInput() const override;
     // Nothing for a null path.
     void setLayerFilePath(const QString& path);
     // The chain removes every effect.

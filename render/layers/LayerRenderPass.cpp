@@ -3,6 +3,7 @@
 #include "app/canvas/Canvas.h"
 #include "app/canvas/PLFrame.h"
 #include "control/routing/PLTapSend.h"
+#include "platform/basics/PLTime.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLTextureImage.h"
@@ -77,22 +78,31 @@ void LayerRenderPass::render()
         const double fxStart = stopwatch_.timeSinceStart();
         const bool applyToDuplicates = Canvas::applyFXToDuplicateFramesFlag();
         const bool thumbs = canvas && canvas->renderLayerThumbsNextPass();
-        if (applyToDuplicates || !duplicate || thumbs)
-            if (const auto fx = layer_.fxController()) {
-                // One buffer for the whole chain, committed before the output leaves this pass
-                // (taps and outputs read it in other contexts, behind its fence).
-                const auto fxBuffer = newCommandBuffer();
-                fx->processFrame(frame, fxBuffer);
-                if (fxBuffer && fxBuffer->hasWork())
-                    fxBuffer->commit();
-            }
+        const auto fx = layer_.fxController();
+        // A picture already shown goes through the effects again only when they would change
+        // it (a value moved, a shader reads the clock): a still show draws nothing anew.
+        const bool fresh = applyToDuplicates || !duplicate || (fx && fx->wouldRedrawSameInput());
+        // What the output tap holds is what the effects would give again.
+        const auto shown = fresh ? nullptr : outTap->allocAndSafelyGetBuffer();
+        if (fx && (fresh || (thumbs && !shown))) {
+            // One buffer for the whole chain, committed before the output leaves this pass
+            // (taps and outputs read it in other contexts, behind its fence).
+            const auto fxBuffer = newCommandBuffer();
+            fx->processFrame(frame, fxBuffer);
+            if (fxBuffer && fxBuffer->hasWork())
+                fxBuffer->commit();
+        }
         const auto processed = frame->texture();
-        if (applyToDuplicates || !duplicate) {
+        if (fresh) {
+            // An effect's picture is a new one: stamped, so that the canvas can tell it from
+            // the next.
+            if (processed && processed != texture && !processed->hasTimestamp())
+                processed->setTime(PLHostTimeSecondsNow());
             outTap->setBuffer(processed);
             Compositor::noteNewLayerFrame();
         }
         if (canvas)
-            canvas->addLayerThumbRequest(name, processed);
+            canvas->addLayerThumbRequest(name, shown ? shown : processed);
         timing_.setFxTime(stopwatch_.timeSinceStart() - fxStart);
         if (layer_.takeRenderingNewFileFirstFrame())
             layer_._applyRestoreDict();

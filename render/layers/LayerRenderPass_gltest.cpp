@@ -1,19 +1,25 @@
 // The layer's pass: taps, duplicate frames, what it publishes over OSC, and what reaches the
 // compositor ("Main Output" read back): hidden layers, groups at their own size, opacity
-// driven over OSC.
+// driven over OSC, and a still show blended once and then only when something it shows changed.
 #include "tests/LayerTestFixture.h"
 
+#include "control/chains/ObjectChainObject.h"
 #include "control/input/M5OSCManager.h"
 #include "control/routing/PLNodeReceiver.h"
+#include "media/library/PLFileManager.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "render/layers/CompositeeController.h"
+#include "render/layers/LayerFXChain.h"
+#include "render/layers/LayerFXController.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -34,6 +40,12 @@ RGB rgbAt(const QImage& image, int x, int y)
     return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << "), want ("
                                          << want.r << ", " << want.g << ", " << want.b << ")";
 }
+
+// An effect of a kind that cannot tell whether it would draw another picture.
+class OpaqueEffect : public ObjectChainObject {
+public:
+    QString className() const override { return QStringLiteral("OpaqueEffect"); }
+};
 
 } // namespace
 
@@ -182,4 +194,70 @@ TEST_F(LayerPass, OpacityDrivenOverOSCReachesTheCompositor)
     canvasPass();
     EXPECT_TRUE(near(rgbAt(mainOutput(), 32, 18), {128, 0, 0}));
     EXPECT_EQ(echo->taken().value(0), 0.5f) << "the layer echoes the new opacity";
+}
+
+// Two stills, added: the passes after the first blend nothing, and one change of what the
+// canvas shows is blended once (seen as a new "Main Output" picture), then nothing again. An
+// effect that cannot tell whether it moves keeps every pass blending.
+TEST_F(LayerPass, AStillShowIsBlendedOnceAndAgainOnlyWhenWhatItShowsChanges)
+{
+    using Layers = std::pair<std::shared_ptr<Layer>, std::shared_ptr<Layer>>;   // top, bottom
+    // Still image files, as a performer drops them (generated pictures play as generators).
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto still = [&dir](const QColor& colour) {
+        QImage picture(kCanvasWidth, kCanvasHeight, QImage::Format_RGB32);
+        picture.fill(colour);
+        const QString path = dir.filePath(colour.name() + QStringLiteral(".png"));
+        EXPECT_TRUE(picture.save(path));
+        return PLFileManager::defaultManager()->fileAtPath(path);
+    };
+    const QSizeF size(kCanvasWidth, kCanvasHeight);
+    const struct Row {
+        const char* what;
+        std::function<void(Canvas&, const Layers&)> change;
+        int blends;   // in the passes after the change
+        RGB centre;   // then
+    } rows[] = {
+        {"nothing", nullptr, 0, {255, 0, 255}},
+        {"another picture", [&](Canvas&, const Layers& l) { loadPicture(l.first, still(Qt::green), size); }, 1, {0, 255, 255}},
+        {"opacity", [](Canvas&, const Layers& l) { l.first->compController()->alphaItem()->setDoubleValue(0.5, true); },
+         1, {128, 0, 255}},
+        {"hidden", [](Canvas&, const Layers& l) { l.first->compController()->hideItem()->setBoolValue(false); }, 1,
+         {0, 0, 255}},
+        {"the canvas size", [](Canvas& c, const Layers&) { c.setCanvasSize(QSizeF(48, 26)); }, 1, {255, 0, 255}},
+        {"an effect that cannot tell",
+         [](Canvas&, const Layers& l) { l.first->fxController()->chain()->addObject(std::make_shared<OpaqueEffect>()); },
+         4, {255, 0, 255}},
+    };
+    constexpr int kPasses = 4;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        canvas->setCanvasSize(QSizeF(kCanvasWidth, kCanvasHeight));
+        Layers layers;
+        layers.second = makeLayer(QStringLiteral("Bottom"));
+        canvas->insertLayers({layers.second}, 0, nullptr);
+        loadPicture(layers.second, still(Qt::blue), size);
+        layers.first = makeLayer(QStringLiteral("Top"));
+        canvas->insertLayers({layers.first}, 0, nullptr);
+        loadPicture(layers.first, still(Qt::red), size);
+        const auto shown = [&] { return canvas->sTap()->allocAndSafelyGetBuffer(); };
+        const auto blendsOver = [&](int passes) {
+            int blends = 0;
+            for (int i = 0; i < passes; ++i) {
+                const auto before = shown();
+                canvasPass();
+                blends += shown() != before;
+            }
+            return blends;
+        };
+        EXPECT_EQ(blendsOver(1), 1) << "the first pass";
+        EXPECT_EQ(blendsOver(kPasses), 0) << "settled";
+        if (r.change)
+            r.change(*canvas, layers);
+        EXPECT_EQ(blendsOver(kPasses), r.blends) << "after the change";
+        const QImage out = mainOutput();
+        EXPECT_TRUE(near(rgbAt(out, out.width() / 2, out.height() / 2), r.centre, 4));
+        canvas->deleteAllLayers();
+    }
 }

@@ -1,6 +1,7 @@
 """End-to-end case of a show with more movie layers than the machine decodes: twenty layers of
-1080p H.264 from repeated --play each go on showing frames, in an even share, the output window
-goes on drawing, the log says once that decoding is over budget, and the app quits clean.
+1080p H.264 from repeated --play each go on showing frames, in an even share (none below half the
+mean), the output window goes on drawing, the log says once that decoding is over budget, and the
+app quits clean.
 Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_overload.py Overload.test_twenty_1080p_layers_each_keep_playing
 """
 import os
@@ -68,6 +69,8 @@ class Overload(AppCase):
         # in an even share: the layers started first do not take the cores from the last.
         self.assertGreaterEqual(min(advanced), 8, "frames each layer showed in 8 s: %s" % advanced)
         self.assertLessEqual(max(advanced), 3.5 * min(advanced), "frames each layer showed in 8 s: %s" % advanced)
+        self.assertGreaterEqual(min(advanced), sum(advanced) / len(advanced) / 2,
+                                "no layer below half the mean: frames each layer showed in 8 s: %s" % advanced)
         self.assertGreaterEqual(len(pictures), 3, "different pictures the output window showed in 8 s")
         self.assertEqual(app.log_text().count("over budget"), 1, "the over-budget line, once")
         app.proc.send_signal(signal.SIGTERM)

@@ -1,5 +1,6 @@
 // The ISF effect: made from a shader file, run on a chain's frames (warmed, with no lock and no
-// allocation of our own), saved and copied with its shader's settings.
+// allocation of our own), saved and copied with its shader's settings; whether a repeated
+// picture needs it to run again.
 #include "render/fx/ISFFXObject.h"
 
 #include "hosts/ISFHolder.h"
@@ -9,9 +10,11 @@
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/isf/ISFMSLScene.h"
 #include "platform/testing/PLLogCapture.h"
+#include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/fx/tests/FXGLTestSupport.h"
 #include "ui/builder/models/UIBuilderControlItem.h"
+#include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 namespace {
@@ -245,4 +248,73 @@ TEST_F(ISFFXObjectGLTest, AValueOfTheWrongTypeLoadsWithItsFallbackAndSaysSo)
     auto frame = solidFrame(QColor(200, 100, 0), 16, 8);
     runPass(*fx, frame);
     EXPECT_EQ(qRed(centre(frame)), 0);
+}
+
+// A layer showing the same picture again asks its chain whether the effects would draw another
+// one: only a change of what they read (a value, the amount, the switch, the chain) or a shader
+// that moves by itself (the clock, a persistent buffer) says yes, and one run on it answers it.
+TEST_F(ISFFXObjectGLTest, ARepeatedPictureIsDrawnAgainOnlyWhenSomethingTheEffectReadsChanged)
+{
+    const char* clock = R"J(/*{ "INPUTS": [ {"NAME": "inputImage", "TYPE": "image"} ] }*/
+void main() { gl_FragColor = IMG_THIS_NORM_PIXEL(inputImage) * fract(TIME); }
+)J";
+    const char* trail = R"J(/*{
+    "INPUTS": [ {"NAME": "inputImage", "TYPE": "image"} ],
+    "PASSES": [ {"TARGET": "trail", "PERSISTENT": true}, {} ]
+}*/
+void main() { gl_FragColor = mix(IMG_THIS_NORM_PIXEL(trail), IMG_THIS_NORM_PIXEL(inputImage), 0.5); }
+)J";
+    // Names that only start like the clock's.
+    const char* lookalike = R"J(/*{ "INPUTS": [ {"NAME": "inputImage", "TYPE": "image"} ] }*/
+const float TIMES = 1.0; const float MY_DATE = 1.0;
+void main() { gl_FragColor = IMG_THIS_NORM_PIXEL(inputImage) * TIMES * MY_DATE; }
+)J";
+    using Change = std::function<void(ISFFXObject&, VidFXChain&)>;
+    const auto second = [this] { return ISFFXObject::createWithFile(write(QStringLiteral("Second.fs"), kScale), QSizeF(80, 60)); };
+    const struct Row {
+        const char* what;
+        const char* shader;
+        Change change;      // none: nothing changes
+        bool movesByItself;
+    } rows[] = {
+        {"nothing changed", kScale, nullptr, false},
+        {"a value moved", kScale, [](ISFFXObject& fx, VidFXChain&) { setAmount(fx, 0.9); }, false},
+        {"wet/dry moved", kScale, [](ISFFXObject& fx, VidFXChain&) { fx.wetDrySlider()->setDoubleValue(0.5, true); }, false},
+        {"switched off", kScale, [](ISFFXObject& fx, VidFXChain&) { fx.enableButton()->setBoolValue(false, true); }, false},
+        {"an effect added", kScale, [&](ISFFXObject&, VidFXChain& chain) { chain.addObject(second()); }, false},
+        {"names like the clock's", lookalike, nullptr, false},
+        {"the clock read", clock, nullptr, true},
+        {"a persistent buffer", trail, nullptr, true},
+    };
+    int n = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto fx = ISFFXObject::createWithFile(write(QStringLiteral("Row%1.fs").arg(n++), r.shader), QSizeF(80, 60));
+        ASSERT_NE(fx, nullptr);
+        ASSERT_FALSE(fx->holder()->scene()->compilerError()) << qPrintable(fx->holder()->scene()->compilerErrorLog());
+        const auto chain = VidFXChainManager::mainManager()->createChain();
+        ASSERT_NE(chain, nullptr);
+        chain->addObject(fx);
+        // The same source frame every pass, as a still or a paused movie hands it.
+        const auto input = solidFrame(QColor(200, 100, 0), 16, 8)->texture();
+        input->setTime(12.5);
+        const auto pass = [&] {
+            runOnRenderThread([&] {
+                const auto frame = PLFrame::createWithTexture(input->copy());
+                VidFXChainMsgPtr message(frame, nullptr);
+                chain->passPtrThruChain(&message);
+            });
+        };
+        EXPECT_TRUE(chain->wouldRedrawSameInput()) << "never run";
+        pass();
+        pass();
+        EXPECT_EQ(chain->wouldRedrawSameInput(), r.movesByItself) << "settled";
+        if (r.change) {
+            r.change(*fx, *chain);
+            EXPECT_TRUE(chain->wouldRedrawSameInput()) << "changed";
+            pass();
+            EXPECT_EQ(chain->wouldRedrawSameInput(), r.movesByItself) << "drawn once after the change";
+        }
+        chain->prepareToBeDeleted();
+    }
 }
