@@ -274,8 +274,14 @@ TEST_F(AppControllerLaunch, TheOutputSetupWindowUndoesInTheSelectedModesHistory)
     ProjCanvasWindow* window = controller.canvasSettingsWindow();
     ASSERT_TRUE(window);
     EXPECT_TRUE(settings.isWindowVisible());
-    window->activateWindow();
-    ASSERT_TRUE(PLWaitFor([&] { return QApplication::activeWindow() == window; }));
+    // Without a window manager the focus request of a window not yet mapped is lost (a busy X
+    // server maps late), so it is asked again until the window holds the focus.
+    ASSERT_TRUE(PLWaitFor([&] {
+        if (QApplication::activeWindow() == window)
+            return true;
+        window->activateWindow();
+        return false;
+    }));
     controller.menus().undoUsed();
     EXPECT_EQ(value, 0) << "the window mode's own history";
 
