@@ -13,11 +13,11 @@ inline void benchPrivateFolders(const QTemporaryDir& dir)
         qputenv(name, (dir.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit());
 }
 
-// Mirx6's settings in the folders benchPrivateFolders gave it: no starting-point window, the output
+// Mirx6's settings under the config folder `configRoot`: no starting-point window, the output
 // window's frame at `width` x `height` at (x, y). False when the file could not be written.
-inline bool benchWriteOutputWindowSettings(const QTemporaryDir& dir, int x, int y, int width, int height)
+inline bool benchWriteOutputWindowSettingsIn(const QString& configRoot, int x, int y, int width, int height)
 {
-    const QString configDir = dir.path() + QStringLiteral("/MIRX_CONFIG_DIR/Mirx");
+    const QString configDir = configRoot + QStringLiteral("/Mirx");
     QDir().mkpath(configDir);
     QFile f(configDir + QStringLiteral("/Defaults.plist"));
     if (!f.open(QIODevice::WriteOnly))
@@ -30,4 +30,10 @@ inline bool benchWriteOutputWindowSettings(const QTemporaryDir& dir, int x, int 
         "<key>outputWinFrame</key><string>{{%1, %2}, {%3, %4}}</string>\n"
         "</dict></plist>\n").arg(x).arg(y).arg(width).arg(height);
     return f.write(plist.toUtf8()) > 0;
+}
+
+// The same in the folders benchPrivateFolders gave `dir`.
+inline bool benchWriteOutputWindowSettings(const QTemporaryDir& dir, int x, int y, int width, int height)
+{
+    return benchWriteOutputWindowSettingsIn(dir.path() + QStringLiteral("/MIRX_CONFIG_DIR"), x, y, width, height);
 }

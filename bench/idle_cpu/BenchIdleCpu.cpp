@@ -119,23 +119,6 @@ int runBare(int width, int height, double canvasFPS)
     return app.exec();
 }
 
-// The run's settings: no starting-point window, the output window at `width` x `height`.
-bool writeSettings(const QString& configDir, int width, int height)
-{
-    QDir().mkpath(configDir + QStringLiteral("/Mirx"));
-    QFile f(configDir + QStringLiteral("/Mirx/Defaults.plist"));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QString plist = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\"><dict>\n"
-        "<key>showStartingPointWindow</key><integer>0</integer>\n"
-        "<key>outputWinFrame</key><string>{{0, 0}, {%1, %2}}</string>\n"
-        "</dict></plist>\n").arg(width).arg(height);
-    return f.write(plist.toUtf8()) > 0;
-}
-
 // The demo project of the run's data folder, made once from two stills by a launch that plays
 // them; false when it did not appear.
 bool makeDemoProject(const QString& mirx, const QString& dir, const QString& demoPath)
@@ -200,7 +183,7 @@ int main(int argc, char** argv)
     }
     const QString configDir = qEnvironmentVariable("MIRX_CONFIG_DIR");
     const QString demoPath = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/mirx/Demo.mirx6");
-    if (!writeSettings(configDir, width, height) || !makeDemoProject(mirx, folders.path(), demoPath)) {
+    if (!benchWriteOutputWindowSettingsIn(configDir, 0, 0, width, height) || !makeDemoProject(mirx, folders.path(), demoPath)) {
         std::fprintf(stderr, "bench_idle_cpu: could not make the demo project in %s\n", qPrintable(folders.path()));
         return 2;
     }
