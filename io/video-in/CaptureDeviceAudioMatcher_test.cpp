@@ -227,7 +227,7 @@ TEST(CaptureDeviceAudioMatcher, RulesApplyInTheirOrder)
     EXPECT_EQ(paired.rule, 4);
     EXPECT_TRUE(paired.linkNotFound);
     EXPECT_EQ(paired.ruleDescription, "usb serial (no audio engine below it)");
-    EXPECT_EQ(paired.description(), "<CaptureDeviceAudioMatch AppleUSBAudioEngine:Maker:Cam:SER123:2 (usb serial (no audio engine below it))>");
+    EXPECT_EQ(paired.description(), "<CaptureDeviceAudioMatch USBAudioEngine:Maker:Cam:SER123:2 (usb serial (no audio engine below it))>");
     bySerial.usbSerialNumbersByLocation[0x14300000] = "SER";
     bySerial.inputs.append(usbInput("x:SER:1", 0x05ac, 0x1111));
     EXPECT_EQ(Matcher::matchForCamera(&cases[9].camera, &bySerial).rule, 0);
