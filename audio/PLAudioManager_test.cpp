@@ -291,7 +291,7 @@ TEST_F(ManagerFixture, SortsByPriorityThenTypeThenName)
     };
     const Listed listed[] = {
         {"b-layer", 0, "Layers"}, {"Mic", 1, "Generic"}, {"a-input", 0, "Audio Inputs"},
-        {"<System Input>", -2, "Defaults"}, {"All Apps", -1, "Apps"}, {"Zoom", 1, "Apps"}, {"a-layer", 0, "Layers"},
+        {"<System Input>", -2, "Defaults"}, {"All Apps", -1, "Apps"}, {"Call App", 1, "Apps"}, {"a-layer", 0, "Layers"},
     };
     for (const Listed& s : listed) {
         auto d = std::make_shared<FakeAudioDevice>(QLatin1String(s.name), QLatin1String(s.name));
@@ -300,7 +300,7 @@ TEST_F(ManagerFixture, SortsByPriorityThenTypeThenName)
         d->typeName = QLatin1String(s.type);
         m.addInputDevice(d);
     }
-    EXPECT_EQ(names(m.inputs()), (QStringList{"<System Input>", "All Apps", "a-input", "a-layer", "b-layer", "Zoom", "Mic"}));
+    EXPECT_EQ(names(m.inputs()), (QStringList{"<System Input>", "All Apps", "a-input", "a-layer", "b-layer", "Call App", "Mic"}));
     EXPECT_EQ(names(m.allDevices()), names(m.inputs()));
 }
 

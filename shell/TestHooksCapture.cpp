@@ -5,12 +5,26 @@
 #include "io/video-in/DisplayInput.h"
 #include "io/video-in/ProjVideoInputs.h"
 #include "io/video-in/WindowInput.h"
+#include "platform/capture/PLTestCaptureBackend.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "shell/TestHooksSupport.h"
 
 #include <QVariantList>
 
 namespace {
+
+// MIRX_CAPTURE_BACKEND=test puts the test camera in place of the system's devices, before anything
+// asks for the backend; MIRX_CAPTURE_TEST_MUXED=1 gives it its sine.
+[[maybe_unused]] const bool testCameraChosen = [] {
+    if (qEnvironmentVariable("MIRX_CAPTURE_BACKEND") != QLatin1String("test"))
+        return false;
+    auto backend = std::make_shared<PLTestCaptureBackend>(true);
+    auto camera = PLTestCaptureBackend::standardDevice();
+    camera.muxed = qEnvironmentVariable("MIRX_CAPTURE_TEST_MUXED") == QLatin1String("1");
+    backend->plug(camera);
+    PLCaptureBackend::setShared(std::move(backend));
+    return true;
+}();
 
 // The tap's name, rate (rounded, so the file changes only when the rate does) and the size of its
 // current frame ([] without one).

@@ -166,15 +166,15 @@ TEST(CaptureDeviceAudioMatcher, ReadsUSBLocationsVendorsAndProductsFromUniqueIDs
 
 TEST(CaptureDeviceAudioMatcher, RulesApplyInTheirOrder)
 {
-    // Cameras: a Logitech at 0x14100000 with an engine below it; a capture card at 0x14200000
+    // Cameras: a webcam at 0x14100000 with an engine below it; a capture card at 0x14200000
     // whose engine is no input; a camera at 0x14300000 whose input shows only by vendor and
     // product (and its serial); one at 0x14400000 sharing its serial with another location.
     Snapshot s;
-    s.inputs = {usbInput("engine-logi", 0x046d, 0x0825), usbInput("card-spdif", 0x1edb, 0xbe55, {0x602, 0x605}),
-                usbInput("AppleUSBAudioEngine:Maker:Cam:SER123:2", 0x05ac, 0x1111), usbInput("other:SER123:1", 0x05ac, 0x1111),
+    s.inputs = {usbInput("engine-cam", 0x046d, 0x0825), usbInput("card-spdif", 0x1edb, 0xbe55, {0x602, 0x605}),
+                usbInput("USBAudioEngine:Maker:Cam:SER123:2", 0x05ac, 0x1111), usbInput("other:SER123:1", 0x05ac, 0x1111),
                 usbInput("dup:SHARED:1", 0x0bda, 0x2222), {"builtin-mic", {}, kBuiltIn, {0x201}}, {"linked-mic", {}, 0, {}},
                 {"A1B2C3D4-0000-1111-2222-AABBCCDDEEFF", {}, 0, {}}};
-    s.usbAudioEngineUIDsByLocation = {{0x14100000, {"not-an-input", "engine-logi"}},
+    s.usbAudioEngineUIDsByLocation = {{0x14100000, {"not-an-input", "engine-cam"}},
                                       {0x14200000, {"engine-unknown"}},
                                       {0x14300000, {}},
                                       {0x14400000, {}},
@@ -192,11 +192,11 @@ TEST(CaptureDeviceAudioMatcher, RulesApplyInTheirOrder)
         bool nonCamera;
     } cases[] = {
         {"link", {"0x14100000046d0825", false, kUSB, "linked-mic"}, "linked-mic", 1, "CoreMediaIO link", false, false},
-        {"link to no input falls through", {"0x14100000046d0825", false, kUSB, "gone-mic"}, "engine-logi", 3, "usb", false, false},
+        {"link to no input falls through", {"0x14100000046d0825", false, kUSB, "gone-mic"}, "engine-cam", 3, "usb", false, false},
         {"muxed", {"muxed-1", true, kVirtual, {}}, "muxed-1", 2, "muxed", false, false},
-        {"usb engine", {"0x14100000046d0825", false, kUSB, {}}, "engine-logi", 3, "usb", false, false},
+        {"usb engine", {"0x14100000046d0825", false, kUSB, {}}, "engine-cam", 3, "usb", false, false},
         {"usb engine of a capture card", {"0x145000001edbbe55", false, kUSB, {}}, "card-spdif", 3, "usb", false, true},
-        {"usb id from sysfs", {"v4l2:usb-x", false, kUSB, {}, "0x14100000046d0825"}, "engine-logi", 3, "usb", false, false},
+        {"usb id from sysfs", {"v4l2:usb-x", false, kUSB, {}, "0x14100000046d0825"}, "engine-cam", 3, "usb", false, false},
         {"usb without a location", {"v4l2:usb-x", false, kUSB, {}}, {}, 0, "usb: its ID isn't a USB location", false, false},
         {"usb, nothing there", {"0x19900000046d0825", false, kUSB, {}}, {}, 0, "usb: no device at its location", false, false},
         {"engine is no input, no candidate", {"0x142000001234abcd", false, kUSB, {}}, {}, 0, "usb: no audio engine below it", false, false},
@@ -205,7 +205,7 @@ TEST(CaptureDeviceAudioMatcher, RulesApplyInTheirOrder)
         {"serial shared by two locations", {"0x144000000bda2222", false, kUSB, {}}, {}, 0,
          "usb: no audio engine below it and no input with its serial, but an input of its vendor and product exists", true, false},
         {"held by another location", {"0x147000001edbbe55", false, kUSB, {}}, {}, 0, "usb: no audio engine below it", false, false},
-        {"built-in", {"FaceTime", false, kBuiltIn, {}}, "builtin-mic", 5, "built-in", false, false},
+        {"built-in", {"built-in-camera", false, kBuiltIn, {}}, "builtin-mic", 5, "built-in", false, false},
         {"continuity", {"A1B2C3D4-0000-1111-2222-000000000001", false, kVirtual, {}}, "A1B2C3D4-0000-1111-2222-AABBCCDDEEFF", 6,
          "continuity", false, false},
         {"no UUID", {"test-camera-1", false, kVirtual, {}}, {}, 0, "none", false, false},
@@ -223,11 +223,11 @@ TEST(CaptureDeviceAudioMatcher, RulesApplyInTheirOrder)
     Snapshot bySerial = s;
     bySerial.inputs.removeIf([](const Input& in) { return in.uid == "other:SER123:1"; });
     const auto paired = Matcher::matchForCamera(&cases[9].camera, &bySerial);
-    EXPECT_EQ(paired.audioUID, "AppleUSBAudioEngine:Maker:Cam:SER123:2");
+    EXPECT_EQ(paired.audioUID, "USBAudioEngine:Maker:Cam:SER123:2");
     EXPECT_EQ(paired.rule, 4);
     EXPECT_TRUE(paired.linkNotFound);
     EXPECT_EQ(paired.ruleDescription, "usb serial (no audio engine below it)");
-    EXPECT_EQ(paired.description(), "<CaptureDeviceAudioMatch AppleUSBAudioEngine:Maker:Cam:SER123:2 (usb serial (no audio engine below it))>");
+    EXPECT_EQ(paired.description(), "<CaptureDeviceAudioMatch USBAudioEngine:Maker:Cam:SER123:2 (usb serial (no audio engine below it))>");
     bySerial.usbSerialNumbersByLocation[0x14300000] = "SER";
     bySerial.inputs.append(usbInput("x:SER:1", 0x05ac, 0x1111));
     EXPECT_EQ(Matcher::matchForCamera(&cases[9].camera, &bySerial).rule, 0);

@@ -1,6 +1,5 @@
 #include "platform/capture/PLCaptureBackend.h"
 
-#include "platform/capture/PLTestCaptureBackend.h"
 #include "platform/capture/PLV4L2CaptureBackend.h"
 
 #include <mutex>
@@ -36,17 +35,8 @@ std::shared_ptr<PLCaptureBackend> PLCaptureBackend::shared()
 {
     std::lock_guard g(sharedLock);
     auto& slot = sharedSlot();
-    if (!slot) {
-        if (qEnvironmentVariable("MIRX_CAPTURE_BACKEND") == QLatin1String("test")) {
-            auto t = std::make_shared<PLTestCaptureBackend>(true);
-            auto camera = PLTestCaptureBackend::standardDevice();
-            camera.muxed = qEnvironmentVariable("MIRX_CAPTURE_TEST_MUXED") == QLatin1String("1");
-            t->plug(camera);
-            slot = t;
-        } else {
-            slot = std::make_shared<PLV4L2CaptureBackend>();
-        }
-    }
+    if (!slot)
+        slot = std::make_shared<PLV4L2CaptureBackend>();
     return slot;
 }
 

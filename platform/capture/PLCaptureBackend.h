@@ -122,8 +122,7 @@ public:
     // Called from any thread when the device list may have changed.
     virtual void setDevicesChangedHandler(std::function<void()> handler) = 0;
 
-    // The system's backend: V4L2, or the test backend when MIRX_CAPTURE_BACKEND=test (or one set);
-    // its "Test Camera" is muxed, with its sine, when MIRX_CAPTURE_TEST_MUXED=1.
+    // The system's backend: V4L2, unless another was set (tests, and the test build's hooks).
     static std::shared_ptr<PLCaptureBackend> shared();
     static void setShared(std::shared_ptr<PLCaptureBackend> backend);
 };

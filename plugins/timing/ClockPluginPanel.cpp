@@ -59,6 +59,7 @@ QWidget* ClockPluginPanel::setUp()
 
     playPauseButton = makeButton(view, QStringLiteral("Play"), 1);
     playPauseButton->setTitle2(QStringLiteral("Pause"));
+    playPauseButton->setObjectName(QStringLiteral("playPauseButton"));
     tapTempoButton = makeButton(view, QStringLiteral("Tap"), 0);
     nudgeTempoSlowerButton = makeButton(view, QStringLiteral("-"), 0);
     nudgeTempoFasterButton = makeButton(view, QStringLiteral("+"), 0);

@@ -100,12 +100,14 @@ void ClockSettingsInspector::awakeFromNib()
     grid->setContentsMargins(4, 20, 4, 4);
     int row = 0;
     modeButton_ = new PLPopUpButton(panel);
+    modeButton_->setObjectName(QStringLiteral("modeButton"));
     displayTimeModeButton_ = new PLPopUpButton(panel);
     displayTimeModeButton_->addItemsWithTitles({QStringLiteral("BPM"), QStringLiteral("Seconds")});
     grid->addWidget(new QLabel(QStringLiteral("Mode"), panel), row, 0);
     grid->addWidget(modeButton_, row, 1);
     grid->addWidget(displayTimeModeButton_, row++, 2);
     devicePUB_ = new PLPopUpButton(panel);
+    devicePUB_->setObjectName(QStringLiteral("devicePUB"));
     channelPUB_ = new PLPopUpButton(panel);
     grid->addWidget(devicePUB_, row, 0, 1, 2);
     grid->addWidget(channelPUB_, row++, 2);

@@ -1,8 +1,9 @@
 """End-to-end cases of the Clock plugin: the new project's Clock publishes its time under "/Clock/...",
 takes a tempo typed into its BPM field, sends MIDI clock to a JACK MIDI client from outside (the
 bare peer tests/peers/mirx_peer_jackclock) and follows that peer's MIDI clock, and follows and leads
-an Ableton Link session with a second peer (tests/peers/mirx_peer_link, loopback only), driven and
-read back through the test hooks "testHookClock..." (shell/TestHooks.h).
+an Ableton Link session with a second peer (tests/peers/mirx_peer_link, loopback only). Its modes,
+MIDI source, Link and MIDI clock out are chosen on its panel and settings (xdotool); the test hooks
+"testHookClock..." (shell/TestHooks.h) set a tempo up and read back what the screen does not show.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_clock.py ClockPlugin.test_the_new_projects_clock_runs_and_takes_a_typed_tempo
 """
 import json
@@ -92,6 +93,9 @@ class LinkPeer(_CommandPeer):
     def tempos(self):
         """The tempos other peers set, in the order they came."""
         return [float(line.split(" ")[1]) for line in self.taken() if line.startswith("tempo ")]
+
+
+WORKSPACE = "<Unsaved Project>"
 
 
 class ClockPlugin(AppCase):
@@ -189,18 +193,34 @@ class ClockPlugin(AppCase):
         self.state(lambda s: port in s[listed], "the peer's port %r among the app's %s" % (port, listed))
         return peer
 
+    def clock_widget(self, what, **match):
+        """The widget of the Clock's panel or of its settings below it, scrolled into the workspace
+        window, once it holds still: the Clock's row in the Plugins tab is chosen first when the
+        widget is not shown."""
+        if not self.screen.find_all(window=WORKSPACE, **match):
+            self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
+            self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": WORKSPACE})
+        self.screen.scroll_to(what, WORKSPACE, **match)
+        return self.screen.find_still(what, window=WORKSPACE, **match)
+
     def click_clock_out(self, device):
-        """Clicks the On box of the device's row in the MIDI Clock Out table of the Clock's settings,
-        shown below its panel once its row in the Plugins tab is chosen (scrolled to)."""
-        workspace = "<Unsaved Project>"
-        if not self.screen.find_all(**{"class": "row", "text": device, "window": workspace}):
-            self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": workspace})
-            self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": workspace})
-        self.screen.scroll_to("the MIDI clock out row %r" % device, workspace, **{"class": "row", "text": device})
-        row = self.screen.find_still("the MIDI clock out row %r" % device, **{"class": "row", "text": device})
+        """Clicks the On box of the device's row in the MIDI Clock Out table of the Clock's settings."""
+        row = self.clock_widget("the MIDI clock out row %r" % device, **{"class": "row", "text": device})
         x, y, w, h = row["rect"]
         point_at(x + w + 11, y + h // 2)   # the box stands at the left of the On column
         xdotool("click", "1")
+
+    def choose_mode(self, title, source=None):
+        """Picks the mode from the mode pop-up of the Clock's settings and then, when given, the MIDI
+        source from its device pop-up, as a performer does."""
+        for what, name, item in (("the clock's mode pop-up", "modeButton", title),
+                                 ("the clock's MIDI source pop-up", "devicePUB", source)):
+            if item is not None:
+                self.clock_widget(what, name=name)
+                self.screen.choose(what, item, WORKSPACE, name=name)
+                self.screen.find(what + " showing %r" % item, window=WORKSPACE, name=name, text=item)
+        # The settings lie below the panel: the workspace is scrolled back up to its tabs.
+        self.screen.scroll_to("the Plugins tab", WORKSPACE, **{"class": "tab", "text": "Plugins"})
 
     def test_midi_clock_goes_out_to_a_chosen_destination(self):
         peer = self.launch_with_clock_peer("e2e-clock", "clock in", "midiDestinations")
@@ -223,7 +243,7 @@ class ClockPlugin(AppCase):
 
     def test_the_clock_follows_an_outside_midi_clock_with_song_position(self):
         peer = self.launch_with_clock_peer("e2e-follow", "clock out", "midiSources")
-        self.command(op="mode", value=1, source="clock out")
+        self.choose_mode("MIDI Clock In", source="clock out")
         state = self.state(lambda s: s["mode"] == 1, "the MIDI clock mode")
         self.assertFalse(state["running"], "a clock following MIDI waits for the clock to come")
 
@@ -319,7 +339,7 @@ class ClockPlugin(AppCase):
 
     def test_a_burst_of_clocks_leaves_the_tempo_in_range_and_internal_sane(self):
         peer = self.launch_with_clock_peer("e2e-burst", "clock out", "midiSources")
-        self.command(op="mode", value=1, source="clock out")
+        self.choose_mode("MIDI Clock In", source="clock out")
         self.state(lambda s: s["mode"] == 1, "the MIDI clock mode")
         peer.send("clock 140")
         self.state(lambda s: s["running"] and abs(s["nodes"]["BPM"] - 140.0) < 1.0, "140 BPM from the clock")
@@ -334,7 +354,7 @@ class ClockPlugin(AppCase):
         self.assertAlmostEqual(state["nodes"]["BPM"], 140.0, delta=1.0)
 
         # Internal goes on at a tempo within range.
-        self.command(op="mode", value=0)
+        self.choose_mode("Internal")
         state = self.state(lambda s: s["mode"] == 0 and s["running"], "the internal mode")
         self.assertTrue(1.0 <= state["nodes"]["BPM"] <= 999.0, state["nodes"]["BPM"])
         first = state["measuresElapsed"]
@@ -351,7 +371,7 @@ class ClockPlugin(AppCase):
         with LinkPeer(100) as peer:
             state = self.launch_with_clock()
             self.assertFalse(state["linkEnabled"], "Link is off until it is switched on")
-            self.command(op="link", on=True)
+            self.screen.click(self.clock_widget("the Ableton Link button", text="Ableton Link", enabled=True))
             self.state(lambda s: s["linkEnabled"] and s["linkPeers"] == 1, "the peer in the clock's Link session")
             peer.wait_for_line(r"^peers 1 ", 10)
 

@@ -428,14 +428,27 @@ class MediaBin(AppCase):
             self.wait_for_states(last_state, [LOADED, ON_LAYER, LOADED, EMPTY, EMPTY], "the pad's clip on the bin's layer")
             self.assertIn(["/bin/name", "s", '"%s"' % os.path.basename(paths[1])], osc.messages("/bin/name"))
 
+    def click_clock_play_pause(self):
+        """Clicks the play/pause button of the Clock's panel, shown in the workspace window once the
+        Clock's row in its Plugins tab is chosen, as a performer does."""
+        workspace = "<Unsaved Project>"
+        button = {"name": "playPauseButton"}
+        if not self.screen.find_all(window=workspace, **button):
+            self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": workspace})
+            self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock", "window": workspace})
+        self.screen.scroll_to("the clock's play/pause button", workspace, **button)
+        self.screen.click(self.screen.find_still("the clock's play/pause button", window=workspace, **button))
+
     def test_on_beat_parks_a_trigger_until_the_clocks_beat(self):
+        self.screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
         with OSCDump() as osc:
             rows = [dict(receiver("/OSC/e2e/row/%d" % i), tog=False) for i in range(4)]
-            in_port, paths = self.launch_bin_with_senders(osc, rows, [], state_sender(OSC, outputLabel="e2e out"))
+            in_port, paths = self.launch_bin_with_senders(osc, rows, [], state_sender(OSC, outputLabel="e2e out"),
+                                                          **self.screen.defaults())
             last_state = osc_row_state(osc)
 
             self.command(op="quantize", title="On Beat")
-            self.command(op="clock", running=False)
+            self.click_clock_play_pause()
             self.state(lambda s: s.get("quantization") == "On Beat" and s.get("clockRunning") is False,
                        "On Beat, the clock stopped")
             black = read_plist(self.state_path)["topLayerFile"]["media"]
@@ -463,7 +476,8 @@ class MediaBin(AppCase):
                 self.assertLessEqual(start["sinceTick"], start["frameDuration"], "loaded late: %r" % start)
 
             # The clock runs again: the clip starts on its beat.
-            self.command(op="clock", running=True)
+            self.click_clock_play_pause()
+            self.state(lambda s: s.get("clockRunning") is True, "the clock running again")
             self.state(lambda s: s.get("topLayerFile", {}).get("media") == paths[1], "the parked clip on the layer")
             self.wait_for_picture(COLOURS[1][1], tolerance=30)
             assert_on_a_beat(started(paths[1]))

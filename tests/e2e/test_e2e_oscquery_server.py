@@ -1,8 +1,10 @@
 """End-to-end cases of Mirx's own OSCQuery server, switched on as a performer leaves it ("oscqEnabled"
-on). Its nodes stand in for what control surfaces will publish: they and their changed values are
-set up through the hook "testHookOSCQueryCommandsPath" (shell/TestHooksOSCQuery.cpp). What the cases
-prove goes through real clients: curl for the HTTP queries, a python3-websockets client that LISTENs
-and sends OSC, and the port taken from the process's own listening sockets.
+on). Its nodes are a control surface's slider and button (the surface's layout set up through the
+hook "testHookPlugin"); the slider's changed values come from dragging it with the real pointer
+(xdotool). What the cases prove goes through real clients: curl for the HTTP queries, a
+python3-websockets client that LISTENs and sends OSC, and the port taken from the process's own
+listening sockets; the hook "testHookOSCQueryStatePath" (shell/TestHooksOSCQuery.cpp) reads back
+the server's input port and whether it runs.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_oscquery_server.py OSCQueryServer.test_http_queries
 """
 import asyncio
@@ -19,7 +21,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, read_plist, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, ScreenWidgets, drag, read_plist, run_cases, wait_for  # noqa: E402
 
 try:
     import websockets
@@ -27,14 +29,20 @@ except ImportError:   # an interpreter beside Debian's, which carries python3-we
     sys.path.append("/usr/lib/python3/dist-packages")
     import websockets
 
-FADER = "/OSCQUERY/e2e/fader"
-TOGGLE = "/OSCQUERY/e2e/toggle"
+SURFACE = "Control Surface"
+FOLDER = "/OSCQUERY/" + SURFACE
+FADER = FOLDER + "/fader"
+BUTTON = FOLDER + "/button"
+LAYOUT = {"classArray": ["Slider", "Button"], "keyArray": ["fader", "button"],
+          "uiBuilder": {"fader": {"minRange": 0.0, "maxRange": 1.0}}}
 
 
 def curl(port, target):
-    """(status, body) of a GET of the target, sent as it stands ("/../" is not folded away)."""
+    """(status, body) of a GET of the target, sent as it stands ("/../" is not folded away; only
+    spaces are escaped)."""
     out = subprocess.run(["curl", "-s", "--path-as-is", "--max-time", "5", "-w", "\n%{http_code}",
-                          "http://127.0.0.1:%d%s" % (port, target)], capture_output=True, timeout=10).stdout
+                          "http://127.0.0.1:%d%s" % (port, target.replace(" ", "%20"))],
+                         capture_output=True, timeout=10).stdout
     body, _, code = out.rpartition(b"\n")
     return int(code), body
 
@@ -69,32 +77,42 @@ def osc_float(address, value):
     return pad(address) + pad(",f") + struct.pack(">f", value)
 
 
-class Hooks:
-    def __init__(self, folder):
-        self.state_path = os.path.join(folder, "oscq.plist")
-        self.commands_path = os.path.join(folder, "oscq-commands.jsonl")
-        open(self.commands_path, "w").close()
-
-    def defaults(self):
-        return {"testHookOSCQueryStatePath": self.state_path, "testHookOSCQueryCommandsPath": self.commands_path}
-
-    def run(self, **command):
-        with open(self.commands_path, "a") as f:
-            f.write(json.dumps(command) + "\n")
-
-    def state(self):
-        return read_plist(self.state_path) or {}
-
-
 class OSCQueryServer(AppCase):
     def start(self, enabled=True):
         folder = tempfile.mkdtemp(prefix="mirx-e2e-oscq-")
         self.addCleanup(shutil.rmtree, folder, True)
-        self.hooks = Hooks(folder)
-        self.app = self.launch(defaults=dict(self.hooks.defaults(), oscqEnabled=enabled))
-        self.hooks.run(op="addNode", address=FADER, type="f", description="e2e fader", range=[{"MIN": 0, "MAX": 1}])
-        self.hooks.run(op="addNode", address=TOGGLE, type="T")
-        return wait_for(lambda: self.hooks.state() or None, 20, "the OSCQuery hook's state")
+        self.state_path = os.path.join(folder, "oscq.plist")
+        self.screen = ScreenWidgets(folder)
+        surface = {"kind": "ControlSurface", "path": os.path.join(folder, "surface.plist"), "snapshot": {"state": LAYOUT}}
+        self.app = self.launch(defaults=dict(self.screen.defaults(), testHookOSCQueryStatePath=self.state_path,
+                                             testHookPlugin=surface, oscqEnabled=enabled))
+        return wait_for(self.state, 20, "the OSCQuery hook's state")
+
+    def state(self):
+        return read_plist(self.state_path) or {}
+
+    def fader_widget(self):
+        """The surface's slider on the screen: the wider of the grid's two items that carry no text
+        (the button shows its title)."""
+        view = self.screen.find_still("the surface's grid", name="controlSurfaceView", window=SURFACE)
+        vx, vy, vw, vh = view["rect"]
+
+        def inside(rect):
+            x, y, w, h = rect
+            return vx <= x and vy <= y and x + w <= vx + vw and y + h <= vy + vh and (w, h) != (vw, vh)
+        self.screen.find_still("the surface's items", window=SURFACE, name="", text="", rect=inside)
+        items = self.screen.find_all(window=SURFACE, name="", text="", rect=inside)
+        return max(items, key=lambda w: w["rect"][2] * w["rect"][3])
+
+    def drag_fader(self, up):
+        """Drags the surface's slider from its middle towards its top end (up) or its bottom end,
+        along its longer side."""
+        x, y, w, h = self.fader_widget()["rect"]
+        sign = 1 if up else -1
+        if w >= h:
+            drag((x + w // 2, y + h // 2), (x + w // 2 + sign * (w * 9 // 20), y + h // 2))
+        else:
+            drag((x + w // 2, y + h // 2), (x + w // 2, y + h // 2 - sign * (h * 9 // 20)))
 
     def served_port(self):
         """The listening TCP port of the process that answers as Mirx's OSCQuery server."""
@@ -112,21 +130,25 @@ class OSCQueryServer(AppCase):
     def test_http_queries(self):
         self.start()
         port = self.served_port()
-        osc_port = wait_for(lambda: self.hooks.state().get("oscPort"), 10, "the OSCQuery input port")
+        osc_port = wait_for(lambda: self.state().get("oscPort"), 10, "the OSCQuery input port")
         self.assertEqual(json.loads(curl(port, "/?HOST_INFO")[1])["OSC_PORT"], osc_port, "HOST_INFO names the own input")
 
-        wait_for(lambda: b"e2e fader" in curl(port, "/")[1], 10, "the hook's nodes served")
+        wait_for(lambda: b"Slider fader" in curl(port, "/")[1], 10, "the surface's nodes served")
         code, body = curl(port, "/")
         self.assertEqual(code, 200)
         self.assertTrue(body.startswith(b'{"FULL_PATH":"/","DESCRIPTION":"root node","CONTENTS":'), body[:80])
         root = json.loads(body)
-        fader = root["CONTENTS"]["OSCQUERY"]["CONTENTS"]["e2e"]["CONTENTS"]["fader"]
-        self.assertEqual(list(fader), ["FULL_PATH", "DESCRIPTION", "TYPE", "RANGE"], "the attributes in their order")
+        fader = root["CONTENTS"]["OSCQUERY"]["CONTENTS"][SURFACE]["CONTENTS"]["fader"]
+        self.assertEqual(list(fader)[:4], ["FULL_PATH", "DESCRIPTION", "TYPE", "RANGE"], "the attributes in their order")
+        self.assertEqual(fader["FULL_PATH"], FADER)
+        self.assertEqual(fader["RANGE"], [{"MIN": 0.0, "MAX": 1.0}])
 
-        self.assertEqual(curl(port, TOGGLE + "?VALUE"), (200, b'{"VALUE":[true]}'))
-        code, body = curl(port, "/OSCQUERY/e2e?TYPE&CONTENTS")
+        code, body = curl(port, BUTTON + "?RANGE")
+        self.assertEqual((code, json.loads(body)), (200, {"RANGE": [{"MIN": 0, "MAX": 1}]}))
+        code, body = curl(port, FOLDER + "?TYPE&CONTENTS")
         self.assertEqual(code, 200)
-        self.assertEqual(json.loads(body)["CONTENTS"]["fader"]["TYPE"], "f")
+        contents = json.loads(body)["CONTENTS"]
+        self.assertEqual((contents["fader"]["TYPE"], contents["button"]["TYPE"]), ("f", "i"))
         self.assertEqual(curl(port, FADER + "?NOSUCH"), (200, b"{}"))
         self.assertEqual(curl(port, "/OSCQUERY/nosuch")[0], 404)
         self.assertEqual(curl(port, "/../")[0], 404)
@@ -136,43 +158,48 @@ class OSCQueryServer(AppCase):
         self.start()
         port = self.served_port()
         wait_for(lambda: curl(port, FADER)[0] == 200, 10, "the fader node served")
-        hooks = self.hooks
+        value = lambda: json.loads(curl(port, FADER + "?VALUE")[1]).get("VALUE", [None])[0]
+        drag_fader = self.drag_fader
 
         async def client():
             async with websockets.connect("ws://127.0.0.1:%d/" % port, max_size=1 << 20) as ws:
                 await ws.send(json.dumps({"COMMAND": "LISTEN", "DATA": FADER}))
-                got = None
-                for attempt in range(40):   # until the LISTEN has been taken
-                    hooks.run(op="publish", address=FADER, value=0.75)
+                heard = []
+
+                async def hear(seconds):
+                    end = time.monotonic() + seconds
                     try:
                         while True:
-                            frame = await asyncio.wait_for(ws.recv(), 0.5)
+                            frame = await asyncio.wait_for(ws.recv(), max(0.01, end - time.monotonic()))
                             if isinstance(frame, bytes):
-                                got = parse_osc(frame)
-                                break
+                                heard.append(parse_osc(frame))
                     except asyncio.TimeoutError:
-                        continue
-                    break
-                if got:
-                    # Publishes the app has not taken yet would land after the client's value. One
-                    # of another value, run behind them in order, comes back once all are taken.
-                    hooks.run(op="publish", address=FADER, value=0.5)
-                    while True:
-                        frame = await asyncio.wait_for(ws.recv(), 20)
-                        if isinstance(frame, bytes) and parse_osc(frame)[1][:1] == [0.5]:
-                            break
+                        pass
+
+                for attempt in range(10):   # until the LISTEN has been taken
+                    drag_fader(up=attempt % 2 == 0)
+                    await hear(1)
+                    if heard:
+                        break
+                # Each drag's values come to the client, the last of them the node's value after it.
+                rounds = []
+                for up in (True, False):
+                    heard.clear()
+                    drag_fader(up)
+                    await hear(1.5)
+                    rounds.append((list(heard), value()))
                 # OSC from the client reaches the node through the own input.
                 await ws.send(osc_float(FADER, 0.25))
                 await asyncio.sleep(0.5)
-                return got
+                return rounds
 
-        got = asyncio.run(client())
-        self.assertIsNotNone(got, "the LISTEN client got no OSC")
-        self.assertEqual(got[0], FADER)
-        self.assertAlmostEqual(got[1][0], 0.75, places=5)
-        value = wait_for(lambda: json.loads(curl(port, FADER + "?VALUE")[1]).get("VALUE", [None])[0] == 0.25 or None, 10,
-                         "the client's OSC to reach the node")
-        self.assertTrue(value)
+        (up, after_up), (down, after_down) = asyncio.run(client())
+        for heard, after in ((up, after_up), (down, after_down)):
+            self.assertTrue(heard, "the LISTEN client heard nothing of a drag")
+            self.assertEqual({address for address, _ in heard}, {FADER})
+            self.assertAlmostEqual(heard[-1][1][0], after, places=5)
+        self.assertGreater(after_up, after_down, "the slider dragged up, then down")
+        wait_for(lambda: value() == 0.25 or None, 10, lambda: "the client's OSC to reach the node (VALUE %r)" % value())
 
     def rss_kb(self):
         with open("/proc/%d/status" % self.app.pid) as f:
