@@ -22,8 +22,8 @@ build/Mirx6-test (MIRX6 names another), which is Mirx6 with the hooks of shell/T
 The X display and the JACK server are those the caller exports (DISPLAY, JACK_DEFAULT_SERVER); when
 one is missing, or MIRX_E2E_OWN_SERVERS=1 (as the suite sets, so that cases run side by side), the
 harness starts a private one for the process. The X servers it starts run a window manager
-(openbox with settings of the harness's own, start_window_manager) where the case file asks for
-it (window_manager_wanted), as a performer's desktop does: windows are framed, placed and stacked
+(openbox with settings of the harness's own, start_window_manager), as a performer's desktop does,
+unless MIRX_E2E_WINDOW_MANAGER=0 (window_manager_wanted): windows are framed, placed and stacked
 by it. A window's x, y, w, h are its own, without the frame (its "frame" entry holds the frame).
 A new case usually needs only a MirxApp with its defaults and a few of the helpers.
 """
@@ -272,10 +272,10 @@ _OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 
 
 def window_manager_wanted():
-    """Whether the X servers the harness starts run the window manager: the case files of the
-    performer's desktop ask for it (MIRX_E2E_WINDOW_MANAGER=1, set before their first window),
-    and MIRX_E2E_WINDOW_MANAGER=1 in the environment puts every case under it."""
-    return os.environ.get("MIRX_E2E_WINDOW_MANAGER", "0") == "1"
+    """Whether the X servers the harness starts run the window manager: they do, as a performer's
+    desktop has one, unless MIRX_E2E_WINDOW_MANAGER=0 (a bare X server, to tell the manager's part
+    in a failure); the case files of the desktop's window places and frames always want it."""
+    return os.environ.get("MIRX_E2E_WINDOW_MANAGER", "1") != "0"
 
 
 def start_window_manager(display, timeout=30):
