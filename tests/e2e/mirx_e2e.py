@@ -290,20 +290,30 @@ def start_window_manager(display, timeout=30):
                XDG_DATA_HOME=folder)
     env.pop("SESSION_MANAGER", None)
     log = os.path.join(folder, "openbox.log")
-    with open(log, "wb") as out:
-        wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=out, stderr=out,
-                              preexec_fn=_ends_with_the_case, cwd=folder)
+    tries = []   # on a loaded machine openbox now and then fails to open a display that just came up
+
+    def start():
+        with open(log, "wb") as out:
+            tries.append(subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=out,
+                                          stderr=out, preexec_fn=_ends_with_the_case, cwd=folder))
 
     def managing():
+        wm = tries[-1]
         if wm.poll() is not None:
             with open(log, errors="replace") as f:
                 said = f.read()[-2000:]
-            raise RuntimeError("openbox ended with %s on %s: %s" % (wm.returncode, display, said.strip() or "(it said nothing)"))
+            if len(tries) < 3:
+                time.sleep(0.5)
+                start()
+                return False
+            raise RuntimeError("openbox ended with %s on %s, %d times: %s" % (
+                wm.returncode, display, len(tries), said.strip() or "(it said nothing)"))
         out = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
                              text=True, timeout=10).stdout
         return "window id #" in out
+    start()
     wait_for(managing, timeout, "openbox to manage %s" % display)
-    return wm
+    return tries[-1]
 
 
 def _ends_with_the_case():
