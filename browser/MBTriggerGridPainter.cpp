@@ -170,6 +170,20 @@ QStringList MBTriggerGridPainter::titleLines(const QString& title, const QFont& 
     return ShownText::wrapped(title, QFontMetricsF(font), width, 2);
 }
 
+double MBTriggerGridPainter::titleWordWidth(const PLFileArray& files) const
+{
+    if (view_.deleted() || !view_.model_ || view_.model_->displayMode() != 2)
+        return 0;
+    const QFontMetricsF fm(titleFont(MediaBrowserTriggerView::_mediaBrowserColorDict()));
+    double widest = 0;
+    for (const PLFilePtr& file : files)
+        if (file && !file->isEmptyFile())
+            for (const QString& word : baseName(file->fileName()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                widest = std::max(widest, fm.horizontalAdvance(word));
+    // As drawFileSprite insets the cell and drawTitle the text.
+    return widest > 0 ? std::ceil(widest) + 2 * 4 + 2 + 1 : 0;
+}
+
 QList<ShownTextEntry> MBTriggerGridPainter::shownTexts() const
 {
     QList<ShownTextEntry> out;

@@ -49,6 +49,8 @@ public:
     static QString toolTipForFile(const PLFilePtr& file);
     // A clip's title in a cell `width` wide: up to two lines, the second elided in the middle.
     static QStringList titleLines(const QString& title, const QFont& font, double width);
+    // The cell width the longest word of the files' titles needs (icons with titles), 0 for none.
+    double titleWordWidth(const PLFileArray& files) const;
     // The point size of the title font of the colour dictionary, 11 without one.
     static double titlePointSize(const QVariantMap& colorDict);
 

@@ -402,6 +402,7 @@ void MediaBrowserTriggerView::resizeView()
     in.iconAspectRatio = model_->iconAspectRatio();
     in.titlePointSize = titlePointSize(_mediaBrowserColorDict());
     in.previousCellHeight = layout_.cellHeight;
+    in.titleWordWidth = painter_.titleWordWidth(files);
     const Layout l = computeLayout(in);
     // A new count rebuilds a combined view with rows padded to it (the model tells the pages).
     if (in.autoSize || in.columns <= 0)

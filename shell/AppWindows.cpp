@@ -12,6 +12,7 @@
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspWorkspace.h"
+#include "ui/workspace/windows/ModularWindow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -153,6 +154,13 @@ private:
     bool pending_ = false;
 };
 
+// The inspector window: keys that none of its panels used go to the key receivers.
+class InspectorChainWindow : public QWidget {
+protected:
+    void keyPressEvent(QKeyEvent* event) override { ModularWindow::forwardUnusedKey(this, event); }
+    void keyReleaseEvent(QKeyEvent* event) override { ModularWindow::forwardUnusedKey(this, event); }
+};
+
 bool locked()
 {
     return TheApplication::isLockScreenActive();
@@ -186,7 +194,7 @@ void AppWindows::make(const QString& title, std::function<bool()> requestQuit)
     workspaceChainWindow_ = std::make_unique<WorkspaceWindow>(std::move(requestQuit));
     workspaceChainWindow_->setWindowTitle(title);
     workspaceWindow_ = workspaceChainWindow_.get();
-    inspectorChainWindow_ = std::make_unique<QWidget>();
+    inspectorChainWindow_ = std::make_unique<InspectorChainWindow>();
     inspectorChainWindow_->setWindowTitle(QStringLiteral("Inspector"));
     inspectorChainWindow_->resize(340, 300);
     inspectorWindow_ = inspectorChainWindow_.get();

@@ -1,5 +1,7 @@
 #include "shell/WorkspaceWindow.h"
 
+#include "ui/workspace/windows/ModularWindow.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -25,4 +27,15 @@ void WorkspaceWindow::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+// The output window never takes the keyboard: keys typed at it come here while this window has it.
+void WorkspaceWindow::keyPressEvent(QKeyEvent* event)
+{
+    ModularWindow::forwardUnusedKey(this, event);
+}
+
+void WorkspaceWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    ModularWindow::forwardUnusedKey(this, event);
 }

@@ -8,10 +8,15 @@
 #include "browser/files/FileBrowserSidebarController.h"
 #include "media/library/PLFileManager.h"
 #include "platform/foundation/MainThread.h"
+#include "ui/workspace/DragTabViewController.h"
+#include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/windows/ModWinGeometry.h"
 
+#include <QApplication>
 #include <QColumnView>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +24,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSplitter>
 #include <QTableView>
@@ -69,9 +75,46 @@ void FileBrowser::openFileBrowser()
         return;
     }
     FileBrowser* window = mainInstance();
+    if (!window->placed_) {
+        window->placed_ = true;
+        window->placeApart();
+    }
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void FileBrowser::placeApart()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The window manager frames it as it frames the windows up already.
+    QMargins m;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible())
+            continue;
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        m = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        if (!m.isNull())
+            break;
+    }
+    const QSize frame = size().grownBy(m);
+    constexpr int margin = DragTabViewController::kWindowMargin;
+    std::optional<QPoint> at = DragTabViewController::freeSpotBesideOpenWindows(frame, area, this);
+    if (!at) {
+        QList<QRect> keepOff = DragTabViewController::windowFramesUp(area, this, true);
+        auto& chains = InspectorChainManager::mainManager();
+        for (const QWidget* w : {chains.workspaceChainWindow(), chains.inspectorChainWindow()})
+            if (w && w->isVisible())
+                keepOff.append(w->frameGeometry());
+        at = ModWinGeometry::firstFreeSpot(frame, area, keepOff, margin / 4);
+    }
+    if (!at)
+        at = ModWinGeometry::firstFreeSpot(frame, area, DragTabViewController::windowFramesUp(area, this, true), margin / 4);
+    if (at)
+        setGeometry(QRect(*at + QPoint(m.left(), m.top()), size()));
 }
 
 FileBrowser::FileBrowser(QWidget* parent) : QWidget(parent, Qt::Window)

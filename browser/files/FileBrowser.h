@@ -63,6 +63,10 @@ public:
 
 private:
     void buildWindow();
+    // On its first showing: a spot off the other windows, or at least off the output windows and
+    // the workspace and inspector windows, which float over it.
+    void placeApart();
+    bool placed_ = false;
 
     std::shared_ptr<FileBrowserBrowserController> browserController_;
     std::shared_ptr<FileBrowserMenuController> menuController_;

@@ -18,11 +18,13 @@ Layout computeLayout(const LayoutInput& in)
     if (!in.autoSize && in.columns > 0) {
         out.columns = in.columns;
     } else {
-        int c = r > 0 ? int(std::floor(usable / (r * kMinCellWidth))) * r : int(std::floor(usable / kMinCellWidth));
+        const double least = std::clamp(std::isfinite(in.titleWordWidth) ? in.titleWordWidth : 0.0, kMinCellWidth,
+                                        2 * kMinCellWidth);
+        int c = r > 0 ? int(std::floor(usable / (r * least))) * r : int(std::floor(usable / least));
         if (r >= 2 && c <= 0) {
             for (int i = 1; i <= r / 2; ++i) {
                 const int d = r / i;
-                c = int(std::floor(usable / (d * kMinCellWidth))) * d;
+                c = int(std::floor(usable / (d * least))) * d;
                 if (c > 1)
                     break;
             }

@@ -19,6 +19,9 @@ struct LayoutInput {
     double iconAspectRatio = 0.64;
     double titlePointSize = 11;
     double previousCellHeight = 0;   // kept for an unknown display mode
+    // The cell width the titles' longest word needs: chosen columns are at least that wide, up
+    // to twice the least width (a longer word is elided).
+    double titleWordWidth = 0;
 };
 struct Layout {
     int columns = 1;

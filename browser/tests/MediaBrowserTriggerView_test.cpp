@@ -40,7 +40,18 @@ TEST(MediaBrowserTriggerViewLayout, ColumnsFollowWidthAndRowReceivers)
     LayoutInput fixedZero = fixed;
     fixedZero.columns = 0;   // falls back to the automatic count
     LayoutInput narrow = input(40, 0, 3, 0);
+    // 443 points give 7 cells of 63 at the least width: too narrow for a 70-point title word.
+    LayoutInput wordy = input(443, 0, 2, 0);
+    wordy.titleWordWidth = 70;
+    LayoutInput longWord = wordy;
+    longWord.titleWordWidth = 400;   // elided anyway: cells no wider than twice the least
+    LayoutInput wordyFixed = wordy;
+    wordyFixed.autoSize = false;
+    wordyFixed.columns = 7;
     const Case cases[] = {
+        {"a title word wider than the least cell", wordy, 6, 441.0 / 6},
+        {"a title word past twice the least cell", longWord, 3, 147},
+        {"a fixed count is kept whatever the titles", wordyFixed, 7, 63},
         {"8 receivers fall back to a divisor", input(300, 15, 0, 8), 4, 70.75},
         {"no receivers: 60-point cells", input(300, 15, 0, 0), 4, 70.75},
         {"receivers fitting whole", input(1000, 0, 0, 8), 16, 998.0 / 16},

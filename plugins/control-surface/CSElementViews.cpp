@@ -50,16 +50,18 @@ CSPositionElementView::CSPositionElementView(const std::shared_ptr<CSPositionEle
 
 void CSPositionElementView::mousePressEvent(QMouseEvent* event)
 {
-    PositionElementView::mousePressEvent(event);
+    // Read before the box's own press handling, which takes every low-level item (this one too)
+    // out of its pane.
     const auto item = item_.lock();
+    const bool wasShown = item && !item->deleted() && shownIn(CSPositionElementInspector::kInspectorName, item);
+    PositionElementView::mousePressEvent(event);
     if (!item || item->deleted())
         return;
-    const bool shown = shownIn(CSPositionElementInspector::kInspectorName, item);
-    if (event->modifiers().testFlag(Qt::ShiftModifier) && shown) {
+    if (event->modifiers().testFlag(Qt::ShiftModifier) && wasShown) {
         if (const auto pane = paneNamed(CSPositionElementInspector::kInspectorName))
             pane->uninspectThisObject(item);
         InspectionSeams::recalculateChainViews();
-    } else if (!shown) {
+    } else if (!shownIn(CSPositionElementInspector::kInspectorName, item)) {
         csInspectItem(item);
     }
 }

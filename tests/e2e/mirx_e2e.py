@@ -22,8 +22,8 @@ build/Mirx6-test (MIRX6 names another), which is Mirx6 with the hooks of shell/T
 The X display and the JACK server are those the caller exports (DISPLAY, JACK_DEFAULT_SERVER); when
 one is missing, or MIRX_E2E_OWN_SERVERS=1 (as the suite sets, so that cases run side by side), the
 harness starts a private one for the process. The X servers it starts run a window manager
-(openbox with settings of the harness's own, start_window_manager) where the case file asks for
-it (window_manager_wanted), as a performer's desktop does: windows are framed, placed and stacked
+(openbox with settings of the harness's own, start_window_manager), as a performer's desktop does,
+unless MIRX_E2E_WINDOW_MANAGER=0 (window_manager_wanted): windows are framed, placed and stacked
 by it. A window's x, y, w, h are its own, without the frame (its "frame" entry holds the frame).
 A new case usually needs only a MirxApp with its defaults and a few of the helpers.
 """
@@ -272,10 +272,10 @@ _OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 
 
 def window_manager_wanted():
-    """Whether the X servers the harness starts run the window manager: the case files of the
-    performer's desktop ask for it (MIRX_E2E_WINDOW_MANAGER=1, set before their first window),
-    and MIRX_E2E_WINDOW_MANAGER=1 in the environment puts every case under it."""
-    return os.environ.get("MIRX_E2E_WINDOW_MANAGER", "0") == "1"
+    """Whether the X servers the harness starts run the window manager: they do, as a performer's
+    desktop has one, unless MIRX_E2E_WINDOW_MANAGER=0 (a bare X server, to tell the manager's part
+    in a failure); the case files of the desktop's window places and frames always want it."""
+    return os.environ.get("MIRX_E2E_WINDOW_MANAGER", "1") != "0"
 
 
 def start_window_manager(display, timeout=30):
@@ -290,20 +290,30 @@ def start_window_manager(display, timeout=30):
                XDG_DATA_HOME=folder)
     env.pop("SESSION_MANAGER", None)
     log = os.path.join(folder, "openbox.log")
-    with open(log, "wb") as out:
-        wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=out, stderr=out,
-                              preexec_fn=_ends_with_the_case, cwd=folder)
+    tries = []   # on a loaded machine openbox now and then fails to open a display that just came up
+
+    def start():
+        with open(log, "wb") as out:
+            tries.append(subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=out,
+                                          stderr=out, preexec_fn=_ends_with_the_case, cwd=folder))
 
     def managing():
+        wm = tries[-1]
         if wm.poll() is not None:
             with open(log, errors="replace") as f:
                 said = f.read()[-2000:]
-            raise RuntimeError("openbox ended with %s on %s: %s" % (wm.returncode, display, said.strip() or "(it said nothing)"))
+            if len(tries) < 3:
+                time.sleep(0.5)
+                start()
+                return False
+            raise RuntimeError("openbox ended with %s on %s, %d times: %s" % (
+                wm.returncode, display, len(tries), said.strip() or "(it said nothing)"))
         out = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
                              text=True, timeout=10).stdout
         return "window id #" in out
+    start()
     wait_for(managing, timeout, "openbox to manage %s" % display)
-    return wm
+    return tries[-1]
 
 
 def _ends_with_the_case():

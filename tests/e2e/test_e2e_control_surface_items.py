@@ -16,7 +16,6 @@ import re
 import shutil
 import subprocess
 import sys
-import unittest
 import tempfile
 import time
 
@@ -146,8 +145,6 @@ class ControlSurfaceItems(AppCase):
                          20, lambda: "s + 3 between 3 and 4 (node %r)" % self.oscquery_node("level"))
         self.screen.find("the read-out of s + 3", name="valueLabel", text="%.4f" % value)
 
-    @unittest.skip("open: since the inspector and label changes met, a Shift-click on the position item's "
-                   "title no longer takes it out of its pane")
     def test_a_click_or_drag_on_the_position_and_colour_items_shows_them(self):
         self.launch_surface({"classArray": ["ColorElementHSV", "PositionElement"], "keyArray": ["col", "pos"]})
         self.screen.click(self.screen.find_still("the colour item's wheel", name="colorWheel", window=SURFACE))

@@ -154,7 +154,9 @@ class DataLooper(AppCase):
         # The chain may show the clock pop-up's inspector above the slider's: its controls are
         # the ones below the slider's Receiving tab.
         below = lambda r: r[1] > tab["rect"][1]   # noqa: E731
-        self.screen.click(self.screen.find_still("the receivers tab's plus button", text="+", window="Inspector", rect=below))
+        # Under a window manager the title bar takes the top of the screen's height: the tab's
+        # buttons may lie under the window's lower edge until the inspector scrolls.
+        self.screen.click(self.screen.scroll_to("the receivers tab's plus button", "Inspector", text="+", rect=below))
         self.track(lambda t: len(t["receivers"]) == 1, "a new receiver of the Value slider")
         self.screen.click_widget("the learn kind pop-up", text="All", window="Inspector", rect=below)
         self.screen.menu_items(kind)

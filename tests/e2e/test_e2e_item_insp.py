@@ -43,14 +43,21 @@ class SliderInspector(AppCase):
             # Learn: the receivers tab's plus button gives the slider a receiver, its kind pop-up
             # picks MIDI and its Learn button listens; the first control change binds it.
             screen = self.screen
-            screen.click_widget("the Receiving tab", **{"class": "tab", "text": "Receiving", "window": "Inspector"})
+
+            def click(what, **match):
+                # The Inspector the app opened short, over no other window, scrolls: the widget is
+                # scrolled into it first.
+                screen.find_still(what, **match)
+                match.pop("window")
+                return screen.click(screen.scroll_to(what, "Inspector", **match))
+            click("the Receiving tab", **{"class": "tab", "text": "Receiving", "window": "Inspector"})
             self.state(lambda s: s.get("tab") == "Receiving", "the receivers tab")
-            screen.click_widget("the receivers tab's plus button", text="+", window="Inspector")
+            click("the receivers tab's plus button", text="+", window="Inspector")
             self.state(lambda s: len(s.get("receivers", [])) == 1, "a new receiver")
-            screen.click_widget("the learn kind pop-up", text="All", window="Inspector")
+            click("the learn kind pop-up", text="All", window="Inspector")
             screen.menu_items("MIDI")
             screen.find("the learn kind pop-up showing MIDI", text="MIDI", window="Inspector")
-            screen.click_widget("the Learn button", text="Learn", window="Inspector")
+            click("the Learn button", text="Learn", window="Inspector")
 
             def learned():
                 out.control_change(0, 9, 64)
@@ -73,12 +80,12 @@ class SliderInspector(AppCase):
             # click on the row opens its kind pop-up, whose OSC (on "e2e out", the only port) holds
             # once picked; the OSC sender pane takes the address and the expression typed into its
             # fields, and the slider's next values arrive doubled.
-            screen.click_widget("the Sending tab", **{"class": "tab", "text": "Sending", "window": "Inspector"})
+            click("the Sending tab", **{"class": "tab", "text": "Sending", "window": "Inspector"})
             self.state(lambda s: s.get("tab") == "Sending", "the senders tab")
-            screen.click(screen.find_still("the senders tab's plus button", text="+", window="Inspector"))
+            click("the senders tab's plus button", text="+", window="Inspector")
             self.state(lambda s: len(s.get("senders", [])) == 1, "a new sender")
-            screen.click_widget("the sender's row", **{"class": "row", "name": "senderTable", "window": "Inspector"})
-            screen.click_widget("the row's kind pop-up", **{"class": "QComboBox", "text": "None", "window": "Inspector"})
+            click("the sender's row", **{"class": "row", "name": "senderTable", "window": "Inspector"})
+            click("the row's kind pop-up", **{"class": "QComboBox", "text": "None", "window": "Inspector"})
             screen.click_widget("the pop-up's OSC item", **{"class": "row", "text": "OSC", "window": ""})
             self.state(lambda s: s.get("senders") == ["OSC"], "an OSC sender")
             screen.find("the row showing OSC", **{"class": "row", "name": "senderTable", "text": "OSC"})
@@ -100,7 +107,7 @@ class SliderInspector(AppCase):
 
             # The pane's Int page: a range typed into its fields that spans nearly all 32 bits; the
             # slider's ends arrive as the range's own ends.
-            screen.click_widget("the OSC sender's Int page", **{"class": "tab", "text": "Int", "window": "Inspector"})
+            click("the OSC sender's Int page", **{"class": "tab", "text": "Int", "window": "Inspector"})
             low, high = -2000000000, 2000000000
             screen.type_into(screen.scroll_to("the Int page's low field", "Inspector", name="lowField"), str(low))
             screen.type_into(screen.scroll_to("the Int page's high field", "Inspector", name="highField"), str(high))

@@ -1,4 +1,5 @@
-"""End-to-end cases of labels a newcomer reads whole: with the bin set to 7 columns in its options
+"""End-to-end cases of labels a newcomer reads whole: the demo's bin, sized automatically, shows
+every word of its clip names whole; with the bin set to 7 columns in its options
 inspector, clip names break between words (a word too long for its cell is elided, never split
 into "Counte" and "r H.264") and the bin's search field shows its placeholder whole; the layer
 window's tabs show their titles whole, whichever tab is chosen (by a click on the strip), also
@@ -87,6 +88,18 @@ class LabelsFit(AppCase):
         search = [t for t in self.texts() if t["window"] == "Media Bin" and t["name"] == "searchField"]
         self.assertTrue(search, "the bin's search field among the shown texts")
         self.assertTrue(search[0]["fits"], "the search field's placeholder shown as %r in %d px" % (search[0]["shown"], search[0]["w"]))
+
+    def test_the_demos_bin_sized_automatically_shows_every_word_of_its_clip_names_whole(self):
+        # As the demo opens: its bin picks the number of columns, and picks cells that hold the
+        # names' words.
+        self.launch_demo()
+
+        def clips():
+            return [t for t in self.texts() if t["window"] == "Media Bin" and t["text"] in CLIPS]
+        shown = wait_for(lambda: (lambda c: len(c) == 2 and c)(clips()), 30, "the bin's two clip names")
+        cut = ["%r shown as %r" % (t["text"], t["shown"]) for t in shown
+               if ELLIPSIS in t["shown"] or any(set(line.split()) - set(t["text"].split()) for line in t["shown"].split("\n"))]
+        self.assertEqual(cut, [], "clip names cut in the demo's bin")
 
     def test_the_layer_windows_tabs_show_their_titles_whole(self):
         app = self.launch_demo()

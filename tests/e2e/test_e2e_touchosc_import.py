@@ -104,7 +104,7 @@ class TouchOSCImport(ControlSurfaceInspector):
 
             # The click opened the grid's receiver pane too: two corners pressed on the phone while
             # it learns a range give every button its control, columns fastest.
-            self.screen.click(self.screen.find_still("the detect style pop-up", name="detectStylePUB"))
+            self.screen.click(self.in_inspector("the detect style pop-up", name="detectStylePUB"))
             self.screen.click_widget("the pop-up's Range item", **{"class": "row", "text": "Range", "window": ""})
             self.screen.find_still("the Range style", name="detectStylePUB", text="Range")
             self.screen.click_widget("the detect button", name="detectButton")
@@ -127,17 +127,18 @@ class TouchOSCImport(ControlSurfaceInspector):
             # to OSC on its row's kind pop-up (on "e2e out", the only port) and addressed in the OSC
             # sender pane; the phone's next press sends the grid's value (button 6 of 0..7).
             self.screen.click_widget("the grid pane's Send tab", **{"class": "tab", "text": "Send"})
-            self.screen.click(self.screen.find_still("the Send tab's plus button", name="senderAddButton"))
+            self.screen.click(self.in_inspector("the Send tab's plus button", name="senderAddButton"))
             # A click on the selected row opens its kind pop-up (the first click may only select it).
             def kind_popup():
                 found = self.screen.find_all(**{"class": "QComboBox", "text": "None"})
                 if not found:
-                    self.screen.click(self.screen.find("the sender's row", **{"class": "row", "name": "senderTable"}))
+                    self.screen.click(self.in_inspector("the sender's row", **{"class": "row", "name": "senderTable"}))
                 return next(iter(found), None)
             self.screen.click(wait_for(kind_popup, 20, "the sender row's kind pop-up", interval=1.0))
             self.screen.click_widget("the pop-up's OSC item", **{"class": "row", "text": "OSC", "window": ""})
             self.screen.find_still("the row showing OSC", **{"class": "row", "name": "senderTable", "text": "OSC"})
-            self.screen.type_into(self.screen.find_still("the OSC sender's address field", name="msgAddressField"), "/e2e/grid")
+            # The sender's pane opens below the table, maybe under the Inspector window's lower edge.
+            self.screen.type_into(self.in_inspector("the OSC sender's address field", name="msgAddressField"), "/e2e/grid")
 
             def grid_sent():
                 send_osc(in_port, "/b/3/2", 1.0)
@@ -148,7 +149,7 @@ class TouchOSCImport(ControlSurfaceInspector):
             # The Nav tab: "Choose by index" learns the phone's next control; its number picks a button.
             tab = self.screen.click_widget("the grid pane's Nav tab", **{"class": "tab", "text": "Nav"})
             below = lambda r: r[1] > tab["rect"][1]   # noqa: E731
-            self.screen.click(self.screen.find_still("the index row", **{"class": "row", "text": "Choose by index", "name": "navTable"}))
+            self.screen.click(self.in_inspector("the index row", **{"class": "row", "text": "Choose by index", "name": "navTable"}))
             self.screen.click_widget("the learn kind pop-up", text="All", window=tab["window"], rect=below)
             self.screen.menu_items("OSC")
             self.screen.find("the learn kind pop-up showing OSC", text="OSC", window=tab["window"], rect=below)
@@ -158,7 +159,7 @@ class TouchOSCImport(ControlSurfaceInspector):
                      lambda: "button 2 picked by index (OSCQuery value %r)" % self.grid_value(), interval=0.5)
 
             # The click opened the grid's pane: five columns give ten cells on the surface.
-            field = self.screen.find_still("the grid pane's columns field", name="colsField")
+            field = self.in_inspector("the grid pane's columns field", name="colsField")
             self.screen.click(field)
             key("ctrl+a")
             type_text("5")
@@ -166,6 +167,12 @@ class TouchOSCImport(ControlSurfaceInspector):
             self.screen.find_still("the tenth cell", name="multiButton9", window=KIND)
             self.assertEqual(self.screen.find_still("the columns field", name="colsField")["text"], "5")
             self.assertTrue(self.app.running())
+
+    def in_inspector(self, what, **match):
+        """The Inspector's widget, once still, scrolled into the window: the grid's pane is taller
+        than the window, whose lower edge may hide what the case clicks next."""
+        self.screen.find_still(what, window="Inspector", **match)
+        return self.screen.scroll_to(what, "Inspector", **match)
 
     def receiver_rows(self):
         rows = sorted(self.screen.find_all(**{"class": "row", "name": "receiverTable"}), key=lambda r: int(r["row"]))

@@ -99,8 +99,6 @@ class InspectorPlaces(AppCase):
         self.assertTrue(inside(window["frame"], size), "%r off the %dx%d screen" % (window, *size))
         self.assertGreater(window["h"], 100, window)
 
-    @unittest.skip("open: with the layer windows grown to show their tab titles whole, the Inspector again "
-                   "opens over the Media Bin")
     def test_an_inspector_never_placed_opens_beside_the_other_windows(self):
         size = screen_size()
         folder = tempfile.mkdtemp(prefix="mirx-e2e-places-")
