@@ -117,9 +117,19 @@ void Canvas::renderCallback()
             const auto fx = fxController();
             // The same blend through effects that would give the same picture: the last output
             // again, so that the windows have nothing new to draw.
-            if (!blended && lastOutput_ && !(fx && fx->wouldRedrawSameInput()))
-                frame->setTexture(lastOutput_);
-            else if (fx)
+            if (!blended && lastOutput_ && !(fx && fx->wouldRedrawSameInput())) {
+                // A reader of every frame (a recorder, a tracker) still gets one a pass: the same
+                // picture under a new stamp. The windows then draw it again; without such a
+                // reader they draw nothing.
+                if (sTap_ && sTap_->hasEveryFrameReaders()) {
+                    std::shared_ptr<PLMTLTextureImage> again = lastOutput_->copy();
+                    if (const auto pool = PLMTLPool::global())
+                        pool->timestampThis(again);
+                    frame->setTexture(again);
+                } else {
+                    frame->setTexture(lastOutput_);
+                }
+            } else if (fx)
                 fx->processFrame(frame, commandBuffer);
             lastOutput_ = frame->texture();
         } else {

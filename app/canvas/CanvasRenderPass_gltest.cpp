@@ -11,7 +11,9 @@
 #include "app/canvas/LayerThumbGenObj.h"
 #include "app/canvas/LayerThumbGenResults.h"
 #include "app/canvas/PLFrame.h"
+#include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
+#include "control/routing/TapReceiveDelegateProtocol.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
@@ -401,6 +403,33 @@ TEST_F(CanvasRenderPassGLTest, EffectsThatWouldDrawTheSameAgainAreNotRunOnAnUnch
     reusing->current = true;
     EXPECT_EQ(pass(), blended);
     EXPECT_EQ(fx->calls, 3);
+
+    // A reader of every frame (a recorder) gets one a pass: the same picture under a new stamp,
+    // still neither blended nor run through the effects again.
+    struct Counting : MirxObject, TapReceiveEveryFrameDelegateProtocol {
+        void tapReceiveChanged(PLTapReceive*) override {}
+        void tapReceivedNewFrame(PLTapReceive*) override { ++frames; }
+        std::atomic<int> frames{0};
+    };
+    const auto counting = std::make_shared<Counting>();
+    const auto reader = PLTapReceive::create(QStringLiteral("Main Output"));
+    reader->setDelegate(counting);
+    reader->setWantsEveryFrame(true);
+    std::shared_ptr<PLMTLTextureImage> previous = blended;
+    for (int i = 0; i < 3; ++i) {
+        const auto shown = pass();
+        ASSERT_TRUE(shown);
+        EXPECT_NE(shown, previous) << "pass " << i << ": a frame of its own";
+        EXPECT_EQ(shown->texture(), blended->texture()) << "pass " << i << ": on the same picture";
+        EXPECT_FALSE(shown->matchesTimestamp(previous)) << "pass " << i;
+        previous = shown;
+    }
+    EXPECT_EQ(counting->frames.load(), 3);
+    EXPECT_EQ(fx->calls, 3);
+    EXPECT_EQ(reusing->calls.load(), 2);
+    reader->setWantsEveryFrame(false);
+    EXPECT_EQ(pass(), previous) << "no such reader: nothing new for the windows to draw";
+    reader->prepareToBeDeleted();
 }
 
 // Requests made outside a canvas pass (a layer rendered for a preview) wait for the next pass,

@@ -296,6 +296,12 @@ void PLTapSend::setBuffer(const std::shared_ptr<PLMTLTextureImage>& frame)
             r->pushNewFramesToDelegates();
 }
 
+bool PLTapSend::hasEveryFrameReaders() const
+{
+    const auto list = everyFramePublished_.borrow();
+    return list && !list->empty();
+}
+
 std::shared_ptr<PLMTLTextureImage> PLTapSend::allocAndSafelyGetBuffer() const
 {
     if (deleted_.load())

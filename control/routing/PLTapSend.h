@@ -95,6 +95,9 @@ public:
     // the last counted one (unstamped times equal each other) is stored but counts as a repeat:
     // no rate count and no every-frame callback.
     void setBuffer(const std::shared_ptr<PLMTLTextureImage>& frame);
+    // Whether a reader wants every frame (a recorder, a tracker): a producer that shows an
+    // unchanged picture again then stamps it as a frame of its own. Render threads: no lock.
+    bool hasEveryFrameReaders() const;
     std::shared_ptr<PLMTLTextureImage> allocAndSafelyGetBuffer() const;
     std::shared_ptr<PLMTLTextureImage> allocAndSafelyGetBufferCopy() const;   // the frame's own copy()
     QSizeF safelyGetSize() const;   // the frame's srcRect size; 640 x 480 without a frame

@@ -53,6 +53,11 @@ void PLTapServer::run(const std::shared_ptr<Shared>& s)
     std::unique_ptr<PLPWVideoProducer> producer;
     QString producerName;
     std::shared_ptr<PLMTLTextureImage> last;
+    QImage lastImage;
+    auto lastPush = std::chrono::steady_clock::now();
+    // A picture that stays (a still show is not drawn again) is sent again at this spacing:
+    // a stream that stops sending looks dead to its readers, and recorders among them get nothing.
+    constexpr auto kRepeatSpacing = std::chrono::milliseconds(100);
     for (;;) {
         {
             std::unique_lock g(s->lock);
@@ -73,14 +78,25 @@ void PLTapServer::run(const std::shared_ptr<Shared>& s)
             producer = s->connection ? s->connection->produce(name) : nullptr;
             producerName = name;
             last.reset();
+            lastImage = QImage();
         }
-        if (!frame || frame == last || !producer)
+        if (!frame || !producer)
             continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (frame == last) {
+            if (!lastImage.isNull() && now - lastPush >= kRepeatSpacing) {
+                producer->push(lastImage);
+                lastPush = now;
+            }
+            continue;
+        }
         last = frame;
         const QImage image = CreateCGImageRefFromPLMTLTextureImage(frame);
         if (image.isNull())
             continue;
         producer->push(image);
+        lastImage = image;
+        lastPush = now;
         ++s->sent;
     }
 }

@@ -2,7 +2,8 @@
 // A tap published to other programs over PipeWire, as a "Video/Source" node named after the tap.
 // A thread of its own looks at the tap about 60 times a second and reads each new frame back from
 // the GPU there (never on the render thread, which only swaps the tap's frame), then hands it to
-// the producer, which sends it without waiting or drops it. A renamed tap's node is made again
+// the producer, which sends it without waiting or drops it; a frame that stays is sent again ten
+// times a second. A renamed tap's node is made again
 // under the new name. Made and stopped by the tap (setEnableSyphon); any thread.
 #include <memory>
 #include <thread>

@@ -126,7 +126,9 @@ class FirstTimeControls(AppCase):
             key(KEY)
             return wait_for_plist(self.paths["item"], lambda s: s["receivers"][0]["src"].startswith("/Key/"), "", 1)
         wait_for(lambda: quietly(learned), 20, "the key to be learned", interval=0.3)
-        self.assertEqual(self.screen.find("the row", **{"class": "row", "name": "receiverTable"})["text"], "/Key/" + KEY)
+        # The table reloads on the inspector's next refresh tick, not within the learn itself.
+        wait_for(lambda: self.screen.find("the row", **{"class": "row", "name": "receiverTable"})["text"] == "/Key/" + KEY,
+                 5, "the row to read the learned key")
         # No other tab shown meanwhile: the row, as drawn on the screen, shows the learned key.
         wait_for(lambda: grab(cell) != unlearned, 5, "the row to show the learned key on the screen")
         self.read("item", lambda s: s.get("tab") == "Receiving", "the receivers tab still shown")
