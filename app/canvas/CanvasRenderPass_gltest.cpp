@@ -311,17 +311,26 @@ public:
     bool moves = true;   // whether a run on the same composite could give another picture
 };
 
-} // namespace
-
-TEST_F(CanvasRenderPassGLTest, APassWithNothingNewShowsTheLastCompositeAndStillRunsTheEffects)
+// A 64x36 canvas whose compositor keeps its last blend while told to, with effects that record.
+void makeReusing(std::shared_ptr<Canvas>& canvas, std::shared_ptr<ReusingCompositor>& reusing,
+                 std::shared_ptr<RecordingFXTab>& fx)
 {
-    auto reusing = std::make_shared<ReusingCompositor>();
-    CanvasSeams::makeCompositor.set([reusing] { return reusing; });
+    reusing = std::make_shared<ReusingCompositor>();
+    CanvasSeams::makeCompositor.set([r = reusing] { return r; });
     canvas = Canvas::create();
     ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
     ASSERT_NE(canvas->sTap(), nullptr) << "another canvas holds \"Main Output\"";
     canvas->setCanvasSize(QSizeF(64, 36));
-    auto fx = std::make_shared<RecordingFXTab>();
+    fx = std::make_shared<RecordingFXTab>();
+}
+
+} // namespace
+
+TEST_F(CanvasRenderPassGLTest, APassWithNothingNewShowsTheLastCompositeAndStillRunsTheEffects)
+{
+    std::shared_ptr<ReusingCompositor> reusing;
+    std::shared_ptr<RecordingFXTab> fx;
+    ASSERT_NO_FATAL_FAILURE(makeReusing(canvas, reusing, fx));
     canvas->setFXController(fx);
     const auto pass = [&] {
         onRenderThread([&] { canvas->renderCallback(); });
@@ -363,13 +372,9 @@ TEST_F(CanvasRenderPassGLTest, APassWithNothingNewShowsTheLastCompositeAndStillR
 // shows their last output as it was, and runs them once the composite or they would change.
 TEST_F(CanvasRenderPassGLTest, EffectsThatWouldDrawTheSameAgainAreNotRunOnAnUnchangedComposite)
 {
-    auto reusing = std::make_shared<ReusingCompositor>();
-    CanvasSeams::makeCompositor.set([reusing] { return reusing; });
-    canvas = Canvas::create();
-    ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
-    ASSERT_NE(canvas->sTap(), nullptr) << "another canvas holds \"Main Output\"";
-    canvas->setCanvasSize(QSizeF(64, 36));
-    auto fx = std::make_shared<RecordingFXTab>();
+    std::shared_ptr<ReusingCompositor> reusing;
+    std::shared_ptr<RecordingFXTab> fx;
+    ASSERT_NO_FATAL_FAILURE(makeReusing(canvas, reusing, fx));
     fx->moves = false;
     canvas->setFXController(fx);
     const auto pass = [&] {
