@@ -187,13 +187,6 @@ struct Declared {
     QString qualified;   // "Namespace::variable", as callers name it
 };
 
-QString withoutComments(const QString& text)
-{
-    static const QRegularExpression comments(QStringLiteral(R"(/\*.*?\*/|//[^\n]*)"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-    return QString(text).remove(comments);
-}
-
 // `PLSeam<…> name{"Name"}` and `PLNamedSeam<…> name{"Name"}` in a source, comments left out, with
 // the namespace each is declared in ("Namespace::name").
 QList<std::pair<QString, QString>> seamsIn(const QString& text)
@@ -201,7 +194,7 @@ QList<std::pair<QString, QString>> seamsIn(const QString& text)
     static const QRegularExpression start(QStringLiteral(R"(\bPL(?:Named)?Seam\s*<)"));
     static const QRegularExpression rest(QStringLiteral(R"(^\s*([A-Za-z_]\w*)\s*\{\s*"([^"]+)\")"));
     static const QRegularExpression space(QStringLiteral(R"(\bnamespace\s+(\w+)\s*\{)"));
-    const QString code = withoutComments(text);
+    const QString code = treesources::withoutComments(text);
     QList<std::pair<QString, QString>> seams;
     auto it = start.globalMatch(code);
     while (it.hasNext()) {
@@ -251,7 +244,7 @@ void scanTree(const QDir& root, Scan& scan)
         for (const auto& [name, qualified] : seamsIn(text))
             (test ? scan.tests : header ? scan.program : scan.tests).append(Declared{name, relative, qualified});
         if (!test)
-            scan.programSources.insert(relative, withoutComments(text));
+            scan.programSources.insert(relative, treesources::withoutComments(text));
     });
 }
 

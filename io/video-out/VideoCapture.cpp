@@ -763,8 +763,9 @@ void VideoCapture::capturePluginCallback(const VCFrameRing::Arrival& arrival)
         }
         if (sessionExporter_) {
             // Lost anywhere on the road so far: the ring, the writer or the encoder's queue.
-            const VCTakeCounts c = take_.counts();
-            const long lost = c.refused + c.failed + long(sessionExporter_->framesDropped());
+            VCTakeCounts c = take_.counts();
+            c.encoderDropped = long(sessionExporter_->framesDropped());
+            const long lost = c.lost();
             losing = lost > lostSeen_;
             lostSeen_ = std::max(lostSeen_, lost);
         }
