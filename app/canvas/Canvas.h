@@ -269,6 +269,7 @@ private:
     std::atomic<std::thread::id> passThread_{};   // the thread running the pass, while one runs
     std::shared_ptr<PLMTLTextureImage> lastComposite_;   // the pass's: the last blend, before effects
     std::shared_ptr<PLMTLTextureImage> lastOutput_;      // the pass's: the last blend after them
+    const void* lastOutputFx_ = nullptr;                   // the effects that made it: others run anew
     // The pass's thumbnail requests, kept with room for kMaxLayerThumbObjects; the request
     // objects the pass made itself, reused by a later pass once nothing else holds them; and the
     // list the atlas is handed. The pass's thread only (see layerThumbObjects).

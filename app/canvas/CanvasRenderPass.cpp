@@ -117,7 +117,7 @@ void Canvas::renderCallback()
             const auto fx = fxController();
             // The same blend through effects that would give the same picture: the last output
             // again, so that the windows have nothing new to draw.
-            if (!blended && lastOutput_ && !(fx && fx->wouldRedrawSameInput())) {
+            if (!blended && lastOutput_ && fx.get() == lastOutputFx_ && !(fx && fx->wouldRedrawSameInput())) {
                 // A reader of every frame (a recorder, a tracker) still gets one a pass: the same
                 // picture under a new stamp. The windows then draw it again; without such a
                 // reader they draw nothing.
@@ -132,6 +132,7 @@ void Canvas::renderCallback()
             } else if (fx)
                 fx->processFrame(frame, commandBuffer);
             lastOutput_ = frame->texture();
+            lastOutputFx_ = fx.get();
         } else {
             lastOutput_.reset();
         }

@@ -435,6 +435,13 @@ TEST_F(CanvasRenderPassGLTest, EffectsThatWouldDrawTheSameAgainAreNotRunOnAnUnch
     reader->setWantsEveryFrame(false);
     EXPECT_EQ(pass(), previous) << "no such reader: nothing new for the windows to draw";
     reader->prepareToBeDeleted();
+
+    // Other effects in their place run on the kept blend: the last ones' picture is not theirs.
+    auto other = std::make_shared<RecordingFXTab>();
+    other->moves = false;
+    canvas->setFXController(other);
+    pass();
+    EXPECT_EQ(other->calls, 1);
 }
 
 // Requests made outside a canvas pass (a layer rendered for a preview) wait for the next pass,

@@ -3,9 +3,9 @@
 #include "app/canvas/Canvas.h"
 #include "app/canvas/PLFrame.h"
 #include "control/routing/PLTapSend.h"
-#include "platform/basics/PLTime.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/gpu/RenderThread.h"
@@ -97,7 +97,8 @@ void LayerRenderPass::render()
             // An effect's picture is a new one: stamped, so that the canvas can tell it from
             // the next.
             if (processed && processed != texture && !processed->hasTimestamp())
-                processed->setTime(PLHostTimeSecondsNow());
+                if (const auto pool = PLMTLPool::global())
+                    pool->timestampThis(processed);
             outTap->setBuffer(processed);
             Compositor::noteNewLayerFrame();
         }
