@@ -282,8 +282,10 @@ void AppController::restoreOutputMode()
     // An output window with a stored frame opens there, after the launch put its new windows on
     // free spots: one left over it would hide the show, and a project saved now would keep it
     // over the output at every open.
-    if (first)
+    if (first) {
         AppWindows::moveNewWindowsOffWindowsUp();
+        AppWindows::keepLaunchPlacedOutputOffWindows([this] { return windowOutputController(); });
+    }
 }
 
 ProjCanvas& AppController::projCanvas()

@@ -1,17 +1,22 @@
 #include "shell/AppWindows.h"
 
 #include "app/modes/ProjCanvasWindowController.h"
+#include "app/outputs/CanvasDisplayPtr.h"
+#include "app/outputs/CanvasOutputs.h"
+#include "app/outputs/CanvasWindow.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/PLRectString.h"
 #include "app/services/TheApplication.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
 #include "shell/WorkspaceWindow.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspWorkspace.h"
+#include "ui/workspace/windows/ModWinGeometry.h"
 #include "ui/workspace/windows/ModularWindow.h"
 
 #include <QCoreApplication>
@@ -36,6 +41,59 @@ constexpr int kWindowMargin = 24;
 std::atomic<bool> gWindowLock{false};
 
 UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
+
+// Where the launch put the first output window, for as long as nothing moved it since.
+std::optional<QRectF>& launchPlacedOutputFrame()
+{
+    static std::optional<QRectF> frame;
+    return frame;
+}
+
+// Watches the windows that open and grow from the first output push until the performer's first
+// click or key, and then moves the output window off them (once a turn of the event loop).
+class LaunchOutputKeeper : public QObject {
+public:
+    explicit LaunchOutputKeeper(std::function<ProjCanvasWindowController*()> output) : output_(std::move(output))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            if (event->spontaneous()) {
+                launchPlacedOutputFrame().reset();
+                QCoreApplication::instance()->removeEventFilter(this);
+                deleteLater();
+            }
+            break;
+        case QEvent::Show:
+        case QEvent::Resize:
+        case QEvent::Move:
+            if (const auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && !checkPending_) {
+                checkPending_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    checkPending_ = false;
+                    if (ProjCanvasWindowController* output = output_ ? output_() : nullptr)
+                        AppWindows::moveLaunchPlacedOutputOffWindowsUp(*output);
+                });
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<ProjCanvasWindowController*()> output_;
+    bool checkPending_ = false;
+};
+
+QPointer<LaunchOutputKeeper> gLaunchOutputKeeper;
 
 double firstScreenHeight()
 {
@@ -324,6 +382,57 @@ void AppWindows::placeOutputWindowApart(ProjCanvasWindowController& output)
         return;
     frame.moveTopLeft(QPointF(at->x(), firstScreenHeight() - at->y() - frame.height()));
     window->setDisplayFrame(frame);
+    launchPlacedOutputFrame() = frame;
+}
+
+void AppWindows::keepLaunchPlacedOutputOffWindows(std::function<ProjCanvasWindowController*()> output)
+{
+    if (gLaunchOutputKeeper || !launchPlacedOutputFrame() || !QCoreApplication::instance())
+        return;
+    gLaunchOutputKeeper = new LaunchOutputKeeper(std::move(output));
+    gLaunchOutputKeeper->setParent(QCoreApplication::instance());
+}
+
+void AppWindows::moveLaunchPlacedOutputOffWindowsUp(ProjCanvasWindowController& output)
+{
+    const auto window = output.window();
+    const QRect area = screenAreas().value(0);
+    auto& placed = launchPlacedOutputFrame();
+    // Stored or moved by the performer since: that place wins.
+    if (!window || area.isEmpty() || !placed || output.hasStoredFrame() || window->displayFrame() != *placed)
+        return;
+    QRectF frame = *placed;
+    const QPoint topLeft(int(std::lround(frame.x())), int(std::lround(firstScreenHeight() - frame.y() - frame.height())));
+    // The live copies of this window: their own frames are no obstacle to where it may go.
+    QList<std::shared_ptr<CanvasWindowPtr>> lives;
+    QList<QRect> own;
+    for (const auto& display : CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy())
+        for (const auto& live : display ? display->windowArray().lockCreateArrayCopy() : QList<std::shared_ptr<CanvasWindowPtr>>())
+            if (live && live->displayFrame() == frame) {
+                lives.append(live);
+                if (const CanvasWindow* w = live->window())
+                    own.append(w->frameGeometry());
+            }
+    const QRect at(topLeft, frame.size().toSize());
+    QList<QRect> taken;
+    for (const QRect& r : DragTabViewController::windowFramesUp(area, nullptr))
+        if (!own.contains(r))
+            taken.append(r);
+    if (std::none_of(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(at); }))
+        return;   // its place is still its own
+    const auto spot = ModWinGeometry::firstFreeSpot(at.size(), area, taken, DragTabViewController::kWindowMargin);
+    if (!spot)
+        return;
+    frame.moveTopLeft(QPointF(spot->x(), firstScreenHeight() - spot->y() - frame.height()));
+    // Moved as a resize moves it, without the performer's place being stored: the open windows
+    // go with the mode's own, and clicks map to the canvas from where they now are.
+    lives.append(window);
+    for (const auto& w : lives) {
+        w->setDisplayFrame(frame);
+        w->setDisplayToCanvasTransform(COM_PALUND_PLOPENSOURCE_PLSizingTool::inverseTransformThatFitsRect(
+            w->sourceRect(), w->displayFrame(), int(w->canvasSizingMode())));
+    }
+    placed = window->displayFrame();
 }
 
 void AppWindows::moveNewWindowsOffWindowsUp()

@@ -46,6 +46,12 @@ public:
     // The windows the launch put on a free spot, not moved since, that a window up now meets (the
     // first output window, opened at its stored frame) move to a free spot.
     static void moveNewWindowsOffWindowsUp();
+    // Until the performer first clicks or types, the output window the launch placed moves to a
+    // free spot when a window opens or grows over it: a project opened after it puts its windows
+    // where it stored them, a new window widens with its tab's title. A place the performer gave
+    // it, stored or by a move, stays.
+    static void keepLaunchPlacedOutputOffWindows(std::function<ProjCanvasWindowController*()> output);
+    static void moveLaunchPlacedOutputOffWindowsUp(ProjCanvasWindowController& output);
     // Installation mode hides both windows; otherwise they go where they were stored.
     void restoreWindowsAtLaunch();
     void saveWindowPositions();
