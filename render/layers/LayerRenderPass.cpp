@@ -22,6 +22,18 @@ std::shared_ptr<PLMTLCommandBuffer> newCommandBuffer()
     return queue ? queue->commandBuffer() : nullptr;
 }
 
+// What a tap gets when the picture repeats: to a reader of every frame (a recorder, a tracker)
+// the same picture under a new stamp, one a pass; to the others the one they hold, nothing new.
+std::shared_ptr<PLMTLTextureImage> repeatedFor(const PLTapSend& tap, const std::shared_ptr<PLMTLTextureImage>& picture)
+{
+    if (!picture || !tap.hasEveryFrameReaders())
+        return picture;
+    std::shared_ptr<PLMTLTextureImage> again = picture->copy();
+    if (const auto pool = PLMTLPool::global())
+        pool->timestampThis(again);
+    return again;
+}
+
 } // namespace
 
 void LayerRenderPass::render()
@@ -72,9 +84,12 @@ void LayerRenderPass::render()
     const QString name = layer_.layerName();
     const auto texture = frame ? frame->texture() : nullptr;
     if (frame && texture) {
-        const auto previous = preTap->allocAndSafelyGetBuffer();
-        const bool duplicate = texture->matchesTimestamp(previous);
-        preTap->setBuffer(texture);
+        const bool duplicate = texture->matchesTimestamp(lastSource_);
+        lastSource_ = texture;
+        if (!duplicate)
+            preTap->setBuffer(texture);
+        else if (preTap->hasEveryFrameReaders())
+            preTap->setBuffer(repeatedFor(*preTap, texture));
         const double fxStart = stopwatch_.timeSinceStart();
         const bool applyToDuplicates = Canvas::applyFXToDuplicateFramesFlag();
         const bool thumbs = canvas && canvas->renderLayerThumbsNextPass();
@@ -101,6 +116,8 @@ void LayerRenderPass::render()
                     pool->timestampThis(processed);
             outTap->setBuffer(processed);
             Compositor::noteNewLayerFrame();
+        } else if (shown && outTap->hasEveryFrameReaders()) {
+            outTap->setBuffer(repeatedFor(*outTap, shown));
         }
         if (canvas)
             canvas->addLayerThumbRequest(name, shown ? shown : processed);
@@ -108,6 +125,7 @@ void LayerRenderPass::render()
         if (layer_.takeRenderingNewFileFirstFrame())
             layer_._applyRestoreDict();
     } else {
+        lastSource_.reset();
         preTap->setBuffer(nullptr);
         if (outTap->allocAndSafelyGetBuffer()) {
             outTap->setBuffer(nullptr);

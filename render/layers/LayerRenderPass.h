@@ -12,6 +12,7 @@
 #include <memory>
 
 class Layer;
+class PLMTLTextureImage;
 
 class LayerRenderPass {
 public:
@@ -30,4 +31,7 @@ private:
     Layer& layer_;
     PLStopwatch stopwatch_;
     LayerTimingDescriptor timing_;
+    // The source's last picture: one with its stamp again is a repeat. The pre-effects tap may
+    // hold it under another stamp, for its readers of every frame.
+    std::shared_ptr<PLMTLTextureImage> lastSource_;
 };

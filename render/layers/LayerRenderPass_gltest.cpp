@@ -6,6 +6,9 @@
 #include "control/chains/ObjectChainObject.h"
 #include "control/input/M5OSCManager.h"
 #include "control/routing/PLNodeReceiver.h"
+#include "control/routing/PLTapReceive.h"
+#include "control/routing/PLTapSend.h"
+#include "control/routing/tests/TapTestSupport.h"
 #include "media/library/PLFileManager.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/UserDefaults.h"
@@ -129,6 +132,37 @@ TEST_F(LayerPass, DuplicateFramesLeaveTheOutputTapAlone)
     layerPass(layer);
     Canvas::setApplyFXToDuplicateFramesFlag(false);
     EXPECT_NE(layer->sTap()->allocAndSafelyGetBuffer(), nullptr) << "effects on repeats refresh the output tap";
+}
+
+// A repeating picture still reaches the readers of every frame of either tap (a recorder or a
+// tracker on a layer) once a pass, under a new stamp; without them the taps hold what they had.
+TEST_F(LayerPass, ReadersOfEveryFrameOfARepeatingLayerGetOneAPass)
+{
+    auto layer = addSolidLayer(QStringLiteral("A"), Qt::red, {8, 8});
+    playerOf(layer)->setPlayerFPS(0.001);   // one new frame, then repeats
+    layerPass(layer);
+    for (const auto& tap : {layer->sTap(), layer->preFXTap()}) {
+        SCOPED_TRACE(tap->name().toStdString());
+        const auto counting = std::make_shared<CountingReceiveDelegate>();
+        const auto reader = PLTapReceive::create(tap->name());
+        reader->setDelegate(counting);
+        reader->setWantsEveryFrame(true);
+        auto previous = tap->allocAndSafelyGetBuffer();
+        ASSERT_NE(previous, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            layerPass(layer);
+            const auto now = tap->allocAndSafelyGetBuffer();
+            ASSERT_NE(now, nullptr);
+            EXPECT_FALSE(now->matchesTimestamp(previous)) << "pass " << i;
+            EXPECT_EQ(now->texture(), previous->texture()) << "pass " << i << ": the same picture";
+            previous = now;
+        }
+        EXPECT_EQ(counting->frames.load(), 3);
+        reader->setWantsEveryFrame(false);
+        layerPass(layer);
+        EXPECT_TRUE(tap->allocAndSafelyGetBuffer()->matchesTimestamp(previous)) << "no such reader: nothing new";
+        reader->prepareToBeDeleted();
+    }
 }
 
 TEST_F(LayerPass, AHiddenLayerLeavesTheNextPass)

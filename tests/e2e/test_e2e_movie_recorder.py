@@ -9,7 +9,8 @@ ends the recording. The dated movie in the recording folder (the
 frames a second with rising times, and a decoded frame shows the canvas's red. A second case records
 sound: a JACK program plays a 1 kHz sine, the performer picks it in the recorder's audio pop-up and
 "AAC" in the inspector's audio codec pop-up, records and stops; the movie's sound track is AAC and
-decodes to the sine, about as long as the pictures.
+decodes to the sine, about as long as the pictures. A layer showing a still, picked in the recorder's
+source pop-up, records a frame each pass with its time code running, as a movie would.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_movie_recorder.py MovieRecorder.test_record_and_stop_write_a_dated_movie_of_the_canvas
 """
 import glob
@@ -66,6 +67,27 @@ def first_channel(path):
     return samples
 
 
+def menu_items(test, screen, name, window, what):
+    """Opens a pop-up's menu by a real click and answers its items, top to bottom. A click that
+    only ends what the last one started (a closing menu, a change of inspector) opens nothing: the
+    pop-up is clicked again."""
+    windows = []   # the windows up after each try: one that showed meanwhile closes a menu
+    for _ in range(3):
+        wait_for(lambda: not screen.find_all(**{"class": "menu item"}), 10, "no menu open")
+        screen.click(screen.find_still(what, name=name, window=window))
+        try:
+            wait_for(lambda: screen.find_all(**{"class": "menu item"}), 3, "the menu of " + what)
+        except AssertionError:
+            windows.append([w["title"] for w in screen.now()["windows"]])
+            continue
+        time.sleep(0.3)   # the menu's items all laid out
+        items = sorted(screen.find_all(**{"class": "menu item"}), key=lambda i: i["rect"][1])
+        if items:
+            return items
+        windows.append([w["title"] for w in screen.now()["windows"]])
+    test.fail("the menu of %s never stayed open (windows after each try: %r)" % (what, windows))
+
+
 class MovieRecorder(AppCase):
     def test_record_and_stop_write_a_dated_movie_of_the_canvas(self):
         folder = os.path.dirname(self.media_path("x"))
@@ -90,35 +112,15 @@ class MovieRecorder(AppCase):
         # A drive under 25 GB shows its warning instead; under 15 GB nothing could be recorded.
         self.assertIn(status.get("text"), ("Ready to record!", "Warning, low disk space!"))
 
-        def menu_items(name, window, what):
-            """Opens a pop-up's menu by a real click and answers its items, top to bottom. A click
-            that only ends what the last one started (a closing menu, a change of inspector) opens
-            nothing: the pop-up is clicked again."""
-            windows = []   # the windows up after each try: one that showed meanwhile closes a menu
-            for _ in range(3):
-                wait_for(lambda: not screen.find_all(**{"class": "menu item"}), 10, "no menu open")
-                screen.click(screen.find_still(what, name=name, window=window))
-                try:
-                    wait_for(lambda: screen.find_all(**{"class": "menu item"}), 3, "the menu of " + what)
-                except AssertionError:
-                    windows.append([w["title"] for w in screen.now()["windows"]])
-                    continue
-                time.sleep(0.3)   # the menu's items all laid out
-                items = sorted(screen.find_all(**{"class": "menu item"}), key=lambda i: i["rect"][1])
-                if items:
-                    return items
-                windows.append([w["title"] for w in screen.now()["windows"]])
-            self.fail("the menu of %s never stayed open (windows after each try: %r)" % (what, windows))
-
         # A second bin page, added from the bin's pages pop-up, is offered by the recorder's page
         # pop-up (the first page chosen at creation) and chosen there.
         bin_state(lambda s: s.get("pages"), "the bin's pages")
-        items = menu_items("pagesPopUpButton", "Media Bin", "the bin's pages pop-up")
+        items = menu_items(self, screen, "pagesPopUpButton", "Media Bin", "the bin's pages pop-up")
         screen.click(items[-1])   # "Add Page"
         pages = bin_state(lambda s: len(s["pages"]) == 2 and s.get("shownPage") == s["pages"][1],
                           "the added page, shown")["pages"]
         screen.find_still("the recorder's page pop-up", name="pagePUB", window="Movie Recorder", text=pages[0])
-        items = menu_items("pagePUB", "Movie Recorder", "the recorder's page pop-up")
+        items = menu_items(self, screen, "pagePUB", "Movie Recorder", "the recorder's page pop-up")
         self.assertEqual([i["text"] for i in items], pages)
         screen.click(items[1])
         wait_for(lambda: screen.find("the recorder's page pop-up", name="pagePUB", window="Movie Recorder").get("text") == pages[1],
@@ -200,6 +202,40 @@ class MovieRecorder(AppCase):
         # The finished movie follows the still onto the chosen page.
         state = bin_state(lambda s: len(s.get("clips", [])) == 2, "the movie on the second page")
         self.assertEqual([os.path.realpath(p) for p in state["clips"]], [os.path.realpath(stills[0]), os.path.realpath(path)])
+
+    def test_a_still_layer_recorded_from_its_own_tap_gives_a_frame_each_pass(self):
+        """A layer showing a still, picked in the recorder's source pop-up: its picture does not
+        change, yet the take runs its time code and holds a frame each pass, as from a movie."""
+        folder = os.path.dirname(self.media_path("x"))
+        rec = tempfile.mkdtemp(prefix="mirx-e2e-rec-")
+        self.addCleanup(lambda: shutil.rmtree(rec, ignore_errors=True))
+        screen = ScreenWidgets(folder)
+        self.launch(args=["--play", self.still("red")],
+                    defaults=dict(screen.defaults(), PLCaptureDefaultDestination=rec + "/"))
+        self.wait_for_picture((255, 0, 0), timeout=40)
+        screen.add_plugin("Movie Recorder", window=WORKSPACE)
+        items = menu_items(self, screen, "vidSrcPUB", "Movie Recorder", "the recorder's source pop-up")
+        layer = [i for i in items if i["text"] and i["text"].startswith("Layer") and "Pre-FX" not in i["text"]]
+        self.assertTrue(layer, "a layer's tap among %r" % [i["text"] for i in items])
+        name = layer[0]["text"]
+        screen.click(layer[0])
+        screen.find("the source pop-up showing the layer", name="vidSrcPUB", window="Movie Recorder", text=name)
+
+        def status_text():
+            return screen.find("the status line", name="statusView", window="Movie Recorder").get("text")
+
+        screen.click(screen.find_still("the recorder's Record button", name="vidCapToggle", window="Movie Recorder"))
+        wait_for(lambda: re.match(r"00:00:0[2-9]\.\d\d", status_text() or ""), 20,
+                 lambda: "the running time code (shown: %r)" % status_text())
+        screen.click(screen.find_still("the recorder's Stop button", name="vidCapToggle", window="Movie Recorder"))
+        wait_for(lambda: saved(status_text()), 30, "the saved recording")
+        movies = glob.glob(os.path.join(rec, "*.mov"))
+        self.assertEqual(len(movies), 1, movies)
+        info = probe(movies[0])
+        times = [float(p["pts_time"]) for p in info["packets"]]
+        self.assertGreater(len(times), 30, "a frame each pass over two seconds (got %d)" % len(times))
+        colour = middle_colour(movies[0], int(info["streams"][0]["width"]), int(info["streams"][0]["height"]))
+        self.assertTrue(colour and near(colour, (255, 0, 0), 40), colour)
 
     def test_a_pop_up_s_menu_stays_open_while_the_inspector_its_click_opens_waits(self):
         """The first click on a pop-up opens its menu and inspects the pop-up: the Inspector
