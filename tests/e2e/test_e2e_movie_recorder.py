@@ -89,6 +89,19 @@ def menu_items(test, screen, name, window, what):
 
 
 class MovieRecorder(AppCase):
+    def launch_a_recorder(self):
+        """A red still playing and a recorder made from the plus menu, recording into a folder of
+        the case's own: the screen's widgets and that folder."""
+        folder = os.path.dirname(self.media_path("x"))
+        rec = tempfile.mkdtemp(prefix="mirx-e2e-rec-")
+        self.addCleanup(lambda: shutil.rmtree(rec, ignore_errors=True))
+        screen = ScreenWidgets(folder)
+        self.launch(args=["--play", self.still("red")],
+                    defaults=dict(screen.defaults(), PLCaptureDefaultDestination=rec + "/"))
+        self.wait_for_picture((255, 0, 0), timeout=40)
+        screen.add_plugin("Movie Recorder", window=WORKSPACE)
+        return screen, rec
+
     def test_record_and_stop_write_a_dated_movie_of_the_canvas(self):
         folder = os.path.dirname(self.media_path("x"))
         rec = tempfile.mkdtemp(prefix="mirx-e2e-rec-")
@@ -206,14 +219,7 @@ class MovieRecorder(AppCase):
     def test_a_still_layer_recorded_from_its_own_tap_gives_a_frame_each_pass(self):
         """A layer showing a still, picked in the recorder's source pop-up: its picture does not
         change, yet the take runs its time code and holds a frame each pass, as from a movie."""
-        folder = os.path.dirname(self.media_path("x"))
-        rec = tempfile.mkdtemp(prefix="mirx-e2e-rec-")
-        self.addCleanup(lambda: shutil.rmtree(rec, ignore_errors=True))
-        screen = ScreenWidgets(folder)
-        self.launch(args=["--play", self.still("red")],
-                    defaults=dict(screen.defaults(), PLCaptureDefaultDestination=rec + "/"))
-        self.wait_for_picture((255, 0, 0), timeout=40)
-        screen.add_plugin("Movie Recorder", window=WORKSPACE)
+        screen, rec = self.launch_a_recorder()
         items = menu_items(self, screen, "vidSrcPUB", "Movie Recorder", "the recorder's source pop-up")
         layer = [i for i in items if i["text"] and i["text"].startswith("Layer") and "Pre-FX" not in i["text"]]
         self.assertTrue(layer, "a layer's tap among %r" % [i["text"] for i in items])
@@ -270,14 +276,7 @@ class MovieRecorder(AppCase):
         tone_name = "e2e-rec-tone"
         tone = JackAudioTone(tone_name, 1000, level=0.5)
         self.addCleanup(tone.close)
-        folder = os.path.dirname(self.media_path("x"))
-        rec = tempfile.mkdtemp(prefix="mirx-e2e-rec-")
-        self.addCleanup(lambda: shutil.rmtree(rec, ignore_errors=True))
-        screen = ScreenWidgets(folder)
-        self.launch(args=["--play", self.still("red")],
-                    defaults=dict(screen.defaults(), PLCaptureDefaultDestination=rec + "/"))
-        self.wait_for_picture((255, 0, 0), timeout=40)
-        screen.add_plugin("Movie Recorder", window=WORKSPACE)
+        screen, rec = self.launch_a_recorder()
         screen.click_widget("the recorder's row", **{"class": "row", "text": "Movie Recorder", "window": WORKSPACE})
 
         def pick_input():
