@@ -29,6 +29,8 @@ constexpr double kEvictionGuardSeconds = 4.0;
 constexpr double kColdRunSpacingSeconds = 0.075;
 constexpr double kStartUpSeconds = 3.0;
 constexpr double kIdleWaitSeconds = 0.1;
+// How often a waiting loop looks for the audio thread's ring while the track plays.
+constexpr double kHintLookSeconds = 0.01;
 constexpr double kWatchdogFirstSeconds = 1.0;
 constexpr double kWatchdogIntervalSeconds = 1.0;
 constexpr double kWatchdogLeewaySeconds = 0.25;
@@ -287,7 +289,33 @@ int64_t PLAudioTrackDecoder::framesForSeconds(double seconds) const
 void PLAudioTrackDecoder::wake()
 {
     wakeCount_.fetch_add(1, std::memory_order_relaxed);
+    postCount_.fetch_add(1, std::memory_order_relaxed);
     wakeSem_->signal();
+}
+
+void PLAudioTrackDecoder::ring()
+{
+    wakeCount_.fetch_add(1, std::memory_order_relaxed);
+    rung_.store(true, std::memory_order_release);
+}
+
+void PLAudioTrackDecoder::_waitForWake(double seconds)
+{
+    // A post (sem_post) from the audio thread would be a syscall there whenever this loop waits;
+    // its hints only ring, and this looks.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(seconds, 0.0));
+    for (;;) {
+        if (rung_.exchange(false, std::memory_order_acq_rel))
+            return;
+        const double left = std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return;
+        const int64_t hint = playheadHintFrame_.load(std::memory_order_acquire);
+        const bool playing = hint != hintAtLastLook_;
+        hintAtLastLook_ = hint;
+        if (wakeSem_->wait(std::min(left, playing ? kHintLookSeconds : kIdleWaitSeconds)))
+            return;
+    }
 }
 
 void PLAudioTrackDecoder::setPlayheadHintFrame(int64_t frame, int32_t direction)
@@ -297,7 +325,7 @@ void PLAudioTrackDecoder::setPlayheadHintFrame(int64_t frame, int32_t direction)
         playheadDirection_.store(direction > 0 ? 1 : -1, std::memory_order_release);
     const int64_t chunk = frame / kChunk;
     if (lastSignaledHintChunk_.exchange(chunk, std::memory_order_acq_rel) != chunk)
-        wake();
+        ring();
 }
 
 void PLAudioTrackDecoder::setPreloadHintFrame(int64_t frame)
@@ -309,7 +337,7 @@ void PLAudioTrackDecoder::setPreloadHintFrame(int64_t frame)
     preloadHintFrame_.store(frame, std::memory_order_release);
     const int64_t chunk = frame / kChunk;
     if (lastSignaledPreloadChunk_.exchange(chunk, std::memory_order_acq_rel) != chunk)
-        wake();
+        ring();
 }
 
 void PLAudioTrackDecoder::setStreamingMode(bool streaming)
@@ -466,7 +494,7 @@ void PLAudioTrackDecoder::_decodeLoop()
             cache_->setFullyDecoded(true);
             _evictIfNeeded();
             if (pendingChunks_.empty())
-                wakeSem_->wait(kIdleWaitSeconds);
+                _waitForWake(kIdleWaitSeconds);
             continue;
         }
 
@@ -474,7 +502,7 @@ void PLAudioTrackDecoder::_decodeLoop()
             // Cold seek: the playhead stands on undecoded audio.
             const double sinceLast = now - lastColdRunStartSeconds_;
             if (hadColdRun_ && sinceLast < kColdRunSpacingSeconds) {
-                wakeSem_->wait(kColdRunSpacingSeconds - sinceLast);
+                _waitForWake(kColdRunSpacingSeconds - sinceLast);
                 continue;
             }
             const int64_t playhead = playheadHintFrame_.load(std::memory_order_acquire);
@@ -514,7 +542,7 @@ void PLAudioTrackDecoder::_decodeLoop()
                     continue;
                 }
             }
-            wakeSem_->wait(kIdleWaitSeconds);
+            _waitForWake(kIdleWaitSeconds);
             continue;
         }
 
@@ -541,7 +569,7 @@ void PLAudioTrackDecoder::_handleWatchdogAfterRun()
           (void*)this, before + 1);
     producer_->resetForRetry();
     if (before >= kBackOffAfterConsecutive)
-        wakeSem_->wait(kRetryBackOffSeconds);
+        _waitForWake(kRetryBackOffSeconds);
 }
 
 void PLAudioTrackDecoder::_decodeRunFromChunk(int64_t first, int64_t last, bool allowReaimAbort)

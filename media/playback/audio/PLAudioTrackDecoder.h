@@ -8,9 +8,11 @@
 // distress on the movie player's latch, so new movie loads wait while the file system recovers.
 //
 // Thread affinity: the decode loop runs alone on the decoder's serial queue
-// ("com.palund.PLMoviePlayer.PLAudioTrackDecoder"). setPlayheadHintFrame and startDecoding may be
-// called from the device audio thread: atomic operations and at most one semaphore post, never a
-// lock, allocation or wait.
+// ("com.palund.PLMoviePlayer.PLAudioTrackDecoder"). setPlayheadHintFrame, setPreloadHintFrame and
+// startDecoding may be called from the device audio thread: the hints are atomic stores only (the
+// loop looks at them on its own wake-ups, every 10 ms while they keep changing), the start an
+// atomic exchange and, once in the decoder's life, a semaphore post; never a lock, allocation or
+// wait.
 // The preload, streaming and budget setters and the read accessors are lock-free from any thread.
 // The watchdog runs on a shared timer thread and touches only atomics and the producer's
 // abortCurrentRun. cancelAndWait runs on the owner's thread and blocks it for at most 2 s.
@@ -69,8 +71,9 @@ public:
     void startDecoding();
     bool decodingStarted() const { return decodeStarted_.load(std::memory_order_acquire); }
 
-    // Audio thread. Direction: > 0 forward, < 0 backward, 0 keeps the last one. Wakes the loop only
-    // when the frame's chunk differs from the chunk of the last hint that woke it.
+    // Audio thread. Direction: > 0 forward, < 0 backward, 0 keeps the last one. Rings for the loop
+    // (an atomic it looks at) only when the frame's chunk differs from the chunk of the last hint
+    // that rang.
     void setPlayheadHintFrame(int64_t frame, int32_t direction);
     // A negative frame clears the hint without waking the loop.
     void setPreloadHintFrame(int64_t frame);
@@ -101,6 +104,8 @@ public:
     void _watchdogTick();
     // Times the loop was woken early (hints into new chunks, setters); for tests.
     uint64_t _wakeCount() const { return wakeCount_.load(std::memory_order_relaxed); }
+    // Of those, the ones that posted its semaphore (the setters; hints only ring).
+    uint64_t _postCount() const { return postCount_.load(std::memory_order_relaxed); }
 
 private:
     PLAudioTrackDecoder(std::shared_ptr<PLAudioSampleProducer> producer, std::shared_ptr<PLAudioSampleCache> cache,
@@ -135,6 +140,11 @@ private:
     double hostSecondsNow() const;
     int64_t framesForSeconds(double seconds) const;
     void wake();
+    // A wake-up the audio thread asks for: no syscall, the loop sees it at its next look.
+    void ring();
+    // Decode queue: waits up to `seconds` for a post or a ring. A ring is looked for every 10 ms
+    // while the playhead hint moves (the track is playing), else every 100 ms.
+    void _waitForWake(double seconds);
 
     void _decodeLoop();
     void _decodeRunFromChunk(int64_t first, int64_t last, bool allowReaimAbort);
@@ -169,6 +179,8 @@ private:
     std::unique_ptr<PLWakeSemaphore> wakeSem_;
     std::shared_ptr<PLWakeSemaphore> startSem_;   // shared with the waiting loop block, which may outlive the decoder
     std::atomic<uint64_t> wakeCount_{0};
+    std::atomic<uint64_t> postCount_{0};
+    std::atomic<bool> rung_{false};
     std::atomic<bool> decodeStarted_{false};
     std::atomic<int64_t> stage1LandingFrame_{0};
     std::atomic<uint64_t> stage1Generation_{0};
@@ -181,6 +193,7 @@ private:
     ChunkSet pendingChunks_;
     int64_t totalChunks_ = 0;
     int64_t totalFrames_ = 0;
+    int64_t hintAtLastLook_ = -1;
     double lastColdRunStartSeconds_ = 0;
     bool hadColdRun_ = false;
     std::shared_ptr<PLAudioPCMBuffer> chunk_;

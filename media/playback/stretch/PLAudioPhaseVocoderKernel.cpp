@@ -108,6 +108,7 @@ void PLAudioSpectralKernel::reset()
     primed_ = false;
     prevPassThrough_ = false;
     holdHops_ = 0;
+    passRun_ = 0;
     onset_ = -1;
     anchor_ = 0;
     unityCount_ = 0;
@@ -133,6 +134,15 @@ int32_t PLAudioSpectralKernel::outputSeekLengthForRate(double rate) const
 {
     const double m = std::isfinite(rate) ? std::abs(rate) : 1.0;
     return int32_t(2 * N_ - H_ + std::ceil((2 * std::max(m - 1, 0.0) + std::max(m, 1.0) + 4) * H_));
+}
+
+int64_t PLAudioSpectralKernel::passThroughBacklog() const
+{
+    // A hop emitted after the frame at p is input p..p+H-1 when it and the three frames before
+    // it were passed through a hop apart; what is pending is the end of that hop.
+    if (!primed_ || passRun_ < N_ / H_ || outCount_ > H_)
+        return -1;
+    return inStart_ + inCount_ - (lastFramePos_ + H_ - outCount_);
 }
 
 void PLAudioSpectralKernel::appendInput(const float* const* input, int32_t frames)
@@ -344,6 +354,7 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
         havePrevMags_ = false;
         resetPending_ = true;
         driftCorrected_ = false;
+        passRun_ = 0;
         return;
     }
 
@@ -573,6 +584,7 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
     std::swap(prevMagSum_, curMagSum_);
     havePrevMags_ = true;
     prevPassThrough_ = passThrough || (!transposing && analysisPhases);
+    passRun_ = !passThrough ? 0 : passRun_ > 0 && Ha == H ? saturatingIncrement(passRun_) : 1;
     lastFramePos_ = p;
     havePrev_ = true;
     resetPending_ = false;

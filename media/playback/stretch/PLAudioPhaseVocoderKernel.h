@@ -39,6 +39,8 @@ public:
     int32_t outputLatencyFrames() const override { return H_; }
     bool primeIsExpensive() const override { return false; }
     int32_t outputSeekPrerollFrames() const override { return N_ - H_; }
+    bool passesThroughAtUnity() const override { return true; }
+    int64_t passThroughBacklog() const override;
 
     int32_t fftSize() const { return N_; }
     int32_t hopSize() const { return H_; }
@@ -89,6 +91,8 @@ private:
     bool havePrev_ = false, resetPending_ = true, prevPassThrough_ = false, primed_ = false;
     bool phasesOwed_ = false;
     int32_t holdHops_ = 0;
+    // Frames passed through one hop apart, up to the last one (saturating).
+    int32_t passRun_ = 0;
     // An onset being held on its own schedule: frames are cut so that it sounds where the clock
     // puts it (onset_ < 0: none); anchor_ is where the schedule cuts the next frame.
     int64_t onset_ = -1;

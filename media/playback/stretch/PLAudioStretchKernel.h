@@ -36,6 +36,13 @@ public:
     virtual bool primeIsExpensive() const = 0;
     // Input frames wanted before the seek target; a kernel that needs none keeps 0.
     virtual int32_t outputSeekPrerollFrames() const { return 0; }
+    // Whether, primed and fed at ratio 1 without transposition, the kernel plays its input straight
+    // through (its first output frame the input frame outputSeekPrerollFrames()), so that its
+    // caller may read the input itself meanwhile and leave the kernel idle.
+    virtual bool passesThroughAtUnity() const { return false; }
+    // While every frame under the output still to come is the input passed straight through: the
+    // input frames given since priming that have not been output yet. Otherwise -1.
+    virtual int64_t passThroughBacklog() const { return -1; }
 
 private:
     std::atomic<bool> untransposedSaid_{false};

@@ -38,6 +38,17 @@ double saneCents(double cents)
     return std::isfinite(cents) ? cents : 0.0;
 }
 
+// Within these the rate plays as 1 and the transposition as none (the spectral kernel's own
+// bounds for passing its input through).
+constexpr double kUnityRate = 1e-9;
+constexpr double kUnityTranspose = 1e-6;
+
+bool unityAt(double rateMagnitude, double cents)
+{
+    return std::fabs(rateMagnitude - 1.0) < kUnityRate &&
+           std::fabs(transposeFactorForCents(cents) - 1.0) <= kUnityTranspose;
+}
+
 // Quarter-sine gains of a fade over `frames` (1 to kFadeFrames): `in` rises to 1, `out` falls to 0.
 struct FadeCurve {
     float in[PLAudioTimeStretchRenderer::kFadeFrames];
@@ -140,6 +151,35 @@ bool PLAudioTimeStretchRenderer::runKernel(int64_t frames, double m, double step
     return true;
 }
 
+bool PLAudioTimeStretchRenderer::primeKernel(double m, double position, double step, bool* found)
+{
+    const int32_t seekFrames = _kernel->outputSeekLengthForRate(m);
+    const int32_t preroll = std::max(0, _kernel->outputSeekPrerollFrames());
+    const double start = position - double(preroll) * step;
+    if (seekFrames > 0) {
+        if (!gatherFeed(seekFrames, start, step))
+            return false;
+        *found |= _feedFound;
+        const float* feed[kMaxChannels] = {};
+        feedPointers(feed);
+        _kernel->outputSeekWithInput(feed, seekFrames);
+    }
+    _readPosNative = start + double(seekFrames) * step;
+    return true;
+}
+
+bool PLAudioTimeStretchRenderer::readDirect(int64_t frames, double step, int64_t offset, bool* found)
+{
+    if (!gatherFeed(frames, _readPosNative, step))
+        return false;
+    *found |= _feedFound;
+    for (uint32_t c = 0; c < _channelCount; ++c)
+        std::memcpy(_outScratch[c].data() + offset, _feedScratch[c].data(), sizeof(float) * size_t(frames));
+    _readPosNative += double(frames) * step;
+    _directStep = step;
+    return true;
+}
+
 bool PLAudioTimeStretchRenderer::gatherFeed(int64_t frames, double position, double step)
 {
     const double last = position + double(frames - 1) * step;
@@ -180,6 +220,23 @@ void PLAudioTimeStretchRenderer::feedPointers(const float** feed) const
 
 bool PLAudioTimeStretchRenderer::renderFadeBlock(double rateMagnitude, double step, double gain)
 {
+    if (_direct) {
+        // Read straight on, the way it was read.
+        bool found = false;
+        if (gatherFeed(kFadeFrames, _readPosNative, _directStep)) {
+            found = _feedFound;
+            for (uint32_t c = 0; c < _channelCount; ++c)
+                std::memcpy(_fadeBlock[c], _feedScratch[c].data(), sizeof(_fadeBlock[c]));
+        } else {
+            for (uint32_t c = 0; c < _channelCount; ++c)
+                std::memset(_fadeBlock[c], 0, sizeof(_fadeBlock[c]));
+        }
+        if (gain != 1.0) {
+            for (uint32_t c = 0; c < _channelCount; ++c)
+                PLAudioScaleStridedChannel(_fadeBlock[c], 1, kFadeFrames, float(gain));
+        }
+        return found;
+    }
     int64_t k = std::llround(std::floor(rateMagnitude * kFadeFrames + _spanCarry));
     bool found = false;
     if (k > 0 && gatherFeed(k, _readPosNative, step))
@@ -307,6 +364,8 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
 
     bool found = false;
     bool fading = false;
+    uint32_t fadeAt = 0;
+    const bool direct = _kernel->passesThroughAtUnity() && unityAt(m, _appliedPitchShiftCents);
     if (!_engaged) {
         if (fadeFromOld) {
             found |= renderFadeBlock(m, step, gain);
@@ -315,30 +374,50 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
                 std::memset(_fadeBlock[c], 0, sizeof(_fadeBlock[c]));
         }
         fading = true;
-        _kernel->reset();
-        const double cents = saneCents(_pitchShiftCents.load(std::memory_order_relaxed));
-        _kernel->setTransposeFactor(transposeFactorForCents(cents));
-        _appliedPitchShiftCents = cents;
-
-        const int32_t seekFrames = _kernel->outputSeekLengthForRate(m);
-        const int32_t preroll = std::max(0, _kernel->outputSeekPrerollFrames());
-        const double start = _nativeRate * assetTimeInSeconds - double(preroll) * step;
-        if (seekFrames > 0) {
-            if (!gatherFeed(seekFrames, start, step)) {
+        _direct = direct;
+        if (direct) {
+            _readPosNative = _nativeRate * assetTimeInSeconds;
+        } else {
+            _kernel->reset();
+            _kernel->setTransposeFactor(transposeFactorForCents(_appliedPitchShiftCents));
+            if (!primeKernel(m, _nativeRate * assetTimeInSeconds, step, &found)) {
                 for (uint32_t c = 0; c < n; ++c)
                     PLAudioClearStridedChannel(channelData[c], stride, frames);
                 return false;
             }
-            found |= _feedFound;
-            const float* feed[kMaxChannels] = {};
-            feedPointers(feed);
-            _kernel->outputSeekWithInput(feed, seekFrames);
         }
-        _readPosNative = start + double(seekFrames) * step;
         _expectedNextTime = assetTimeInSeconds;
         _spanCarry = 0.0;
         _tailLen = 0;
         _engaged = true;
+    } else if (_direct && !direct) {
+        // Off unity: the kernel takes over where the reading is. Primed at ratio 1 it plays that
+        // input straight through first, so a change of rate glides on from it; a transposed one
+        // does not, and crossfades from the reading's continuation.
+        _readPosNative += double(skipped) * step;
+        skipped = 0;
+        if (std::fabs(transposeFactorForCents(_appliedPitchShiftCents) - 1.0) > kUnityTranspose) {
+            found |= renderFadeBlock(m, step, gain);
+            fading = true;
+            fadeAt = uint32_t(repeat);
+        }
+        _direct = false;
+        if (!primeKernel(m, _readPosNative, step, &found)) {
+            for (uint32_t c = 0; c < n; ++c)
+                PLAudioClearStridedChannel(channelData[c], stride, frames);
+            disengage();
+            return false;
+        }
+        _spanCarry = 0.0;
+    } else if (!_direct && direct) {
+        // Back at unity: once the kernel passes its input straight through again, the reading
+        // takes over from the first input frame it has not played.
+        const int64_t backlog = _kernel->passThroughBacklog();
+        if (backlog >= 0) {
+            _readPosNative -= double(backlog) * step;
+            _spanCarry = 0.0;
+            _direct = true;
+        }
     }
 
     if (!PLAudioGrowChannelBuffers(_outScratch, _outScratchCap, frames)) {
@@ -346,9 +425,11 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
             PLAudioClearStridedChannel(channelData[c], stride, frames);
         return false;
     }
+    if (_direct)
+        _readPosNative += double(skipped) * step;
     // The kernel goes on through the skipped frames as if they were heard (in pieces of this
     // buffer's length, which the scratch holds), so the sound after them is its continuation.
-    for (int64_t left = _engaged ? skipped : 0; left > 0;) {
+    for (int64_t left = _engaged && !_direct ? skipped : 0; left > 0;) {
         const int64_t piece = std::min<int64_t>(left, frames);
         if (!runKernel(piece, m, step, 0, nullptr)) {
             for (uint32_t c = 0; c < n; ++c)
@@ -362,7 +443,7 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
 
     const int64_t fresh = int64_t(frames) - repeat;
     if (fresh > 0) {
-        if (!runKernel(fresh, m, step, repeat, &found)) {
+        if (!(_direct ? readDirect(fresh, step, repeat, &found) : runKernel(fresh, m, step, repeat, &found))) {
             for (uint32_t c = 0; c < n; ++c)
                 PLAudioClearStridedChannel(channelData[c], stride, frames);
             return false;
@@ -376,12 +457,12 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
         }
     }
 
-    if (fading) {
-        const uint32_t fade = std::min(frames, kFadeFrames);
+    if (fading && fadeAt < frames) {
+        const uint32_t fade = std::min(frames - fadeAt, kFadeFrames);
         FadeCurve scratch;
         const FadeCurve& curve = fadeCurve(fade, scratch);
         for (uint32_t c = 0; c < _channelCount; ++c) {
-            float* data = _outScratch[c].data();
+            float* data = _outScratch[c].data() + fadeAt;
             for (uint32_t j = 0; j < fade; ++j)
                 data[j] = curve.in[j] * data[j] + curve.out[j] * _fadeBlock[c][j];
         }

@@ -6,6 +6,10 @@
 // the old kernel's continuation into a freshly primed one; stops play out 128 faded frames. A
 // device that asks again for frames it already had gets them repeated from the last buffer; frames
 // it went past (a cycle it skipped, up to four buffers) the kernel runs through unheard.
+// At rate +-1 without transposition a kernel that would only pass its input through is left idle
+// and the feed itself is the output (the same samples, without the kernel's transforms): off unity
+// the kernel is primed where the feed is read and plays on from it, and back at unity the feed
+// takes over again once the kernel passes its input straight through.
 // Thread affinity: renderFrames on the device's audio thread (its scratch buffers grow
 // geometrically, so steady playback allocates nothing, and prepareToRender grows them first on
 // the thread that builds it); setPitchShiftCents and setMaxRate from any thread (atomic);
@@ -60,6 +64,11 @@ private:
     // into _feedScratch (_feedFound: whether the cache had audio). False when scratch cannot grow.
     bool gatherFeed(int64_t frames, double position, double step);
     bool runKernel(int64_t frames, double m, double step, int64_t offset, bool* found);
+    // Primes the kernel so that its first output frame is the feed at `position`; the feed is
+    // read on after the priming.
+    bool primeKernel(double m, double position, double step, bool* found);
+    // `frames` of feed straight into the scratch from `offset` on (the kernel idle).
+    bool readDirect(int64_t frames, double step, int64_t offset, bool* found);
     void feedPointers(const float** feed) const;
     void applyPendingTranspose();
     // 128 frames of the running kernel, fed on from the read position, into _fadeBlock; true
@@ -73,6 +82,10 @@ private:
     uint32_t _channelCount = 0;
     std::atomic<double> _maxRate{32.0};
     bool _engaged = false;
+    // At unity rate without transposition, with a kernel that would pass its input through, the
+    // feed is the output: read at _readPosNative, a step of _directStep a frame, the kernel idle.
+    bool _direct = false;
+    double _directStep = 1.0;
     double _expectedNextTime = 0.0;
     double _readPosNative = 0.0;
     double _spanCarry = 0.0;

@@ -16,6 +16,30 @@
 #include <optional>
 
 namespace {
+
+// Seconds without a frame after which the next one must be followed on again.
+constexpr double kFollowGapSeconds = 0.25;
+
+int64_t ltcLabelFrames(const SMPTETimecode& t, int64_t fps)
+{
+    return ((int64_t(t.hours) * 60 + t.mins) * 60 + t.secs) * fps + t.frame;
+}
+
+// Whether `b` is the frame right before or after `a` at one of the LTC rates (24, 25 or 30 labels a
+// second; with the drop-frame bit the two labels a minute skips).
+bool ltcLabelsFollowOn(const SMPTETimecode& a, const SMPTETimecode& b, bool dropFrame)
+{
+    for (const int64_t fps : {24, 25, 30}) {
+        if (a.frame >= fps || b.frame >= fps)
+            continue;
+        const int64_t step = ltcLabelFrames(b, fps) - ltcLabelFrames(a, fps);
+        if (step == 1 || step == -1)
+            return true;
+        if (fps == 30 && dropFrame && ((step == 3 && b.frame == 2) || (step == -3 && a.frame == 2)))
+            return true;
+    }
+    return false;
+}
 const QString kSystemInputName = QStringLiteral("<System Input>");
 }
 
@@ -303,6 +327,8 @@ void LTCReceiver::processBufferQueue(double now)
             return;
         samplesPerVideoFrame_ = 0;
         sampleOffset_ = 0;
+        following_ = false;
+        haveHeld_ = false;
         // The time of the last frame outlives the decoder: it tells a lost signal from one that
         // never came, and how long the loss lasted.
         decoderMadeTime_ = now;
@@ -347,7 +373,14 @@ void LTCReceiver::processBufferQueue(double now)
     if (deleted())
         return;
 
-    // 7. Every decoded frame, oldest first; the last one of the tick is the time.
+    // 7. Every decoded frame, oldest first; the last one of the tick is the time. After a fresh
+    // decoder or a gap a frame counts once the next one follows on from it: libltc counts 80 bits
+    // whole, so the first frame may have begun in noise or in a frame cut off before the gap (its
+    // label and length then wrong), and noise alone may make a frame.
+    if (following_ && now - lastFrameDecodedTime_ > kFollowGapSeconds) {
+        following_ = false;
+        haveHeld_ = false;
+    }
     double level = 0;
     double measured = 0;
     bool decoded = false;
@@ -355,9 +388,20 @@ void LTCReceiver::processBufferQueue(double now)
     bool lastDF = false;
     LTCFrameExt frame;
     while (ltc_decoder_read(ltcDecoder_, &frame) > 0) {
+        SMPTETimecode t{};
+        ltc_frame_to_time(&t, &frame.ltc, 1);
+        const bool df = frame.ltc.dfbit != 0;
+        if (!following_) {
+            const bool follows = haveHeld_ && ltcLabelsFollowOn(held_, t, df);
+            held_ = t;
+            haveHeld_ = true;
+            if (!follows)
+                continue;
+            following_ = true;
+        }
         decoded = true;
-        ltc_frame_to_time(&last, &frame.ltc, 1);
-        lastDF = frame.ltc.dfbit != 0;
+        last = t;
+        lastDF = df;
         const ltc_off_t length = frame.off_end - frame.off_start + 1;
         if (length != samplesPerVideoFrame_ && double(length) >= rate / 31.0 && double(length) <= rate / 23.0) {
             samplesPerVideoFrame_ = int32_t(length);

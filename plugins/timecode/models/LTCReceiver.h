@@ -126,6 +126,9 @@ private:
     double decoderMadeTime_ = 0;        // when the current decoder was made
     double lastLoudTime_ = 0;           // the last tick whose audio peaked over 0.02
     bool lossLogged_ = false;           // the reset of this loss was logged
+    bool following_ = false;            // frames follow on from one another since the decoder or gap
+    bool haveHeld_ = false;             // a frame waits for the next to follow on from it
+    SMPTETimecode held_{};
     std::atomic<bool> _decoderNeedsReset{false};
 
     mutable std::mutex propLock_;   // the results and settings below

@@ -331,28 +331,31 @@ TEST(PLAudioTrackDecoder, AbsurdTrackLengthIsBounded)
 
 TEST(PLAudioTrackDecoder, HintsWakeTheLoopOnlyInNewChunks)
 {
+    // The hints come from the audio thread: they only ring (no semaphore post, which is a syscall
+    // while the loop waits); the other setters post.
     Rig rig(10 * kChunk);
     PLAudioTrackDecoder& d = rig.make();
     struct Step {
         const char* what;
         std::function<void()> act;
-        uint64_t wakes;
+        uint64_t wakes, posts;
     } steps[] = {
-        {"first hint", [&] { d.setPlayheadHintFrame(10, 1); }, 1},
-        {"same chunk", [&] { d.setPlayheadHintFrame(20, 1); }, 1},
-        {"same chunk again", [&] { d.setPlayheadHintFrame(kChunk - 1, -1); }, 1},
-        {"next chunk", [&] { d.setPlayheadHintFrame(kChunk, 1); }, 2},
-        {"back in it", [&] { d.setPlayheadHintFrame(kChunk + 5, 0); }, 2},
-        {"preload", [&] { d.setPreloadHintFrame(5 * kChunk); }, 3},
-        {"preload same chunk", [&] { d.setPreloadHintFrame(5 * kChunk + 9); }, 3},
-        {"preload cleared", [&] { d.setPreloadHintFrame(-7); }, 3},
-        {"streaming", [&] { d.setStreamingMode(true); }, 4},
-        {"budget", [&] { d.setCacheBudgetBytes(1); }, 5},
+        {"first hint", [&] { d.setPlayheadHintFrame(10, 1); }, 1, 0},
+        {"same chunk", [&] { d.setPlayheadHintFrame(20, 1); }, 1, 0},
+        {"same chunk again", [&] { d.setPlayheadHintFrame(kChunk - 1, -1); }, 1, 0},
+        {"next chunk", [&] { d.setPlayheadHintFrame(kChunk, 1); }, 2, 0},
+        {"back in it", [&] { d.setPlayheadHintFrame(kChunk + 5, 0); }, 2, 0},
+        {"preload", [&] { d.setPreloadHintFrame(5 * kChunk); }, 3, 0},
+        {"preload same chunk", [&] { d.setPreloadHintFrame(5 * kChunk + 9); }, 3, 0},
+        {"preload cleared", [&] { d.setPreloadHintFrame(-7); }, 3, 0},
+        {"streaming", [&] { d.setStreamingMode(true); }, 4, 1},
+        {"budget", [&] { d.setCacheBudgetBytes(1); }, 5, 2},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
         EXPECT_EQ(d._wakeCount(), s.wakes);
+        EXPECT_EQ(d._postCount(), s.posts);
     }
     EXPECT_EQ(d.cacheBudgetBytes(), 2 * PLAudioTrackDecoder::kMinCacheBudgetBytesPerChannel);
     EXPECT_TRUE(d.streamingMode());

@@ -94,6 +94,60 @@ TEST(PLAudioSpectralKernel, UnityRatioIsAnExactOverlapAddOfTheInput)
     }
 }
 
+TEST(PLAudioSpectralKernel, PassThroughBacklogSaysWhichInputFramePlaysNext)
+{
+    // Primed and fed at ratio 1 the kernel passes its input through from the start: the backlog
+    // names the input frame its next output frame is. Stretched it is -1; back at ratio 1 it comes
+    // back once the kernel has pulled its phases back to the input (a few seconds of noise), and
+    // names the right frame again.
+    struct Case {
+        int32_t fft, block;
+        double away;   // the ratio in between
+    } cases[] = {{2048, 128, 0.8}, {4096, 512, 1.3}, {2048, 333, 0.5}};
+    const std::vector<float> in = noise(800000, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fft " << c.fft << ", block " << c.block << ", ratio " << c.away);
+        auto k = PLAudioSpectralKernel::createWithFFTSize(1, kRate, c.fft);
+        ASSERT_TRUE(k->passesThroughAtUnity());
+        EXPECT_EQ(k->passThroughBacklog(), -1);
+        const int32_t L = k->outputSeekLengthForRate(1.0);
+        const float* feed = in.data();
+        k->outputSeekWithInput(&feed, L);
+        EXPECT_EQ(k->passThroughBacklog(), L - (c.fft - c.fft / 4));
+        int64_t fed = L;
+        double carry = 0;
+        std::vector<float> out(size_t(c.block));
+        float* outPtr = out.data();
+        // A second at 1, a second away, then at 1 until 16 s of input are used.
+        const int second = int(kRate / c.block), blocks = int(16 * kRate / c.block) - 2 * second;
+        int checked = 0, cameBack = -1;
+        for (int b = 0; b < blocks; ++b) {
+            const double q = b >= second && b < 2 * second ? c.away : 1.0;
+            const int64_t backlog = k->passThroughBacklog();
+            if (b == 2 * second) {
+                EXPECT_EQ(backlog, -1);
+            }
+            if (b > 2 * second && backlog >= 0 && cameBack < 0)
+                cameBack = b - 2 * second;
+            const double span = c.block * q + carry;
+            const int32_t n = int32_t(std::floor(span));
+            carry = span - n;
+            feed = in.data() + fed;
+            const int64_t before = fed;
+            fed += n;
+            k->processInput(&feed, n, &outPtr, c.block);
+            if (backlog < 0 || q != 1.0)   // it says what plays at ratio 1
+                continue;
+            ++checked;
+            for (int32_t j = 0; j < c.block; ++j)
+                ASSERT_NEAR(out[size_t(j)], in[size_t(before - backlog + j)], 1e-5) << "block " << b << " frame " << j;
+        }
+        EXPECT_GE(cameBack, 0) << "the kernel came back to passing through";
+        EXPECT_LT(cameBack * c.block, 8 * kRate);
+        EXPECT_GT(checked, second + 50);
+    }
+}
+
 TEST(PLAudioSpectralKernel, StretchedSineKeepsPitchAndLevel)
 {
     struct Case {

@@ -1,6 +1,7 @@
 #include "media/playback/stretch/PLAudioTimeStretchRenderer.h"
 #include "media/playback/stretch/PLAudioOverlapAddKernel.h"
 #include "media/playback/stretch/PLAudioPhaseVocoderKernel.h"
+#include "media/playback/stretch/tests/PLAudioCountingKernel.h"
 #include "media/playback/stretch/tests/PLAudioStretchTestSignals.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
@@ -184,6 +185,126 @@ TEST(PLAudioTimeStretchRenderer, UnityRatePlaysTheFramesAskedFor)
                         << c.name << " buffer " << b << " frame " << j << " channel " << ch;
                 }
         }
+    }
+}
+
+TEST(PLAudioTimeStretchRenderer, AtUnityTheTrackIsReadStraightAsTheKernelWouldPlayIt)
+{
+    // At rate +-1 without transposition the spectral kernels only pass their feed through, so the
+    // renderer reads the feed itself and never runs them. Its output is the track (its own samples
+    // where its frames fall on the device's, else read between them); the kernel's differs from
+    // that by its overlap-add's rounding, and in the first 9 hops after a start off the frames by
+    // the coarser positions of the long read that primes it.
+    struct Case {
+        const char* name;
+        Kind kind;
+        double nativeRate, rate, start;
+        bool onTheFrames;
+    } cases[] = {{"forwards", Kind::Spectral, kRate, 1.0, 0.5, true},
+                 {"high quality backwards", Kind::SpectralHQ, kRate, -1.0, 4.0, true},
+                 {"between the frames", Kind::SpectralHQ, kRate, 1.0, 1.0 / 3.0, false},
+                 {"a 44.1 kHz track", Kind::Spectral, 44100, 1.0, 0.5, false},
+                 {"a 96 kHz track backwards", Kind::SpectralHQ, 96000, -1.0, 4.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Noise content(int64_t(5 * c.nativeRate));
+        auto cache = trackCache(int64_t(5 * c.nativeRate), 2, c.nativeRate, std::cref(content));
+        auto straight = std::make_shared<PLAudioCountingKernel>(makeKernel(c.kind, 2), true);
+        auto always = std::make_shared<PLAudioCountingKernel>(makeKernel(c.kind, 2), false);
+        auto reads = PLAudioTimeStretchRenderer::create(cache, c.nativeRate, 2, straight);
+        auto runs = PLAudioTimeStretchRenderer::create(cache, c.nativeRate, 2, always);
+        Device a{*reads, c.start}, b{*runs, c.start};
+        Out x(2, 128), y(2, 128);
+        const double step = c.rate * c.nativeRate / kRate;
+        double fromTrack = 0, fromKernel = 0, fromKernelAtFirst = 0;
+        for (int n = 0; n < 1000; ++n) {
+            ASSERT_TRUE(a.render(x, c.rate));
+            ASSERT_TRUE(b.render(y, c.rate));
+            for (uint32_t ch = 0; ch < 2; ++ch)
+                for (uint32_t j = 0; j < 128; ++j) {
+                    const double at = c.start * c.nativeRate + double(n * 128 + j) * step;
+                    const int64_t i = int64_t(std::floor(at));
+                    const double want = (content(i, ch) + (at - double(i)) * (content(i + 1, ch) - content(i, ch))) *
+                                        (n == 0 ? fadeIn(j, 128) : 1.0);
+                    if (c.onTheFrames && n > 0) {
+                        ASSERT_EQ(x.planes[ch][j], content(i, ch)) << "buffer " << n << " frame " << j;
+                    }
+                    fromTrack = std::max(fromTrack, std::abs(x.planes[ch][j] - want));
+                    double& worst = n < 200 ? fromKernelAtFirst : fromKernel;
+                    worst = std::max(worst, double(std::abs(x.planes[ch][j] - y.planes[ch][j])));
+                }
+        }
+        EXPECT_LT(fromTrack, 1e-5);
+        EXPECT_LT(fromKernel, 1e-5);
+        EXPECT_LT(fromKernelAtFirst, c.onTheFrames ? 2e-6 : 2e-3);
+        EXPECT_EQ(straight->buffers + straight->primings, 0);
+        EXPECT_GT(always->buffers, 0);
+    }
+}
+
+TEST(PLAudioTimeStretchRenderer, OffUnityTheKernelGlidesOnFromTheTrackAndHandsBack)
+{
+    // A rate fader moved away from 1 and back: the kernel is primed where the reading is and plays
+    // on from it without a step, stretches, and once it passes its feed straight through again the
+    // reading takes over, without a step either. A transposition is crossfaded in and out the same
+    // way as a jump, from the reading's continuation. Measured against the same renderer running
+    // its kernel throughout: the largest sample-to-sample step of a sine, which a click would raise.
+    const auto tone = [](int64_t f, uint32_t) {
+        return float(0.4 * std::sin(2 * std::numbers::pi * 441 * double(f) / kRate) +
+                     0.2 * std::sin(2 * std::numbers::pi * 1234 * double(f) / kRate));
+    };
+    auto cache = trackCache(40 * 48000, 1, kRate, tone);
+    struct Case {
+        const char* name;
+        double away;   // the rate at the far end of the fader
+        double cents;  // the transposition in the middle part
+    } cases[] = {{"faster", 1.25, 0}, {"slower", 0.8, 0}, {"a nudge", 1.002, 0}, {"transposed", 1.0, 700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto straight = std::make_shared<PLAudioCountingKernel>(makeKernel(Kind::SpectralHQ, 1), true);
+        auto always = std::make_shared<PLAudioCountingKernel>(makeKernel(Kind::SpectralHQ, 1), false);
+        auto reads = PLAudioTimeStretchRenderer::create(cache, kRate, 1, straight);
+        auto runs = PLAudioTimeStretchRenderer::create(cache, kRate, 1, always);
+        Device a{*reads, 0.5}, b{*runs, 0.5};
+        Out x(1, 128), y(1, 128);
+        std::vector<float> ours, theirs;
+        int64_t buffersAtFirst = -1, buffersAtTheEnd = -1;
+        // 1 s at 1, 1 s gliding away, 1 s there, 1 s gliding back, then at 1 (12 s).
+        const int second = int(kRate / 128);
+        for (int n = 0; n < 16 * second; ++n) {
+            const double t = double(n) / second;
+            const double toward = t < 1 ? 0 : t < 2 ? t - 1 : t < 3 ? 1 : t < 4 ? 4 - t : 0;
+            const double rate = 1.0 + (c.away - 1.0) * toward;
+            const double cents = toward > 0.5 ? c.cents : 0.0;
+            reads->setPitchShiftCents(cents);
+            runs->setPitchShiftCents(cents);
+            a.render(x, rate);
+            b.render(y, rate);
+            ours.insert(ours.end(), x.planes[0].begin(), x.planes[0].end());
+            theirs.insert(theirs.end(), y.planes[0].begin(), y.planes[0].end());
+            if (n == second - 1)
+                buffersAtFirst = straight->buffers + straight->primings;
+            if (n == 15 * second)
+                buffersAtTheEnd = straight->buffers;
+        }
+        // The largest second difference: a step of d in the sound adds d to it.
+        const auto largestStep = [](const std::vector<float>& v, size_t from, size_t to) {
+            double m = 0;
+            for (size_t i = from + 2; i < to; ++i)
+                m = std::max(m, double(std::abs(v[i] - 2 * v[i - 1] + v[i - 2])));
+            return m;
+        };
+        const size_t second128 = size_t(second) * 128;
+        for (size_t part = 0; part < 16; ++part) {
+            const size_t from = part ? part * second128 - 2 : 256;   // after the fade-in
+            EXPECT_LT(largestStep(ours, from, (part + 1) * second128),
+                      largestStep(theirs, from, (part + 1) * second128) + 1e-3)
+                << "second " << part;
+        }
+        EXPECT_EQ(buffersAtFirst, 0);
+        EXPECT_EQ(straight->primings, 1);
+        EXPECT_GT(straight->buffers, 0);
+        EXPECT_EQ(straight->buffers, buffersAtTheEnd) << "the reading took over again";
     }
 }
 

@@ -136,6 +136,48 @@ TEST_F(LTCReceiverTest, ALostSignalResetsTheDecoderEachSecondUntilFramesDecodeAg
     EXPECT_EQ(receiver->inputState(), LTCInputState::Noisy);
 }
 
+// LTC that stops mid-frame for silence and loud noise and goes on from there, as a deck paused
+// and played again: each time the input gives is a label of the signal at its own rate, never one
+// read at the default rate, made from noise, or patched from the noise and the cut frame, so the
+// time after the loss never goes back. (A fresh decoder's first frame may have begun in the noise;
+// libltc counts it whole.)
+TEST_F(LTCReceiverTest, TimesAfterALossAreTheSignalsOwnLabels)
+{
+    const std::vector<float> ltc = ltcSamples(25, 80);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(-7, 7);
+    std::size_t at = 0;
+    int wrongRate = 0, backwards = 0, duringNoise = 0, losses = 0;
+    // The cut lands at a different place in a frame each time.
+    for (std::size_t cut = 0; cut < 14; ++cut, ++losses) {
+        const std::size_t play = 48000 + cut * 1337;
+        const std::vector<float> before(ltc.begin() + long(at), ltc.begin() + long(at + play));
+        at += play;
+        double stopped = -1;
+        feed(before, [&] { stopped = std::max(stopped, receiver->currentTime()); });
+        ASSERT_GE(stopped, 0) << "loss " << losses;
+        feed(std::vector<float>(48000, 0.0f));
+        std::vector<float> bad(48000 * 2);
+        for (auto& v : bad)
+            v = noise(random);
+        feed(bad, [&] { duringNoise += receiver->currentTime() >= 0 ? 1 : 0; });
+        const std::vector<float> after(ltc.begin() + long(at), ltc.begin() + long(at + 48000));
+        at += 48000;
+        feed(after, [&] {
+            const double t = receiver->currentTime();
+            if (t < 0)
+                return;
+            wrongRate += std::abs(t * 25 - std::round(t * 25)) > 1e-6 ? 1 : 0;
+            backwards += t < stopped ? 1 : 0;
+        });
+        EXPECT_EQ(receiver->fps(), 25.0) << "loss " << losses;
+        EXPECT_EQ(receiver->inputState(), LTCInputState::Locked) << "loss " << losses;
+    }
+    EXPECT_EQ(wrongRate, 0);
+    EXPECT_EQ(backwards, 0);
+    EXPECT_EQ(duringNoise, 0);
+}
+
 TEST_F(LTCReceiverTest, AudioPastTheRingIsDroppedAndTheNextTickGoesOn)
 {
     // Nine seconds without a tick: the ring (16 × 1/24 s) keeps what fits.
