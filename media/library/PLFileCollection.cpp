@@ -14,8 +14,20 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
+
+// Every collection made, for the quit's write of the virtual ones.
+struct LiveCollections {
+    std::mutex lock;
+    std::vector<std::weak_ptr<PLFile>> list;
+};
+LiveCollections& liveCollections()
+{
+    static LiveCollections* live = new LiveCollections;   // collections may outlive the statics
+    return *live;
+}
 
 PLFileDelegatePtr asDelegate(const PLFilePtr& file)
 {
@@ -95,15 +107,26 @@ bool PLFileCollection::initWithPath(const QString& path)
             return false;
     }
     // A virtual collection keeps its members in the support folder across runs.
-    if (auto* app = QCoreApplication::instance()) {
-        std::weak_ptr<PLFile> weak = weak_from_this();
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [weak] {
-            auto self = std::dynamic_pointer_cast<PLFileCollection>(weak.lock());
-            if (self && !self->deleted() && !self->isDiskBased() && self->shouldWriteToDisk())
-                self->writeToDisk();
-        });
-    }
+    LiveCollections& live = liveCollections();
+    std::lock_guard g(live.lock);
+    std::erase_if(live.list, [](const std::weak_ptr<PLFile>& w) { return w.expired(); });
+    live.list.push_back(weak_from_this());
     return true;
+}
+
+void PLFileCollection::writeVirtualCollectionsForQuit()
+{
+    std::vector<std::weak_ptr<PLFile>> list;
+    {
+        LiveCollections& live = liveCollections();
+        std::lock_guard g(live.lock);
+        list = live.list;
+    }
+    for (const auto& weak : list) {
+        const auto self = std::dynamic_pointer_cast<PLFileCollection>(weak.lock());
+        if (self && !self->deleted() && !self->isDiskBased() && self->shouldWriteToDisk())
+            self->writeToDisk();
+    }
 }
 
 void PLFileCollection::setIsDiskBased(bool on)

@@ -10,7 +10,6 @@
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -73,11 +72,23 @@ bool PLFileManager::made()
     return gManagerMade.load();
 }
 
+bool PLFileManager::stopQueuesForQuit()
+{
+    return !made() || defaultManager()->stopQueuesForExit(kExitWaitSeconds);
+}
+
+void PLFileManager::endQueuesOrTheProcess()
+{
+    if (made())
+        stopQueuesOrEndTheProcess(*defaultManager());
+}
+
 std::shared_ptr<PLFileManager> PLFileManager::defaultManager()
 {
     gManagerMade.store(true);
     // Lives for the process: nodes that outlive static destruction may still call in. Its queues
-    // do not: they stop at exit, before the statics their loads use are destroyed.
+    // do not: the program's quit stops them (stopQueuesForQuit, endQueuesOrTheProcess), and any
+    // program stops them at exit, before the statics their loads use are destroyed.
     static std::shared_ptr<PLFileManager>* instance = [] {
         PLFile::initialize();
         auto* made = new std::shared_ptr<PLFileManager>(new PLFileManager());
@@ -86,17 +97,6 @@ std::shared_ptr<PLFileManager> PLFileManager::defaultManager()
         std::atexit([] { stopQueuesOrEndTheProcess(**instance); });
         return made;
     }();
-    // With an application (once one exists): stop when its event loop ends, while it is still
-    // whole, or else when it is destroyed, which comes before every static's teardown (also of
-    // the statics first used after this hook; exit() alone does not promise that).
-    static std::atomic<bool> quitHooked{false};
-    if (!quitHooked.load()) {
-        if (QCoreApplication* app = QCoreApplication::instance(); app && !quitHooked.exchange(true)) {
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app,
-                             [] { (*instance)->stopQueuesForExit(kExitWaitSeconds); });
-            qAddPostRoutine([] { stopQueuesOrEndTheProcess(**instance); });
-        }
-    }
     // The root is made once, by the first caller, after the instance exists: making it calls back
     // in here (nodes register themselves), from this thread and from loading threads.
     static std::atomic<bool> rootStarted{false};

@@ -38,12 +38,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace FilePlayerDetail;
 
 bool FilePlayer::waitForWorkForExit(double seconds)
 {
     return FilePlayerRuntime::waitForSharedWork(seconds);
+}
+
+namespace {
+// Every player made, for the quit's eject.
+struct LivePlayers {
+    std::mutex lock;
+    std::vector<std::weak_ptr<FilePlayer>> list;
+};
+LivePlayers& livePlayers()
+{
+    static LivePlayers* live = new LivePlayers;   // players may outlive the statics
+    return *live;
+}
+} // namespace
+
+void FilePlayer::ejectAllForQuit()
+{
+    std::vector<std::weak_ptr<FilePlayer>> list;
+    {
+        LivePlayers& live = livePlayers();
+        std::lock_guard g(live.lock);
+        list = live.list;
+    }
+    for (const auto& weak : list)
+        if (const auto player = weak.lock())
+            player->applicationWillTerminate();
 }
 
 std::shared_ptr<MediaPlayer> DefaultMediaPlayerFactory(qint64 sourceType)
@@ -88,12 +115,11 @@ std::shared_ptr<FilePlayer> FilePlayer::create(FilePlayerSetup setup)
     fp->_wireControls();
     fp->sourceMenu_->watchSourceFolders();
     fp->updateMediaPlayerMenu();
-    if (auto* app = QCoreApplication::instance()) {
-        std::weak_ptr<FilePlayer> weak = fp;
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [weak] {
-            if (auto self = weak.lock())
-                self->applicationWillTerminate();
-        });
+    {
+        LivePlayers& live = livePlayers();
+        std::lock_guard g(live.lock);
+        std::erase_if(live.list, [](const std::weak_ptr<FilePlayer>& w) { return w.expired(); });
+        live.list.push_back(fp);
     }
     fp->setLayerMode(false);
     // The eject image, and again after each theme edit.

@@ -164,3 +164,41 @@ TEST(PLFileCollectionTest, AVirtualCollectionKeepsItsMembersInTheSupportFolderUn
     auto coll = PLFileCollection::createWithName("Lost");
     EXPECT_FALSE(coll->writeToDisk());
 }
+
+// At quit every live virtual collection that keeps its members writes them; one told not to keep
+// them, and one no longer held, write nothing.
+TEST(PLFileCollectionTest, TheQuitWritesEveryLiveVirtualCollectionThatKeepsItsMembers)
+{
+    ensureFakeKinds();
+    QTemporaryDir support;
+    ASSERT_TRUE(support.isValid());
+    const QByteArray programSupport = qgetenv("MIRX_SUPPORT_DIR");
+    const auto restore = qScopeGuard([&] {
+        if (programSupport.isEmpty())
+            qunsetenv("MIRX_SUPPORT_DIR");
+        else
+            qputenv("MIRX_SUPPORT_DIR", programSupport);
+    });
+    qputenv("MIRX_SUPPORT_DIR", support.path().toUtf8());
+    struct Case {
+        QString name;
+        bool keeps;
+        bool held;
+        bool written;
+    };
+    const QList<Case> cases = {{"Kept", true, true, true}, {"Not Kept", false, true, false}, {"Let Go", true, false, false}};
+    QList<std::shared_ptr<PLFileCollection>> held;
+    const PLFilePtr member = PLFakeFile::make();
+    for (const Case& c : cases) {
+        auto coll = PLFileCollection::createWithName(c.name);
+        ASSERT_TRUE(coll);
+        coll->setIsReadOnly(false);
+        coll->moveFiles({member}, 0);
+        coll->setShouldWriteToDisk(c.keeps);
+        if (c.held)
+            held.append(coll);
+    }
+    PLFileCollection::writeVirtualCollectionsForQuit();
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(QDir(support.path()).filePath(c.name)), c.written) << qPrintable(c.name);
+}

@@ -403,8 +403,8 @@ TEST(PLFileManagerExitTest, ExitStopsTheQueuesBeforeStaticTeardown)
 }
 
 namespace {
-// In a child process: a load that outlasts the first, short wait of the exit. The application's
-// teardown after its aboutToQuit asks again: that call waits for the load and joins its worker.
+// In a child process: a load that outlasts the first, short wait of the exit. The quit's last stop
+// asks again: that call waits for the load and joins its worker.
 void stopTwiceWithALoadOutlastingTheFirstWait()
 {
     ensureFakeKinds();
