@@ -678,8 +678,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              PLReceiverFolders::observeTaps();
          },
          [] {
-             // The players eject and the virtual collections are written while the library
-             // still loads; then its queues and icon jobs stop.
+             // The players eject and the virtual collections are written; then the library's
+             // queues (stopped already where the event loop's end stops them) and icon jobs stop.
              FilePlayer::ejectAllForQuit();
              PLFileCollection::writeVirtualCollectionsForQuit();
              if (!PLFileManager::stopQueuesForQuit())

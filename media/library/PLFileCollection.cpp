@@ -3,6 +3,7 @@
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
 #include "media/library/PLLibraryPaths.h"
+#include "platform/basics/PLLiveInstances.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLPaths.h"
@@ -14,18 +15,13 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
 // Every collection made, for the quit's write of the virtual ones.
-struct LiveCollections {
-    std::mutex lock;
-    std::vector<std::weak_ptr<PLFile>> list;
-};
-LiveCollections& liveCollections()
+PLLiveInstances<PLFile>& liveCollections()
 {
-    static LiveCollections* live = new LiveCollections;   // collections may outlive the statics
+    static auto* live = new PLLiveInstances<PLFile>;   // collections may outlive the statics
     return *live;
 }
 
@@ -107,23 +103,15 @@ bool PLFileCollection::initWithPath(const QString& path)
             return false;
     }
     // A virtual collection keeps its members in the support folder across runs.
-    LiveCollections& live = liveCollections();
-    std::lock_guard g(live.lock);
-    std::erase_if(live.list, [](const std::weak_ptr<PLFile>& w) { return w.expired(); });
-    live.list.push_back(weak_from_this());
+    liveCollections().leave(nullptr);   // the entries of collections gone
+    liveCollections().join(weak_from_this());
     return true;
 }
 
 void PLFileCollection::writeVirtualCollectionsForQuit()
 {
-    std::vector<std::weak_ptr<PLFile>> list;
-    {
-        LiveCollections& live = liveCollections();
-        std::lock_guard g(live.lock);
-        list = live.list;
-    }
-    for (const auto& weak : list) {
-        const auto self = std::dynamic_pointer_cast<PLFileCollection>(weak.lock());
+    for (const auto& file : liveCollections().live()) {
+        const auto self = std::dynamic_pointer_cast<PLFileCollection>(file);
         if (self && !self->deleted() && !self->isDiskBased() && self->shouldWriteToDisk())
             self->writeToDisk();
     }

@@ -10,6 +10,7 @@
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -97,6 +98,17 @@ std::shared_ptr<PLFileManager> PLFileManager::defaultManager()
         std::atexit([] { stopQueuesOrEndTheProcess(**instance); });
         return made;
     }();
+    // A program without the launch table (a test's main may include no library) stops them when
+    // its event loop ends, while the application is still whole, or else when it is destroyed,
+    // which comes before every static's teardown; the program's own quit has stopped them by then.
+    static std::atomic<bool> quitHooked{false};
+    if (!quitHooked.load()) {
+        if (QCoreApplication* app = QCoreApplication::instance(); app && !quitHooked.exchange(true)) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app,
+                             [] { (*instance)->stopQueuesForExit(kExitWaitSeconds); });
+            qAddPostRoutine([] { stopQueuesOrEndTheProcess(**instance); });
+        }
+    }
     // The root is made once, by the first caller, after the instance exists: making it calls back
     // in here (nodes register themselves), from this thread and from loading threads.
     static std::atomic<bool> rootStarted{false};

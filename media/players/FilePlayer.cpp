@@ -24,6 +24,7 @@
 #include "media/players/MediaPlayerVuo.h"
 #include "media/players/MediaPlayersSeams.h"
 #include "media/players/PLGeneratedPictureFile.h"
+#include "platform/basics/PLLiveInstances.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -38,7 +39,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 using namespace FilePlayerDetail;
 
@@ -49,28 +49,17 @@ bool FilePlayer::waitForWorkForExit(double seconds)
 
 namespace {
 // Every player made, for the quit's eject.
-struct LivePlayers {
-    std::mutex lock;
-    std::vector<std::weak_ptr<FilePlayer>> list;
-};
-LivePlayers& livePlayers()
+PLLiveInstances<FilePlayer>& livePlayers()
 {
-    static LivePlayers* live = new LivePlayers;   // players may outlive the statics
+    static auto* live = new PLLiveInstances<FilePlayer>;   // players may outlive the statics
     return *live;
 }
 } // namespace
 
 void FilePlayer::ejectAllForQuit()
 {
-    std::vector<std::weak_ptr<FilePlayer>> list;
-    {
-        LivePlayers& live = livePlayers();
-        std::lock_guard g(live.lock);
-        list = live.list;
-    }
-    for (const auto& weak : list)
-        if (const auto player = weak.lock())
-            player->applicationWillTerminate();
+    for (const auto& player : livePlayers().live())
+        player->applicationWillTerminate();
 }
 
 std::shared_ptr<MediaPlayer> DefaultMediaPlayerFactory(qint64 sourceType)
@@ -115,12 +104,8 @@ std::shared_ptr<FilePlayer> FilePlayer::create(FilePlayerSetup setup)
     fp->_wireControls();
     fp->sourceMenu_->watchSourceFolders();
     fp->updateMediaPlayerMenu();
-    {
-        LivePlayers& live = livePlayers();
-        std::lock_guard g(live.lock);
-        std::erase_if(live.list, [](const std::weak_ptr<FilePlayer>& w) { return w.expired(); });
-        live.list.push_back(fp);
-    }
+    livePlayers().leave(nullptr);   // the entries of players gone
+    livePlayers().join(fp);
     fp->setLayerMode(false);
     // The eject image, and again after each theme edit.
     std::weak_ptr<FilePlayer> weak = fp;
