@@ -237,6 +237,7 @@ void AppController::setLaunchOpening(LaunchOpening* opening)
 void AppController::delayedLaunch()
 {
     if (ShellSeams::launchCompileInProgress().value_or(false)) {
+        // Polled: a compile tells no one when it ends, and the launch waits for it by this re-arm.
         QTimer::singleShot(kDelayedLaunchMs, this, &AppController::delayedLaunch);
         return;
     }

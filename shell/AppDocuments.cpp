@@ -163,7 +163,9 @@ void AppDocuments::ensureLaunchWorkspace()
 {
     QTimer::singleShot(kEnsureWorkspaceMs, this, [this] {
         if (QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1) {
-            ensureLaunchWorkspace();   // a panel or an alert of the choice is still up
+            // Polled: a panel or an alert of the choice is still up, and it ends when the
+            // performer answers it.
+            ensureLaunchWorkspace();
             return;
         }
         Canvas* canvas = Canvas::mainCanvas();

@@ -36,11 +36,15 @@
 #include "control/routing/panels/RoutingPanelsSetUp.h"
 #include "control/routing/panels/SenderPanelsSetUp.h"
 #include "hosts/PLGeneratorSourceFolders.h"
+#include "media/library/PLAVFFile.h"
+#include "media/library/PLFileCollection.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLReceiverFiles.h"
 #include "media/library/PLThumbnailCache.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
+#include "media/players/FilePlayer.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/oscquery/DIZAZQueryThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/core/PLPlugin.h"
@@ -254,23 +258,6 @@ void showTopLayerTabs()
         window->selectController(first);
 }
 
-// The plugins at quit, while every subsystem they use still runs: the clocks' Link sessions leave
-// and the Wii remotes let go, then every plugin (widgets and threads) goes while the application
-// object exists, and the scopes' thread ends with the last pass it had.
-void endPluginsForQuit()
-{
-    for (const auto& clock : ClockPlugin::liveClockPlugins())
-        if (const auto ds = clock->clockDS())
-            ds->applicationWillTerminateNotification();
-    if (const auto list = ProjPlugins::mainInstance()) {
-        for (const auto& plugin : list->plugins())
-            if (const auto wii = std::dynamic_pointer_cast<WiiMote>(plugin); wii && wii->engine())
-                wii->engine()->applicationWillTerminate();
-        list->deleteAllPlugins();
-    }
-    Scopes::stopForQuit();
-}
-
 // A demo project that exists is opened instead of the files it was made from.
 bool demoExists(const LaunchOptions& o)
 {
@@ -301,6 +288,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
     auto ctl = [this]() -> AppController& { return *controller_; };
     return {
         // ---- Before the event loop
+        // The quit's last stop: a library load that still runs ends the process here, before the
+        // display and the statics it uses go; then the OSCQuery layer's thread ends.
         {"generator folders and movie backends", "hosts, media/playback", W::Now,
          [] {
              static std::once_flag once;
@@ -309,6 +298,11 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
                  GeneratorSourceFolders::initialize();
                  PLMoviePlayerBackendsSetUp();
              });
+         },
+         [] {
+             PLFileManager::endQueuesOrTheProcess();
+             // The OSCQuery servers' and clients' sockets thread, which nothing uses by now.
+             DIZAZQueryThread::stopForQuit();
          }},
         // The controls of the panels made from here on (the clock settings inspector's) get
         // their items from these seams.
@@ -607,7 +601,12 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              if (plugins && plugins->plugins().isEmpty())
                  plugins->createNewProjectPlugins();
          },
-         [] { endPluginsForQuit(); }},
+         // Each plugin hears of the quit (the clocks' Link sessions leave, the Wii remotes let go,
+         // the scopes' thread ends), then all go while the application object exists.
+         [] {
+             if (const auto plugins = ProjPlugins::mainInstance())
+                 plugins->endForQuit();
+         }},
         // The top layer's tabs in a window of their own, so a new performer has its source,
         // effects and composition at hand.
         {"top layer's tabs", "render/layers", W::EventLoopStarted,
@@ -679,6 +678,14 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              PLReceiverFolders::observeTaps();
          },
          [] {
+             // The players eject and the virtual collections are written; then the library's
+             // queues (stopped already where the event loop's end stops them) and icon jobs stop.
+             FilePlayer::ejectAllForQuit();
+             PLFileCollection::writeVirtualCollectionsForQuit();
+             if (!PLFileManager::stopQueuesForQuit())
+                 PLLog("err: the media library still runs a load at quit");
+             if (!PLAVFFile::stopThumbnailsForQuit())
+                 PLLog("err: a movie thumbnail is still being made at quit");
              PLThumbnailCache::global()._save();
              AppController::stopWorkerThreadsForExit();
          }},
@@ -690,6 +697,10 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              PLHangWatchdog::start(folder);
          },
          [] { PLHangWatchdog::stop(); }},
+        // The quit's first stop: the outputs' links (which start as their displays load) end, so
+        // that no pass draws while the subsystems go.
+        {"output links", "app/outputs", W::EventLoopStarted, {},
+         [] { CanvasOutputs::mainOutputs().stopDisplayLinksForQuit(); }},
         {"end-to-end hooks", "shell", W::EventLoopStarted, [] { ShellWiring::applyEndToEndHooks(); }},
         {"termination signal at launch", "shell", W::EventLoopStarted,
          [this, ctl] {

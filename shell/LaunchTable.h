@@ -33,7 +33,7 @@ public:
         QString name;
         QString subsystem;
         When when = When::Now;
-        std::function<void()> start;
+        std::function<void()> start;       // may be empty for a step that only stops
         std::function<void()> stop = {};   // may be empty
         int delayMs = 0;              // AfterEventLoopDelay only
     };

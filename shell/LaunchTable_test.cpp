@@ -57,7 +57,7 @@ TEST(ProgramLaunchTable, StartsAndQuitsInTheOrderOfTheStartupDoc)
     ASSERT_GT(firstLoopStep, 0);
     for (const LaunchTable::Step& step : table.steps()) {
         EXPECT_FALSE(step.subsystem.isEmpty()) << qPrintable(step.name);
-        EXPECT_TRUE(step.start) << qPrintable(step.name);
+        EXPECT_TRUE(step.start || step.stop) << qPrintable(step.name);
         EXPECT_FALSE(seen.contains(step.name)) << qPrintable(step.name);
         seen.insert(step.name);
         // What waits for the event loop: nothing before the controller's interface is up.
@@ -71,19 +71,13 @@ TEST(ProgramLaunchTable, StartsAndQuitsInTheOrderOfTheStartupDoc)
     EXPECT_EQ(delayed->delayMs, 250);
 }
 
-// Quit work is a step's stop. The sources below still hook the application's quit themselves
-// (per-instance teardown of players, files, displays and GPU state that has yet to move into a
-// step); the list only shrinks.
+// Quit work is a step's stop. The sources below still hook the application's quit themselves, for
+// the programs without a launch table whose main may include no subsystem (the test programs): the
+// GPU device goes down as the application object goes, and the media library's loads stop before
+// the display closes under them. The list only shrinks.
 TEST(ProgramLaunchTable, NoSourceOutsideTheShellHooksTheQuit)
 {
-    const QSet<QString> stillHooked = {
-        "platform/files/PLKQueueCenter.cpp",     "platform/oscquery/DIZAZQueryThread.cpp",
-        "platform/gpu/RenderProperties.cpp",     "platform/foundation/MainThread.cpp",
-        "app/outputs/CanvasDisplayPtr.cpp",
-        "media/players/FilePlayer.cpp",          "media/library/PLAVFFile.cpp",
-        "media/library/PLThumbnailCache.cpp",    "media/library/PLFileManager.cpp",
-        "media/library/PLFileCollection.cpp",
-    };
+    const QSet<QString> stillHooked = {"platform/gpu/RenderProperties.cpp", "media/library/PLFileManager.cpp"};
     static const QRegularExpression hook(QStringLiteral(R"(\baboutToQuit\b|\bqAddPostRoutine\s*\()"));
     QSet<QString> hooked;
     const QList<treesources::Source> sources = treesources::programSources(QStringLiteral(MIRX_SOURCE_DIR));

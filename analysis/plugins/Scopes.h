@@ -51,6 +51,8 @@ public:
     QString pluginClassName() const override { return QStringLiteral("Scopes"); }
     void setPluginName(const QString& name) override;
     void prepareToBeDeleted() override;
+    // The scopes' thread ends (stopForQuit).
+    void applicationWillTerminateNotification() override { stopForQuit(); }
     // Shows or takes the plugin from the "Scopes Options" inspector too.
     void setInspected(bool inspected) override;
     QVariantMap createSnapshot() override;

@@ -74,10 +74,6 @@ void CanvasDisplayPtr::observeApplication()
     if (!app)
         return;
     std::weak_ptr<CanvasDisplayPtr> weak = weak_from_this();
-    terminateConnection_ = QObject::connect(app, &QCoreApplication::aboutToQuit, [weak] {
-        if (auto d = weak.lock())
-            d->applicationWillTerminateNotification();
-    });
     if (auto* gui = qobject_cast<QGuiApplication*>(app)) {
         activeConnection_ = QObject::connect(gui, &QGuiApplication::applicationStateChanged,
                                              [weak](Qt::ApplicationState state) {
@@ -94,7 +90,6 @@ void CanvasDisplayPtr::observeApplication()
 
 CanvasDisplayPtr::~CanvasDisplayPtr()
 {
-    QObject::disconnect(terminateConnection_);
     QObject::disconnect(activeConnection_);
     // The link calls into this object: it goes first, whatever else is left.
     std::shared_ptr<CanvasDisplayLink> link;

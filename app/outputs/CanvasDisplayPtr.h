@@ -110,8 +110,9 @@ public:
     void canvasDisplayLinkOutputCallback(const PLDisplayLinkTimeStamp& outputTime);
 
     // ---- Application notifications
-    // Stops the link and waits for the tick in flight: the windows are about to go. On the
-    // main thread its events run meanwhile, for a bounded time.
+    // Stops the link and waits for the tick in flight: the windows are about to go (the quit
+    // calls it for every live display). On the main thread its events run meanwhile, for a
+    // bounded time.
     void applicationWillTerminateNotification();
     void applicationWillBecomeActive();
     void applicationWillResignActive() {}
@@ -135,6 +136,5 @@ private:
     mutable std::mutex linkLock_;   // link_
     std::shared_ptr<CanvasDisplayLink> link_;
 
-    QMetaObject::Connection terminateConnection_;
     QMetaObject::Connection activeConnection_;
 };

@@ -121,6 +121,13 @@ bool CanvasOutputs::stopPassesForQuit(std::chrono::milliseconds limit)
     return ended;
 }
 
+void CanvasOutputs::stopDisplayLinksForQuit()
+{
+    for (const auto& d : displayArray_.lockCreateArrayCopy())
+        if (d)
+            d->applicationWillTerminateNotification();
+}
+
 void CanvasOutputs::_updateNominalRenderingFPS()
 {
     double fps = 30, nonDrop = 30;

@@ -41,6 +41,9 @@ public:
     // run meanwhile, for at most `limit`; past it an error is logged and false returned). Windows
     // stay open.
     bool stopPassesForQuit(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // The quit's first stop (main thread): every live display's link stops, so that no pass draws
+    // while the other subsystems go; the render thread runs on until stopPassesForQuit.
+    void stopDisplayLinksForQuit();
     bool passesStoppedForQuit() const { return stoppedForQuit_.load(); }
     // Has a test program's main, which may not include this folder, end the main outputs' passes
     // at its exit as the quit does. Outputs and displays call it as they are made; any thread.

@@ -12,7 +12,6 @@
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/SerialQueue.h"
 
-#include <QCoreApplication>
 
 #include <chrono>
 #include <cmath>
@@ -36,23 +35,6 @@ SerialQueue& thumbnailQueue()
 
 std::atomic<int> pendingThumbnails{0};
 std::atomic<bool> thumbnailsStopping{false};
-
-// When the application object goes, waiting jobs are dropped and the running one is waited for,
-// so that no icon is made while Qt tears itself down.
-void stopThumbnailsAtExit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!QCoreApplication::instance())
-            return;
-        qAddPostRoutine([] {
-            thumbnailsStopping.store(true);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-            while (pendingThumbnails.load() > 0 && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
-    });
-}
 
 std::optional<double> number(const QVariantMap& map, const char* key)
 {
@@ -114,6 +96,15 @@ const PLFileClass& PLAVFFile::fileClass()
 int PLAVFFile::pendingThumbnailCount()
 {
     return pendingThumbnails.load();
+}
+
+bool PLAVFFile::stopThumbnailsForQuit(std::chrono::milliseconds limit)
+{
+    thumbnailsStopping.store(true);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (pendingThumbnails.load() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return pendingThumbnails.load() == 0;
 }
 
 PLAVFFile::PLAVFFile()
@@ -321,7 +312,6 @@ void PLAVFFile::makeIcon(const std::shared_ptr<const PLMovieAsset>& asset, bool 
     auto self = std::dynamic_pointer_cast<PLAVFFile>(sharedFile());
     if (!self)
         return;
-    stopThumbnailsAtExit();
     ++pendingThumbnails;
     const bool hasVideo = !asset->tracksWithMediaType(PLMovieTrack::Video).isEmpty();
     const float duration = float(asset->durationSeconds());

@@ -23,6 +23,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -32,8 +33,11 @@ public:
     static constexpr int kMaxPendingThumbnails = 256;
 
     static const PLFileClass& fileClass();
-    // Icon jobs queued or running; the application waits for none before it tears Qt down.
+    // Icon jobs queued or running.
     static int pendingThumbnailCount();
+    // Quit: waiting icon jobs are dropped and the running one is waited for (up to `limit`), so
+    // that no icon is made while Qt tears itself down. False when one still runs.
+    static bool stopThumbnailsForQuit(std::chrono::milliseconds limit = std::chrono::seconds(15));
 
     PLAVFFile();
     ~PLAVFFile() override;

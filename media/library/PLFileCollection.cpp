@@ -3,6 +3,7 @@
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
 #include "media/library/PLLibraryPaths.h"
+#include "platform/basics/PLLiveInstances.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLPaths.h"
@@ -16,6 +17,13 @@
 #include <algorithm>
 
 namespace {
+
+// Every collection made, for the quit's write of the virtual ones.
+PLLiveInstances<PLFile>& liveCollections()
+{
+    static auto* live = new PLLiveInstances<PLFile>;   // collections may outlive the statics
+    return *live;
+}
 
 PLFileDelegatePtr asDelegate(const PLFilePtr& file)
 {
@@ -95,15 +103,18 @@ bool PLFileCollection::initWithPath(const QString& path)
             return false;
     }
     // A virtual collection keeps its members in the support folder across runs.
-    if (auto* app = QCoreApplication::instance()) {
-        std::weak_ptr<PLFile> weak = weak_from_this();
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [weak] {
-            auto self = std::dynamic_pointer_cast<PLFileCollection>(weak.lock());
-            if (self && !self->deleted() && !self->isDiskBased() && self->shouldWriteToDisk())
-                self->writeToDisk();
-        });
-    }
+    liveCollections().leave(nullptr);   // the entries of collections gone
+    liveCollections().join(weak_from_this());
     return true;
+}
+
+void PLFileCollection::writeVirtualCollectionsForQuit()
+{
+    for (const auto& file : liveCollections().live()) {
+        const auto self = std::dynamic_pointer_cast<PLFileCollection>(file);
+        if (self && !self->deleted() && !self->isDiskBased() && self->shouldWriteToDisk())
+            self->writeToDisk();
+    }
 }
 
 void PLFileCollection::setIsDiskBased(bool on)

@@ -10,7 +10,6 @@
 // changes take the member array's write lock per change; whole-list reads take its read lock;
 // delegates are called on copies, outside every lock.
 #include "media/library/PLFile.h"
-#include "platform/foundation/PLObserverToken.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +29,9 @@ public:
     static std::shared_ptr<PLFileCollection> createWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item);
     static std::shared_ptr<PLFileCollection> collectionNamed(const QString& name) { (void)name; return nullptr; }
     bool initWithPath(const QString& path) override;
+    // The program's quit (main thread): every live virtual collection that keeps its members
+    // writes them to the support folder.
+    static void writeVirtualCollectionsForQuit();
 
     // ---- Fields ----
     bool isReadOnly() const override { return readOnly_.load(); }
@@ -94,5 +96,4 @@ private:
     std::atomic<qint64> allowedFileType_{-1};
     mutable std::mutex syncLock_;   // syncFile_; a leaf
     PLFilePtr syncFile_;
-    PLObserverToken quitToken_;   // the application will terminate: write a virtual collection
 };

@@ -161,8 +161,8 @@ bool PLFileLoadingQueues::stopQueuesForExit(double seconds)
         return false;
     gQuitting.store(true);
     PLMediaKindSupport::stopLoadersDrawingForExit();
-    // A later call (the application's teardown after its aboutToQuit) waits again for what the
-    // first one gave up on, and joins it; once stopped, every call answers at once.
+    // A later call (the quit's last stop, or the application's teardown after its aboutToQuit)
+    // waits again for what the first one gave up on, and joins it; once stopped, every call answers at once.
     std::lock_guard exitGuard(exitLock_);
     if (stoppedForExit_)
         return true;

@@ -73,11 +73,23 @@ bool PLFileManager::made()
     return gManagerMade.load();
 }
 
+bool PLFileManager::stopQueuesForQuit()
+{
+    return !made() || defaultManager()->stopQueuesForExit(kExitWaitSeconds);
+}
+
+void PLFileManager::endQueuesOrTheProcess()
+{
+    if (made())
+        stopQueuesOrEndTheProcess(*defaultManager());
+}
+
 std::shared_ptr<PLFileManager> PLFileManager::defaultManager()
 {
     gManagerMade.store(true);
     // Lives for the process: nodes that outlive static destruction may still call in. Its queues
-    // do not: they stop at exit, before the statics their loads use are destroyed.
+    // do not: the program's quit stops them (stopQueuesForQuit, endQueuesOrTheProcess), and any
+    // program stops them at exit, before the statics their loads use are destroyed.
     static std::shared_ptr<PLFileManager>* instance = [] {
         PLFile::initialize();
         auto* made = new std::shared_ptr<PLFileManager>(new PLFileManager());
@@ -86,9 +98,9 @@ std::shared_ptr<PLFileManager> PLFileManager::defaultManager()
         std::atexit([] { stopQueuesOrEndTheProcess(**instance); });
         return made;
     }();
-    // With an application (once one exists): stop when its event loop ends, while it is still
-    // whole, or else when it is destroyed, which comes before every static's teardown (also of
-    // the statics first used after this hook; exit() alone does not promise that).
+    // A program without the launch table (a test's main may include no library) stops them when
+    // its event loop ends, while the application is still whole, or else when it is destroyed,
+    // which comes before every static's teardown; the program's own quit has stopped them by then.
     static std::atomic<bool> quitHooked{false};
     if (!quitHooked.load()) {
         if (QCoreApplication* app = QCoreApplication::instance(); app && !quitHooked.exchange(true)) {

@@ -10,9 +10,10 @@
 // Threads: any thread (main, loading and unloading queues, watch callbacks); the bulk mark only on
 // main. Locks: the registry's reader/writer lock and the watch table's mutex are leaves: nothing
 // is called while either is held, and they are never held together. Nodes are torn down outside
-// them. Teardown: the shared manager lives for the process; when the process quits (the
-// application's aboutToQuit, its teardown before the display closes, else exit()) its queues
-// stop and what runs is waited for, bounded; past the bound the process ends without teardown.
+// them. Teardown: the shared manager lives for the process; when the process quits (the launch
+// table's stops, else the application's aboutToQuit, its teardown before the display closes, else
+// exit()) its queues stop and what runs is waited for, bounded; past the bound the process ends
+// without teardown.
 #include "media/library/PLFile.h"
 #include "media/library/PLFileLoadingQueues.h"
 #include "media/library/PLFileMakeGate.h"
@@ -42,6 +43,12 @@ public:
     // Whether defaultManager() was asked yet; asking makes the library and lists its root, which
     // launch does once the render device and the event loop are up.
     static bool made();
+    // The program's quit, when the library was made (main thread): first the queues stop while
+    // everything still runs, waiting a while for what runs (false when a load still runs); last,
+    // once every other stop has run, a load still running ends the process before the display
+    // and the statics go.
+    static bool stopQueuesForQuit();
+    static void endQueuesOrTheProcess();
     ~PLFileManager() override;
 
     // ---- Lookup ----

@@ -6,7 +6,6 @@
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLPropertyList.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -57,14 +56,9 @@ bool isThumbName(const QString& name)
 PLThumbnailCache& PLThumbnailCache::global()
 {
     // Never destroyed: loading threads may still store while the program exits.
-    static PLThumbnailCache* cache = [] {
-        auto* c = new PLThumbnailCache(PLCacheFolder(QStringLiteral("FileThumbs")), PLCacheFolder());
-        // Thumbnails whose entries were never saved are orphans at the next launch: save on the
-        // way out as well as whenever the application asks.
-        if (QCoreApplication::instance())
-            qAddPostRoutine([] { global()._save(); });
-        return c;
-    }();
+    // Thumbnails whose entries were never saved are orphans at the next launch: the program saves
+    // it at quit (the media library's stop in the launch table) as well as whenever it asks.
+    static PLThumbnailCache* cache = new PLThumbnailCache(PLCacheFolder(QStringLiteral("FileThumbs")), PLCacheFolder());
     return *cache;
 }
 

@@ -35,7 +35,7 @@ public:
     static constexpr int kMaxThumbSide = 4096;
 
     // The process-wide cache under the cache folder ("FileThumbs", index beside it), made and
-    // loaded on first use; its index is also saved when the application object goes.
+    // loaded on first use; the program also saves its index at quit.
     static PLThumbnailCache& global();
 
     // A cache of its own: thumbnails in `folder`, the index files in `indexFolder`.

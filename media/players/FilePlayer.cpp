@@ -24,6 +24,7 @@
 #include "media/players/MediaPlayerVuo.h"
 #include "media/players/MediaPlayersSeams.h"
 #include "media/players/PLGeneratedPictureFile.h"
+#include "platform/basics/PLLiveInstances.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -44,6 +45,21 @@ using namespace FilePlayerDetail;
 bool FilePlayer::waitForWorkForExit(double seconds)
 {
     return FilePlayerRuntime::waitForSharedWork(seconds);
+}
+
+namespace {
+// Every player made, for the quit's eject.
+PLLiveInstances<FilePlayer>& livePlayers()
+{
+    static auto* live = new PLLiveInstances<FilePlayer>;   // players may outlive the statics
+    return *live;
+}
+} // namespace
+
+void FilePlayer::ejectAllForQuit()
+{
+    for (const auto& player : livePlayers().live())
+        player->applicationWillTerminate();
 }
 
 std::shared_ptr<MediaPlayer> DefaultMediaPlayerFactory(qint64 sourceType)
@@ -88,13 +104,8 @@ std::shared_ptr<FilePlayer> FilePlayer::create(FilePlayerSetup setup)
     fp->_wireControls();
     fp->sourceMenu_->watchSourceFolders();
     fp->updateMediaPlayerMenu();
-    if (auto* app = QCoreApplication::instance()) {
-        std::weak_ptr<FilePlayer> weak = fp;
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [weak] {
-            if (auto self = weak.lock())
-                self->applicationWillTerminate();
-        });
-    }
+    livePlayers().leave(nullptr);   // the entries of players gone
+    livePlayers().join(fp);
     fp->setLayerMode(false);
     // The eject image, and again after each theme edit.
     std::weak_ptr<FilePlayer> weak = fp;

@@ -121,6 +121,8 @@ public:
     void finishedLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome) override;
     // Main thread: ejects inline.
     void applicationWillTerminate();
+    // The program's quit (main thread): every live player ejects inline.
+    static void ejectAllForQuit();
     // Quit: waits up to `seconds` for the work queue all file players share to run dry; true
     // when it did.
     static bool waitForWorkForExit(double seconds);

@@ -304,6 +304,25 @@ TEST_F(PlayerFixture, EjectAndUserEject)
     EXPECT_EQ(delegate->calls, (QStringList{"willEject:-", "didEject:-"}));
 }
 
+// The quit ejects every live player at once, on the calling thread; one already let go is
+// skipped.
+TEST_F(PlayerFixture, TheQuitEjectsEveryLivePlayerInline)
+{
+    auto second = FilePlayer::create();
+    auto gone = FilePlayer::create();
+    const auto a = generated("a"), b = generated("b");
+    player->loadFile(a);
+    second->loadFile(b);
+    ASSERT_TRUE(settle(a));
+    ASSERT_TRUE(PLWaitFor([&] { return second->settledFile() == b && !second->busy(); }));
+    gone->prepareToBeDeleted();
+    gone.reset();
+    FilePlayer::ejectAllForQuit();
+    EXPECT_EQ(player->settledFile(), nullptr);
+    EXPECT_EQ(second->settledFile(), nullptr);
+    second->prepareToBeDeleted();
+}
+
 TEST_F(PlayerFixture, NothingHappensAfterTeardown)
 {
     auto a = generated("a");

@@ -3,7 +3,6 @@
 
 #include "platform/foundation/PLLog.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
 #include <cstdlib>
@@ -45,20 +44,14 @@ uint32_t bitsForEvent(const inotify_event& ev)
 PLKQueueCenter* PLKQueueCenter::mainCenter()
 {
     // Never destroyed: its thread calls observers all over the program, so it is stopped at quit
-    // (stopMainCenterForExit), before any static goes, never joined from a static's destructor.
-    // A program that does not quit through the controller (a tool, a test) stops it when its
-    // application object goes, which comes before every static's teardown; exit() alone is the
-    // last resort.
+    // (stopMainCenterForExit, the media library's stop in the launch table), before any static
+    // goes, never joined from a static's destructor. A program without the launch table (a tool,
+    // a test) stops it at exit.
     static PLKQueueCenter* center = [] {
         PLKQueueCenter* made = create().release();
         std::atexit([] { stopMainCenterForExit(); });
         return made;
     }();
-    static std::atomic<bool> appHooked{false};
-    if (center && !appHooked.load()) {
-        if (QCoreApplication::instance() && !appHooked.exchange(true))
-            qAddPostRoutine([] { stopMainCenterForExit(); });
-    }
     return center;
 }
 

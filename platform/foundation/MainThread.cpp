@@ -20,8 +20,8 @@ namespace {
 // Without an application object the main thread is the one that ran static initialisation.
 const std::thread::id processMainThread = std::this_thread::get_id();
 std::atomic<bool> warnedNoApp{false}, warnedAppGone{false};
-// The application object went (its teardown ran); a new one clears it.
-std::atomic<bool> appGone{false};
+// An application object was made: without one now, it has gone.
+std::atomic<bool> appMade{false};
 
 void warnNoApp()
 {
@@ -33,7 +33,7 @@ void warnNoApp()
 // will run it, and run on that thread it would meet what the main thread's teardown frees.
 bool droppedAfterTheApp()
 {
-    if (!appGone.load() || std::this_thread::get_id() == processMainThread)
+    if (!appMade.load() || QCoreApplication::instance() || std::this_thread::get_id() == processMainThread)
         return false;
     if (!warnedAppGone.exchange(true))
         PLLog("ERR: work sent to the main thread after the application object went is dropped");
@@ -111,9 +111,8 @@ private:
 // worker ever constructs it (and its thread affinity is plain to the thread sanitizer).
 void makeDispatcherOnMain()
 {
-    appGone.store(false);
     MainDispatcher::forApp(QCoreApplication::instance());
-    qAddPostRoutine([] { appGone.store(true); });
+    appMade.store(true);
 }
 
 } // namespace

@@ -23,7 +23,9 @@
 #define MIRX_TSAN_ACQUIRE(p) ((void)(p))
 #endif
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -71,8 +73,10 @@ protected:
     }
 };
 
-// Never destroyed: servers and clients held in statics may still reach it at exit. The
-// application's teardown stops the loop; later calls then run on the caller.
+std::atomic<bool> layerThreadMade{false};
+
+// Never destroyed: servers and clients held in statics may still reach it at exit. The program's
+// quit stops the loop (stopForQuit), any program at exit; later calls then run on the caller.
 struct LayerThread {
     QThread thread;
     QObject* context = new QObject;
@@ -84,18 +88,18 @@ struct LayerThread {
         context->moveToThread(&thread);
         waker->moveToThread(&thread);
         thread.start();
-        if (QCoreApplication::instance())
-            qAddPostRoutine([] {
-                layerThread().thread.quit();
-                layerThread().thread.wait();
-            });
+        std::atexit([] { DIZAZQueryThread::stopForQuit(); });
     }
     static LayerThread& layerThread();
 };
 
 LayerThread& LayerThread::layerThread()
 {
-    static LayerThread* t = new LayerThread;
+    static LayerThread* t = [] {
+        auto* made = new LayerThread;
+        layerThreadMade.store(true);
+        return made;
+    }();
     return *t;
 }
 
@@ -108,6 +112,17 @@ namespace DIZAZQueryThread {
 QThread* thread() { return &layerThread().thread; }
 QObject* context() { return layerThread().context; }
 bool isCurrent() { return QThread::currentThread() == thread(); }
+
+void stopForQuit()
+{
+    if (!layerThreadMade.load())
+        return;
+    QThread& t = layerThread().thread;
+    if (&t == QThread::currentThread())
+        return;
+    t.quit();
+    t.wait();
+}
 
 void post(std::function<void()> fn)
 {

@@ -141,9 +141,8 @@ int main(int argc, char** argv)
     TestApp app(argc, argv);
 #endif
     const int result = RUN_ALL_TESTS();
-    // As the application quits: what stops at aboutToQuit (the media library's loading threads,
-    // the players' work) stops here too, before the application object's teardown closes the
-    // display under a thread that still draws, and before the statics go.
+    // As the application quits: what a test hooks on aboutToQuit runs here too, before the
+    // application object's teardown closes the display under a thread that still draws.
     QMetaMethod::fromSignal(&QCoreApplication::aboutToQuit).invoke(&app, Qt::DirectConnection);
     // Then, as the program's quit does, the passes no window's stop covers: links a swap left
     // stopping in the background, a canvas render thread.

@@ -85,6 +85,9 @@ public:
     // Selected and inspected in the Plugins tab.
     void showInWorkspaceInspector(WorkspaceInspector& inspector) override;
     void prepareToBeDeleted() override;
+    // The program quits (main thread), before its plugins are deleted: what a kind holds outside
+    // the program (a network session, a device, a thread of the kind's) lets go. Nothing here.
+    virtual void applicationWillTerminateNotification() {}
 
 protected:
     void setBasePluginName(const QString& name);

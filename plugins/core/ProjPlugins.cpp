@@ -375,6 +375,14 @@ void ProjPlugins::deleteAllPlugins()
     _reload();
 }
 
+void ProjPlugins::endForQuit()
+{
+    for (const auto& plugin : plugins())
+        if (plugin)
+            plugin->applicationWillTerminateNotification();
+    deleteAllPlugins();
+}
+
 std::shared_ptr<PLPlugin> ProjPlugins::createPluginFromTemplateAtURL(const QUrl& url)
 {
     PLLog("%s", __PRETTY_FUNCTION__);

@@ -136,6 +136,9 @@ public:
     // move beside them, unless a layout or the user placed them since.
     void placeNewWindowsApart();
     void deleteAllPlugins();
+    // The program quits (main thread): every plugin hears it, then all are deleted while every
+    // subsystem they use still runs.
+    void endForQuit();
     std::shared_ptr<PLPlugin> createPluginFromTemplateAtURL(const QUrl& url);
     std::shared_ptr<PLPlugin> createPluginOfClassName(const QString& className);
     std::shared_ptr<PLPlugin> createPluginFromClassName(const QString& className) { return createPluginOfClassName(className); }

@@ -218,6 +218,12 @@ void ClockPlugin::_wireControls()
     });
 }
 
+void ClockPlugin::applicationWillTerminateNotification()
+{
+    if (clockDS_)
+        clockDS_->applicationWillTerminateNotification();
+}
+
 void ClockPlugin::prepareToBeDeleted()
 {
     if (deleted())

@@ -98,6 +98,8 @@ public:
     void setInspected(bool inspected) override;
     void pushUIItemDescriptionToItems(const QString& description) override;
     void prepareToBeDeleted() override;
+    // Its Link session leaves.
+    void applicationWillTerminateNotification() override;
 
     // ---- panel actions
     void playPauseButtonUsed();

@@ -167,6 +167,12 @@ void WiiMote::pushUIItemDescriptionToItems(const QString& description)
         detectButton_->setUIItemDescription(description);
 }
 
+void WiiMote::applicationWillTerminateNotification()
+{
+    if (engine_)
+        engine_->applicationWillTerminate();
+}
+
 void WiiMote::prepareToBeDeleted()
 {
     if (deleted())

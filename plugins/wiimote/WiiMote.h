@@ -28,6 +28,8 @@ public:
     void setPluginName(const QString& name) override;
     void pushUIItemDescriptionToItems(const QString& description) override;
     void prepareToBeDeleted() override;
+    // The remote, its discovery and the Bluetooth HID manager go.
+    void applicationWillTerminateNotification() override;
     void setInspected(bool inspected) override;
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;

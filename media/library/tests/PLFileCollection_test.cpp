@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,26 @@ std::shared_ptr<PLFileCollection> makeCollection()
     return std::dynamic_pointer_cast<PLFileCollection>(
         PLFileCollection::fileClass().createWithPath(QStringLiteral("mirx:/collection %1").arg(++n)));
 }
+
+// A support folder of the test's own while it lives; the program's own comes back afterwards,
+// not the user's.
+class SupportFolder {
+public:
+    SupportFolder() : programSupport_(qgetenv("MIRX_SUPPORT_DIR")) { qputenv("MIRX_SUPPORT_DIR", dir_.path().toUtf8()); }
+    ~SupportFolder()
+    {
+        if (programSupport_.isEmpty())
+            qunsetenv("MIRX_SUPPORT_DIR");
+        else
+            qputenv("MIRX_SUPPORT_DIR", programSupport_);
+    }
+    bool isValid() const { return dir_.isValid(); }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray programSupport_;
+};
 
 } // namespace
 
@@ -122,17 +141,8 @@ TEST(PLFileCollectionTest, ItselfAnAncestorOrAnotherKindIsNotAdded)
 TEST(PLFileCollectionTest, AVirtualCollectionKeepsItsMembersInTheSupportFolderUnderASafeName)
 {
     ensureFakeKinds();
-    QTemporaryDir support;
+    const SupportFolder support;
     ASSERT_TRUE(support.isValid());
-    // The program's own support folder comes back afterwards, not the user's.
-    const QByteArray programSupport = qgetenv("MIRX_SUPPORT_DIR");
-    const auto restore = qScopeGuard([&] {
-        if (programSupport.isEmpty())
-            qunsetenv("MIRX_SUPPORT_DIR");
-        else
-            qputenv("MIRX_SUPPORT_DIR", programSupport);
-    });
-    qputenv("MIRX_SUPPORT_DIR", support.path().toUtf8());
     struct Case {
         QString name;
         QString file;   // under the support folder
@@ -163,4 +173,34 @@ TEST(PLFileCollectionTest, AVirtualCollectionKeepsItsMembersInTheSupportFolderUn
     qputenv("MIRX_SUPPORT_DIR", "/proc/mirx-no-such-folder");
     auto coll = PLFileCollection::createWithName("Lost");
     EXPECT_FALSE(coll->writeToDisk());
+}
+
+// At quit every live virtual collection that keeps its members writes them; one told not to keep
+// them, and one no longer held, write nothing.
+TEST(PLFileCollectionTest, TheQuitWritesEveryLiveVirtualCollectionThatKeepsItsMembers)
+{
+    ensureFakeKinds();
+    const SupportFolder support;
+    ASSERT_TRUE(support.isValid());
+    struct Case {
+        QString name;
+        bool keeps;
+        bool held;
+        bool written;
+    };
+    const QList<Case> cases = {{"Kept", true, true, true}, {"Not Kept", false, true, false}, {"Let Go", true, false, false}};
+    QList<std::shared_ptr<PLFileCollection>> held;
+    const PLFilePtr member = PLFakeFile::make();
+    for (const Case& c : cases) {
+        auto coll = PLFileCollection::createWithName(c.name);
+        ASSERT_TRUE(coll);
+        coll->setIsReadOnly(false);
+        coll->moveFiles({member}, 0);
+        coll->setShouldWriteToDisk(c.keeps);
+        if (c.held)
+            held.append(coll);
+    }
+    PLFileCollection::writeVirtualCollectionsForQuit();
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(QDir(support.path()).filePath(c.name)), c.written) << qPrintable(c.name);
 }

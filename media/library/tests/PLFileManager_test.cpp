@@ -403,8 +403,9 @@ TEST(PLFileManagerExitTest, ExitStopsTheQueuesBeforeStaticTeardown)
 }
 
 namespace {
-// In a child process: a load that outlasts the first, short wait of the exit. The application's
-// teardown after its aboutToQuit asks again: that call waits for the load and joins its worker.
+// In a child process: a load that outlasts the first, short wait of the exit. A later stop (the
+// quit's last, or the application's teardown) asks again: that call waits for the load and joins
+// its worker.
 void stopTwiceWithALoadOutlastingTheFirstWait()
 {
     ensureFakeKinds();

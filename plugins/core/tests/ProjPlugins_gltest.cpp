@@ -65,6 +65,7 @@ public:
         teardowns().append(pluginName());
         PLPlugin::prepareToBeDeleted();
     }
+    void applicationWillTerminateNotification() override { teardowns().append("quit " + pluginName()); }
     static QStringList& teardowns()
     {
         static QStringList t;
@@ -427,6 +428,9 @@ TEST_F(ProjPluginsTest, PluginsAreTornDownOutsideTheListsLock)
         {"delete by name", [](ProjPlugins& l) { l.deletePluginsNamed({"Clock", "L"}, "Delete Plugins"); }, {"Clock", "L"}},
         {"new project: clocks last", [](ProjPlugins& l) { l.newProject(); }, {"L", "M", "Clock"}},
         {"delete everything", [](ProjPlugins& l) { l.deleteAllPlugins(); }, {"Clock", "L", "M"}},
+        {"the program quits: each hears it before any goes",
+         [](ProjPlugins& l) { l.endForQuit(); },
+         {"quit Clock", "quit L", "quit M", "Clock", "L", "M"}},
         {"restore leaves them over",
          [](ProjPlugins& l) { l.loadSnapshot({{"RestPlugins", 1}, {"snapArray", QVariantList{QVariantMap{{"kind", "LFOPlugin"}, {"name", "L"}}}}}); },
          {"Clock", "M"}},
