@@ -109,8 +109,10 @@ void AssetPreviewSource::_chosen()
     useSourceNamed(index >= 0 ? item->title() : TapNameForMenuItem(item));
 }
 
-std::shared_ptr<PLMTLTextureImage> AssetPreviewSource::frame(const QSize& size)
+std::shared_ptr<PLMTLTextureImage> AssetPreviewSource::frame(const QSize& size, bool* still)
 {
+    if (still)
+        *still = false;
     if (builtIn_.load() < 0)
         if (auto texture = tap_->allocAndSafelyGetBuffer())
             return texture;
@@ -122,6 +124,8 @@ std::shared_ptr<PLMTLTextureImage> AssetPreviewSource::frame(const QSize& size)
         cachedTitle_ = title;
         cachedSize_ = size;
     }
+    if (still)
+        *still = cached_ != nullptr;
     return cached_;
 }
 

@@ -42,8 +42,9 @@ public:
     // Refills the pop-up: the built-ins, a separator, the taps.
     void updatePopUp();
 
-    // Render thread: the picture at `size` (null only when no texture can be made).
-    std::shared_ptr<PLMTLTextureImage> frame(const QSize& size);
+    // Render thread: the picture at `size` (null only when no texture can be made). `still`
+    // tells whether it is the built-in picture, which nothing draws into again.
+    std::shared_ptr<PLMTLTextureImage> frame(const QSize& size, bool* still = nullptr);
 
     static QImage checkerboard(const QSize& size);
     // A white star with long rays over transparent black: its soft edges show partial cover.

@@ -129,6 +129,12 @@ QImage AssetRefBufferViewInspector::image() const
     return image_;
 }
 
+qint64 AssetRefBufferViewInspector::imageKey() const
+{
+    std::lock_guard g(imageLock_);
+    return image_.isNull() ? 0 : image_.cacheKey();
+}
+
 QSize AssetRefBufferViewInspector::shownSize() const
 {
     return QSize(shownW_.load(), shownH_.load());

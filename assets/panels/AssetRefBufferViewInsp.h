@@ -40,6 +40,9 @@ public:
     // The picture (null: the empty checkerboard-less pane). Any thread.
     void drawImage(const QImage& image);
     QImage image() const;
+    // The picture's QImage::cacheKey, 0 without one: whether the pane still shows what an
+    // owner drew, without a copy. Any thread.
+    qint64 imageKey() const;
     // The size owners render at: the label's, kept by main.
     QSize shownSize() const;
     QLabel* bufferView() const { return label_; }

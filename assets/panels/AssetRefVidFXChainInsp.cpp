@@ -461,9 +461,26 @@ void AssetRefVidFXChainInspector::inspectorRenderCallback()
     if (!lock.owns_lock() || chain->deleted())
         return;   // the inspection is changing: this frame is dropped
     const QSize size = preview->shownSize();
-    auto input = source_->frame(size);
+    bool stillInput = false;
+    auto input = source_->frame(size, &stillInput);
     if (!input)
         return;
+    // The same picture through a chain that would draw the same again, and the pane still
+    // showing the last pass: nothing to draw. A layer's frame is the same when it is the very
+    // image with the same stamp (a new frame gets a new one).
+    const bool sameInput = shown_.input.lock() == input
+                           && (stillInput ? shown_.stillInput
+                                          : input->hasTimestamp() && !shown_.stillInput && input->time() == shown_.inputTime);
+    const qint64 shownKey = shown_.key->load(std::memory_order_acquire);
+    if (sameInput && shown_.chain == chain.get() && shown_.size == size && shownKey != 0
+        && preview->imageKey() == shownKey && !chain->wouldRedrawSameInput())
+        return;
+    shown_.input = input;
+    shown_.inputTime = input->time();
+    shown_.stillInput = stillInput;
+    shown_.chain = chain.get();
+    shown_.size = size;
+    shown_.key->store(0, std::memory_order_release);
     auto cb = queue->commandBuffer();
     if (!cb)
         return;
@@ -474,6 +491,7 @@ void AssetRefVidFXChainInspector::inspectorRenderCallback()
             input = std::move(shownInput);
     const auto message = VidFXChainMsgPtr::createWithFrame(PLFrame::createWithTexture(input), cb);
     chain->passPtrThruChain(message.get());
+    chainPasses_.fetch_add(1, std::memory_order_relaxed);
     const auto texture = message->frame() ? message->frame()->texture() : nullptr;
     // The chain's own picture when it is the pane's and nothing draws into it again (a fresh
     // texture of the pass): read as it is, without a copy. Otherwise fitted to the pane in the
@@ -487,8 +505,10 @@ void AssetRefVidFXChainInspector::inspectorRenderCallback()
         if (shown)
             shownCopies_.fetch_add(1, std::memory_order_relaxed);
     }
-    cb->addCompletedHandler([preview, shown] {
-        preview->drawImage(shown ? CreateCGImageRefFromMTLTexture(shown->texture()) : QImage());
+    cb->addCompletedHandler([preview, shown, key = shown_.key] {
+        const QImage picture = shown ? CreateCGImageRefFromMTLTexture(shown->texture()) : QImage();
+        preview->drawImage(picture);
+        key->store(picture.isNull() ? 0 : picture.cacheKey(), std::memory_order_release);
     });
     cb->commit();
 }

@@ -88,6 +88,9 @@ public:
     static bool showsAsItIs(const std::shared_ptr<PLMTLTextureImage>& image, const QSize& size);
     // How many chain outputs were copied to fit the pane (tests read it).
     int shownCopies() const { return shownCopies_.load(std::memory_order_relaxed); }
+    // How many passes ran the chain (tests read it): none while the pane already shows what
+    // the chain would draw again.
+    int chainPasses() const { return chainPasses_.load(std::memory_order_relaxed); }
     // The checkerboard the preview starts from, at that size.
     static QImage checkerboard(const QSize& size);
     // Picks the preview source by its pop-up title ("Checkerboard", a layer's name, "Main
@@ -127,6 +130,18 @@ private:
     std::shared_ptr<AssetRefBufferViewInspector> preview_;   // set at construction
     std::unique_ptr<AssetPreviewSource> source_;   // made at construction
     std::atomic<int> shownCopies_{0};
+    // Render thread: what the last pass ran, so that a pass over the same picture through a
+    // chain that would draw the same again leaves the pane's picture as it is. The picture's
+    // key is set by the completion handler once it is in the pane.
+    struct Shown {
+        std::weak_ptr<PLMTLTextureImage> input;
+        double inputTime = 0;
+        bool stillInput = false;
+        const VidFXChain* chain = nullptr;
+        QSize size;
+        std::shared_ptr<std::atomic<qint64>> key = std::make_shared<std::atomic<qint64>>(0);
+    } shown_;
+    std::atomic<int> chainPasses_{0};
 
     QPointer<QLineEdit> name_;
     QPointer<QLineEdit> description_;

@@ -9,6 +9,8 @@
 #include "control/routing/PLTapSend.h"
 #include "render/fx/panels/FXObjectView.h"
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 #include "render/fx/VidFXChain.h"
@@ -18,6 +20,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +222,76 @@ TEST_F(AssetInspectorGL, ThePreviewsEffectsWorkAtTheShownSizeNotTheLayers)
             EXPECT_EQ(pane->image().size(), shown) << c.frame.width() << " " << c.fresh;
         }
         EXPECT_EQ(inspector->shownCopies() - before, 3 * c.copies) << c.frame.width() << " " << c.fresh;
+    }
+    tap->prepareToBeDeleted();
+}
+
+// A pass over the picture of the last one, through effects that would draw the same again,
+// leaves the pane as it is; anything that could change the picture runs the chain again: a new
+// layer frame, another source, an effect switched off, an effect whose output moves by itself,
+// the pane cleared by another owner.
+TEST_F(AssetInspectorGL, ThePreviewRunsTheChainOnlyWhenItsPictureCouldChange)
+{
+    const auto pane = AssetRefBufferViewInspector::mainInstance();
+    const auto tap = PLTapSend::create(QStringLiteral("Still Layer"), 2);
+    ASSERT_TRUE(tap);
+    const auto a = savedChain({tintItem(kGreen)});
+    inspector->inspectAsset(a);
+    const auto chain = inspector->tmpVidFXChain();
+    ASSERT_NE(chain, nullptr);
+    const auto effect = std::dynamic_pointer_cast<TintFXObject>(chain->objects().constFirst());
+    ASSERT_TRUE(effect);
+    effect->still = true;
+    // One pass, its GPU work and the pane's picture done; how many times it ran the chain.
+    const auto pass = [&] {
+        const int before = inspector->chainPasses();
+        fxtest::runOnRenderThread([&] {
+            inspector->inspectorRenderCallback();
+            if (auto cb = RenderProperties::global().renderQueue()->commandBuffer()) {
+                std::promise<void> drained;
+                cb->addCompletedHandler([&drained] { drained.set_value(); });
+                cb->commit();
+                drained.get_future().wait();
+            }
+        });
+        return inspector->chainPasses() - before;
+    };
+    const auto layerFrame = [&] {
+        fxtest::runOnRenderThread([&] {
+            QImage red(64, 48, QImage::Format_ARGB32);
+            red.fill(QColor(255, 0, 0));
+            auto image = CreateTextureFromCGImage(red);
+            PLMTLPool::global()->timestampThis(image);
+            tap->setBuffer(image);
+        });
+    };
+    layerFrame();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int runs;     // over three passes
+        bool tinted;  // the pane shows the effect's green
+    } steps[] = {
+        {"the checkerboard, first seen", [] {}, 1, true},
+        {"nothing changed", [] {}, 0, true},
+        {"the effect switched off", [&] { effect->enableButton()->setBoolValue(false, true); }, 1, false},
+        {"switched on again", [&] { effect->enableButton()->setBoolValue(true, true); }, 1, true},
+        {"the pane cleared by another owner", [&] { pane->drawImage(QImage()); }, 1, true},
+        {"a layer's frame chosen",
+         [&] { inspector->filePlayerShouldUseSourceNamed(QStringLiteral("Still Layer")); }, 1, true},
+        {"the layer's same frame", [] {}, 0, true},
+        {"a new frame of the layer", layerFrame, 1, true},
+        {"an effect whose output moves", [&] { effect->still = false; }, 3, true},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        int runs = 0;
+        for (int i = 0; i < 3; ++i)
+            runs += pass();
+        EXPECT_EQ(runs, step.runs) << step.what;
+        const QImage img = pane->image().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(img.isNull()) << step.what;
+        EXPECT_EQ(img.pixel(img.width() / 2, img.height() / 2) == qRgb(0, 255, 0), step.tinted) << step.what;
     }
     tap->prepareToBeDeleted();
 }

@@ -9,7 +9,10 @@
 // Then the canvas pass with a saved chain of three of those shaders inspected (its preview: the
 // checkerboard through the chain at the pane's size, read back for the pane) against the same
 // pass with the inspector closed, each pass waited for until the GPU and the completion thread
-// are done with it.
+// are done with it. The checkerboard and the shaders do not change, so after the first pass
+// the pane keeps its picture, as the canvas keeps an unchanged composite; a third line gives
+// the pass with the pane cleared before each, so that the chain runs and is read back every
+// pass (what a moving source costs), printed beside the ratio, not in it.
 //
 // build/bench/asset_libraries/bench_asset_libraries [rounds, default 20]  (needs an X server for GL)
 // Last line "ratio: X": the worse of the two ratios (medians). Aim: ≤ 2, the menu within 1 s,
@@ -169,10 +172,12 @@ double roundLibrary(const QString& libPath, qint64* items)
 
 // One canvas pass with the inspectors' preview, on the render thread, until its GPU work and
 // completion handlers are done; milliseconds.
-double previewPass(PLThreadLoop& loop, Canvas& canvas, AssetRefVidFXChainInspector& inspector)
+double previewPass(PLThreadLoop& loop, Canvas& canvas, AssetRefVidFXChainInspector& inspector, bool redrawn = false)
 {
     std::promise<double> done;
     loop.runLoop()->performBlock([&] {
+        if (redrawn)
+            AssetRefBufferViewInspector::mainInstance()->drawImage(QImage());
         const auto t0 = Clock::now();
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
         setLastDisplayLinkOutputTime(PLDisplayLinkTimeStamp::make(uint64_t(ns), 16666667));
@@ -272,11 +277,13 @@ int main(int argc, char** argv)
     }
     const bool layerShown = layer->sTap()->allocAndSafelyGetBuffer() != nullptr;
     const int passes = std::max(rounds * 10, 50);
-    std::vector<double> open, closed;
+    std::vector<double> open, closed, redrawn;
     int effects = 0;
-    for (int side = 0; side < 2 && !args.baselineOnly; ++side) {
-        const bool inspected = side == 0;
-        if (inspected) {
+    for (int side = 0; side < 3 && !args.baselineOnly; ++side) {
+        const bool inspected = side != 1;
+        if (side == 2) {
+            inspector->inspectAsset(chainAsset);
+        } else if (inspected) {
             inspector->inspectAsset(chainAsset);
             effects = inspector->tmpVidFXChain() ? int(inspector->tmpVidFXChain()->count()) : 0;
         } else {
@@ -284,9 +291,9 @@ int main(int argc, char** argv)
         }
         for (int i = 0; i < 20; ++i)   // shaders compiled, pools and pipelines warm
             previewPass(renderLoop, *canvas, *inspector);
-        auto& samples = inspected ? open : closed;
+        auto& samples = side == 0 ? open : side == 1 ? closed : redrawn;
         for (int i = 0; i < passes; ++i)
-            samples.push_back(previewPass(renderLoop, *canvas, *inspector));
+            samples.push_back(previewPass(renderLoop, *canvas, *inspector, side == 2));
     }
     renderLoop.stopAndWaitUntilDone();
     inspector->prepareToBeDeleted();
@@ -301,6 +308,9 @@ int main(int argc, char** argv)
                 " the preview adds %.3f ms a frame (aim: under 2 ms)\n",
                 effects, shown.width(), shown.height(), po, pc, po - pc);
     std::printf("preview ratio (inspected / closed, medians): %.2f\n", previewRatio);
+    std::printf("canvas pass with the chain run and read back every pass (the pane cleared before each): median "
+                "%.3f ms, %.2f times the closed pass\n",
+                benchMedian(redrawn), pc > 0 ? benchMedian(redrawn) / pc : 0.0);
     benchPrintRatio(std::max(loadRatio, previewRatio), "the worse of the load and preview ratios");
     return 0;
 }

@@ -1,7 +1,8 @@
 // bench_scopes: 200 decoded 1920x1080 frames through the scopes, against the ffmpeg tool's filters
 // on the same raw frames in the same run. One comparison a scope: our parade scope against
-// "waveform=d=parade" on planar RGB, its 256 levels drawn on as many rows as ours (the plugin's
-// scope height, 1024) so that both make the same picture; our point scope against "vectorscope=m=color3" and our
+// "waveform=d=parade" on 10-bit planar RGB, which draws its levels on as many rows as ours (the
+// plugin's scope height, 1024) in the one pass, without a scale after it: both draw a 1920 x 1024
+// picture from every pixel; our point scope against "vectorscope=m=color3" and our
 // vector scope against "vectorscope=m=color", both on 4:4:4 YUV; ffmpeg's conversion to those
 // counts, as ours converts in its shaders. ffmpeg's vectorscope plots into a square of 2^depth
 // on a side, 256 for 8-bit input, where ours bin (point) and draw (both) into 1024 x 1024; so
@@ -108,7 +109,7 @@ bool theirs(const QString& raw, Kind kind, Timing* out)
 {
     QStringList args{"-f", "rawvideo", "-pix_fmt", "bgra", "-s", QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
                      "-r", "30", "-stream_loop", QString::number(kFrames / kDistinct - 1), "-i", raw};
-    const char* filter = kind == Kind::Waveform ? "format=gbrp,waveform=d=parade,scale=1920:1024:flags=neighbor"
+    const char* filter = kind == Kind::Waveform ? "format=gbrp10,waveform=d=parade"
                          : kind == Kind::Point  ? "format=yuv444p10,vectorscope=m=color3"
                                                 : "format=yuv444p10,vectorscope=m=color";
     args << "-vf" << filter << "-f" << "null" << "-";

@@ -70,6 +70,11 @@ public:
         ++resized;
     }
 
+protected:
+    bool kindWouldRedrawSameInput() const override { return !still.load(); }
+
+public:
+
     // Only effects that read the layer's file keep the path.
     void setLayerFilePath(const QString& path) override
     {
@@ -81,6 +86,8 @@ public:
     bool readsLayerFile = false;
     // Marks its pictures as never drawn into again, as the shader effects do.
     bool freshEachFrame = false;
+    // Says that a run over the same picture draws the same again, as a shader without time does.
+    std::atomic<bool> still{false};
     QString layerFile;
     std::atomic<int> handed{0}, rendered{0}, resized{0};
 };
