@@ -245,10 +245,14 @@ class OSCQueryServer(AppCase):
         for garbage in (b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + os.urandom(64), b"GET /\r\n\r\n"):
             answer = exchange(garbage)
             self.assertTrue(answer.startswith(b"HTTP/1.1 400 Bad Request\r\n"), answer[:80])
+        # A head of 64 MB: held by the server, it alone would grow the process by as much; a busy
+        # machine's other growth (threads, pictures) stays well below half of it.
+        answer = exchange(b"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + b"a" * (64 << 20) + b"\r\n\r\n")
+        self.assertTrue(answer.startswith(b"HTTP/1.1 431 Request Header Fields Too Large\r\n"), answer[:80])
         grown = self.rss_kb() - base
         stop.set()
         thread.join(10)
-        self.assertLess(grown, 5 * 1024, "RSS grew by %d kB" % grown)
+        self.assertLess(grown, 32 * 1024, "RSS grew by %d kB" % grown)
         self.assertTrue(served, "the other client was never answered")
         self.assertEqual(set(served), {200}, served)
 
