@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <exception>
 #include <map>
@@ -31,20 +32,27 @@ struct Pending {
 
 class Scheduler {
 public:
+    // Never destroyed: threads that outlive the statics (a file watcher stopped at exit) may still
+    // ask for a throttle, and then find it stopped rather than a lock already gone. Its own thread
+    // stops at exit, so that no block runs while the statics go.
     static Scheduler& shared()
     {
-        static Scheduler s;
-        return s;
+        static Scheduler* s = [] {
+            auto* made = new Scheduler;
+            std::atexit([] { shared().stop(); });
+            return made;
+        }();
+        return *s;
     }
 
-    ~Scheduler()
+    void stop()
     {
         {
             std::lock_guard g(lock_);
             stopping_ = true;
         }
         cv_.notify_one();
-        if (thread_.joinable())
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
             thread_.join();
     }
 

@@ -83,3 +83,26 @@ TEST(GCDThrottle, OddIntervalsAndEmptyBlocks)
     GCDThrottle::throttle(-5, &key, 5, Q::Timer, [&] { ++runs; });
     EXPECT_TRUE(PLWaitFor([&] { return runs.load() == 2; }));
 }
+
+// A thread the program never stops (a file watcher's, stopped by its own exit handler, which may
+// run after the throttle's) may still ask for a throttle while the program exits: it finds the
+// throttle stopped, not its lock already destroyed. The race shows under the thread sanitizer.
+TEST(GCDThrottleDeathTest, AThrottleAskedForWhileTheProgramExitsFindsItStopped)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static const int key = 0;
+            std::atomic<bool> asking{false};
+            std::thread([&asking] {
+                for (;;) {
+                    GCDThrottle::throttle(1000, &key, 0, Q::Timer, [] {});
+                    asking.store(true);
+                }
+            }).detach();
+            while (!asking.load())
+                std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
