@@ -10,9 +10,13 @@
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCPublisherMessages.h"
 #include "platform/osc/OSCNode.h"
+#include "plugins/cues/models/CueTargetNames.h"
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CuesEngineNotifications.h"
+#include "plugins/cues/models/CuesEngineSnapshot.h"
 #include "plugins/cues/models/CuesPlayTable.h"
+#include "plugins/cues/models/CuesPlayTableBuilder.h"
+#include "plugins/cues/models/CuesSearchFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -668,23 +672,13 @@ void CuesEngine::removeAllCues()
 
 // ---------------------------------------------------------------- order, search, marks
 
-QString CuesEngine::targetKey(const QString& name)
-{
-    const QString decomposed = name.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing
-            && c.category() != QChar::Mark_SpacingCombining)
-            out.append(c);
-    return out.toCaseFolded();
-}
+QString CuesEngine::targetKey(const QString& name) { return CueTargetNames::key(name); }
 
-bool CuesEngine::targetNamesMatch(const QString& a, const QString& b)
+bool CuesEngine::targetNamesMatch(const QString& a, const QString& b) { return CueTargetNames::match(a, b); }
+
+QList<CuesEngine::CuePtr> CuesEngine::filterCues(const QList<CuePtr>& cues, const QString& text)
 {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    return a == b || targetKey(a) == targetKey(b);
+    return CuesSearchFilter::filter(cues, text);
 }
 
 QList<CuesEngine::CuePtr> CuesEngine::createFlattenedEnabledCuesArray() const
@@ -733,89 +727,25 @@ void CuesEngine::_resortAndFilterCuesArrayPublishing(bool publish)
     const QList<CuePtr> cues = cuesArray_.lockCreateArrayCopy();
     // 2. The filter.
     sortedFilteredCuesArray_.lockReplaceWithObjectsFromArray(filterCues(cues, searchString()));
-    // 3./4. The flattened list and the per-target lists: data sources, then layers; a layer
-    // named as a data source takes its entry.
-    const QList<CuePtr> flat = createFlattenedEnabledCuesArray();
-    std::vector<std::pair<QString, CuePtr>> keyedFlat;
-    keyedFlat.reserve(std::size_t(flat.size()));
-    for (const CuePtr& c : flat)
-        keyedFlat.emplace_back(targetKey(c->targetName()), c);
-    auto table = std::make_shared<CuesPlayTable>();
-    const auto h = host();
-    const QStringList layers = h ? h->cuesLayerNames() : QStringList();
-    const auto addTarget = [&](const QString& name, const DataSourcePtr& ds) {
-        CuesPlayTable::Target target;
-        target.name = name;
-        target.dataSource = ds;
-        const QString key = targetKey(name);
-        QList<CuePtr> list;
-        for (const auto& [k, c] : keyedFlat)
-            if (!k.isEmpty() && k == key) {
-                target.cues.push_back(c);
-                target.starts.push_back(c->startTime());
-                list.append(c);
-            }
-        table->byName.insert(name, list);
-        table->targets.push_back(std::move(target));
-    };
-    for (const DataSourcePtr& ds : cuesDataSourcesArray_.lockCreateArrayCopy()) {
-        const QString name = ds->cueNodeName();
-        if (name.isEmpty() || layers.contains(name))
-            continue;
-        addTarget(name, ds);
+    // 3. The per-target lists, the span and the marks.
+    CuesPlayTableBuilder::Input in;
+    in.cues = cues;
+    in.flat = createFlattenedEnabledCuesArray();
+    in.dataSources = cuesDataSourcesArray_.lockCreateArrayCopy();
+    if (const auto h = host())
+        in.layers = h->cuesLayerNames();
+    in.startTime = startTime();
+    in.useClockTime = useClockTime();
+    in.displayFPS = displayFPS();
+    {
+        std::lock_guard g(propLock_);
+        in.autoMarks = autoSliderMarks_;
+        in.marks = marks_;
     }
-    table->dataSourceCount = table->targets.size();
-    for (const QString& layer : layers)
-        if (!layer.isEmpty())
-            addTarget(layer, nullptr);
-
-    // 6. The span.
-    double lo = 0, hi = 0;
-    const double start = startTime();
-    if (!cues.isEmpty()) {
-        const CuePtr& z = cues.last();
-        hi = z->startTime();
-        if (z->type() == CueTypes::Media && !useClockTime()) {
-            const double fps = displayFPS();
-            hi += fps > 0 ? 2.0 / fps : 2.0;
-        }
-        lo = start;
-    }
-    table->sliderMax = hi;
+    auto [table, lo, hi, marks] = CuesPlayTableBuilder::build(in);
     if (!cues.isEmpty()) {
         timeCalc_->setStartTime(lo);
         timeCalc_->setEndTime(std::max(hi, lo));
-    }
-
-    // 7. Marks and time indexes.
-    QList<double> marks;
-    bool autoMarks;
-    {
-        std::lock_guard g(propLock_);
-        autoMarks = autoSliderMarks_;
-        marks = marks_;
-    }
-    if (!cues.isEmpty()) {
-        const double gap = (hi - lo) / 25.0;
-        double lastTime = -100000, lastMark = -100000;
-        std::int64_t index = -1;
-        QList<double> made;
-        for (const CuePtr& c : flat) {
-            const double s = c->startTime();
-            if (s > lastTime) {
-                ++index;
-                if (autoMarks && s - lastMark > gap) {
-                    made.append(s);
-                    lastMark = s;
-                }
-                lastTime = s;
-            }
-            c->setTimeIndex(std::uint64_t(std::max<std::int64_t>(0, index)));
-            if (const auto parent = c->parentCue())
-                parent->setTimeIndex(std::uint64_t(std::max<std::int64_t>(0, index)));
-        }
-        if (autoMarks)
-            marks = made;
     }
     {
         std::lock_guard g(propLock_);
@@ -844,59 +774,6 @@ void CuesEngine::setSearchString(const QString& text)
 {
     store(searchString_, text);
     _resortAndFilterCuesArrayPublishing(false);
-}
-
-QList<CuesEngine::CuePtr> CuesEngine::filterCues(const QList<CuePtr>& cues, const QString& text)
-{
-    if (text.isEmpty())
-        return cues;
-    const QString trimmed = text.trimmed();
-    // The number the text starts with.
-    double x = 0;
-    {
-        int end = 0;
-        while (end < trimmed.size() && (trimmed[end].isDigit() || trimmed[end] == QLatin1Char('.')
-                                        || (end == 0 && (trimmed[end] == QLatin1Char('-') || trimmed[end] == QLatin1Char('+')))))
-            ++end;
-        bool ok = false;
-        const double v = trimmed.left(end).toDouble(&ok);
-        if (ok && std::isfinite(v))
-            x = v;
-    }
-    const bool isNumber = x != 0 || text == QLatin1String("0") || text == QLatin1String("0.0");
-    const bool unit = isNumber && x >= 0 && x <= 1;
-    const bool whole = isNumber && x == std::floor(x);
-    const bool dash = text == QLatin1String("-");
-    int truth = -1;
-    for (const char* w : {"YES", "TRUE", "ON"})
-        if (text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
-            truth = 1;
-    for (const char* w : {"NO", "FALSE", "OFF"})
-        if (text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
-            truth = 0;
-    std::function<bool(const CuePtr&)> keep = [&](const CuePtr& c) -> bool {
-        if (c->cueName().contains(text, Qt::CaseInsensitive) || c->targetName().contains(text, Qt::CaseInsensitive)
-            || c->cueNote().contains(text, Qt::CaseInsensitive))
-            return true;
-        switch (c->type()) {
-        case CueTypes::Float: return isNumber && unit && c->doubleValue() == x;
-        case CueTypes::Index: return isNumber && whole && c->intValue() == std::int32_t(std::floor(x));
-        case CueTypes::Bool: return truth >= 0 && c->boolValue() == (truth == 1);
-        case CueTypes::Media: return c->fileName().contains(text, Qt::CaseInsensitive);
-        case CueTypes::String: return c->stringValue().contains(text, Qt::CaseInsensitive);
-        case CueTypes::Event: return dash;
-        case CueTypes::Group: {
-            const QList<CuePtr> subs = c->subCues();
-            return std::any_of(subs.begin(), subs.end(), keep);
-        }
-        default: return false;
-        }
-    };
-    QList<CuePtr> kept;
-    for (const CuePtr& c : cues)
-        if (keep(c))
-            kept.append(c);
-    return kept;
 }
 
 void CuesEngine::validateCueValues()
@@ -1244,7 +1121,8 @@ void CuesEngine::setAutoSliderMarks(bool v)
         changed = autoSliderMarks_ != v;
         autoSliderMarks_ = v;
     }
-    if (changed)
+    // A snapshot or a batch of edits resorts once at its end.
+    if (changed && !loadingPreset())
         resortAndFilterCuesArray();
 }
 
@@ -1531,160 +1409,14 @@ void CuesEngine::resetToDefault()
     resortAndFilterCuesArray();
 }
 
-QVariantMap CuesEngine::createLocalPresetSnapshot() const
-{
-    if (deleted())
-        return {};
-    QVariantMap s;
-    QVariantList cues;
-    for (const CuePtr& c : cuesArray_.lockCreateArrayCopy())
-        cues.append(c->createSnapshot());
-    s.insert(QStringLiteral("cues"), cues);
-    QVariantList sources;
-    for (const DataSourcePtr& ds : cuesDataSourcesArray_.lockCreateArrayCopy())
-        sources.append(ds->createSnapshot());
-    s.insert(QStringLiteral("cuesDataSources"), sources);
-    {
-        std::lock_guard g(propLock_);
-        s.insert(QStringLiteral("timeSignatureMode"), qint64(timeSignatureMode_));
-        s.insert(QStringLiteral("colorMode"), qint64(colorMode_));
-        s.insert(QStringLiteral("clipDisplayMode"), qint64(clipDisplayMode_));
-        s.insert(QStringLiteral("clockBeatsPerMeasure"), qint64(clockBeatsPerMeasure_));
-        s.insert(QStringLiteral("clockDivisions"), qint64(clockDivisions_));
-        s.insert(QStringLiteral("preloadMedia"), preloadMedia_);
-        s.insert(QStringLiteral("autoFollowTime"), autoFollowTime_);
-        s.insert(QStringLiteral("slaveToSync"), slaveToSync_);
-        s.insert(QStringLiteral("autoSliderMarks"), autoSliderMarks_);
-        s.insert(QStringLiteral("autoPauseAtCues"), autoPauseAtCues_);
-        s.insert(QStringLiteral("syncOffset"), syncOffset_);
-        s.insert(QStringLiteral("displayFPS"), displayFPS_);
-        s.insert(QStringLiteral("clockBPM"), clockBPM_);
-        s.insert(QStringLiteral("startTime1"), startTime_);
-        s.insert(QStringLiteral("timeDisplayMode"), double(timeDisplayMode_));
-    }
-    s.insert(QStringLiteral("loopMode"), qint64(loopMode()));
-    if (clockReceiver_) {
-        QString desired = clockReceiver_->desiredPluginReceiverName();
-        if (desired.isEmpty())
-            desired = clockReceiver_->selectedTitle();
-        if (!desired.isEmpty())
-            s.insert(QStringLiteral("desiredSyncReceiverName"), desired);
-    }
-    return s;
-}
-
-namespace {
-std::optional<double> number(const QVariantMap& s, const char* key)
-{
-    const auto it = s.constFind(QLatin1String(key));
-    if (it == s.constEnd())
-        return std::nullopt;
-    bool ok = false;
-    const double v = it->toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-std::optional<qint64> integer(const QVariantMap& s, const char* key)
-{
-    const auto v = number(s, key);
-    if (!v || *v < -9.0e15 || *v > 9.0e15)
-        return std::nullopt;
-    return qint64(*v);
-}
-std::optional<bool> flag(const QVariantMap& s, const char* key)
-{
-    const auto it = s.constFind(QLatin1String(key));
-    if (it == s.constEnd() || !it->canConvert<bool>())
-        return std::nullopt;
-    return it->toBool();
-}
-std::int32_t clampInt(qint64 v) { return std::int32_t(std::clamp<qint64>(v, -1000000, 1000000)); }
-} // namespace
+QVariantMap CuesEngine::createLocalPresetSnapshot() const { return CuesEngineSnapshot::write(*this); }
 
 void CuesEngine::loadLocalPresetSnapshot(const QVariantMap& s)
 {
     if (deleted())
         return;
     const bool wasLoading = loadingPreset_.exchange(true);
-    if (auto v = flag(s, "preloadMedia"))
-        setPreloadMedia(*v);
-    if (auto v = number(s, "displayFPS"))
-        setDisplayFPS(*v);
-    const double frame = 1.0 / displayFPS();
-    if (auto v = number(s, "startTime1"))
-        setStartTime(*v);
-    else if (auto old = number(s, "startTime"))
-        setStartTime(*old + frame);
-    else
-        setStartTime(frame);
-    if (auto v = number(s, "syncOffset"))
-        setSyncOffset(*v);
-    // Through the clamping setters: a stored tempo of 0 or 0 beats would stop the timer.
-    if (auto v = number(s, "clockBPM"))
-        setClockBPM(*v);
-    if (auto v = integer(s, "clockBeatsPerMeasure"))
-        setClockBeatsPerMeasure(clampInt(*v));
-    if (auto v = integer(s, "clockDivisions"))
-        setClockDivisions(clampInt(*v));
-    if (auto v = integer(s, "timeDisplayMode"))
-        setTimeDisplayMode(*v);
-    if (auto v = flag(s, "autoFollowTime"))
-        setAutoFollowTime(*v);
-    if (auto v = flag(s, "autoSliderMarks")) {
-        std::lock_guard g(propLock_);
-        autoSliderMarks_ = *v;
-    }
-    if (auto v = flag(s, "autoPauseAtCues"))
-        setAutoPauseAtCues(*v);
-    if (auto v = integer(s, "clipDisplayMode"))
-        setClipDisplayMode(clampInt(*v));
-    const auto sourcesIt = s.constFind(QStringLiteral("cuesDataSources"));
-    if (sourcesIt != s.constEnd() && sourcesIt->typeId() == QMetaType::QVariantList) {
-        const auto old = cuesDataSourcesArray_.lockCreateArrayCopy();
-        cuesDataSourcesArray_.lockRemoveAllObjects();
-        for (const auto& ds : old)
-            ds->prepareToBeDeleted();
-        for (const QVariant& entry : sourcesIt->toList()) {
-            if (entry.typeId() != QMetaType::QVariantMap)
-                continue;
-            const QVariantMap snap = entry.toMap();
-            const auto ds = createDataSourceOfType(0, snap.value(QStringLiteral("nodeName")).toString());
-            if (ds)
-                ds->loadSnapshot(snap);
-        }
-    }
-    if (auto v = integer(s, "colorMode"))
-        setColorMode(*v);
-    if (auto v = integer(s, "timeSignatureMode"))
-        setTimeSignatureMode(std::clamp<qint64>(*v, 0, 4));
-    const auto cuesIt = s.constFind(QStringLiteral("cues"));
-    if (cuesIt != s.constEnd() && cuesIt->typeId() == QMetaType::QVariantList) {
-        removeAllCues();
-        const double fps = displayFPS();
-        for (const QVariant& entry : cuesIt->toList()) {
-            if (entry.typeId() != QMetaType::QVariantMap)
-                continue;
-            const QVariantMap snap = entry.toMap();
-            const CuePtr c = CueValue::createAtStartTime(0);
-            if (snap.contains(QStringLiteral("startTime1")))
-                c->loadSnapshot(snap);
-            else
-                c->loadLegacySnapshot(snap, fps);
-            addCue(c);
-            if (const auto ds = findDataSourceWithName(c->targetName()); ds && !c->isGroup())
-                c->justSetType(ds->type());
-        }
-    }
-    if (clockReceiver_ && s.contains(QStringLiteral("desiredSyncReceiverName"))) {
-        const QString name = s.value(QStringLiteral("desiredSyncReceiverName")).toString();
-        clockReceiver_->setDesiredPluginReceiverName(name);
-        clockReceiver_->selectItemWithTitle(name, true);
-    }
-    if (auto v = flag(s, "slaveToSync"))
-        setSlaveToSync(*v);
-    if (auto v = integer(s, "loopMode"))
-        setLoopMode(*v);
+    CuesEngineSnapshot::read(*this, s);
     refreshInspector();
     loadingPreset_.store(wasLoading);
     updateTimeCalcRate();
