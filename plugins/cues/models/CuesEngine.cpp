@@ -1,9 +1,7 @@
 #include "plugins/cues/models/CuesEngine.h"
 
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
-#include "control/routing/BoolNodeReceiver.h"
 #include "platform/basics/PLLiveInstances.h"
-#include "platform/basics/PLTimedValueSearch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
@@ -16,12 +14,13 @@
 #include "plugins/cues/models/CuesEngineSnapshot.h"
 #include "plugins/cues/models/CuesPlayTable.h"
 #include "plugins/cues/models/CuesPlayTableBuilder.h"
+#include "plugins/cues/models/CuesPlayback.h"
 #include "plugins/cues/models/CuesSearchFilter.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,40 +32,6 @@ PLLiveInstances<CuesEngine>& registry()
 
 bool isFiniteValue(double v) { return std::isfinite(v); }
 
-constexpr double kForever = std::numeric_limits<double>::infinity();
-
-} // namespace
-
-// The tick's state: the table it plays and, per target of that table, the positions of the
-// current and next cue (-1 none). Touched only under publishLock_.
-struct CuesEngine::PlayState {
-    std::shared_ptr<const CuesPlayTable> table;
-    std::vector<std::ptrdiff_t> current, next;
-    std::vector<char> ejected;   // per target: its layer was ejected since its last trigger
-    CuePtr latestCurrent, earliestNext;
-    CuePtr lastShown;
-    // What a publish found to tell or do, done once the publish lock is released.
-    bool reloadOutline = false, pauseChanged = false, follow = false;
-    CuePtr followCue;
-    struct MediaAction {
-        QString layer, path;   // a null path ejects
-    };
-    std::vector<MediaAction> media;
-};
-
-namespace {
-// The engines whose publish lock this thread holds: a publish that reaches one of them again
-// through a node (one list following another) is left to the outer publish, never waited for.
-constexpr int kMaxNestedLists = 8;
-thread_local const CuesEngine* tHeld[kMaxNestedLists];
-thread_local int tHeldCount = 0;
-bool heldHere(const CuesEngine* e)
-{
-    for (int i = 0; i < tHeldCount; ++i)
-        if (tHeld[i] == e)
-            return true;
-    return false;
-}
 } // namespace
 
 // ---------------------------------------------------------------- life
@@ -84,8 +49,7 @@ CuesEngine::CuesEngine(Key, const QString& pluginName, const std::weak_ptr<CuesE
     : initialName_(pluginName)
     , host_(host)
     , settings_(std::move(settings))
-    , playTable_(std::make_shared<const CuesPlayTable>())
-    , play_(std::make_unique<PlayState>())
+    , playback_(std::make_unique<CuesPlayback>(*this))
 {
 }
 
@@ -138,13 +102,7 @@ void CuesEngine::prepareToBeDeleted()
     sortedFilteredCuesArray_.lockRemoveAllObjects();
     for (const auto& c : all)
         c->prepareToBeDeleted();
-    {
-        std::lock_guard g(publishLock_);
-        play_ = std::make_unique<PlayState>();
-    }
-    currentCuesDict_.lockRemoveAllObjects();
-    nextCuesDict_.lockRemoveAllObjects();
-    playTable_.publish(std::make_shared<const CuesPlayTable>());
+    playback_->reset();
     const QString name = pluginName();
     if (!name.isEmpty() && space->findNodeForAddress(QStringLiteral("/%1").arg(name), false))
         space->setNode(nullptr, QStringLiteral("/%1").arg(name));
@@ -268,59 +226,7 @@ void CuesEngine::threadProc()
     }
 }
 
-void CuesEngine::publishCuesForTime(double t) { publish(t, true); }
-
-void CuesEngine::publish(double t, bool wait)
-{
-    if (deleted() || loadingPreset() || !isFiniteValue(t))
-        return;
-    pendingTime_.store(t);
-    pendingPublish_.store(true);
-    // Held by this thread (a node of ours reached us again) or too deep: the holder publishes
-    // the latest time before it lets go.
-    if (heldHere(this) || tHeldCount >= kMaxNestedLists)
-        return;
-    std::unique_lock lock(publishLock_, std::defer_lock);
-    if (wait)
-        lock.lock();
-    else if (!lock.try_lock())
-        return;   // the holder sees the request
-    for (;;) {
-        tHeld[tHeldCount++] = this;
-        // A bounded number of rounds: requests that keep coming are taken by the next holder.
-        for (int round = 0; round < 4 && pendingPublish_.exchange(false); ++round)
-            _publishLocked(pendingTime_.load(), 0);
-        --tHeldCount;
-        PlayState& ps = *play_;
-        const bool outline = std::exchange(ps.reloadOutline, false);
-        const bool pause = std::exchange(ps.pauseChanged, false);
-        const bool follow = std::exchange(ps.follow, false);
-        const CuePtr followCue = std::move(ps.followCue);
-        std::vector<PlayState::MediaAction> media;
-        if (!ps.media.empty())
-            media.swap(ps.media);
-        lock.unlock();
-
-        if (!media.empty())
-            if (const auto h = host())
-                for (const auto& a : media) {
-                    if (a.path.isNull())
-                        h->cuesEjectLayer(a.layer);
-                    else
-                        h->cuesLoadFileOnLayer(a.layer, a.path);
-                }
-        if (outline)
-            reloadOutline();
-        if (pause)
-            post(CuesEngineNotifications::PauseChanged);
-        if (follow)
-            post(CuesEngineNotifications::FollowCurrentCues,
-                 {{QStringLiteral("cue"), qulonglong(reinterpret_cast<quintptr>(followCue.get()))}});
-        // A request that came after the last round and found the lock held.
-        if (!pendingPublish_.load() || deleted() || !lock.try_lock())
-            return;
-    }
-}
+void CuesEngine::publishCuesForTime(double t) { playback_->publish(t, true); }
 
 void CuesEngine::jumpToTime(double t)
 {
@@ -328,14 +234,14 @@ void CuesEngine::jumpToTime(double t)
         return;
     // Every jump recomputes: one that lands exactly on the next cue's start has not left the
     // window, and would not take that cue until the time moved on.
-    publishedClipsNeedRetrigger_.store(true);
-    publishedCuesNeedsUpdate_.store(true);
+    playback_->setNeedsRetrigger();
+    playback_->setNeedsUpdate();
     if (timeCodeClockReceiverMode() == TimeCodeClockReceiver::TimeModeNone)
         timeCalc_->seekToTime(t);
     else
         syncTime_.store(t);
     currentTime_.store(t);
-    publish(t, false);
+    playback_->publish(t, false);
 }
 
 void CuesEngine::jumpToCue(CueValue* cue)
@@ -346,259 +252,13 @@ void CuesEngine::jumpToCue(CueValue* cue)
     jumpToTime(parent ? parent->startTime() : cue->startTime());
 }
 
-// The window of a target: between its current cue's start c and its next cue's n.
-static bool leftWindow(double c, double n, double t)
-{
-    if (c <= n)
-        return t < c || t > n;
-    return n < t && t < c;
-}
-
-void CuesEngine::_publishLocked(double t, int depth)
-{
-    PlayState& ps = *play_;
-    const auto table = playTable_.load();
-    if (!table)
-        return;
-    double eMin, eMax;
-    {
-        std::lock_guard g(propLock_);
-        eMin = envelopeSet_ ? envMin_ : sliderMin_;
-        eMax = envelopeSet_ ? envMax_ : sliderMax_;
-    }
-    const std::int64_t loop = loopMode();
-
-    // A wrap of the own timer publishes the end state first.
-    const std::uint64_t loops = timeCalc_->calculateLoopCount();
-    if (loops != 0 && loops != loopCount_.load() && loop == PLPlaybackClock::LoopModeLoop && depth == 0) {
-        loopCount_.store(loops);
-        _publishLocked(eMax, depth + 1);
-        publishedCuesNeedsUpdate_.store(true);
-        ps.reloadOutline = true;
-        if (autoPauseAtCues()) {
-            setPaused(true);
-            ps.pauseChanged = true;
-            return;
-        }
-    } else {
-        loopCount_.store(loops);
-    }
-    const bool retrigger = publishedClipsNeedRetrigger_.load();
-
-    bool forced = publishedCuesNeedsUpdate_.load() || ps.table != table;
-    bool recomputeNow = forced;
-    bool pause = false;
-    if (!recomputeNow) {
-        const std::size_t count = table->targets.size();
-        for (std::size_t i = 0; i < count && !recomputeNow; ++i) {
-            const auto& target = table->targets[i];
-            // A target without a current cue has no lower bound, one without a next cue no upper
-            // one: a list that ran past its end, or a target without cues, is not recomputed
-            // every tick.
-            const double c = ps.current[i] >= 0 ? target.starts[std::size_t(ps.current[i])] : -kForever;
-            const double n = ps.next[i] >= 0 ? target.starts[std::size_t(ps.next[i])] : kForever;
-            if (leftWindow(c, n, t)) {
-                recomputeNow = true;
-                pause = autoPauseAtCues();
-            }
-        }
-    }
-    if (pause && !paused()) {
-        setPaused(true);
-        ps.pauseChanged = true;
-    }
-    QList<CuePtr> oldCurrent;
-    if (recomputeNow) {
-        oldCurrent = currentCuesDict_.lockCreateDictCopy().values();
-        for (const CuePtr& c : oldCurrent)
-            if (const auto rx = c->jumpRxr())
-                rx->echoBoolVal(false);
-        recompute(*table, t, eMax);
-    }
-
-    const bool out = loop != PLPlaybackClock::LoopModeLoop && (t < eMin || t > eMax);
-    publishMedia(*table, t, out, retrigger);
-    publishedClipsNeedRetrigger_.store(false);
-
-    if (!out) {
-        for (std::size_t i = 0; i < table->dataSourceCount; ++i) {
-            const auto& target = table->targets[i];
-            if (ps.current[i] < 0 || !target.dataSource)
-                continue;
-            const CueValue* F = target.cues[std::size_t(ps.current[i])].get();
-            const CueValue* N = ps.next[i] >= 0 ? target.cues[std::size_t(ps.next[i])].get() : nullptr;
-            target.dataSource->publishInterpolatedFromCueValue(F, N, t);
-        }
-    }
-
-    // The outline follows the current cues when they changed.
-    const CuePtr show = reachedEnd() ? cuesArray_.lockLastObject() : ps.latestCurrent;
-    if (recomputeNow || show != ps.lastShown) {
-        ps.lastShown = show;
-        ps.follow = true;
-        ps.followCue = show;
-    }
-}
-
-void CuesEngine::recompute(const CuesPlayTable& table, double t, double eMax)
-{
-    PlayState& ps = *play_;
-    const auto published = playTable_.load();
-    const bool newTable = ps.table != published;
-    ps.table = published;
-    const std::size_t count = table.targets.size();
-    ps.current.assign(count, -1);
-    ps.next.assign(count, -1);
-    if (newTable || ps.ejected.size() != count)
-        ps.ejected.assign(count, 0);
-    QHash<QString, CuePtr> current, next;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto& target = table.targets[i];
-        if (target.cues.empty())
-            continue;
-        const std::ptrdiff_t last = std::ptrdiff_t(target.cues.size()) - 1;
-        const std::ptrdiff_t p = t == eMax ? last : IndexOfTimedValueAtOrBeforeTime(target.starts, t);
-        const bool layer = !target.dataSource;
-        const auto keep = [layer](const CuePtr& c) { return !layer || c->type() == CueTypes::Media; };
-        if (p == PLTimedValueNotFound) {
-            ps.next[i] = 0;
-        } else {
-            ps.current[i] = p;
-            if (p < last)
-                ps.next[i] = p + 1;
-        }
-        if (ps.current[i] >= 0 && keep(target.cues[std::size_t(ps.current[i])]))
-            current.insert(target.name, target.cues[std::size_t(ps.current[i])]);
-        if (ps.next[i] >= 0 && keep(target.cues[std::size_t(ps.next[i])]))
-            next.insert(target.name, target.cues[std::size_t(ps.next[i])]);
-        if (layer) {
-            // A layer plays only media cues: others are not recorded for it.
-            if (ps.current[i] >= 0 && !keep(target.cues[std::size_t(ps.current[i])]))
-                ps.current[i] = -1;
-            if (ps.next[i] >= 0 && !keep(target.cues[std::size_t(ps.next[i])]))
-                ps.next[i] = -1;
-        }
-    }
-    {
-        auto w = currentCuesDict_.writeGuard();
-        currentCuesDict_.dict() = current;
-    }
-    {
-        auto w = nextCuesDict_.writeGuard();
-        nextCuesDict_.dict() = next;
-    }
-    // The new current cues' jump receivers echo "on" (the old ones were turned off).
-    for (const CuePtr& c : current)
-        if (c->enabledReceiver())
-            if (const auto rx = c->jumpRxr())
-                rx->echoBoolVal(true);
-    CuePtr latest, earliest;
-    for (const CuePtr& c : current)
-        if (!latest || c->startTime() > latest->startTime())
-            latest = c;
-    for (const CuePtr& c : next)
-        if (!earliest || c->startTime() < earliest->startTime())
-            earliest = c;
-    ps.latestCurrent = latest;
-    ps.earliestNext = earliest;
-    currentCueStartTime_.store(latest ? latest->startTime() : 0.0);
-    nextCueStartTime_.store(earliest ? earliest->startTime() : 0.0);
-    publishedCuesNeedsUpdate_.store(false);
-    recomputeCount_.fetch_add(1);
-    updateLabel();
-}
-
-void CuesEngine::updateLabel()
-{
-    PlayState& ps = *play_;
-    const std::int64_t display = timeDisplayMode();
-    const bool indexMode = timeSignatureMode() == TimeModeIndex;
-    const auto numbered = [indexMode](std::uint64_t index) {
-        return QStringLiteral("Cue %1").arg(indexMode ? index : index + 1);
-    };
-    const auto nameOf = [](const CuePtr& c) {
-        QString n = c->cueName();
-        if (n.isEmpty())
-            if (const auto parent = c->parentCue())
-                n = parent->cueName();
-        return n;
-    };
-    QString d;
-    if (ps.earliestNext && (display == 3 || display == 4)) {
-        currentUniqueTimeIndex_.store(ps.earliestNext->timeIndex());
-        d = nameOf(ps.earliestNext);
-        if (d.isEmpty())
-            d = numbered(currentUniqueTimeIndex_.load());
-    } else if (ps.latestCurrent) {
-        if (display == 3 || display == 4) {
-            d = numbered(currentUniqueTimeIndex_.load());
-        } else {
-            currentUniqueTimeIndex_.store(ps.latestCurrent->timeIndex());
-            d = nameOf(ps.latestCurrent);
-            if (d.isEmpty())
-                d = numbered(currentUniqueTimeIndex_.load());
-        }
-    }
-    if (d.isEmpty())
-        d = numbered(0);
-    const QString old = descriptionTextString();
-    if (old.isEmpty() || old != d)
-        setDescriptionTextString(d);
-}
-
-void CuesEngine::publishMedia(const CuesPlayTable& table, double t, bool out, bool retrigger)
-{
-    if (table.targets.size() == table.dataSourceCount)
-        return;
-    const auto h = host();
-    PlayState& ps = *play_;
-    const double start = startTime();
-    for (std::size_t i = table.dataSourceCount; i < table.targets.size(); ++i) {
-        const auto& target = table.targets[i];
-        if (ps.current[i] < 0 && ps.next[i] < 0)
-            continue;
-        const QString& name = target.name;
-        const CuePtr C = ps.current[i] >= 0 ? target.cues[std::size_t(ps.current[i])] : nullptr;
-        // Ejects once per arrival: an eject cue that stays current does not eject every tick.
-        const auto eject = [&] {
-            if (!out && h && !ps.ejected[i]) {
-                ps.ejected[i] = 1;
-                ps.media.push_back({name, QString()});
-            }
-        };
-        if (!C) {
-            if (!recentTriggersDict_.lockObjectForKey(name).isNull()) {
-                recentTriggersDict_.lockRemoveObjectForKey(name);
-                ps.ejected[i] = 0;
-                eject();
-            }
-            continue;
-        }
-        const QString P = C->filePath();
-        const double s = C->startTime();
-        if (P.isEmpty() || t < s || t < start) {
-            recentTriggersDict_.lockRemoveObjectForKey(name);
-            eject();
-            continue;
-        }
-        const QString T = recentTriggersDict_.lockObjectForKey(name);
-        const auto settledIsOther = [&] { return !h || h->cuesSettledFilePathOnLayer(name) != P; };
-        bool trigger;
-        if (!T.isNull() && !retrigger)
-            trigger = T != P || settledIsOther();
-        else
-            trigger = t - s <= 0.01 || settledIsOther();
-        if (!trigger)
-            continue;
-        recentTriggersDict_.lockSetObject(P, name);
-        ps.ejected[i] = 0;
-        if (h && !out && h->cuesLayerExists(name)) {
-            ps.media.push_back({name, P});
-            if (const auto rx = C->jumpRxr())
-                rx->echoBoolVal(true);
-        }
-    }
-}
+double CuesEngine::currentCueStartTime() const { return playback_->currentCueStartTime(); }
+double CuesEngine::nextCueStartTime() const { return playback_->nextCueStartTime(); }
+std::uint64_t CuesEngine::currentUniqueTimeIndex() const { return playback_->currentUniqueTimeIndex(); }
+void CuesEngine::setPublishedCuesNeedsUpdate() { playback_->setNeedsUpdate(); }
+void CuesEngine::setPublishedClipsNeedRetrigger() { playback_->setNeedsRetrigger(); }
+std::uint64_t CuesEngine::recomputeCount() const { return playback_->recomputeCount(); }
+QHash<QString, QString> CuesEngine::recentTriggers() const { return playback_->recentTriggers(); }
 
 CuesEngine::CuePtr CuesEngine::latestCurrentCue() const
 {
@@ -620,7 +280,7 @@ CuesEngine::CuePtr CuesEngine::earliestNextCue() const
 
 // ---------------------------------------------------------------- cues
 
-QHash<QString, QList<CuesEngine::CuePtr>> CuesEngine::cuesByDatasourceDict() const { return playTable_.load()->byName; }
+QHash<QString, QList<CuesEngine::CuePtr>> CuesEngine::cuesByDatasourceDict() const { return playback_->table()->byName; }
 
 CuesEngine::CuePtr CuesEngine::createCueAtTime(double time)
 {
@@ -757,9 +417,9 @@ void CuesEngine::_resortAndFilterCuesArrayPublishing(bool publish)
             envMax_ = std::clamp(envMax_, sliderMin_, std::max(sliderMin_, sliderMax_));
         }
     }
-    playTable_.publish(std::move(table));
+    playback_->setTable(std::move(table));
     if (publish)
-        publishedCuesNeedsUpdate_.store(true);
+        playback_->setNeedsUpdate();
     post(CuesEngineNotifications::SliderChanged);
     reloadOutline();
 }
@@ -836,6 +496,12 @@ void CuesEngine::setEnvelope(double minEnv, double maxEnv)
         envMax_ = std::max(minEnv, maxEnv);
     }
     post(CuesEngineNotifications::SliderChanged);
+}
+
+std::pair<double, double> CuesEngine::envelopeRange() const
+{
+    std::lock_guard g(propLock_);
+    return envelopeSet_ ? std::pair(envMin_, envMax_) : std::pair(sliderMin_, sliderMax_);
 }
 
 double CuesEngine::envelopeMin() const
@@ -1173,7 +839,7 @@ void CuesEngine::timeSliderUsed(double v)
     if (!slaveToSync())
         syncTime_.store(v);
     if (v < currentTime_.load())
-        publishedCuesNeedsUpdate_.store(true);
+        playback_->setNeedsUpdate();
     timeCalc_->seekToTime(v);
 }
 
@@ -1189,7 +855,7 @@ void CuesEngine::syncButtonUsed()
                          ? sourceSyncTime_.load() + syncOffset()
                          : 0.0;
     syncTime_.store(v);
-    publishedCuesNeedsUpdate_.store(true);
+    playback_->setNeedsUpdate();
     timeCalc_->seekToTime(v);
 }
 
@@ -1234,7 +900,7 @@ void CuesEngine::timeCodeClockReceiverChanged(TimeCodeClockReceiver* receiver)
     }
     default: setUseClockTime(false); break;
     }
-    publishedCuesNeedsUpdate_.store(true);
+    playback_->setNeedsUpdate();
     updateTimeCalcRate();
     refreshInspector();
 }
@@ -1273,8 +939,8 @@ void CuesEngine::timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receive
     if (mode == TimeCodeClockReceiver::TimeModeNone)
         return;
     if (x < sourceSyncTime_.load()) {
-        publishedClipsNeedRetrigger_.store(true);
-        publishedCuesNeedsUpdate_.store(true);
+        playback_->setNeedsRetrigger();
+        playback_->setNeedsUpdate();
         if (slaveToSync()) {
             if (reachedEnd_.exchange(false)) {
                 redrawCount_.store(50);
@@ -1293,10 +959,10 @@ void CuesEngine::timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receive
     const double M = sliderMaxRange();
     if (loopMode() == PLPlaybackClock::LoopModeLoop && M > 0)
         a = a - std::floor(a / M) * M;
-    if (a < startTime() && currentCueStartTime_.load() > 0) {
-        publishedClipsNeedRetrigger_.store(true);
-        publishedCuesNeedsUpdate_.store(true);
-        currentCueStartTime_.store(0);
+    if (a < startTime() && playback_->currentCueStartTime() > 0) {
+        playback_->setNeedsRetrigger();
+        playback_->setNeedsUpdate();
+        playback_->clearCurrentCueStartTime();
         reloadOutline();
     }
 }
@@ -1374,7 +1040,7 @@ void CuesEngine::cueValueDataSourceTypeChanged(CueValueDataSource* ds)
                 t->justSetType(ds->type());
     }
     ds->setColorMode(colorMode());
-    publishedCuesNeedsUpdate_.store(true);
+    playback_->setNeedsUpdate();
     reloadOutline();
 }
 
