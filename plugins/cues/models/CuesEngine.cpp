@@ -1,6 +1,5 @@
 #include "plugins/cues/models/CuesEngine.h"
 
-#include "media/players/movie/MediaPlayerAVFClockSeams.h"
 #include "platform/basics/PLLiveInstances.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -9,6 +8,7 @@
 #include "platform/osc/OSCPublisherMessages.h"
 #include "platform/osc/OSCNode.h"
 #include "plugins/cues/models/CueTargetNames.h"
+#include "plugins/cues/models/CuesClockFollow.h"
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CuesEngineNotifications.h"
 #include "plugins/cues/models/CuesEngineSnapshot.h"
@@ -49,7 +49,9 @@ CuesEngine::CuesEngine(Key, const QString& pluginName, const std::weak_ptr<CuesE
     : initialName_(pluginName)
     , host_(host)
     , settings_(std::move(settings))
+    , notifier_(*this)
     , playback_(std::make_unique<CuesPlayback>(*this))
+    , clockFollow_(std::make_unique<CuesClockFollow>(*this))
 {
 }
 
@@ -130,21 +132,6 @@ QString CuesEngine::pluginName() const
     return initialName_;
 }
 
-void CuesEngine::post(const QString& name, const QVariantMap& info) const
-{
-    NotificationCenter::defaultCenter().post(name, this, info);
-}
-
-void CuesEngine::reloadOutline() const { post(CuesEngineNotifications::ReloadOutline); }
-
-void CuesEngine::refreshInspector() const
-{
-    post(CuesEngineNotifications::SettingsChanged);
-    if (const auto h = host())
-        if (h->cuesPluginInspected())
-            h->cuesPluginRefreshInspector();
-}
-
 // ---------------------------------------------------------------- registry and tick
 
 void CuesEngine::joinRegistry()
@@ -172,8 +159,8 @@ void CuesEngine::threadProc()
         if (paused())
             return;
         if (slaveToSync())
-            syncTime_.store(sourceSyncTime_.load() + syncOffset());
-        t = syncTime_.load();
+            clockFollow_->setSyncTime(clockFollow_->sourceSyncTime() + syncOffset());
+        t = clockFollow_->syncTime();
         const double M = sliderMaxRange();
         if (loopMode() == PLPlaybackClock::LoopModeLoop && M > 0)
             t = t - std::floor(t / M) * M;
@@ -239,7 +226,7 @@ void CuesEngine::jumpToTime(double t)
     if (timeCodeClockReceiverMode() == TimeCodeClockReceiver::TimeModeNone)
         timeCalc_->seekToTime(t);
     else
-        syncTime_.store(t);
+        clockFollow_->setSyncTime(t);
     currentTime_.store(t);
     playback_->publish(t, false);
 }
@@ -252,6 +239,8 @@ void CuesEngine::jumpToCue(CueValue* cue)
     jumpToTime(parent ? parent->startTime() : cue->startTime());
 }
 
+double CuesEngine::syncTime() const { return clockFollow_->syncTime(); }
+double CuesEngine::sourceSyncTime() const { return clockFollow_->sourceSyncTime(); }
 double CuesEngine::currentCueStartTime() const { return playback_->currentCueStartTime(); }
 double CuesEngine::nextCueStartTime() const { return playback_->nextCueStartTime(); }
 std::uint64_t CuesEngine::currentUniqueTimeIndex() const { return playback_->currentUniqueTimeIndex(); }
@@ -674,7 +663,7 @@ void CuesEngine::setSlaveToSync(bool v)
 {
     store(slaveToSync_, v);
     if (v)
-        syncTime_.store(sourceSyncTime_.load());
+        clockFollow_->setSyncTime(clockFollow_->sourceSyncTime());
 }
 
 void CuesEngine::setAutoFollowTime(bool v)
@@ -830,14 +819,10 @@ void CuesEngine::timeSliderUsed(double v)
 {
     if (!isFiniteValue(v))
         return;
-    if (loopMode() != PLPlaybackClock::LoopModeLoop && reachedEnd_.exchange(false)) {
-        redrawCount_.store(50);
-        paused_.store(false);
-        updateTimeCalcRate();
-        post(CuesEngineNotifications::PauseChanged);
-    }
+    if (loopMode() != PLPlaybackClock::LoopModeLoop)
+        leaveEnd(true);
     if (!slaveToSync())
-        syncTime_.store(v);
+        clockFollow_->setSyncTime(v);
     if (v < currentTime_.load())
         playback_->setNeedsUpdate();
     timeCalc_->seekToTime(v);
@@ -845,80 +830,37 @@ void CuesEngine::timeSliderUsed(double v)
 
 void CuesEngine::syncButtonUsed()
 {
-    if (loopMode() != PLPlaybackClock::LoopModeLoop && reachedEnd_.exchange(false)) {
-        redrawCount_.store(50);
-        paused_.store(false);
-        updateTimeCalcRate();
-        post(CuesEngineNotifications::PauseChanged);
-    }
+    if (loopMode() != PLPlaybackClock::LoopModeLoop)
+        leaveEnd(true);
     const double v = timeCodeClockReceiverMode() != TimeCodeClockReceiver::TimeModeNone
-                         ? sourceSyncTime_.load() + syncOffset()
+                         ? clockFollow_->sourceSyncTime() + syncOffset()
                          : 0.0;
-    syncTime_.store(v);
+    clockFollow_->setSyncTime(v);
     playback_->setNeedsUpdate();
     timeCalc_->seekToTime(v);
 }
 
-void CuesEngine::applyClockTempo(const QString& clockName)
+void CuesEngine::leaveEnd(bool retime)
 {
-    std::optional<CuesEngineHost::ClockTempo> tempo;
-    if (const auto h = host())
-        tempo = h->cuesClockTempoNamed(clockName);
-    if (!tempo)
-        if (const auto engine = movieClockEngineNamed(clockName)) {
-            CuesEngineHost::ClockTempo t;
-            t.beatsPerMeasure = int(std::clamp<qint64>(engine->beatsPerMeasure(), 1, 64));
-            t.divisions = clockDivisions();
-            t.measureDuration = engine->measureDuration();
-            tempo = t;
-        }
-    if (!tempo || !(tempo->measureDuration > 0) || !isFiniteValue(tempo->measureDuration))
+    if (!reachedEnd_.exchange(false))
         return;
-    setClockBeatsPerMeasure(tempo->beatsPerMeasure);
-    setClockDivisions(tempo->divisions);
-    setClockBPM(tempo->beatsPerMeasure * 60.0 / tempo->measureDuration);
+    redrawCount_.store(50);
+    paused_.store(false);
+    if (retime)
+        updateTimeCalcRate();
+    post(CuesEngineNotifications::PauseChanged);
 }
 
-void CuesEngine::timeCodeClockReceiverChanged(TimeCodeClockReceiver* receiver)
+void CuesEngine::rewoundBeforeStart()
 {
-    if (deleted() || !receiver)
-        return;
-    switch (receiver->timeMode()) {
-    case TimeCodeClockReceiver::TimeModeTimecode:
-        setTimeSignatureMode(TimeModeSMPTE);
-        setUseClockTime(false);
-        timeCalc_->seekToTime(syncTime_.load());
-        break;
-    case TimeCodeClockReceiver::TimeModeClock: {
-        const QString name = receiver->selectedTitle();
-        if (movieClockEngineNamed(name) || (host() && host()->cuesClockTempoNamed(name))) {
-            applyClockTempo(name);
-            setUseClockTime(true);
-            setTimeSignatureMode(TimeModeMeasures);
-        }
-        break;
-    }
-    default: setUseClockTime(false); break;
-    }
+    playback_->setNeedsRetrigger();
     playback_->setNeedsUpdate();
-    updateTimeCalcRate();
-    refreshInspector();
+    playback_->clearCurrentCueStartTime();
+    reloadOutline();
 }
 
-void CuesEngine::timeCodeClockReceiverBpmUpdated(TimeCodeClockReceiver* receiver, double bpm)
+void CuesEngine::setSourceDisplayFPS(double fps)
 {
-    (void)bpm;
-    if (deleted() || !receiver)
-        return;
-    applyClockTempo(receiver->selectedTitle());
-    refreshInspector();
-}
-
-void CuesEngine::timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver, double fps)
-{
-    (void)receiver;
-    if (deleted() || !isFiniteValue(fps) || fps < 1)
-        return;
     double old;
     {
         std::lock_guard g(propLock_);
@@ -931,40 +873,30 @@ void CuesEngine::timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver
     }
 }
 
+void CuesEngine::timeCodeClockReceiverChanged(TimeCodeClockReceiver* receiver)
+{
+    if (!deleted() && receiver)
+        clockFollow_->sourceChanged(*receiver);
+}
+
+void CuesEngine::timeCodeClockReceiverBpmUpdated(TimeCodeClockReceiver* receiver, double bpm)
+{
+    (void)bpm;
+    if (!deleted() && receiver)
+        clockFollow_->tempoUpdated(*receiver);
+}
+
+void CuesEngine::timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver, double fps)
+{
+    (void)receiver;
+    if (!deleted())
+        clockFollow_->frameRateUpdated(fps);
+}
+
 void CuesEngine::timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receiver, double x)
 {
-    if (deleted() || !receiver || !isFiniteValue(x))
-        return;
-    const std::int64_t mode = receiver->timeMode();
-    if (mode == TimeCodeClockReceiver::TimeModeNone)
-        return;
-    if (x < sourceSyncTime_.load()) {
-        playback_->setNeedsRetrigger();
-        playback_->setNeedsUpdate();
-        if (slaveToSync()) {
-            if (reachedEnd_.exchange(false)) {
-                redrawCount_.store(50);
-                paused_.store(false);
-                post(CuesEngineNotifications::PauseChanged);
-            }
-            syncTime_.store(syncOffset() + x);
-        }
-        sourceSyncTime_.store(x);
-        return;
-    }
-    if (!paused())
-        syncTime_.store(syncTime_.load() + (x - sourceSyncTime_.load()));
-    sourceSyncTime_.store(x);
-    double a = syncTime_.load();
-    const double M = sliderMaxRange();
-    if (loopMode() == PLPlaybackClock::LoopModeLoop && M > 0)
-        a = a - std::floor(a / M) * M;
-    if (a < startTime() && playback_->currentCueStartTime() > 0) {
-        playback_->setNeedsRetrigger();
-        playback_->setNeedsUpdate();
-        playback_->clearCurrentCueStartTime();
-        reloadOutline();
-    }
+    if (!deleted() && receiver)
+        clockFollow_->timeUpdated(*receiver, x);
 }
 
 // ---------------------------------------------------------------- delegates
@@ -1089,7 +1021,7 @@ void CuesEngine::loadLocalPresetSnapshot(const QVariantMap& s)
     if (timeCodeClockReceiverMode() == TimeCodeClockReceiver::TimeModeNone)
         timeCalc_->seekToTime(0);
     if (useClockTime())
-        syncTime_.store(sourceSyncTime_.load());
+        clockFollow_->setSyncTime(clockFollow_->sourceSyncTime());
     post(CuesEngineNotifications::DataSourcesChanged);
     resortAndFilterCuesArray();
 }

@@ -23,7 +23,8 @@
 // tick compares two start times per target and publishes, allocating nothing but its messages.
 //
 // The stored keys are CuesEngineSnapshot's, the search CuesSearchFilter's, the per-target lists
-// with the span and marks CuesPlayTableBuilder's.
+// with the span and marks CuesPlayTableBuilder's, following an outside time CuesClockFollow's,
+// the notifications CuesEngineNotifier's.
 //
 // Teardown: prepareToBeDeleted leaves the registry of live lists, removes the published nodes and
 // the plugin's subtree, tears every data source and cue down; afterwards every call returns early.
@@ -32,6 +33,7 @@
 #include "plugins/cues/models/CueValueDataSourceDelegateProtocol.h"
 #include "plugins/cues/models/CueValueDelegateProtocol.h"
 #include "plugins/cues/models/CuesEngineHost.h"
+#include "plugins/cues/models/CuesEngineNotifier.h"
 #include "media/playback/PLPlaybackClock.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/MutLockDict.h"
@@ -51,6 +53,7 @@
 #include <utility>
 #include <vector>
 
+class CuesClockFollow;
 class CuesPlayback;
 class OSCNode;
 
@@ -195,8 +198,18 @@ public:
     void timeSliderUsed(double value);
     void syncButtonUsed();
     void updateTimeCalcRate();
-    double syncTime() const { return syncTime_.load(); }
-    double sourceSyncTime() const { return sourceSyncTime_.load(); }
+    double syncTime() const;
+    double sourceSyncTime() const;
+    // The end of a play-once list left behind (a seek, the sync button, a source gone back): it
+    // plays again; with retime the timer takes its rate. Nothing when the end was not reached.
+    void leaveEnd(bool retime);
+    // The time went back before the list's start: the next publish loads the media again and
+    // recomputes, and the outline shows no current cue.
+    void rewoundBeforeStart();
+    // A timecode source's frame rate (at least 1): kept up to 100, told when it changed.
+    void setSourceDisplayFPS(double fps);
+    // How the engine tells its panel and plugin (any thread that may post).
+    const CuesEngineNotifier& notifier() const { return notifier_; }
 
     // ---- settings (each clamps; see the notes)
     double startTime() const;
@@ -279,10 +292,9 @@ private:
         std::lock_guard g(propLock_);
         setting = T(value);
     }
-    void post(const QString& name, const QVariantMap& info = {}) const;
-    void reloadOutline() const;
-    void refreshInspector() const;
-    void applyClockTempo(const QString& clockName);
+    void post(const QString& name, const QVariantMap& info = {}) const { notifier_.post(name, info); }
+    void reloadOutline() const { notifier_.reloadOutline(); }
+    void refreshInspector() const { notifier_.refreshInspector(); }
     void removeCuesLocked(const QList<CuePtr>& cues);
     std::shared_ptr<OSCNode> timeNode() const { return timeNode_.lock(); }
 
@@ -306,11 +318,11 @@ private:
     QByteArray timeAddress_, normTimeAddress_;
     std::uint64_t timeAddressGeneration_ = ~std::uint64_t(0);
 
+    CuesEngineNotifier notifier_;
     std::unique_ptr<CuesPlayback> playback_;   // the per-target lists and what they play
+    std::unique_ptr<CuesClockFollow> clockFollow_;   // the outside time, when one is picked
 
     std::atomic<double> currentTime_{0};
-    std::atomic<double> syncTime_{0};
-    std::atomic<double> sourceSyncTime_{0};
     std::atomic<bool> paused_{false};
     std::atomic<bool> reachedEnd_{false};
     std::atomic<bool> loadingPreset_{false};

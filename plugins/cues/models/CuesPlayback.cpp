@@ -2,7 +2,6 @@
 
 #include "control/routing/BoolNodeReceiver.h"
 #include "platform/basics/PLTimedValueSearch.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CuesEngine.h"
 #include "plugins/cues/models/CuesEngineNotifications.h"
@@ -71,10 +70,7 @@ void CuesPlayback::reset()
     playTable_.publish(std::make_shared<const CuesPlayTable>());
 }
 
-void CuesPlayback::post(const QString& name, const QVariantMap& info) const
-{
-    NotificationCenter::defaultCenter().post(name, &engine_, info);
-}
+void CuesPlayback::post(const QString& name, const QVariantMap& info) const { engine_.notifier().post(name, info); }
 
 void CuesPlayback::publish(double t, bool wait)
 {
