@@ -7,6 +7,7 @@
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCPublisherMessages.h"
 #include "platform/osc/OSCNode.h"
+#include "plugins/cues/models/CueDataSourceNames.h"
 #include "plugins/cues/models/CueTargetNames.h"
 #include "plugins/cues/models/CuesClockFollow.h"
 #include "plugins/cues/models/CueTypes.h"
@@ -16,6 +17,7 @@
 #include "plugins/cues/models/CuesPlayTableBuilder.h"
 #include "plugins/cues/models/CuesPlayback.h"
 #include "plugins/cues/models/CuesSearchFilter.h"
+#include "plugins/cues/models/CuesTargetFollow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -509,51 +511,22 @@ double CuesEngine::envelopeMax() const
 
 CuesEngine::DataSourcePtr CuesEngine::findDataSourceWithName(const QString& name) const
 {
-    if (name.isEmpty())
-        return nullptr;
-    for (const DataSourcePtr& ds : cuesDataSourcesArray_.lockCreateArrayCopy())
-        if (ds->cueNodeName() == name)
-            return ds;
-    return nullptr;
+    return CueDataSourceNames(cuesDataSourcesArray_).withName(name);
 }
 
 CuesEngine::DataSourcePtr CuesEngine::findDataSourceMatchingName(const QString& name) const
 {
-    if (name.isEmpty())
-        return nullptr;
-    if (auto exact = findDataSourceWithName(name))
-        return exact;
-    const QString key = targetKey(name);
-    for (const DataSourcePtr& ds : cuesDataSourcesArray_.lockCreateArrayCopy())
-        if (targetKey(ds->cueNodeName()) == key)
-            return ds;
-    return nullptr;
+    return CueDataSourceNames(cuesDataSourcesArray_).matchingName(name);
 }
 
 bool CuesEngine::isThisDataSourceNameUnique(const QString& name) const
 {
-    if (name.isNull())
-        return false;
-    auto r = cuesDataSourcesArray_.readGuard();
-    for (const DataSourcePtr& ds : cuesDataSourcesArray_.array())
-        if (ds->cueNodeName() == name)
-            return false;
-    return true;
+    return CueDataSourceNames(cuesDataSourcesArray_).isUnique(name);
 }
 
 QString CuesEngine::nextUniqueDataSourceNameForBaseString(const QString& given, std::int64_t type)
 {
-    const QString base = given.isEmpty() ? CueTypes::baseNameForType(type) : given;
-    qint64 n = 1;
-    if (base == QLatin1String("Value"))
-        n = cuesDataSourcesArray_.lockCount() + 1;
-    if (!given.isEmpty() && base != QLatin1String("Value") && isThisDataSourceNameUnique(base))
-        return base;
-    for (;; ++n) {
-        const QString candidate = QStringLiteral("%1 %2").arg(base).arg(n);
-        if (isThisDataSourceNameUnique(candidate))
-            return candidate;
-    }
+    return CueDataSourceNames(cuesDataSourcesArray_).nextUnique(given, type);
 }
 
 CuesEngine::DataSourcePtr CuesEngine::createDataSourceOfType(std::int64_t type, const QString& baseName)
@@ -931,17 +904,8 @@ bool CuesEngine::cueValueIsPathSafe(CueValue* cue, const QString& address)
 
 void CuesEngine::cueValueDataSourceNameChanged(CueValueDataSource* ds, const QString& oldName)
 {
-    // The cues of the old name follow their target.
-    const QString name = ds ? ds->cueNodeName() : QString();
-    if (ds && !oldName.isEmpty() && name != oldName)
-        for (const CuePtr& c : cues()) {
-            QList<CuePtr> these{c};
-            if (c->isGroup())
-                these.append(c->subCues());
-            for (const CuePtr& cue : these)
-                if (cue->type() != CueTypes::Media && !cue->isGroup() && cue->targetName() == oldName)
-                    cue->setTargetName(name);
-        }
+    if (ds)
+        CuesTargetFollow::renamed(cues(), oldName, ds->cueNodeName());
     post(CuesEngineNotifications::DataSourcesChanged);
     _resortAndFilterCuesArrayPublishing(false);
 }
@@ -950,13 +914,7 @@ void CuesEngine::cueValueDataSourcePossibleValsChanged(CueValueDataSource* ds, c
 {
     if (!ds)
         return;
-    const QString name = ds->cueNodeName();
-    const QVariantList now = ds->possibleVals();
-    for (const CuePtr& c : cuesArray_.lockCreateArrayCopy()) {
-        c->cueValueDataSourceNamedPossibleValsChanged(name, oldVals, now);
-        for (const CuePtr& sub : c->subCues())
-            sub->cueValueDataSourceNamedPossibleValsChanged(name, oldVals, now);
-    }
+    CuesTargetFollow::possibleValsChanged(cues(), ds->cueNodeName(), oldVals, ds->possibleVals());
     reloadOutline();
 }
 
@@ -964,13 +922,7 @@ void CuesEngine::cueValueDataSourceTypeChanged(CueValueDataSource* ds)
 {
     if (!ds)
         return;
-    const QString key = targetKey(ds->cueNodeName());
-    for (const CuePtr& c : cuesArray_.lockCreateArrayCopy()) {
-        const QList<CuePtr> targets = c->isGroup() ? c->subCues() : QList<CuePtr>{c};
-        for (const CuePtr& t : targets)
-            if (targetKey(t->targetName()) == key && t->type() != CueTypes::Media)
-                t->justSetType(ds->type());
-    }
+    CuesTargetFollow::typeChanged(cues(), ds->cueNodeName(), ds->type());
     ds->setColorMode(colorMode());
     playback_->setNeedsUpdate();
     reloadOutline();

@@ -24,7 +24,8 @@
 //
 // The stored keys are CuesEngineSnapshot's, the search CuesSearchFilter's, the per-target lists
 // with the span and marks CuesPlayTableBuilder's, following an outside time CuesClockFollow's,
-// the notifications CuesEngineNotifier's.
+// the notifications CuesEngineNotifier's, the data sources' names CueDataSourceNames' and how cues
+// follow their data source CuesTargetFollow's.
 //
 // Teardown: prepareToBeDeleted leaves the registry of live lists, removes the published nodes and
 // the plugin's subtree, tears every data source and cue down; afterwards every call returns early.
