@@ -4,8 +4,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
-#include "platform/osc/OSCMessage.h"
-#include "platform/osc/OSCPublisherMessages.h"
 #include "platform/osc/OSCNode.h"
 #include "plugins/cues/models/CueDataSourceNames.h"
 #include "plugins/cues/models/CueTargetNames.h"
@@ -18,6 +16,7 @@
 #include "plugins/cues/models/CuesPlayback.h"
 #include "plugins/cues/models/CuesSearchFilter.h"
 #include "plugins/cues/models/CuesTargetFollow.h"
+#include "plugins/cues/models/CuesTimeNodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,9 +68,7 @@ void CuesEngine::generalInit()
                                     : std::make_shared<PLPlaybackClock>();
     timeCalc_->setLoopMode(PLPlaybackClock::LoopModeLoop);
     const QString name = pluginName();
-    const auto& space = OSCAddressSpace::mainAddressSpace();
-    timeNode_ = space->findNodeForAddress(QStringLiteral("/%1/Control/Time").arg(name), true);
-    normTimeNode_ = space->findNodeForAddress(QStringLiteral("/%1/Control/Normalized Time").arg(name), true);
+    timeNodes_.make(name);
     clockReceiver_ = TimeCodeClockReceiver::create();
     clockReceiver_->setDelegate(std::static_pointer_cast<TimeCodeClockReceiverDelegate>(shared_from_this()));
     clockReceiver_->setUIItemDescription(QStringLiteral("Plugin '%1'").arg(name));
@@ -90,13 +87,7 @@ void CuesEngine::prepareToBeDeleted()
     inRegistry_.store(false);
     if (clockReceiver_)
         clockReceiver_->prepareToBeDeleted();
-    const auto& space = OSCAddressSpace::mainAddressSpace();
-    for (const auto& weak : {timeNode_, normTimeNode_})
-        if (const auto n = weak.lock()) {
-            const QString address = n->fullName();
-            if (!address.isEmpty())
-                space->setNode(nullptr, address);
-        }
+    timeNodes_.remove();
     const auto sources = cuesDataSourcesArray_.lockCreateArrayCopy();
     cuesDataSourcesArray_.lockRemoveAllObjects();
     for (const auto& ds : sources)
@@ -108,6 +99,7 @@ void CuesEngine::prepareToBeDeleted()
         c->prepareToBeDeleted();
     playback_->reset();
     const QString name = pluginName();
+    const auto& space = OSCAddressSpace::mainAddressSpace();
     if (!name.isEmpty() && space->findNodeForAddress(QStringLiteral("/%1").arg(name), false))
         space->setNode(nullptr, QStringLiteral("/%1").arg(name));
 }
@@ -172,26 +164,7 @@ void CuesEngine::threadProc()
     if (!isFiniteValue(t))
         return;
     currentTime_.store(t);
-    const auto timeNode = this->timeNode();
-    const auto normTimeNode = normTimeNode_.lock();
-    if (const std::uint64_t generation = OSCNode::structureGeneration(); generation != timeAddressGeneration_) {
-        timeAddress_ = timeNode ? timeNode->fullName().toUtf8() : QByteArray();
-        normTimeAddress_ = normTimeNode ? normTimeNode->fullName().toUtf8() : QByteArray();
-        timeAddressGeneration_ = generation;
-    }
-    if (timeNode)
-        if (auto msg = OSCPublisherMessages::take(timeAddress_)) {
-            OSCPublisherMessages::setOnlyFloat(*msg, float(t));
-            timeNode->dispatchMessage(msg);
-        }
-    if (normTimeNode) {
-        const double lo = sliderMinRange(), hi = sliderMaxRange();
-        const double norm = hi > lo ? std::clamp((t - lo) / (hi - lo), 0.0, 1.0) : 0.0;
-        if (auto msg = OSCPublisherMessages::take(normTimeAddress_)) {
-            OSCPublisherMessages::setOnlyDouble(*msg, norm);
-            normTimeNode->dispatchMessage(msg);
-        }
-    }
+    timeNodes_.publish(t, sliderMinRange(), sliderMaxRange());
     publishCuesForTime(t);
 
     // Labels at most five times a second, and only while the panel listens.

@@ -24,8 +24,8 @@
 //
 // The stored keys are CuesEngineSnapshot's, the search CuesSearchFilter's, the per-target lists
 // with the span and marks CuesPlayTableBuilder's, following an outside time CuesClockFollow's,
-// the notifications CuesEngineNotifier's, the data sources' names CueDataSourceNames' and how cues
-// follow their data source CuesTargetFollow's.
+// the notifications CuesEngineNotifier's, the data sources' names CueDataSourceNames', how cues
+// follow their data source CuesTargetFollow's and the time nodes CuesTimeNodes'.
 //
 // Teardown: prepareToBeDeleted leaves the registry of live lists, removes the published nodes and
 // the plugin's subtree, tears every data source and cue down; afterwards every call returns early.
@@ -35,6 +35,7 @@
 #include "plugins/cues/models/CueValueDelegateProtocol.h"
 #include "plugins/cues/models/CuesEngineHost.h"
 #include "plugins/cues/models/CuesEngineNotifier.h"
+#include "plugins/cues/models/CuesTimeNodes.h"
 #include "media/playback/PLPlaybackClock.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/MutLockDict.h"
@@ -297,7 +298,6 @@ private:
     void reloadOutline() const { notifier_.reloadOutline(); }
     void refreshInspector() const { notifier_.refreshInspector(); }
     void removeCuesLocked(const QList<CuePtr>& cues);
-    std::shared_ptr<OSCNode> timeNode() const { return timeNode_.lock(); }
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> inRegistry_{false};
@@ -313,11 +313,7 @@ private:
 
     std::shared_ptr<PLPlaybackClock> timeCalc_;
     std::shared_ptr<TimeCodeClockReceiver> clockReceiver_;
-    std::weak_ptr<OSCNode> timeNode_, normTimeNode_;
-    // Their addresses (UTF-8) as of the address tree's generation; read again after a rename.
-    // threadProc's own.
-    QByteArray timeAddress_, normTimeAddress_;
-    std::uint64_t timeAddressGeneration_ = ~std::uint64_t(0);
+    CuesTimeNodes timeNodes_;   // "/<plugin>/Control/Time" and "Normalized Time"
 
     CuesEngineNotifier notifier_;
     std::unique_ptr<CuesPlayback> playback_;   // the per-target lists and what they play
