@@ -99,5 +99,5 @@ public:
     struct Core;
 
 private:
-    std::shared_ptr<Core> core_;
+    Core* core_;   // held by the pool and by each message's control block
 };
