@@ -124,6 +124,18 @@ void OSCMessage::_refillAddress(const char* utf8, qsizetype length)
     txPort_ = 0;
 }
 
+void OSCMessage::_refill(const QString& address, const QList<OSCValue::Ptr>& values)
+{
+    address_ = address;
+    wildcards_ = addressHasWildcards(address_);
+    if (!msgInfo_.isNull())
+        msgInfo_ = QString();
+    txAddress_ = 0;
+    txPort_ = 0;
+    values_ = QList<OSCValue::Ptr>();
+    addValues(values);
+}
+
 bool OSCMessage::_refillNumberAt(int i, OSCValueType t, std::int64_t integer, double real)
 {
     if (i < 0 || i >= values_.size())
