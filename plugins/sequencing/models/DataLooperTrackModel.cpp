@@ -134,6 +134,15 @@ void DataLooperTrackModel::applyClockTime(double x)
     double L;
     double T = 0;
     bool newMeasure = false;
+    // A playing take's value at T, T wrapped into its loop; `none` for an empty take.
+    const auto played = [this](double& t, double none) {
+        auto r = trackVals_.readGuard();
+        const double D = roundedDuration(trackVals_.vals());
+        if (D <= 0)
+            return none;
+        t = wrapInto(t, D);
+        return InterpolatedTimedValueAtTime(trackVals_.vals(), t);
+    };
     {
         std::unique_lock g(propLock_);
         node = trackSender_.lock();
@@ -142,15 +151,7 @@ void DataLooperTrackModel::applyClockTime(double x)
         // A playing track's good tick, the common one, under this one hold: the take's value at
         // the new time, the time stored and the delegate taken (the take's lock comes after this one).
         if (mode == ModePlay && nextRunningTime(L, x, T, newMeasure) && T != L && !restoringSnapshot_.load()) {
-            double v = sliderValue();
-            {
-                auto r = trackVals_.readGuard();
-                const double D = roundedDuration(trackVals_.vals());
-                if (D > 0) {
-                    T = wrapInto(T, D);
-                    v = InterpolatedTimedValueAtTime(trackVals_.vals(), T);
-                }
-            }
+            const double v = played(T, sliderValue());
             lastTime_ = T;
             const std::shared_ptr<DataLooperTrackModelDelegate> d = modelDelegate_.lock();
             g.unlock();
@@ -186,16 +187,9 @@ void DataLooperTrackModel::applyClockTime(double x)
     switch (mode) {
     case ModeSolo:
         break;
-    case ModePlay: {
-        auto g = trackVals_.readGuard();
-        const double D = roundedDuration(trackVals_.vals());
-        if (D > 0) {
-            T = wrapInto(T, D);
-            v = InterpolatedTimedValueAtTime(trackVals_.vals(), T);
-        }
-        delegateValue = v;
+    case ModePlay:
+        v = delegateValue = played(T, slider);
         break;
-    }
     case ModeRecNew: {
         std::lock_guard p(propLock_);
         if (waitingToStart_) {
