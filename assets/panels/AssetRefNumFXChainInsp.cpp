@@ -1,23 +1,13 @@
 #include "assets/panels/AssetRefNumFXChainInsp.h"
 
-#include "assets/panels/AssetInspForm.h"
-
 #include "assets/AssetMgrNumFX.h"
 #include "control/routing/NumFXChain.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "render/fx/panels/NumFXChainInsp.h"
-#include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/InspObjectView.h"
 
-#include <QApplication>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QSlider>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -35,62 +25,28 @@ qsizetype storedItemCount(const QVariantMap& snap)
 
 } // namespace
 
-std::shared_ptr<AssetRefNumFXChainInspector> AssetRefNumFXChainInspector::mainInspector()
-{
-    static const std::shared_ptr<AssetRefNumFXChainInspector> instance = [] {
-        auto made = std::make_shared<AssetRefNumFXChainInspector>();
-        InspectorChainManager::registerInspectorObject(made);
-        return made;
-    }();
-    return instance;
-}
-
-AssetRefNumFXChainInspector::AssetRefNumFXChainInspector() : InspectorObject(QStringLiteral("Number FX & Chain Asset Inspector"))
+AssetRefNumFXChainInspector::AssetRefNumFXChainInspector() : AssetRefInsp(QStringLiteral("Number FX & Chain Asset Inspector"))
 {
     setWorkspaceInspector(true);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    auto* view = new InspObjectView;
-    view->setObjectName(QStringLiteral("numFXAssetInspector"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(8, 4, 8, 4);
-    auto* form = new QFormLayout;
-    const auto fields = AssetInspForm::addNameAndDescription(
-        view, form, [this](const QString& text) { selectedItemNameUsed(text); },
-        [this](const QString& text) { descriptionFieldUsed(text); });
-    name_ = fields.name;
-    description_ = fields.description;
-    slider_ = new QSlider(Qt::Horizontal, view);
-    slider_->setObjectName(QStringLiteral("testSlider"));
-    slider_->setRange(0, kSliderSteps);
-    slider_->setValue(kSliderSteps);
-    levelView_ = new QProgressBar(view);
-    levelView_->setObjectName(QStringLiteral("levelView"));
-    levelView_->setRange(0, kSliderSteps);
-    levelView_->setTextVisible(false);
-    levelView_->setValue(kSliderSteps);
-    form->addRow(QStringLiteral("Test:"), slider_);
-    form->addRow(QStringLiteral("Output:"), levelView_);
-    column->addLayout(form);
-    AssetInspForm::addCommands(view, column,
-                                    {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
-                                     [this] { closeButtonUsed(); }});
-    QObject::connect(slider_, &QSlider::valueChanged, view, [this](int v) { sliderUsed(v); });
-    view->adjustSize();
-    setObjectView(view);
+    _buildView("numFXAssetInspector", nullptr, [this](QWidget* view, QFormLayout* form, QVBoxLayout*) {
+        slider_ = new QSlider(Qt::Horizontal, view);
+        slider_->setObjectName(QStringLiteral("testSlider"));
+        slider_->setRange(0, kSliderSteps);
+        slider_->setValue(kSliderSteps);
+        levelView_ = new QProgressBar(view);
+        levelView_->setObjectName(QStringLiteral("levelView"));
+        levelView_->setRange(0, kSliderSteps);
+        levelView_->setTextVisible(false);
+        levelView_->setValue(kSliderSteps);
+        form->addRow(QStringLiteral("Test:"), slider_);
+        form->addRow(QStringLiteral("Output:"), levelView_);
+        QObject::connect(slider_, &QSlider::valueChanged, view, [this](int v) { sliderUsed(v); });
+    });
 }
 
 AssetRefNumFXChainInspector::~AssetRefNumFXChainInspector()
 {
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);   // the process is ending: the window owns the panel
-    delete objectView();
-}
-
-
-AssetMgrNumFX* AssetRefNumFXChainInspector::library() const
-{
-    return library_ ? library_ : AssetMgrNumFX::mainInstance().get();
+    _deleteView();
 }
 
 AssetRefNumFXChain::Ptr AssetRefNumFXChainInspector::inspectedAsset() const
@@ -321,14 +277,8 @@ void AssetRefNumFXChainInspector::sliderUsed(int position)
 void AssetRefNumFXChainInspector::selectedItemNameUsed(const QString& name)
 {
     const auto asset = inspectedAsset();
-    auto* lib = library();
-    if (!asset || !lib || !asset->deletable())
+    if (_nameRefused(asset, name))
         return;
-    if (name.isEmpty() || lib->assetNameInUse(name)) {
-        if (name_)
-            name_->setText(asset->name());
-        return;
-    }
     asset->setName(name);
     {
         std::lock_guard lock(inspectLock_);
@@ -337,18 +287,8 @@ void AssetRefNumFXChainInspector::selectedItemNameUsed(const QString& name)
             asset->setAssetSnapDict(chain->createSnapshot());
     }
     setNeedsRefresh(true);
-    lib->saveLib();
+    library()->saveLib();
     NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrNumFX::kListChangedNotification));
-}
-
-void AssetRefNumFXChainInspector::descriptionFieldUsed(const QString& text)
-{
-    const auto asset = inspectedAsset();
-    if (!asset || !asset->deletable() || text.isEmpty())
-        return;
-    asset->setFxDescription(text);
-    if (auto* lib = library())
-        lib->saveLib();
 }
 
 void AssetRefNumFXChainInspector::saveButtonUsed()
@@ -409,17 +349,7 @@ void AssetRefNumFXChainInspector::closeButtonUsed()
         asset->clearAssetSnapDict();
     if (auto* lib = library())
         lib->saveLib();
-    if (clearSelection_)
-        clearSelection_();
-}
-
-void AssetRefNumFXChainInspector::revertButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    if (!asset)
-        return;
-    closeButtonUsed();
-    inspectAsset(asset);
+    _clearSelection();
 }
 
 void AssetRefNumFXChainInspector::prepareToBeDeleted()

@@ -12,9 +12,9 @@
 // the tick list's lock. Ending an inspection holds inspectLock_ while it leaves that list, so the
 // tick only try-locks inspectLock_ and skips when busy. listLock_ is a leaf (the two pointers).
 #include "assets/AssetRef.h"
+#include "assets/panels/AssetRefInsp.h"
 #include "control/routing/NumFXChainManager.h"
 #include "control/routing/NumFXChainProtocol.h"
-#include "ui/workspace/InspObject.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -31,18 +31,12 @@ class NumFXChain;
 class QPushButton;
 #include <QSlider>
 
-class AssetRefNumFXChainInspector : public InspectorObject, public NumFXEvalCallbackProtocol {
+class AssetRefNumFXChainInspector : public AssetRefInsp<AssetRefNumFXChainInspector, AssetMgrNumFX>,
+                                    public NumFXEvalCallbackProtocol {
 public:
-    // The one inspector, made and registered on first use.
-    static std::shared_ptr<AssetRefNumFXChainInspector> mainInspector();
-
     AssetRefNumFXChainInspector();
     ~AssetRefNumFXChainInspector() override;
     QString className() const override { return QStringLiteral("AssetRefNumFXChainInspector"); }
-
-    void setLibrary(AssetMgrNumFX* library) { library_ = library; }
-    AssetMgrNumFX* library() const;
-    void setClearSelection(std::function<void()> clear) { clearSelection_ = std::move(clear); }
 
     // Ends the current inspection (stored), then inspects the asset; null only ends.
     void inspectAsset(const AssetRef::Ptr& asset);
@@ -66,15 +60,11 @@ public:
 
     // ---- commands (main thread; nothing without an inspected asset)
     void selectedItemNameUsed(const QString& name);
-    void descriptionFieldUsed(const QString& text);
     void sliderUsed(int position);
     void saveButtonUsed();
     AssetRefNumFXChain::Ptr saveAsButtonUsed();   // the new chain asset, or null
     void closeButtonUsed();
-    void revertButtonUsed();
 
-    QLineEdit* nameField() const { return name_; }
-    QLineEdit* descriptionField() const { return description_; }
     QSlider* testSlider() const { return slider_; }
     QProgressBar* levelView() const { return levelView_; }
 
@@ -91,12 +81,8 @@ private:
 
     void _begin(const AssetRefNumFXChain::Ptr& asset);
     bool _end();
-    void _saveAs() { saveAsButtonUsed(); }
     void _showFields();
     void _showLevel();
-
-    AssetMgrNumFX* library_ = nullptr;
-    std::function<void()> clearSelection_;
 
     mutable std::mutex listLock_;   // a leaf: the two pointers
     AssetRefNumFXChain::Ptr asset_;
@@ -112,8 +98,6 @@ private:
     std::atomic<double> lastReceivedVal_{1.0};
     std::atomic<double> level_{1.0};
 
-    QPointer<QLineEdit> name_;
-    QPointer<QLineEdit> description_;
     QPointer<QSlider> slider_;
     QPointer<QProgressBar> levelView_;
 };

@@ -50,65 +50,34 @@ QString abbreviatedPath(const QString& path)
 
 } // namespace
 
-std::shared_ptr<AssetRefVidFXChainInspector> AssetRefVidFXChainInspector::mainInspector()
-{
-    static const std::shared_ptr<AssetRefVidFXChainInspector> instance = [] {
-        auto made = std::make_shared<AssetRefVidFXChainInspector>();
-        InspectorChainManager::registerInspectorObject(made);
-        return made;
-    }();
-    return instance;
-}
-
-AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : InspectorObject(QStringLiteral("Video FX & Chain Asset Inspector"))
+AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : AssetRefInsp(QStringLiteral("Video FX & Chain Asset Inspector"))
 {
     setWorkspaceInspector(true);
+    takesEmptyDescription_ = true;
     // The pane's widgets belong to this (the main) thread; the render pass only reads it.
     preview_ = AssetRefBufferViewInspector::mainInstance();
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    const auto early = [this](QWidget* view) {
+        source_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, view,
+                                                       QStringLiteral("previewSourcePopUp"));
+    };
+    const auto rows = [this](QWidget* view, QFormLayout* form, QVBoxLayout* column) {
+        pathLabel_ = new QLabel(QStringLiteral("Path:"), view);
+        path_ = new QLabel(view);
+        path_->setObjectName(QStringLiteral("assetPath"));
+        form->addRow(pathLabel_, path_);
+        form->addRow(QStringLiteral("Preview:"), source_->popUp());
+        unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
+        unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
+        unavailable_->hide();
+        column->addWidget(unavailable_);
+    };
+    if (!_buildView("vidFXAssetInspector", early, rows))
         source_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, nullptr, QString());
-        return;
-    }
-    auto* view = new InspObjectView;
-    view->setObjectName(QStringLiteral("vidFXAssetInspector"));
-    source_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, view,
-                                                   QStringLiteral("previewSourcePopUp"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(8, 4, 8, 4);
-    auto* form = new QFormLayout;
-    const auto fields = AssetInspForm::addNameAndDescription(
-        view, form, [this](const QString& text) { selectedItemNameUsed(text); },
-        [this](const QString& text) { descriptionFieldUsed(text); });
-    name_ = fields.name;
-    description_ = fields.description;
-    pathLabel_ = new QLabel(QStringLiteral("Path:"), view);
-    path_ = new QLabel(view);
-    path_->setObjectName(QStringLiteral("assetPath"));
-    form->addRow(pathLabel_, path_);
-    form->addRow(QStringLiteral("Preview:"), source_->popUp());
-    column->addLayout(form);
-    unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
-    unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
-    unavailable_->hide();
-    column->addWidget(unavailable_);
-    AssetInspForm::addCommands(view, column,
-                                    {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
-                                     [this] { closeButtonUsed(); }});
-    view->adjustSize();
-    setObjectView(view);
 }
 
 AssetRefVidFXChainInspector::~AssetRefVidFXChainInspector()
 {
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);   // the process is ending: the window owns the panel
-    delete objectView();
-}
-
-
-AssetMgrVidFX* AssetRefVidFXChainInspector::library() const
-{
-    return library_ ? library_ : AssetMgrVidFX::mainInstance().get();
+    _deleteView();
 }
 
 AssetRefVidFXChain::Ptr AssetRefVidFXChainInspector::inspectedAsset() const
@@ -304,14 +273,8 @@ void AssetRefVidFXChainInspector::_showFields()
 void AssetRefVidFXChainInspector::selectedItemNameUsed(const QString& name)
 {
     const auto asset = inspectedAsset();
-    auto* lib = library();
-    if (!asset || !lib || !asset->deletable())
+    if (_nameRefused(asset, name))
         return;
-    if (name.isEmpty() || lib->assetNameInUse(name)) {
-        if (name_)
-            name_->setText(asset->name());
-        return;
-    }
     asset->setName(name);
     {
         std::lock_guard lock(inspectLock_);
@@ -323,18 +286,8 @@ void AssetRefVidFXChainInspector::selectedItemNameUsed(const QString& name)
         }
     }
     setNeedsRefresh(true);
-    lib->saveLib();
+    library()->saveLib();
     NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrVidFX::kListChangedNotification));
-}
-
-void AssetRefVidFXChainInspector::descriptionFieldUsed(const QString& text)
-{
-    const auto asset = inspectedAsset();
-    if (!asset || !asset->deletable())
-        return;
-    asset->setFxDescription(text);
-    if (auto* lib = library())
-        lib->saveLib();
 }
 
 void AssetRefVidFXChainInspector::saveButtonUsed()
@@ -392,17 +345,7 @@ void AssetRefVidFXChainInspector::closeButtonUsed()
         asset->clearAssetSnapDict();
     if (auto* lib = library())
         lib->saveLib();
-    if (clearSelection_)
-        clearSelection_();
-}
-
-void AssetRefVidFXChainInspector::revertButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    if (!asset)
-        return;
-    closeButtonUsed();
-    inspectAsset(asset);
+    _clearSelection();
 }
 
 QImage AssetRefVidFXChainInspector::checkerboard(const QSize& size)

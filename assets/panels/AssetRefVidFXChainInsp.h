@@ -17,7 +17,7 @@
 // inspectLock_ is never taken while it is held. inspectLock_ (recursive) spans ending an
 // inspection and a preview pass, which only try-locks it and drops the frame when busy.
 #include "assets/AssetRef.h"
-#include "ui/workspace/InspObject.h"
+#include "assets/panels/AssetRefInsp.h"
 
 #include <QImage>
 #include <QLabel>
@@ -41,20 +41,14 @@ class VidFXChain;
 class PLMTLCommandBuffer;
 class PLMTLTextureImage;
 
-class AssetRefVidFXChainInspector : public InspectorObject {
+// The library (setLibrary: tests give their own; default the process's) is saved and told about
+// edits; setClearSelection: asked to clear the page's selection after Close (the page sets it).
+// A description may be emptied.
+class AssetRefVidFXChainInspector : public AssetRefInsp<AssetRefVidFXChainInspector, AssetMgrVidFX> {
 public:
-    // The one inspector, made and registered on first use.
-    static std::shared_ptr<AssetRefVidFXChainInspector> mainInspector();
-
     AssetRefVidFXChainInspector();
     ~AssetRefVidFXChainInspector() override;
     QString className() const override { return QStringLiteral("AssetRefVidFXChainInspector"); }
-
-    // The library saved and told about edits (tests give their own; default the process's).
-    void setLibrary(AssetMgrVidFX* library) { library_ = library; }
-    AssetMgrVidFX* library() const;
-    // Asked to clear the page's selection after Close (the page sets it).
-    void setClearSelection(std::function<void()> clear) { clearSelection_ = std::move(clear); }
 
     // Ends the current inspection (stored), then inspects the asset; the same asset changes
     // nothing. Null only ends.
@@ -70,12 +64,10 @@ public:
 
     // ---- commands (main thread; nothing without an inspected asset)
     void selectedItemNameUsed(const QString& name);
-    void descriptionFieldUsed(const QString& text);
     void saveButtonUsed();
     // The new chain asset, or null.
     AssetRefVidFXChain::Ptr saveAsButtonUsed();
     void closeButtonUsed();
-    void revertButtonUsed();
 
     // Render thread.
     void inspectorRenderCallback() override;
@@ -97,8 +89,6 @@ public:
     // Types whose one effect may be neither removed nor collapsed.
     static bool isSingleEffect(qint64 type);
 
-    QLineEdit* nameField() const { return name_; }
-    QLineEdit* descriptionField() const { return description_; }
     QLabel* pathField() const { return path_; }
     QLabel* unavailableLabel() const { return unavailable_; }
 
@@ -108,12 +98,8 @@ private:
     void _begin(const AssetRefVidFXChain::Ptr& asset);
     // Answers whether the stored chain changed (the library is saved then).
     bool _end();
-    void _saveAs() { saveAsButtonUsed(); }
     void _showFields();
     void _lockSingleEffect();
-
-    AssetMgrVidFX* library_ = nullptr;
-    std::function<void()> clearSelection_;
 
     mutable std::mutex listLock_;   // a leaf: the two pointers
     AssetRefVidFXChain::Ptr asset_;
@@ -128,8 +114,6 @@ private:
     std::unique_ptr<AssetPreviewSource> source_;   // made at construction
     std::atomic<int> shownCopies_{0};
 
-    QPointer<QLineEdit> name_;
-    QPointer<QLineEdit> description_;
     QPointer<QLabel> pathLabel_;
     QPointer<QLabel> path_;
     QPointer<QLabel> unavailable_;
