@@ -25,7 +25,7 @@ qsizetype storedItemCount(const QVariantMap& snap)
 
 } // namespace
 
-AssetRefNumFXChainInspector::AssetRefNumFXChainInspector() : AssetRefInsp(QStringLiteral("Number FX & Chain Asset Inspector"))
+AssetRefNumFXChainInspector::AssetRefNumFXChainInspector() : AssetRefChainInsp(QStringLiteral("Number FX & Chain Asset Inspector"))
 {
     setWorkspaceInspector(true);
     _buildView("numFXAssetInspector", nullptr, [this](QWidget* view, QFormLayout* form, QVBoxLayout*) {
@@ -49,30 +49,6 @@ AssetRefNumFXChainInspector::~AssetRefNumFXChainInspector()
     _deleteView();
 }
 
-AssetRefNumFXChain::Ptr AssetRefNumFXChainInspector::inspectedAsset() const
-{
-    std::lock_guard g(listLock_);
-    return asset_;
-}
-
-std::shared_ptr<NumFXChain> AssetRefNumFXChainInspector::tmpNumFXChain() const
-{
-    std::lock_guard g(listLock_);
-    return chain_;
-}
-
-QVariantMap AssetRefNumFXChainInspector::preInspectSnapDict() const
-{
-    std::lock_guard g(inspectLock_);
-    return preInspect_;
-}
-
-bool AssetRefNumFXChainInspector::rebuildLostItems() const
-{
-    std::lock_guard g(inspectLock_);
-    return rebuildLostItems_;
-}
-
 void AssetRefNumFXChainInspector::inspectAsset(const AssetRef::Ptr& asset)
 {
     if (deleted())
@@ -84,11 +60,6 @@ void AssetRefNumFXChainInspector::inspectAsset(const AssetRef::Ptr& asset)
     _end();
     if (chainAsset)
         _begin(chainAsset);
-}
-
-void AssetRefNumFXChainInspector::uninspectAll()
-{
-    _end();
 }
 
 void AssetRefNumFXChainInspector::_begin(const AssetRefNumFXChain::Ptr& asset)
@@ -112,17 +83,7 @@ void AssetRefNumFXChainInspector::_begin(const AssetRefNumFXChain::Ptr& asset)
               qUtf8Printable(QStringLiteral("<AssetRefNumFXChain:%1:%2>").arg(asset->type()).arg(asset->name())));
     for (const auto& fx : effects)
         chain->addObject(fx);
-    {
-        std::lock_guard g(inspectLock_);
-        preInspect_ = stored;
-        hadStored_ = asset->hasAssetSnapDict();
-        rebuildLostItems_ = lost;
-    }
-    {
-        std::lock_guard g(listLock_);
-        asset_ = asset;
-        chain_ = chain;
-    }
+    _startInspection(asset, chain, stored, lost);
     const auto self = std::dynamic_pointer_cast<AssetRefNumFXChainInspector>(weak_from_this().lock());
     if (self)
         manager->evalCallbackDelegates().lockAddObject(std::static_pointer_cast<NumFXEvalCallbackProtocol>(self));
@@ -145,16 +106,10 @@ void AssetRefNumFXChainInspector::_begin(const AssetRefNumFXChain::Ptr& asset)
 
 bool AssetRefNumFXChainInspector::_end()
 {
-    AssetRefNumFXChain::Ptr asset;
-    std::shared_ptr<NumFXChain> chain;
     bool changed = false;
     {
         std::lock_guard lock(inspectLock_);
-        {
-            std::lock_guard g(listLock_);
-            asset = asset_;
-            chain = chain_;
-        }
+        const auto [asset, chain] = _inspection();
         if (!asset)
             return false;
         NumFXChain::uninspectAll();
@@ -169,23 +124,10 @@ bool AssetRefNumFXChainInspector::_end()
             if (changed)
                 asset->setAssetSnapDict(now);
         }
-        rebuildLostItems_ = false;
-        preInspect_.clear();
-        hadStored_ = false;
-        {
-            std::lock_guard g(listLock_);
-            asset_.reset();
-            chain_.reset();
-        }
-        if (chain)
-            chain->prepareToBeDeleted();
+        _clearInspection();
     }
     refresh();
-    InspectorChainManager::resizeChainViews();
-    if (changed)
-        if (auto* lib = library())
-            lib->saveLib();
-    return changed;
+    return _ended(changed);
 }
 
 
@@ -289,67 +231,6 @@ void AssetRefNumFXChainInspector::selectedItemNameUsed(const QString& name)
     setNeedsRefresh(true);
     library()->saveLib();
     NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrNumFX::kListChangedNotification));
-}
-
-void AssetRefNumFXChainInspector::saveButtonUsed()
-{
-    _end();
-}
-
-AssetRefNumFXChain::Ptr AssetRefNumFXChainInspector::saveAsButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    auto* lib = library();
-    if (!asset || !lib)
-        return nullptr;
-    QVariantMap before;
-    bool hadBefore = false;
-    QVariantMap edited;
-    {
-        std::lock_guard lock(inspectLock_);
-        before = preInspect_;
-        hadBefore = hadStored_;
-        if (const auto chain = tmpNumFXChain())
-            edited = chain->createSnapshot();
-    }
-    const auto made = std::dynamic_pointer_cast<AssetRefNumFXChain>(lib->createNewChain());
-    if (!made)
-        return nullptr;
-    made->setFxDescription(asset->fxDescription());
-    made->setDeletable(true);
-    if (!edited.isEmpty())
-        made->setAssetSnapDict(edited);
-    _end();
-    if (hadBefore)
-        asset->setAssetSnapDict(before);
-    else
-        asset->clearAssetSnapDict();
-    lib->saveLib();
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrNumFX::kListChangedNotification));
-    inspectAsset(made);
-    return made;
-}
-
-void AssetRefNumFXChainInspector::closeButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    if (!asset || !tmpNumFXChain())
-        return;
-    QVariantMap before;
-    bool hadBefore = false;
-    {
-        std::lock_guard lock(inspectLock_);
-        before = preInspect_;
-        hadBefore = hadStored_;
-    }
-    _end();
-    if (hadBefore)
-        asset->setAssetSnapDict(before);
-    else
-        asset->clearAssetSnapDict();
-    if (auto* lib = library())
-        lib->saveLib();
-    _clearSelection();
 }
 
 void AssetRefNumFXChainInspector::prepareToBeDeleted()

@@ -12,7 +12,7 @@
 // the tick list's lock. Ending an inspection holds inspectLock_ while it leaves that list, so the
 // tick only try-locks inspectLock_ and skips when busy. listLock_ is a leaf (the two pointers).
 #include "assets/AssetRef.h"
-#include "assets/panels/AssetRefInsp.h"
+#include "assets/panels/AssetRefChainInsp.h"
 #include "control/routing/NumFXChainManager.h"
 #include "control/routing/NumFXChainProtocol.h"
 
@@ -31,7 +31,7 @@ class NumFXChain;
 class QPushButton;
 #include <QSlider>
 
-class AssetRefNumFXChainInspector : public AssetRefInsp<AssetRefNumFXChainInspector, AssetMgrNumFX>,
+class AssetRefNumFXChainInspector : public AssetRefChainInsp<AssetRefNumFXChainInspector, AssetMgrNumFX, AssetRefNumFXChain, NumFXChain>,
                                     public NumFXEvalCallbackProtocol {
 public:
     AssetRefNumFXChainInspector();
@@ -40,11 +40,7 @@ public:
 
     // Ends the current inspection (stored), then inspects the asset; null only ends.
     void inspectAsset(const AssetRef::Ptr& asset);
-    void uninspectAll() override;
-    AssetRefNumFXChain::Ptr inspectedAsset() const;
-    std::shared_ptr<NumFXChain> tmpNumFXChain() const;
-    QVariantMap preInspectSnapDict() const;
-    bool rebuildLostItems() const;
+    std::shared_ptr<NumFXChain> tmpNumFXChain() const { return _chain(); }
     std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
     bool hasSomethingInspected() const override { return inspectedAsset() != nullptr; }
     bool refresh() override;
@@ -61,9 +57,6 @@ public:
     // ---- commands (main thread; nothing without an inspected asset)
     void selectedItemNameUsed(const QString& name);
     void sliderUsed(int position);
-    void saveButtonUsed();
-    AssetRefNumFXChain::Ptr saveAsButtonUsed();   // the new chain asset, or null
-    void closeButtonUsed();
 
     QSlider* testSlider() const { return slider_; }
     QProgressBar* levelView() const { return levelView_; }
@@ -80,18 +73,9 @@ private:
     };
 
     void _begin(const AssetRefNumFXChain::Ptr& asset);
-    bool _end();
+    bool _end() override;
     void _showFields();
     void _showLevel();
-
-    mutable std::mutex listLock_;   // a leaf: the two pointers
-    AssetRefNumFXChain::Ptr asset_;
-    std::shared_ptr<NumFXChain> chain_;
-
-    mutable std::recursive_mutex inspectLock_;   // the inspection state; the chain during a pass
-    QVariantMap preInspect_;
-    bool hadStored_ = false;
-    bool rebuildLostItems_ = false;
 
     std::mutex evalLock_;   // serialises the tick's and the slider's passes; a leaf above the chain's
     Carrier carrier_;

@@ -50,7 +50,7 @@ QString abbreviatedPath(const QString& path)
 
 } // namespace
 
-AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : AssetRefInsp(QStringLiteral("Video FX & Chain Asset Inspector"))
+AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : AssetRefChainInsp(QStringLiteral("Video FX & Chain Asset Inspector"))
 {
     setWorkspaceInspector(true);
     takesEmptyDescription_ = true;
@@ -80,30 +80,6 @@ AssetRefVidFXChainInspector::~AssetRefVidFXChainInspector()
     _deleteView();
 }
 
-AssetRefVidFXChain::Ptr AssetRefVidFXChainInspector::inspectedAsset() const
-{
-    std::lock_guard g(listLock_);
-    return asset_;
-}
-
-std::shared_ptr<VidFXChain> AssetRefVidFXChainInspector::tmpVidFXChain() const
-{
-    std::lock_guard g(listLock_);
-    return chain_;
-}
-
-QVariantMap AssetRefVidFXChainInspector::preInspectSnapDict() const
-{
-    std::lock_guard g(inspectLock_);
-    return preInspect_;
-}
-
-bool AssetRefVidFXChainInspector::rebuildLostItems() const
-{
-    std::lock_guard g(inspectLock_);
-    return rebuildLostItems_;
-}
-
 void AssetRefVidFXChainInspector::inspectAsset(const AssetRef::Ptr& asset)
 {
     if (deleted())
@@ -125,11 +101,6 @@ void AssetRefVidFXChainInspector::inspectAsset(const AssetRef::Ptr& asset)
         _begin(chainAsset);
 }
 
-void AssetRefVidFXChainInspector::uninspectAll()
-{
-    _end();
-}
-
 void AssetRefVidFXChainInspector::_begin(const AssetRefVidFXChain::Ptr& asset)
 {
     const auto& manager = VidFXChainManager::mainManager();
@@ -147,17 +118,7 @@ void AssetRefVidFXChainInspector::_begin(const AssetRefVidFXChain::Ptr& asset)
               qUtf8Printable(QStringLiteral("<AssetRefVidFXChain %1>").arg(asset->name())));
     for (const auto& fx : effects)
         chain->addObject(fx);
-    {
-        std::lock_guard g(inspectLock_);
-        preInspect_ = stored;
-        hadStored_ = asset->hasAssetSnapDict();
-        rebuildLostItems_ = lost;
-    }
-    {
-        std::lock_guard g(listLock_);
-        asset_ = asset;
-        chain_ = chain;
-    }
+    _startInspection(asset, chain, stored, lost);
     const auto self = std::static_pointer_cast<InspectorObject>(weak_from_this().lock());
     bool joined = self ? refresh() : false;
     if (const auto chainInspector = VidFXChainInspector::inspectorInstance()) {
@@ -179,16 +140,10 @@ void AssetRefVidFXChainInspector::_begin(const AssetRefVidFXChain::Ptr& asset)
 
 bool AssetRefVidFXChainInspector::_end()
 {
-    AssetRefVidFXChain::Ptr asset;
-    std::shared_ptr<VidFXChain> chain;
     bool changed = false;
     {
         std::lock_guard lock(inspectLock_);
-        {
-            std::lock_guard g(listLock_);
-            asset = asset_;
-            chain = chain_;
-        }
+        const auto [asset, chain] = _inspection();
         if (!asset)
             return false;
         if (const auto self = weak_from_this().lock())
@@ -204,24 +159,11 @@ bool AssetRefVidFXChainInspector::_end()
                     asset->setAssetSnapDict(now);
             }
         }
-        rebuildLostItems_ = false;
-        preInspect_.clear();
-        hadStored_ = false;
-        {
-            std::lock_guard g(listLock_);
-            asset_.reset();
-            chain_.reset();
-        }
-        if (chain)
-            chain->prepareToBeDeleted();
+        _clearInspection();
     }
     refresh();
     AssetRefBufferViewInspector::mainInstance()->refresh();
-    InspectorChainManager::resizeChainViews();
-    if (changed)
-        if (auto* lib = library())
-            lib->saveLib();
-    return changed;
+    return _ended(changed);
 }
 
 
@@ -288,64 +230,6 @@ void AssetRefVidFXChainInspector::selectedItemNameUsed(const QString& name)
     setNeedsRefresh(true);
     library()->saveLib();
     NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrVidFX::kListChangedNotification));
-}
-
-void AssetRefVidFXChainInspector::saveButtonUsed()
-{
-    _end();
-}
-
-AssetRefVidFXChain::Ptr AssetRefVidFXChainInspector::saveAsButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    auto* lib = library();
-    if (!asset || !lib)
-        return nullptr;
-    QVariantMap before;
-    bool hadBefore = false;
-    QVariantMap edited;
-    {
-        std::lock_guard lock(inspectLock_);
-        before = preInspect_;
-        hadBefore = hadStored_;
-        if (const auto chain = tmpVidFXChain())
-            edited = chain->createSnapshot();
-    }
-    const auto made = lib->createNewChain();
-    made->setFxDescription(asset->fxDescription());
-    if (!edited.isEmpty())
-        made->setAssetSnapDict(edited);
-    _end();
-    if (hadBefore)
-        asset->setAssetSnapDict(before);
-    else
-        asset->clearAssetSnapDict();
-    lib->saveLib();
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrVidFX::kListChangedNotification));
-    inspectAsset(made);
-    return made;
-}
-
-void AssetRefVidFXChainInspector::closeButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    if (!asset || !tmpVidFXChain())
-        return;
-    QVariantMap before;
-    bool hadBefore = false;
-    {
-        std::lock_guard lock(inspectLock_);
-        before = preInspect_;
-        hadBefore = hadStored_;
-    }
-    _end();
-    if (hadBefore)
-        asset->setAssetSnapDict(before);
-    else
-        asset->clearAssetSnapDict();
-    if (auto* lib = library())
-        lib->saveLib();
-    _clearSelection();
 }
 
 QImage AssetRefVidFXChainInspector::checkerboard(const QSize& size)

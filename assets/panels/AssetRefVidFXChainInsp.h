@@ -17,7 +17,7 @@
 // inspectLock_ is never taken while it is held. inspectLock_ (recursive) spans ending an
 // inspection and a preview pass, which only try-locks it and drops the frame when busy.
 #include "assets/AssetRef.h"
-#include "assets/panels/AssetRefInsp.h"
+#include "assets/panels/AssetRefChainInsp.h"
 
 #include <QImage>
 #include <QLabel>
@@ -44,7 +44,7 @@ class PLMTLTextureImage;
 // The library (setLibrary: tests give their own; default the process's) is saved and told about
 // edits; setClearSelection: asked to clear the page's selection after Close (the page sets it).
 // A description may be emptied.
-class AssetRefVidFXChainInspector : public AssetRefInsp<AssetRefVidFXChainInspector, AssetMgrVidFX> {
+class AssetRefVidFXChainInspector : public AssetRefChainInsp<AssetRefVidFXChainInspector, AssetMgrVidFX, AssetRefVidFXChain, VidFXChain> {
 public:
     AssetRefVidFXChainInspector();
     ~AssetRefVidFXChainInspector() override;
@@ -53,21 +53,13 @@ public:
     // Ends the current inspection (stored), then inspects the asset; the same asset changes
     // nothing. Null only ends.
     void inspectAsset(const AssetRef::Ptr& asset);
-    void uninspectAll() override;
-    AssetRefVidFXChain::Ptr inspectedAsset() const;
-    std::shared_ptr<VidFXChain> tmpVidFXChain() const;
-    QVariantMap preInspectSnapDict() const;
-    bool rebuildLostItems() const;
+    std::shared_ptr<VidFXChain> tmpVidFXChain() const { return _chain(); }
     std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
     bool hasSomethingInspected() const override { return inspectedAsset() != nullptr; }
     bool refresh() override;
 
     // ---- commands (main thread; nothing without an inspected asset)
     void selectedItemNameUsed(const QString& name);
-    void saveButtonUsed();
-    // The new chain asset, or null.
-    AssetRefVidFXChain::Ptr saveAsButtonUsed();
-    void closeButtonUsed();
 
     // Render thread.
     void inspectorRenderCallback() override;
@@ -96,19 +88,9 @@ public:
 
 private:
     void _begin(const AssetRefVidFXChain::Ptr& asset);
-    // Answers whether the stored chain changed (the library is saved then).
-    bool _end();
+    bool _end() override;
     void _showFields();
     void _lockSingleEffect();
-
-    mutable std::mutex listLock_;   // a leaf: the two pointers
-    AssetRefVidFXChain::Ptr asset_;
-    std::shared_ptr<VidFXChain> chain_;
-
-    mutable std::recursive_mutex inspectLock_;   // the inspection state; the chain during a pass
-    QVariantMap preInspect_;
-    bool hadStored_ = false;
-    bool rebuildLostItems_ = false;
 
     std::shared_ptr<AssetRefBufferViewInspector> preview_;   // set at construction
     std::unique_ptr<AssetPreviewSource> source_;   // made at construction
