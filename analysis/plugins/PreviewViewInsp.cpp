@@ -27,24 +27,7 @@
 
 namespace {
 
-std::mutex& inspectorLock()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<PreviewViewInspector>& inspectorSlot()
-{
-    static std::shared_ptr<PreviewViewInspector> slot;
-    return slot;
-}
-
-struct ToggleRow {
-    const char* title;
-    const char* name;
-};
-
-const ToggleRow kRows[PreviewViewInspector::ToggleCount] = {
+const InspRow kRows[PreviewViewInspector::ToggleCount] = {
     {"Show Size & FPS", "fpsToggle"},
     {"Show Alpha", "alphaToggle"},
     {"Send Jog Messages", "jogToggle"},
@@ -59,52 +42,21 @@ const ToggleRow kRows[PreviewViewInspector::ToggleCount] = {
 
 } // namespace
 
-PreviewViewInspector::PreviewViewInspector() : InspectorObject(QString::fromLatin1(kInspectorName))
-{
-    setWorkspaceInspector(true);
-}
+PreviewViewInspector::PreviewViewInspector() : SharedInspector(kInspectorName) {}
 
 PreviewViewInspector::~PreviewViewInspector()
 {
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);
-    prepareToBeDeleted();
-    delete objectView();
-}
-
-void PreviewViewInspector::classSetUp()
-{
-    std::shared_ptr<PreviewViewInspector> made;
-    {
-        std::lock_guard g(inspectorLock());
-        if (inspectorSlot())
-            return;
-        made = inspectorSlot() = std::make_shared<PreviewViewInspector>();
-    }
-    made->awakeFromNib();
-    InspectorChainManager::registerInspectorObject(made);
-}
-
-std::shared_ptr<PreviewViewInspector> PreviewViewInspector::sharedInspector()
-{
-    std::lock_guard g(inspectorLock());
-    return inspectorSlot();
+    _tearDownView();
 }
 
 void PreviewViewInspector::awakeFromNib()
 {
-    if (objectView() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    auto* view = _newView();
+    if (!view)
         return;
-    auto* view = new InspObjectView;
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 8, 8, 8);
-    for (int i = 0; i < ToggleCount; ++i) {
-        auto* box = new QCheckBox(QString::fromLatin1(kRows[i].title), view);
-        box->setObjectName(QString::fromLatin1(kRows[i].name));
-        QObject::connect(box, &QCheckBox::clicked, box, [this, i] { toggleUsed(Toggle(i)); });
-        column->addWidget(box);
-        toggles_[i] = box;
-    }
+    _addToggles(view, column, kRows, toggles_, [this](int i) { toggleUsed(Toggle(i)); });
     // The pop-ups act on main and never change what is inspected.
     auto* form = new QFormLayout;
     form->setContentsMargins(0, 0, 0, 0);
@@ -137,7 +89,7 @@ void PreviewViewInspector::awakeFromNib()
 
 QCheckBox* PreviewViewInspector::toggle(Toggle which) const
 {
-    return which >= 0 && which < ToggleCount ? toggles_[which].data() : nullptr;
+    return _at(toggles_, which);
 }
 
 std::shared_ptr<PreviewPlugin> PreviewViewInspector::inspectedPreview() const
@@ -154,8 +106,7 @@ bool PreviewViewInspector::refresh()
     PreviewView* v = p ? p->previewView() : nullptr;
     if (!p || !v)
         return changed;
-    if (InspObjectView* view = objectView())
-        view->setRightJustifiedTitle(QStringLiteral("(%1)").arg(p->pluginName()));
+    _showOwnerName(p->pluginName());
     const bool values[ToggleCount] = {v->showFPS(),          v->showAlpha(),          v->sendJogMsgs(),
                                       v->sendQCSrcMouseMsgs(), v->sendQCFXMouseMsgs(), v->sendISFSrcMouseMsgs(),
                                       v->sendISFFXMouseMsgs(), v->selectLayerTab(),     p->showAudioLevels(),

@@ -9,7 +9,7 @@
 // One for the process, made by PreviewPlugin::classSetUp; a Preview inspects it while inspected.
 //
 // Threads: main thread (widgets); inspect calls only mark a refresh.
-#include "ui/workspace/InspObject.h"
+#include "ui/workspace/SharedInspector.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -24,7 +24,7 @@ class PreviewPlugin;
 
 
 
-class PreviewViewInspector : public InspectorObject {
+class PreviewViewInspector : public SharedInspector<PreviewViewInspector> {
 public:
     static constexpr const char* kInspectorName = "Preview Options";
     enum Toggle : int {
@@ -34,9 +34,6 @@ public:
     PreviewViewInspector();
     ~PreviewViewInspector() override;
     QString className() const override { return QStringLiteral("PreviewViewInspector"); }
-
-    static void classSetUp();
-    static std::shared_ptr<PreviewViewInspector> sharedInspector();
 
     void awakeFromNib();
     bool refresh() override;

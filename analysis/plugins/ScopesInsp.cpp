@@ -22,37 +22,20 @@
 
 namespace {
 
-std::mutex& inspectorLock()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<ScopesStateInspector>& inspectorSlot()
-{
-    static std::shared_ptr<ScopesStateInspector> slot;
-    return slot;
-}
-
-struct Row {
-    const char* title;
-    const char* name;
-};
-
-const Row kToggles[ScopesStateInspector::ToggleCount] = {
+const InspRow kToggles[ScopesStateInspector::ToggleCount] = {
     {"Waveform / Parade", "enableParadeScope"},  {"Point Scope", "enablePointScope"},
     {"Vectorscope", "enableVectorScope"},        {"Video Preview", "enableVideoPreview"},
     {"All Scopes View && Tap", "enableAllScopes"}, {"Publish to Taps", "publishToTaps"},
     {"Colorize", "colorize"},                    {"Graticules in Preview", "showGraticuleInPrev"},
     {"Graticules in Taps", "showGraticuleInTaps"},
 };
-const Row kFields[ScopesStateInspector::FieldCount] = {
+const InspRow kFields[ScopesStateInspector::FieldCount] = {
     {"Scope Width", "scopeRenderWidthField"},
     {"Scope Height", "scopeRenderHeightField"},
     {"All Scopes Width", "allScopesRenderWidthField"},
     {"All Scopes Height", "allScopesRenderHeightField"},
 };
-const Row kModes[ScopesStateInspector::ModeCount] = {
+const InspRow kModes[ScopesStateInspector::ModeCount] = {
     {"Waveform Mode", "paradeScopeMode"}, {"Point Mode", "pointScopeMode"}, {"Vector Mode", "vectorScopeMode"}};
 // Ranges in the value's own units.
 struct SliderRow {
@@ -74,52 +57,21 @@ int sliderSteps(double v)
 
 }
 
-ScopesStateInspector::ScopesStateInspector() : InspectorObject(QString::fromLatin1(kInspectorName))
-{
-    setWorkspaceInspector(true);
-}
+ScopesStateInspector::ScopesStateInspector() : SharedInspector(kInspectorName) {}
 
 ScopesStateInspector::~ScopesStateInspector()
 {
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);
-    prepareToBeDeleted();
-    delete objectView();
-}
-
-void ScopesStateInspector::classSetUp()
-{
-    std::shared_ptr<ScopesStateInspector> made;
-    {
-        std::lock_guard g(inspectorLock());
-        if (inspectorSlot())
-            return;
-        made = inspectorSlot() = std::make_shared<ScopesStateInspector>();
-    }
-    made->awakeFromNib();
-    InspectorChainManager::registerInspectorObject(made);
-}
-
-std::shared_ptr<ScopesStateInspector> ScopesStateInspector::sharedInspector()
-{
-    std::lock_guard g(inspectorLock());
-    return inspectorSlot();
+    _tearDownView();
 }
 
 void ScopesStateInspector::awakeFromNib()
 {
-    if (objectView() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    auto* view = _newView();
+    if (!view)
         return;
-    auto* view = new InspObjectView;
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 8, 8, 8);
-    for (int i = 0; i < ToggleCount; ++i) {
-        auto* box = new QCheckBox(QString::fromLatin1(kToggles[i].title), view);
-        box->setObjectName(QString::fromLatin1(kToggles[i].name));
-        QObject::connect(box, &QCheckBox::clicked, box, [this, i] { toggleUsed(Toggle(i)); });
-        column->addWidget(box);
-        toggles_[i] = box;
-    }
+    _addToggles(view, column, kToggles, toggles_, [this](int i) { toggleUsed(Toggle(i)); });
     auto* form = new QFormLayout;
     for (int i = 0; i < FieldCount; ++i) {
         auto* f = new QLineEdit(view);
@@ -167,27 +119,24 @@ void ScopesStateInspector::awakeFromNib()
 
 QCheckBox* ScopesStateInspector::toggle(Toggle which) const
 {
-    return which >= 0 && which < ToggleCount ? toggles_[which].data() : nullptr;
+    return _at(toggles_, which);
 }
 QLineEdit* ScopesStateInspector::field(Field which) const
 {
-    return which >= 0 && which < FieldCount ? fields_[which].data() : nullptr;
+    return _at(fields_, which);
 }
 PLPopUpButton* ScopesStateInspector::modePopUp(Mode which) const
 {
-    return which >= 0 && which < ModeCount ? modes_[which].data() : nullptr;
+    return _at(modes_, which);
 }
 QSlider* ScopesStateInspector::slider(Slider which) const
 {
-    return which >= 0 && which < SliderCount ? sliders_[which].data() : nullptr;
+    return _at(sliders_, which);
 }
 
 std::shared_ptr<Scopes> ScopesStateInspector::inspectedScopes() const
 {
-    if (deleted())
-        return nullptr;
-    auto s = std::dynamic_pointer_cast<Scopes>(firstInspectedObject());
-    return s && !s->deleted() ? s : nullptr;
+    return _inspectedLive<Scopes>();
 }
 
 bool ScopesStateInspector::refresh()
@@ -198,8 +147,7 @@ bool ScopesStateInspector::refresh()
     const auto p = inspectedScopes();
     if (!p)
         return changed;
-    if (InspObjectView* view = objectView())
-        view->setRightJustifiedTitle(QStringLiteral("(%1)").arg(p->pluginName()));
+    _showOwnerName(p->pluginName());
     const ScopesState st = p->scopesState();
     const bool flags[ToggleCount] = {st.enableParadeScope,  st.enablePointScope, st.enableVectorScope,
                                      st.enableVideoPreview, st.enableAllScopes,  st.publishToTaps,

@@ -7,7 +7,7 @@
 // inspected here while the plugin is inspected, and every edit goes to its live state.
 //
 // Threads: main thread (widgets); the render thread sees an edit with its next copy.
-#include "ui/workspace/InspObject.h"
+#include "ui/workspace/SharedInspector.h"
 
 #include <QPointer>
 
@@ -21,7 +21,7 @@ class QLineEdit;
 class QSlider;
 class Scopes;
 
-class ScopesStateInspector : public InspectorObject {
+class ScopesStateInspector : public SharedInspector<ScopesStateInspector> {
 public:
     static constexpr const char* kInspectorName = "Scopes Options";
     enum Toggle : int {
@@ -37,9 +37,6 @@ public:
     ScopesStateInspector();
     ~ScopesStateInspector() override;
     QString className() const override { return QStringLiteral("ScopesStateInspector"); }
-
-    static void classSetUp();
-    static std::shared_ptr<ScopesStateInspector> sharedInspector();
 
     void awakeFromNib();
     bool refresh() override;

@@ -22,24 +22,7 @@ namespace {
 
 using Insp = VideoTrackingStateInspector;
 
-std::mutex& inspectorLock()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<Insp>& inspectorSlot()
-{
-    static std::shared_ptr<Insp> slot;
-    return slot;
-}
-
-struct Row {
-    const char* title;
-    const char* name;
-};
-
-const Row kToggles[Insp::ToggleCount] = {
+const InspRow kToggles[Insp::ToggleCount] = {
     {"Minimum Latency", "minimumLatencyToggle"},
     {"Detect Persons", "humanDetectToggle"},
     {"Whole Body", "humanDetectTorsoOnlyToggle"},
@@ -62,7 +45,7 @@ const SliderRow kSliders[Insp::SliderCount] = {
     {"Face Stickiness", "faceDetectStickinessSlider", 0, 60},
     {"Hand Count", "handDetectHandCountSlider", 1, 8},
 };
-const Row kPopUps[Insp::PopUpCount] = {{"Hand Mode", "handChiralityPUB"}, {"Mask Quality", "humanMaskQualityPUB"}};
+const InspRow kPopUps[Insp::PopUpCount] = {{"Hand Mode", "handChiralityPUB"}, {"Mask Quality", "humanMaskQualityPUB"}};
 
 bool* toggleField(VideoTrackingState& s, Insp::Toggle which)
 {
@@ -94,52 +77,21 @@ int32_t* sliderField(VideoTrackingState& s, Insp::Slider which)
 
 }
 
-VideoTrackingStateInspector::VideoTrackingStateInspector() : InspectorObject(QString::fromLatin1(kInspectorName))
-{
-    setWorkspaceInspector(true);
-}
+VideoTrackingStateInspector::VideoTrackingStateInspector() : SharedInspector(kInspectorName) {}
 
 VideoTrackingStateInspector::~VideoTrackingStateInspector()
 {
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);
-    prepareToBeDeleted();
-    delete objectView();
-}
-
-void VideoTrackingStateInspector::classSetUp()
-{
-    std::shared_ptr<Insp> made;
-    {
-        std::lock_guard g(inspectorLock());
-        if (inspectorSlot())
-            return;
-        made = inspectorSlot() = std::make_shared<Insp>();
-    }
-    made->awakeFromNib();
-    InspectorChainManager::registerInspectorObject(made);
-}
-
-std::shared_ptr<Insp> VideoTrackingStateInspector::sharedInspector()
-{
-    std::lock_guard g(inspectorLock());
-    return inspectorSlot();
+    _tearDownView();
 }
 
 void VideoTrackingStateInspector::awakeFromNib()
 {
-    if (objectView() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    auto* view = _newView();
+    if (!view)
         return;
-    auto* view = new InspObjectView;
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(8, 8, 8, 8);
-    for (int i = 0; i < ToggleCount; ++i) {
-        auto* box = new QCheckBox(QString::fromLatin1(kToggles[i].title), view);
-        box->setObjectName(QString::fromLatin1(kToggles[i].name));
-        QObject::connect(box, &QCheckBox::clicked, box, [this, i] { toggleUsed(Toggle(i)); });
-        column->addWidget(box);
-        toggles_[i] = box;
-    }
+    _addToggles(view, column, kToggles, toggles_, [this](int i) { toggleUsed(Toggle(i)); });
     auto* form = new QFormLayout;
     for (int i = 0; i < SliderCount; ++i) {
         auto* s = new QSlider(Qt::Horizontal, view);
@@ -181,23 +133,20 @@ void VideoTrackingStateInspector::awakeFromNib()
 
 QCheckBox* VideoTrackingStateInspector::toggle(Toggle which) const
 {
-    return which >= 0 && which < ToggleCount ? toggles_[which].data() : nullptr;
+    return _at(toggles_, which);
 }
 QSlider* VideoTrackingStateInspector::slider(Slider which) const
 {
-    return which >= 0 && which < SliderCount ? sliders_[which].data() : nullptr;
+    return _at(sliders_, which);
 }
 PLPopUpButton* VideoTrackingStateInspector::popUp(PopUp which) const
 {
-    return which >= 0 && which < PopUpCount ? popUps_[which].data() : nullptr;
+    return _at(popUps_, which);
 }
 
 std::shared_ptr<VideoTracking> VideoTrackingStateInspector::inspectedPlugin() const
 {
-    if (deleted())
-        return nullptr;
-    auto p = std::dynamic_pointer_cast<VideoTracking>(firstInspectedObject());
-    return p && !p->deleted() ? p : nullptr;
+    return _inspectedLive<VideoTracking>();
 }
 
 bool VideoTrackingStateInspector::refresh()
@@ -208,8 +157,7 @@ bool VideoTrackingStateInspector::refresh()
     const auto p = inspectedPlugin();
     if (!p)
         return changed;
-    if (InspObjectView* view = objectView())
-        view->setRightJustifiedTitle(QStringLiteral("(%1)").arg(p->pluginName()));
+    _showOwnerName(p->pluginName());
     VideoTrackingState s = p->state();
     for (int i = 0; i < ToggleCount; ++i)
         if (toggles_[i])

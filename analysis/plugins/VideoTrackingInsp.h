@@ -6,7 +6,7 @@
 // while the plugin is inspected, and every edit ends with the plugin's refreshBackend.
 //
 // Threads: main thread (widgets); passes see an edit with their next copy of the settings.
-#include "ui/workspace/InspObject.h"
+#include "ui/workspace/SharedInspector.h"
 
 #include <QPointer>
 
@@ -20,7 +20,7 @@ class QLabel;
 class QSlider;
 class VideoTracking;
 
-class VideoTrackingStateInspector : public InspectorObject {
+class VideoTrackingStateInspector : public SharedInspector<VideoTrackingStateInspector> {
 public:
     static constexpr const char* kInspectorName = "Video Tracking Opts";
     enum Toggle : int {
@@ -33,9 +33,6 @@ public:
     VideoTrackingStateInspector();
     ~VideoTrackingStateInspector() override;
     QString className() const override { return QStringLiteral("VideoTrackingStateInspector"); }
-
-    static void classSetUp();
-    static std::shared_ptr<VideoTrackingStateInspector> sharedInspector();
 
     void awakeFromNib();
     bool refresh() override;

@@ -1,7 +1,5 @@
 #include "assets/panels/AssetRefCompModeInsp.h"
 
-#include "assets/panels/AssetInspForm.h"
-
 #include "app/canvas/PLFrame.h"
 #include "assets/AssetMgrCompModes.h"
 #include "assets/panels/AssetPreviewSource.h"
@@ -18,16 +16,10 @@
 #include "platform/gpu/RenderProperties.h"
 #include "render/layers/Compositee.h"
 #include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/InspObjectView.h"
 
-#include <QApplication>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QRadialGradient>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -43,18 +35,8 @@ QRectF fitted(const std::shared_ptr<PLMTLTextureImage>& image, const QSize& into
 
 } // namespace
 
-std::shared_ptr<AssetRefCompModeInspector> AssetRefCompModeInspector::mainInspector()
-{
-    static const std::shared_ptr<AssetRefCompModeInspector> instance = [] {
-        auto made = std::make_shared<AssetRefCompModeInspector>();
-        InspectorChainManager::registerInspectorObject(made);
-        return made;
-    }();
-    return instance;
-}
-
 AssetRefCompModeInspector::AssetRefCompModeInspector()
-    : InspectorObject(QStringLiteral("Composition Mode Asset Inspector")), compositor_(std::make_shared<Compositor>()),
+    : AssetRefInsp(QStringLiteral("Composition Mode Asset Inspector")), compositor_(std::make_shared<Compositor>()),
       top_(Compositee::create()), bottom_(Compositee::create()), resources_(std::make_shared<CompositeeProtocolArray>())
 {
     setWorkspaceInspector(true);
@@ -67,63 +49,43 @@ AssetRefCompModeInspector::AssetRefCompModeInspector()
         resources_->addObject(bottom_);
     }
     preview_ = AssetRefBufferViewInspector::mainInstance();
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    const auto early = [this](QWidget* view) {
+        topSource_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kStarShine, view,
+                                                          QStringLiteral("previewSourcePopUp"));
+        bottomSource_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, view,
+                                                             QStringLiteral("previewBackdropPopUp"));
+    };
+    const auto rows = [this](QWidget* view, QFormLayout* form, QVBoxLayout* column) {
+        opacity_ = new QSlider(Qt::Horizontal, view);
+        opacity_->setObjectName(QStringLiteral("opacitySlider"));
+        opacity_->setRange(0, 100);
+        opacity_->setValue(100);
+        form->addRow(QStringLiteral("Opacity:"), opacity_);
+        form->addRow(QStringLiteral("Source:"), topSource_->popUp());
+        form->addRow(QStringLiteral("Backdrop:"), bottomSource_->popUp());
+        scrollView_ = new QScrollArea(view);
+        scrollView_->setObjectName(QStringLiteral("compModeControls"));
+        scrollView_->setWidgetResizable(true);
+        scrollView_->setMinimumHeight(120);
+        scrollView_->hide();
+        column->addWidget(scrollView_);
+        unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
+        unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
+        unavailable_->hide();
+        column->addWidget(unavailable_);
+        QObject::connect(opacity_, &QSlider::valueChanged, view, [this](int v) { opacitySliderUsed(v); });
+    };
+    if (!_buildView("compModeAssetInspector", early, rows)) {
         topSource_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kStarShine, nullptr, QString());
         bottomSource_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, nullptr, QString());
-        return;
     }
-    auto* view = new InspObjectView;
-    view->setObjectName(QStringLiteral("compModeAssetInspector"));
-    topSource_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kStarShine, view,
-                                                      QStringLiteral("previewSourcePopUp"));
-    bottomSource_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, view,
-                                                         QStringLiteral("previewBackdropPopUp"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(8, 4, 8, 4);
-    auto* form = new QFormLayout;
-    const auto fields = AssetInspForm::addNameAndDescription(
-        view, form, [this](const QString& text) { selectedItemNameUsed(text); },
-        [this](const QString& text) { descriptionFieldUsed(text); });
-    name_ = fields.name;
-    description_ = fields.description;
-    opacity_ = new QSlider(Qt::Horizontal, view);
-    opacity_->setObjectName(QStringLiteral("opacitySlider"));
-    opacity_->setRange(0, 100);
-    opacity_->setValue(100);
-    form->addRow(QStringLiteral("Opacity:"), opacity_);
-    form->addRow(QStringLiteral("Source:"), topSource_->popUp());
-    form->addRow(QStringLiteral("Backdrop:"), bottomSource_->popUp());
-    column->addLayout(form);
-    scrollView_ = new QScrollArea(view);
-    scrollView_->setObjectName(QStringLiteral("compModeControls"));
-    scrollView_->setWidgetResizable(true);
-    scrollView_->setMinimumHeight(120);
-    scrollView_->hide();
-    column->addWidget(scrollView_);
-    unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
-    unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
-    unavailable_->hide();
-    column->addWidget(unavailable_);
-    AssetInspForm::addCommands(view, column,
-                                    {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
-                                     [this] { closeButtonUsed(); }});
-    QObject::connect(opacity_, &QSlider::valueChanged, view, [this](int v) { opacitySliderUsed(v); });
-    view->adjustSize();
-    setObjectView(view);
 }
 
 AssetRefCompModeInspector::~AssetRefCompModeInspector()
 {
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);   // the process is ending: the window owns the panel
-    delete objectView();
+    _deleteView();
 }
 
-
-AssetMgrCompModes* AssetRefCompModeInspector::library() const
-{
-    return library_ ? library_ : AssetMgrCompModes::mainInstance().get();
-}
 
 AssetRefCompMode::Ptr AssetRefCompModeInspector::inspectedAsset() const
 {
@@ -243,27 +205,11 @@ void AssetRefCompModeInspector::opacitySliderUsed(int percent)
 void AssetRefCompModeInspector::selectedItemNameUsed(const QString& name)
 {
     const auto asset = inspectedAsset();
-    auto* lib = library();
-    if (!asset || !lib || !asset->deletable())
+    if (_nameRefused(asset, name))
         return;
-    if (name.isEmpty() || lib->assetNameInUse(name)) {
-        if (name_)
-            name_->setText(asset->name());
-        return;
-    }
     asset->setName(name);
-    lib->saveLib();
+    library()->saveLib();
     NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrCompModes::kListChangedNotification));
-}
-
-void AssetRefCompModeInspector::descriptionFieldUsed(const QString& text)
-{
-    const auto asset = inspectedAsset();
-    if (!asset || !asset->deletable() || text.isEmpty())
-        return;
-    asset->setFxDescription(text);
-    if (auto* lib = library())
-        lib->saveLib();
 }
 
 void AssetRefCompModeInspector::saveButtonUsed()
@@ -310,17 +256,7 @@ void AssetRefCompModeInspector::closeButtonUsed()
         asset->setAssetSnapDict(stored);
     else
         asset->clearAssetSnapDict();
-    if (clearSelection_)
-        clearSelection_();
-}
-
-void AssetRefCompModeInspector::revertButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    if (!asset)
-        return;
-    closeButtonUsed();
-    inspectAsset(asset);
+    _clearSelection();
 }
 
 QImage AssetRefCompModeInspector::testSource(const QSize& size)

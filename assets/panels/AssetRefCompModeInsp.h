@@ -12,7 +12,7 @@
 // inspected asset) is a leaf.
 #include "assets/AssetRef.h"
 #include "render/layers/Compositor.h"
-#include "ui/workspace/InspObject.h"
+#include "assets/panels/AssetRefInsp.h"
 
 #include <QImage>
 #include <QLabel>
@@ -32,17 +32,11 @@ class Compositee;
 class PLMTLTextureImage;
 class QPushButton;
 
-class AssetRefCompModeInspector : public InspectorObject {
+class AssetRefCompModeInspector : public AssetRefInsp<AssetRefCompModeInspector, AssetMgrCompModes> {
 public:
-    static std::shared_ptr<AssetRefCompModeInspector> mainInspector();
-
     AssetRefCompModeInspector();
     ~AssetRefCompModeInspector() override;
     QString className() const override { return QStringLiteral("AssetRefCompModeInspector"); }
-
-    void setLibrary(AssetMgrCompModes* library) { library_ = library; }
-    AssetMgrCompModes* library() const;
-    void setClearSelection(std::function<void()> clear) { clearSelection_ = std::move(clear); }
 
     // Shows the asset (one at a time); null only ends.
     void inspectAsset(const AssetRef::Ptr& asset);
@@ -55,11 +49,9 @@ public:
     // ---- commands (main thread; nothing without an inspected asset, but the slider)
     void opacitySliderUsed(int percent);
     void selectedItemNameUsed(const QString& name);
-    void descriptionFieldUsed(const QString& text);
     void saveButtonUsed();
     AssetRef::Ptr saveAsButtonUsed();   // the copy, or null
     void closeButtonUsed();
-    void revertButtonUsed();
 
     // Render thread.
     void inspectorRenderCallback() override;
@@ -72,8 +64,6 @@ public:
     QLabel* unavailableLabel() const { return unavailable_; }
 
     const std::shared_ptr<Compositee>& topCompositee() const { return top_; }
-    QLineEdit* nameField() const { return name_; }
-    QLineEdit* descriptionField() const { return description_; }
     QSlider* opacitySlider() const { return opacity_; }
 
     void prepareToBeDeleted() override;
@@ -82,10 +72,6 @@ private:
     void _showFields();
     void _showControls(const AssetRefCompMode::Ptr& asset);
     void _setUpMode(const AssetRefCompMode::Ptr& asset);
-    void _saveAs() { saveAsButtonUsed(); }
-
-    AssetMgrCompModes* library_ = nullptr;
-    std::function<void()> clearSelection_;
 
     mutable std::mutex listLock_;   // a leaf
     AssetRefCompMode::Ptr asset_;
@@ -97,8 +83,6 @@ private:
     std::unique_ptr<AssetPreviewSource> topSource_, bottomSource_;   // made at construction
     std::weak_ptr<MirxObject> shownHolder_;   // main: the holder whose controls are shown
 
-    QPointer<QLineEdit> name_;
-    QPointer<QLineEdit> description_;
     QPointer<QSlider> opacity_;
     QPointer<QScrollArea> scrollView_;
     QPointer<QLabel> unavailable_;

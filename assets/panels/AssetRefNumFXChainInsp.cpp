@@ -1,23 +1,13 @@
 #include "assets/panels/AssetRefNumFXChainInsp.h"
 
-#include "assets/panels/AssetInspForm.h"
-
 #include "assets/AssetMgrNumFX.h"
 #include "control/routing/NumFXChain.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "render/fx/panels/NumFXChainInsp.h"
-#include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/InspObjectView.h"
 
-#include <QApplication>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QSlider>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -35,86 +25,28 @@ qsizetype storedItemCount(const QVariantMap& snap)
 
 } // namespace
 
-std::shared_ptr<AssetRefNumFXChainInspector> AssetRefNumFXChainInspector::mainInspector()
-{
-    static const std::shared_ptr<AssetRefNumFXChainInspector> instance = [] {
-        auto made = std::make_shared<AssetRefNumFXChainInspector>();
-        InspectorChainManager::registerInspectorObject(made);
-        return made;
-    }();
-    return instance;
-}
-
-AssetRefNumFXChainInspector::AssetRefNumFXChainInspector() : InspectorObject(QStringLiteral("Number FX & Chain Asset Inspector"))
+AssetRefNumFXChainInspector::AssetRefNumFXChainInspector() : AssetRefChainInsp(QStringLiteral("Number FX & Chain Asset Inspector"))
 {
     setWorkspaceInspector(true);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    auto* view = new InspObjectView;
-    view->setObjectName(QStringLiteral("numFXAssetInspector"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(8, 4, 8, 4);
-    auto* form = new QFormLayout;
-    const auto fields = AssetInspForm::addNameAndDescription(
-        view, form, [this](const QString& text) { selectedItemNameUsed(text); },
-        [this](const QString& text) { descriptionFieldUsed(text); });
-    name_ = fields.name;
-    description_ = fields.description;
-    slider_ = new QSlider(Qt::Horizontal, view);
-    slider_->setObjectName(QStringLiteral("testSlider"));
-    slider_->setRange(0, kSliderSteps);
-    slider_->setValue(kSliderSteps);
-    levelView_ = new QProgressBar(view);
-    levelView_->setObjectName(QStringLiteral("levelView"));
-    levelView_->setRange(0, kSliderSteps);
-    levelView_->setTextVisible(false);
-    levelView_->setValue(kSliderSteps);
-    form->addRow(QStringLiteral("Test:"), slider_);
-    form->addRow(QStringLiteral("Output:"), levelView_);
-    column->addLayout(form);
-    AssetInspForm::addCommands(view, column,
-                                    {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
-                                     [this] { closeButtonUsed(); }});
-    QObject::connect(slider_, &QSlider::valueChanged, view, [this](int v) { sliderUsed(v); });
-    view->adjustSize();
-    setObjectView(view);
+    _buildView("numFXAssetInspector", nullptr, [this](QWidget* view, QFormLayout* form, QVBoxLayout*) {
+        slider_ = new QSlider(Qt::Horizontal, view);
+        slider_->setObjectName(QStringLiteral("testSlider"));
+        slider_->setRange(0, kSliderSteps);
+        slider_->setValue(kSliderSteps);
+        levelView_ = new QProgressBar(view);
+        levelView_->setObjectName(QStringLiteral("levelView"));
+        levelView_->setRange(0, kSliderSteps);
+        levelView_->setTextVisible(false);
+        levelView_->setValue(kSliderSteps);
+        form->addRow(QStringLiteral("Test:"), slider_);
+        form->addRow(QStringLiteral("Output:"), levelView_);
+        QObject::connect(slider_, &QSlider::valueChanged, view, [this](int v) { sliderUsed(v); });
+    });
 }
 
 AssetRefNumFXChainInspector::~AssetRefNumFXChainInspector()
 {
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);   // the process is ending: the window owns the panel
-    delete objectView();
-}
-
-
-AssetMgrNumFX* AssetRefNumFXChainInspector::library() const
-{
-    return library_ ? library_ : AssetMgrNumFX::mainInstance().get();
-}
-
-AssetRefNumFXChain::Ptr AssetRefNumFXChainInspector::inspectedAsset() const
-{
-    std::lock_guard g(listLock_);
-    return asset_;
-}
-
-std::shared_ptr<NumFXChain> AssetRefNumFXChainInspector::tmpNumFXChain() const
-{
-    std::lock_guard g(listLock_);
-    return chain_;
-}
-
-QVariantMap AssetRefNumFXChainInspector::preInspectSnapDict() const
-{
-    std::lock_guard g(inspectLock_);
-    return preInspect_;
-}
-
-bool AssetRefNumFXChainInspector::rebuildLostItems() const
-{
-    std::lock_guard g(inspectLock_);
-    return rebuildLostItems_;
+    _deleteView();
 }
 
 void AssetRefNumFXChainInspector::inspectAsset(const AssetRef::Ptr& asset)
@@ -128,11 +60,6 @@ void AssetRefNumFXChainInspector::inspectAsset(const AssetRef::Ptr& asset)
     _end();
     if (chainAsset)
         _begin(chainAsset);
-}
-
-void AssetRefNumFXChainInspector::uninspectAll()
-{
-    _end();
 }
 
 void AssetRefNumFXChainInspector::_begin(const AssetRefNumFXChain::Ptr& asset)
@@ -156,17 +83,7 @@ void AssetRefNumFXChainInspector::_begin(const AssetRefNumFXChain::Ptr& asset)
               qUtf8Printable(QStringLiteral("<AssetRefNumFXChain:%1:%2>").arg(asset->type()).arg(asset->name())));
     for (const auto& fx : effects)
         chain->addObject(fx);
-    {
-        std::lock_guard g(inspectLock_);
-        preInspect_ = stored;
-        hadStored_ = asset->hasAssetSnapDict();
-        rebuildLostItems_ = lost;
-    }
-    {
-        std::lock_guard g(listLock_);
-        asset_ = asset;
-        chain_ = chain;
-    }
+    _startInspection(asset, chain, stored, lost);
     const auto self = std::dynamic_pointer_cast<AssetRefNumFXChainInspector>(weak_from_this().lock());
     if (self)
         manager->evalCallbackDelegates().lockAddObject(std::static_pointer_cast<NumFXEvalCallbackProtocol>(self));
@@ -189,16 +106,10 @@ void AssetRefNumFXChainInspector::_begin(const AssetRefNumFXChain::Ptr& asset)
 
 bool AssetRefNumFXChainInspector::_end()
 {
-    AssetRefNumFXChain::Ptr asset;
-    std::shared_ptr<NumFXChain> chain;
     bool changed = false;
     {
         std::lock_guard lock(inspectLock_);
-        {
-            std::lock_guard g(listLock_);
-            asset = asset_;
-            chain = chain_;
-        }
+        const auto [asset, chain] = _inspection();
         if (!asset)
             return false;
         NumFXChain::uninspectAll();
@@ -213,23 +124,10 @@ bool AssetRefNumFXChainInspector::_end()
             if (changed)
                 asset->setAssetSnapDict(now);
         }
-        rebuildLostItems_ = false;
-        preInspect_.clear();
-        hadStored_ = false;
-        {
-            std::lock_guard g(listLock_);
-            asset_.reset();
-            chain_.reset();
-        }
-        if (chain)
-            chain->prepareToBeDeleted();
+        _clearInspection();
     }
     refresh();
-    InspectorChainManager::resizeChainViews();
-    if (changed)
-        if (auto* lib = library())
-            lib->saveLib();
-    return changed;
+    return _ended(changed);
 }
 
 
@@ -321,14 +219,8 @@ void AssetRefNumFXChainInspector::sliderUsed(int position)
 void AssetRefNumFXChainInspector::selectedItemNameUsed(const QString& name)
 {
     const auto asset = inspectedAsset();
-    auto* lib = library();
-    if (!asset || !lib || !asset->deletable())
+    if (_nameRefused(asset, name))
         return;
-    if (name.isEmpty() || lib->assetNameInUse(name)) {
-        if (name_)
-            name_->setText(asset->name());
-        return;
-    }
     asset->setName(name);
     {
         std::lock_guard lock(inspectLock_);
@@ -337,89 +229,8 @@ void AssetRefNumFXChainInspector::selectedItemNameUsed(const QString& name)
             asset->setAssetSnapDict(chain->createSnapshot());
     }
     setNeedsRefresh(true);
-    lib->saveLib();
+    library()->saveLib();
     NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrNumFX::kListChangedNotification));
-}
-
-void AssetRefNumFXChainInspector::descriptionFieldUsed(const QString& text)
-{
-    const auto asset = inspectedAsset();
-    if (!asset || !asset->deletable() || text.isEmpty())
-        return;
-    asset->setFxDescription(text);
-    if (auto* lib = library())
-        lib->saveLib();
-}
-
-void AssetRefNumFXChainInspector::saveButtonUsed()
-{
-    _end();
-}
-
-AssetRefNumFXChain::Ptr AssetRefNumFXChainInspector::saveAsButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    auto* lib = library();
-    if (!asset || !lib)
-        return nullptr;
-    QVariantMap before;
-    bool hadBefore = false;
-    QVariantMap edited;
-    {
-        std::lock_guard lock(inspectLock_);
-        before = preInspect_;
-        hadBefore = hadStored_;
-        if (const auto chain = tmpNumFXChain())
-            edited = chain->createSnapshot();
-    }
-    const auto made = std::dynamic_pointer_cast<AssetRefNumFXChain>(lib->createNewChain());
-    if (!made)
-        return nullptr;
-    made->setFxDescription(asset->fxDescription());
-    made->setDeletable(true);
-    if (!edited.isEmpty())
-        made->setAssetSnapDict(edited);
-    _end();
-    if (hadBefore)
-        asset->setAssetSnapDict(before);
-    else
-        asset->clearAssetSnapDict();
-    lib->saveLib();
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrNumFX::kListChangedNotification));
-    inspectAsset(made);
-    return made;
-}
-
-void AssetRefNumFXChainInspector::closeButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    if (!asset || !tmpNumFXChain())
-        return;
-    QVariantMap before;
-    bool hadBefore = false;
-    {
-        std::lock_guard lock(inspectLock_);
-        before = preInspect_;
-        hadBefore = hadStored_;
-    }
-    _end();
-    if (hadBefore)
-        asset->setAssetSnapDict(before);
-    else
-        asset->clearAssetSnapDict();
-    if (auto* lib = library())
-        lib->saveLib();
-    if (clearSelection_)
-        clearSelection_();
-}
-
-void AssetRefNumFXChainInspector::revertButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    if (!asset)
-        return;
-    closeButtonUsed();
-    inspectAsset(asset);
 }
 
 void AssetRefNumFXChainInspector::prepareToBeDeleted()

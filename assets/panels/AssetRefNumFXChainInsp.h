@@ -12,9 +12,9 @@
 // the tick list's lock. Ending an inspection holds inspectLock_ while it leaves that list, so the
 // tick only try-locks inspectLock_ and skips when busy. listLock_ is a leaf (the two pointers).
 #include "assets/AssetRef.h"
+#include "assets/panels/AssetRefChainInsp.h"
 #include "control/routing/NumFXChainManager.h"
 #include "control/routing/NumFXChainProtocol.h"
-#include "ui/workspace/InspObject.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -31,26 +31,16 @@ class NumFXChain;
 class QPushButton;
 #include <QSlider>
 
-class AssetRefNumFXChainInspector : public InspectorObject, public NumFXEvalCallbackProtocol {
+class AssetRefNumFXChainInspector : public AssetRefChainInsp<AssetRefNumFXChainInspector, AssetMgrNumFX, AssetRefNumFXChain, NumFXChain>,
+                                    public NumFXEvalCallbackProtocol {
 public:
-    // The one inspector, made and registered on first use.
-    static std::shared_ptr<AssetRefNumFXChainInspector> mainInspector();
-
     AssetRefNumFXChainInspector();
     ~AssetRefNumFXChainInspector() override;
     QString className() const override { return QStringLiteral("AssetRefNumFXChainInspector"); }
 
-    void setLibrary(AssetMgrNumFX* library) { library_ = library; }
-    AssetMgrNumFX* library() const;
-    void setClearSelection(std::function<void()> clear) { clearSelection_ = std::move(clear); }
-
     // Ends the current inspection (stored), then inspects the asset; null only ends.
     void inspectAsset(const AssetRef::Ptr& asset);
-    void uninspectAll() override;
-    AssetRefNumFXChain::Ptr inspectedAsset() const;
-    std::shared_ptr<NumFXChain> tmpNumFXChain() const;
-    QVariantMap preInspectSnapDict() const;
-    bool rebuildLostItems() const;
+    std::shared_ptr<NumFXChain> tmpNumFXChain() const { return _chain(); }
     std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
     bool hasSomethingInspected() const override { return inspectedAsset() != nullptr; }
     bool refresh() override;
@@ -66,15 +56,8 @@ public:
 
     // ---- commands (main thread; nothing without an inspected asset)
     void selectedItemNameUsed(const QString& name);
-    void descriptionFieldUsed(const QString& text);
     void sliderUsed(int position);
-    void saveButtonUsed();
-    AssetRefNumFXChain::Ptr saveAsButtonUsed();   // the new chain asset, or null
-    void closeButtonUsed();
-    void revertButtonUsed();
 
-    QLineEdit* nameField() const { return name_; }
-    QLineEdit* descriptionField() const { return description_; }
     QSlider* testSlider() const { return slider_; }
     QProgressBar* levelView() const { return levelView_; }
 
@@ -90,30 +73,15 @@ private:
     };
 
     void _begin(const AssetRefNumFXChain::Ptr& asset);
-    bool _end();
-    void _saveAs() { saveAsButtonUsed(); }
+    bool _end() override;
     void _showFields();
     void _showLevel();
-
-    AssetMgrNumFX* library_ = nullptr;
-    std::function<void()> clearSelection_;
-
-    mutable std::mutex listLock_;   // a leaf: the two pointers
-    AssetRefNumFXChain::Ptr asset_;
-    std::shared_ptr<NumFXChain> chain_;
-
-    mutable std::recursive_mutex inspectLock_;   // the inspection state; the chain during a pass
-    QVariantMap preInspect_;
-    bool hadStored_ = false;
-    bool rebuildLostItems_ = false;
 
     std::mutex evalLock_;   // serialises the tick's and the slider's passes; a leaf above the chain's
     Carrier carrier_;
     std::atomic<double> lastReceivedVal_{1.0};
     std::atomic<double> level_{1.0};
 
-    QPointer<QLineEdit> name_;
-    QPointer<QLineEdit> description_;
     QPointer<QSlider> slider_;
     QPointer<QProgressBar> levelView_;
 };

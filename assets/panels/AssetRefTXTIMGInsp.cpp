@@ -1,19 +1,10 @@
 #include "assets/panels/AssetRefTXTIMGInsp.h"
 
-#include "assets/panels/AssetInspForm.h"
-
 #include "assets/AssetMgrTXTIMG.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
-#include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/InspObjectView.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -25,57 +16,23 @@ QString abbreviatedPath(const QString& path)
 
 } // namespace
 
-std::shared_ptr<AssetRefTXTIMGInspector> AssetRefTXTIMGInspector::mainInspector()
-{
-    static const std::shared_ptr<AssetRefTXTIMGInspector> instance = [] {
-        auto made = std::make_shared<AssetRefTXTIMGInspector>();
-        InspectorChainManager::registerInspectorObject(made);
-        return made;
-    }();
-    return instance;
-}
-
-AssetRefTXTIMGInspector::AssetRefTXTIMGInspector() : InspectorObject(QStringLiteral("TXT/Img Src Asset Inspector"))
+AssetRefTXTIMGInspector::AssetRefTXTIMGInspector() : AssetRefInsp(QStringLiteral("TXT/Img Src Asset Inspector"))
 {
     setWorkspaceInspector(true);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    auto* view = new InspObjectView;
-    view->setObjectName(QStringLiteral("txtImgAssetInspector"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(8, 4, 8, 4);
-    auto* form = new QFormLayout;
-    const auto fields = AssetInspForm::addNameAndDescription(
-        view, form, [this](const QString& text) { selectedItemNameUsed(text); },
-        [this](const QString& text) { descriptionFieldUsed(text); });
-    name_ = fields.name;
-    description_ = fields.description;
-    pathLabel_ = new QLabel(QStringLiteral("Path:"), view);
-    path_ = new QLabel(view);
-    path_->setObjectName(QStringLiteral("assetPath"));
-    form->addRow(pathLabel_, path_);
-    column->addLayout(form);
-    unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
-    unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
-    column->addWidget(unavailable_);
-    AssetInspForm::addCommands(view, column,
-                                    {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
-                                     [this] { closeButtonUsed(); }});
-    view->adjustSize();
-    setObjectView(view);
+    _buildView("txtImgAssetInspector", nullptr, [this](QWidget* view, QFormLayout* form, QVBoxLayout* column) {
+        pathLabel_ = new QLabel(QStringLiteral("Path:"), view);
+        path_ = new QLabel(view);
+        path_->setObjectName(QStringLiteral("assetPath"));
+        form->addRow(pathLabel_, path_);
+        unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
+        unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
+        column->addWidget(unavailable_);
+    });
 }
 
 AssetRefTXTIMGInspector::~AssetRefTXTIMGInspector()
 {
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);   // the process is ending: the window owns the panel
-    delete objectView();
-}
-
-
-AssetMgrTXTIMG* AssetRefTXTIMGInspector::library() const
-{
-    return library_ ? library_ : AssetMgrTXTIMG::mainInstance().get();
+    _deleteView();
 }
 
 void AssetRefTXTIMGInspector::inspectAsset(const AssetRef::Ptr& asset)
@@ -125,28 +82,12 @@ void AssetRefTXTIMGInspector::_showFields()
 
 void AssetRefTXTIMGInspector::selectedItemNameUsed(const QString& name)
 {
-    auto* lib = library();
-    if (!asset_ || !lib || !asset_->deletable())
+    if (_nameRefused(asset_, name))
         return;
-    // A name in use (the asset's own among them) is refused.
-    if (name.isEmpty() || lib->assetNameInUse(name)) {
-        if (name_)
-            name_->setText(asset_->name());
-        return;
-    }
     asset_->setName(name);
     _showFields();
-    lib->saveLib();
+    library()->saveLib();
     NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrTXTIMG::kListChangedNotification));
-}
-
-void AssetRefTXTIMGInspector::descriptionFieldUsed(const QString& text)
-{
-    if (!asset_ || !asset_->deletable() || text.isEmpty())
-        return;
-    asset_->setFxDescription(text);
-    if (auto* lib = library())
-        lib->saveLib();
 }
 
 void AssetRefTXTIMGInspector::saveButtonUsed()
@@ -182,17 +123,7 @@ void AssetRefTXTIMGInspector::closeButtonUsed()
     if (!asset_)
         return;
     uninspectAll();
-    if (clearSelection_)
-        clearSelection_();
-}
-
-void AssetRefTXTIMGInspector::revertButtonUsed()
-{
-    const auto asset = asset_;
-    if (!asset)
-        return;
-    closeButtonUsed();
-    inspectAsset(asset);
+    _clearSelection();
 }
 
 void AssetRefTXTIMGInspector::prepareToBeDeleted()

@@ -7,7 +7,7 @@
 // asset inspectors; the name and description of a deletable style can be edited.
 // Main thread only.
 #include "assets/AssetRef.h"
-#include "ui/workspace/InspObject.h"
+#include "assets/panels/AssetRefInsp.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,19 +17,12 @@
 #include <memory>
 
 class AssetMgrTXTIMG;
-class QPushButton;
 
-class AssetRefTXTIMGInspector : public InspectorObject {
+class AssetRefTXTIMGInspector : public AssetRefInsp<AssetRefTXTIMGInspector, AssetMgrTXTIMG> {
 public:
-    static std::shared_ptr<AssetRefTXTIMGInspector> mainInspector();
-
     AssetRefTXTIMGInspector();
     ~AssetRefTXTIMGInspector() override;
     QString className() const override { return QStringLiteral("AssetRefTXTIMGInspector"); }
-
-    void setLibrary(AssetMgrTXTIMG* library) { library_ = library; }
-    AssetMgrTXTIMG* library() const;
-    void setClearSelection(std::function<void()> clear) { clearSelection_ = std::move(clear); }
 
     // Shows the asset (one at a time); null only ends.
     void inspectAsset(const AssetRef::Ptr& asset);
@@ -41,14 +34,10 @@ public:
     bool refresh() override;
 
     void selectedItemNameUsed(const QString& name);
-    void descriptionFieldUsed(const QString& text);
     void saveButtonUsed();
     AssetRef::Ptr saveAsButtonUsed();   // the copy, or null
     void closeButtonUsed();
-    void revertButtonUsed();
 
-    QLineEdit* nameField() const { return name_; }
-    QLineEdit* descriptionField() const { return description_; }
     QLabel* pathField() const { return path_; }
     QLabel* unavailableLabel() const { return unavailable_; }
 
@@ -56,14 +45,9 @@ public:
 
 private:
     void _showFields();
-    void _saveAs() { saveAsButtonUsed(); }
 
-    AssetMgrTXTIMG* library_ = nullptr;
-    std::function<void()> clearSelection_;
     AssetRefTXTIMG::Ptr asset_;
 
-    QPointer<QLineEdit> name_;
-    QPointer<QLineEdit> description_;
     QPointer<QLabel> pathLabel_;
     QPointer<QLabel> path_;
     QPointer<QLabel> unavailable_;

@@ -50,89 +50,34 @@ QString abbreviatedPath(const QString& path)
 
 } // namespace
 
-std::shared_ptr<AssetRefVidFXChainInspector> AssetRefVidFXChainInspector::mainInspector()
-{
-    static const std::shared_ptr<AssetRefVidFXChainInspector> instance = [] {
-        auto made = std::make_shared<AssetRefVidFXChainInspector>();
-        InspectorChainManager::registerInspectorObject(made);
-        return made;
-    }();
-    return instance;
-}
-
-AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : InspectorObject(QStringLiteral("Video FX & Chain Asset Inspector"))
+AssetRefVidFXChainInspector::AssetRefVidFXChainInspector() : AssetRefChainInsp(QStringLiteral("Video FX & Chain Asset Inspector"))
 {
     setWorkspaceInspector(true);
+    takesEmptyDescription_ = true;
     // The pane's widgets belong to this (the main) thread; the render pass only reads it.
     preview_ = AssetRefBufferViewInspector::mainInstance();
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    const auto early = [this](QWidget* view) {
+        source_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, view,
+                                                       QStringLiteral("previewSourcePopUp"));
+    };
+    const auto rows = [this](QWidget* view, QFormLayout* form, QVBoxLayout* column) {
+        pathLabel_ = new QLabel(QStringLiteral("Path:"), view);
+        path_ = new QLabel(view);
+        path_->setObjectName(QStringLiteral("assetPath"));
+        form->addRow(pathLabel_, path_);
+        form->addRow(QStringLiteral("Preview:"), source_->popUp());
+        unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
+        unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
+        unavailable_->hide();
+        column->addWidget(unavailable_);
+    };
+    if (!_buildView("vidFXAssetInspector", early, rows))
         source_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, nullptr, QString());
-        return;
-    }
-    auto* view = new InspObjectView;
-    view->setObjectName(QStringLiteral("vidFXAssetInspector"));
-    source_ = std::make_unique<AssetPreviewSource>(AssetPreviewSource::kCheckerboard, view,
-                                                   QStringLiteral("previewSourcePopUp"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(8, 4, 8, 4);
-    auto* form = new QFormLayout;
-    const auto fields = AssetInspForm::addNameAndDescription(
-        view, form, [this](const QString& text) { selectedItemNameUsed(text); },
-        [this](const QString& text) { descriptionFieldUsed(text); });
-    name_ = fields.name;
-    description_ = fields.description;
-    pathLabel_ = new QLabel(QStringLiteral("Path:"), view);
-    path_ = new QLabel(view);
-    path_->setObjectName(QStringLiteral("assetPath"));
-    form->addRow(pathLabel_, path_);
-    form->addRow(QStringLiteral("Preview:"), source_->popUp());
-    column->addLayout(form);
-    unavailable_ = new QLabel(QStringLiteral("not available on this system"), view);
-    unavailable_->setObjectName(QStringLiteral("assetUnavailable"));
-    unavailable_->hide();
-    column->addWidget(unavailable_);
-    AssetInspForm::addCommands(view, column,
-                                    {[this] { saveButtonUsed(); }, [this] { _saveAs(); }, [this] { revertButtonUsed(); },
-                                     [this] { closeButtonUsed(); }});
-    view->adjustSize();
-    setObjectView(view);
 }
 
 AssetRefVidFXChainInspector::~AssetRefVidFXChainInspector()
 {
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);   // the process is ending: the window owns the panel
-    delete objectView();
-}
-
-
-AssetMgrVidFX* AssetRefVidFXChainInspector::library() const
-{
-    return library_ ? library_ : AssetMgrVidFX::mainInstance().get();
-}
-
-AssetRefVidFXChain::Ptr AssetRefVidFXChainInspector::inspectedAsset() const
-{
-    std::lock_guard g(listLock_);
-    return asset_;
-}
-
-std::shared_ptr<VidFXChain> AssetRefVidFXChainInspector::tmpVidFXChain() const
-{
-    std::lock_guard g(listLock_);
-    return chain_;
-}
-
-QVariantMap AssetRefVidFXChainInspector::preInspectSnapDict() const
-{
-    std::lock_guard g(inspectLock_);
-    return preInspect_;
-}
-
-bool AssetRefVidFXChainInspector::rebuildLostItems() const
-{
-    std::lock_guard g(inspectLock_);
-    return rebuildLostItems_;
+    _deleteView();
 }
 
 void AssetRefVidFXChainInspector::inspectAsset(const AssetRef::Ptr& asset)
@@ -156,11 +101,6 @@ void AssetRefVidFXChainInspector::inspectAsset(const AssetRef::Ptr& asset)
         _begin(chainAsset);
 }
 
-void AssetRefVidFXChainInspector::uninspectAll()
-{
-    _end();
-}
-
 void AssetRefVidFXChainInspector::_begin(const AssetRefVidFXChain::Ptr& asset)
 {
     const auto& manager = VidFXChainManager::mainManager();
@@ -178,17 +118,7 @@ void AssetRefVidFXChainInspector::_begin(const AssetRefVidFXChain::Ptr& asset)
               qUtf8Printable(QStringLiteral("<AssetRefVidFXChain %1>").arg(asset->name())));
     for (const auto& fx : effects)
         chain->addObject(fx);
-    {
-        std::lock_guard g(inspectLock_);
-        preInspect_ = stored;
-        hadStored_ = asset->hasAssetSnapDict();
-        rebuildLostItems_ = lost;
-    }
-    {
-        std::lock_guard g(listLock_);
-        asset_ = asset;
-        chain_ = chain;
-    }
+    _startInspection(asset, chain, stored, lost);
     const auto self = std::static_pointer_cast<InspectorObject>(weak_from_this().lock());
     bool joined = self ? refresh() : false;
     if (const auto chainInspector = VidFXChainInspector::inspectorInstance()) {
@@ -210,16 +140,10 @@ void AssetRefVidFXChainInspector::_begin(const AssetRefVidFXChain::Ptr& asset)
 
 bool AssetRefVidFXChainInspector::_end()
 {
-    AssetRefVidFXChain::Ptr asset;
-    std::shared_ptr<VidFXChain> chain;
     bool changed = false;
     {
         std::lock_guard lock(inspectLock_);
-        {
-            std::lock_guard g(listLock_);
-            asset = asset_;
-            chain = chain_;
-        }
+        const auto [asset, chain] = _inspection();
         if (!asset)
             return false;
         if (const auto self = weak_from_this().lock())
@@ -235,24 +159,11 @@ bool AssetRefVidFXChainInspector::_end()
                     asset->setAssetSnapDict(now);
             }
         }
-        rebuildLostItems_ = false;
-        preInspect_.clear();
-        hadStored_ = false;
-        {
-            std::lock_guard g(listLock_);
-            asset_.reset();
-            chain_.reset();
-        }
-        if (chain)
-            chain->prepareToBeDeleted();
+        _clearInspection();
     }
     refresh();
     AssetRefBufferViewInspector::mainInstance()->refresh();
-    InspectorChainManager::resizeChainViews();
-    if (changed)
-        if (auto* lib = library())
-            lib->saveLib();
-    return changed;
+    return _ended(changed);
 }
 
 
@@ -304,14 +215,8 @@ void AssetRefVidFXChainInspector::_showFields()
 void AssetRefVidFXChainInspector::selectedItemNameUsed(const QString& name)
 {
     const auto asset = inspectedAsset();
-    auto* lib = library();
-    if (!asset || !lib || !asset->deletable())
+    if (_nameRefused(asset, name))
         return;
-    if (name.isEmpty() || lib->assetNameInUse(name)) {
-        if (name_)
-            name_->setText(asset->name());
-        return;
-    }
     asset->setName(name);
     {
         std::lock_guard lock(inspectLock_);
@@ -323,86 +228,8 @@ void AssetRefVidFXChainInspector::selectedItemNameUsed(const QString& name)
         }
     }
     setNeedsRefresh(true);
-    lib->saveLib();
+    library()->saveLib();
     NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrVidFX::kListChangedNotification));
-}
-
-void AssetRefVidFXChainInspector::descriptionFieldUsed(const QString& text)
-{
-    const auto asset = inspectedAsset();
-    if (!asset || !asset->deletable())
-        return;
-    asset->setFxDescription(text);
-    if (auto* lib = library())
-        lib->saveLib();
-}
-
-void AssetRefVidFXChainInspector::saveButtonUsed()
-{
-    _end();
-}
-
-AssetRefVidFXChain::Ptr AssetRefVidFXChainInspector::saveAsButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    auto* lib = library();
-    if (!asset || !lib)
-        return nullptr;
-    QVariantMap before;
-    bool hadBefore = false;
-    QVariantMap edited;
-    {
-        std::lock_guard lock(inspectLock_);
-        before = preInspect_;
-        hadBefore = hadStored_;
-        if (const auto chain = tmpVidFXChain())
-            edited = chain->createSnapshot();
-    }
-    const auto made = lib->createNewChain();
-    made->setFxDescription(asset->fxDescription());
-    if (!edited.isEmpty())
-        made->setAssetSnapDict(edited);
-    _end();
-    if (hadBefore)
-        asset->setAssetSnapDict(before);
-    else
-        asset->clearAssetSnapDict();
-    lib->saveLib();
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(AssetMgrVidFX::kListChangedNotification));
-    inspectAsset(made);
-    return made;
-}
-
-void AssetRefVidFXChainInspector::closeButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    if (!asset || !tmpVidFXChain())
-        return;
-    QVariantMap before;
-    bool hadBefore = false;
-    {
-        std::lock_guard lock(inspectLock_);
-        before = preInspect_;
-        hadBefore = hadStored_;
-    }
-    _end();
-    if (hadBefore)
-        asset->setAssetSnapDict(before);
-    else
-        asset->clearAssetSnapDict();
-    if (auto* lib = library())
-        lib->saveLib();
-    if (clearSelection_)
-        clearSelection_();
-}
-
-void AssetRefVidFXChainInspector::revertButtonUsed()
-{
-    const auto asset = inspectedAsset();
-    if (!asset)
-        return;
-    closeButtonUsed();
-    inspectAsset(asset);
 }
 
 QImage AssetRefVidFXChainInspector::checkerboard(const QSize& size)

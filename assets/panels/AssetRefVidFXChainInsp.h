@@ -17,7 +17,7 @@
 // inspectLock_ is never taken while it is held. inspectLock_ (recursive) spans ending an
 // inspection and a preview pass, which only try-locks it and drops the frame when busy.
 #include "assets/AssetRef.h"
-#include "ui/workspace/InspObject.h"
+#include "assets/panels/AssetRefChainInsp.h"
 
 #include <QImage>
 #include <QLabel>
@@ -41,41 +41,25 @@ class VidFXChain;
 class PLMTLCommandBuffer;
 class PLMTLTextureImage;
 
-class AssetRefVidFXChainInspector : public InspectorObject {
+// The library (setLibrary: tests give their own; default the process's) is saved and told about
+// edits; setClearSelection: asked to clear the page's selection after Close (the page sets it).
+// A description may be emptied.
+class AssetRefVidFXChainInspector : public AssetRefChainInsp<AssetRefVidFXChainInspector, AssetMgrVidFX, AssetRefVidFXChain, VidFXChain> {
 public:
-    // The one inspector, made and registered on first use.
-    static std::shared_ptr<AssetRefVidFXChainInspector> mainInspector();
-
     AssetRefVidFXChainInspector();
     ~AssetRefVidFXChainInspector() override;
     QString className() const override { return QStringLiteral("AssetRefVidFXChainInspector"); }
 
-    // The library saved and told about edits (tests give their own; default the process's).
-    void setLibrary(AssetMgrVidFX* library) { library_ = library; }
-    AssetMgrVidFX* library() const;
-    // Asked to clear the page's selection after Close (the page sets it).
-    void setClearSelection(std::function<void()> clear) { clearSelection_ = std::move(clear); }
-
     // Ends the current inspection (stored), then inspects the asset; the same asset changes
     // nothing. Null only ends.
     void inspectAsset(const AssetRef::Ptr& asset);
-    void uninspectAll() override;
-    AssetRefVidFXChain::Ptr inspectedAsset() const;
-    std::shared_ptr<VidFXChain> tmpVidFXChain() const;
-    QVariantMap preInspectSnapDict() const;
-    bool rebuildLostItems() const;
+    std::shared_ptr<VidFXChain> tmpVidFXChain() const { return _chain(); }
     std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
     bool hasSomethingInspected() const override { return inspectedAsset() != nullptr; }
     bool refresh() override;
 
     // ---- commands (main thread; nothing without an inspected asset)
     void selectedItemNameUsed(const QString& name);
-    void descriptionFieldUsed(const QString& text);
-    void saveButtonUsed();
-    // The new chain asset, or null.
-    AssetRefVidFXChain::Ptr saveAsButtonUsed();
-    void closeButtonUsed();
-    void revertButtonUsed();
 
     // Render thread.
     void inspectorRenderCallback() override;
@@ -100,8 +84,6 @@ public:
     // Types whose one effect may be neither removed nor collapsed.
     static bool isSingleEffect(qint64 type);
 
-    QLineEdit* nameField() const { return name_; }
-    QLineEdit* descriptionField() const { return description_; }
     QLabel* pathField() const { return path_; }
     QLabel* unavailableLabel() const { return unavailable_; }
 
@@ -109,23 +91,9 @@ public:
 
 private:
     void _begin(const AssetRefVidFXChain::Ptr& asset);
-    // Answers whether the stored chain changed (the library is saved then).
-    bool _end();
-    void _saveAs() { saveAsButtonUsed(); }
+    bool _end() override;
     void _showFields();
     void _lockSingleEffect();
-
-    AssetMgrVidFX* library_ = nullptr;
-    std::function<void()> clearSelection_;
-
-    mutable std::mutex listLock_;   // a leaf: the two pointers
-    AssetRefVidFXChain::Ptr asset_;
-    std::shared_ptr<VidFXChain> chain_;
-
-    mutable std::recursive_mutex inspectLock_;   // the inspection state; the chain during a pass
-    QVariantMap preInspect_;
-    bool hadStored_ = false;
-    bool rebuildLostItems_ = false;
 
     std::shared_ptr<AssetRefBufferViewInspector> preview_;   // set at construction
     std::unique_ptr<AssetPreviewSource> source_;   // made at construction
@@ -143,8 +111,6 @@ private:
     } shown_;
     std::atomic<int> chainPasses_{0};
 
-    QPointer<QLineEdit> name_;
-    QPointer<QLineEdit> description_;
     QPointer<QLabel> pathLabel_;
     QPointer<QLabel> path_;
     QPointer<QLabel> unavailable_;

@@ -9,7 +9,7 @@
 //     batch       the mixed curve's points in one call (evaluateAtTimes, as drawing does), shown
 //                 but not in the ratio
 // The last line is the geometric mean of the mixed and expression ratios ours / hand-written. It
-// stays near 1.4 where 1.2 was asked: each of our calls also takes the thread's reader record,
+// stays near 1.3-1.4 where 1.2 was asked: each of our calls also takes the thread's reader record,
 // checks and fills its cached evaluation and pins the published node list, so that any thread may
 // evaluate while the curve is edited, about 3 ns a call; the batch, the same segment code with
 // that paid once a call, runs at about 1.07.

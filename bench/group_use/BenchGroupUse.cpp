@@ -10,10 +10,12 @@
 // sendto. What each side sends for the first 400 messages is counted by address; a difference is
 // printed. Senders: the grid's own OSC sender ("/send/g", its normalised value) and one OSC
 // sender a slider ("/send/b/<i>") go through the application's OSC manager, started here with an
-// output to the same socket; the bare side sends the same floats there when they change. MIDI
-// senders are left out on both sides: an item's MIDI sender always takes the application's MIDI
-// manager, which has only the system's ports (ALSA and JACK), none on a bench machine, so it would
-// send nothing; the manager of this program's virtual ports cannot be handed to it.
+// output to the same socket; the bare side sends the same floats there when they change. Each
+// item has MIDI senders too (the grid's controller 1, a slider's controller 10 + i, channel 1),
+// through the application's MIDI manager, made here over this program's virtual ports: each
+// control change goes to the "Synth" destination and the program's own output; the bare side
+// writes the same three bytes to connections of the same ports when the controller's value
+// changes.
 // Parse: a .tosc of ~1 MB of XML (zlib, the newer format) inflated and built into a layout description, against
 // zlib uncompress, pugixml load_buffer of the same bytes and a plain walk building the same description
 // (one map per control: kind, name, address, frame, range, grid counts; the page and the layout around
@@ -27,6 +29,7 @@
 #include "control/input/M5OSCManager.h"
 #include "control/routing/NodeReceiverIO.h"
 #include "platform/foundation/UserDefaults.h"
+#include "control/routing/MIDISender.h"
 #include "platform/midi/PLMIDIVirtualBackend.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCOutPort.h"
@@ -54,6 +57,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -101,6 +106,21 @@ struct Bare {
     float sentGrid = -1.0f;   // what each sender sent last (a sender sends a change only)
     std::vector<float> sentSlider = std::vector<float>(kSliders, -1.0f);
     std::vector<std::string> bankSend;
+    // MIDI: the destination's and the program's own output's connections, and what each
+    // controller sent last.
+    std::unique_ptr<PLMIDIOutputConnection> midiOut, midiOwn;
+    int sentGridCC = -1;
+    std::vector<int> sentSliderCC = std::vector<int>(kSliders, -1);
+    void controlChange(int& last, int controller, double v)
+    {
+        const int value = int(std::trunc(std::clamp(127.0 * std::clamp(v, 0.0, 1.0), 0.0, 127.0)));
+        if (value == last)
+            return;
+        last = value;
+        const unsigned char bytes[3] = {0xB0, static_cast<unsigned char>(controller), static_cast<unsigned char>(value)};
+        midiOut->send(bytes, 3);
+        midiOwn->send(bytes, 3);
+    }
 
     void sendPacked(const osc::OutboundPacketStream& p)
     {
@@ -145,11 +165,14 @@ struct Bare {
                     echo(cellEcho[std::size_t(i)].c_str(), [&](osc::OutboundPacketStream& p) { p << bool(on[std::size_t(i)]); });
                 }
             }
-            const float norm = value ? float(double(r->second.second) / double(kCols * kRows - 1)) : sentGrid;
+            const double normal = double(r->second.second) / double(kCols * kRows - 1);
+            const float norm = value ? float(normal) : sentGrid;
             if (norm != sentGrid) {
                 sentGrid = norm;
                 echo("/send/g", [&](osc::OutboundPacketStream& p) { p << norm; });
             }
+            if (value)
+                controlChange(sentGridCC, 1, normal);
 
         } else {
             sliders[std::size_t(r->second.second)] = std::clamp(m.value, 0.0f, 1.0f);
@@ -166,6 +189,7 @@ struct Bare {
                 sentSlider[std::size_t(at)] = sliders[std::size_t(at)];
                 echo(bankSend[std::size_t(at)].c_str(), [&](osc::OutboundPacketStream& p) { p << sliders[std::size_t(at)]; });
             }
+            controlChange(sentSliderCC[std::size_t(at)], 10 + at, double(sliders[std::size_t(at)]));
             if (echoedSlider[std::size_t(at)] != sliders[std::size_t(at)]) {
                 echoedSlider[std::size_t(at)] = sliders[std::size_t(at)];
                 echo(bankEcho[std::size_t(at)].c_str(), [&](osc::OutboundPacketStream& p) { p << sliders[std::size_t(at)]; });
@@ -254,7 +278,13 @@ int main(int argc, char** argv)
     midiSettings.midi.backends = {backend};
     midiSettings.space = space;
     midiSettings.defaults = &defaults;
-    const auto midi = M5MIDIManager::create(midiSettings);
+    // The items' MIDI senders take the application's manager: made over these ports.
+    if (!M5MIDIManager::setMainManagerSettings(midiSettings)) {
+        std::printf("the application's MIDI manager was made before the bench could give it its ports\n");
+        return 1;
+    }
+    const auto midi = M5MIDIManager::mainManager();
+    const QString ownOutput = midi->virtualDest() ? midi->virtualDest()->fullName() : QString();   // "From Mirx"
     const auto osc = M5OSCManager::create(space, &defaults);
     NodeReceiverIO::setMIDIManager(midi);
     NodeReceiverIO::setOSCManager(osc);
@@ -334,14 +364,37 @@ int main(int argc, char** argv)
         sd->switchToOutPortAtIndex(sendIndex);
         return s->outputLabel() == QStringLiteral("bench send");
     };
-    bool sending = sendOut && sendIndex >= 0 && addSender(grid->mbg()->createNewSender(), QStringLiteral("/send/g"));
+    const auto addMIDISender = [&](const std::shared_ptr<DataSender>& sd, int controller) {
+        if (!sd)
+            return false;
+        sd->useMIDI();
+        sd->setMidiSenderType(MIDISender::TypeController);
+        const auto m = sd->midiSender();
+        if (!m)
+            return false;
+        m->setChannel(0);
+        m->setCtrl(controller);
+        m->switchToOutPortAtIndex(0);   // the one destination, "Synth"
+        return m->outPort() != nullptr;
+    };
+    bool sending = sendOut && sendIndex >= 0 && addSender(grid->mbg()->createNewSender(), QStringLiteral("/send/g"))
+                   && addMIDISender(grid->mbg()->createNewSender(), 1);
     for (int i = 0; i < kSliders; ++i)
-        sending = sending && addSender(bank->msg()->sliders().at(i)->createNewSender(), QStringLiteral("/send/b/%1").arg(i));
+        sending = sending && addSender(bank->msg()->sliders().at(i)->createNewSender(), QStringLiteral("/send/b/%1").arg(i))
+                  && addMIDISender(bank->msg()->sliders().at(i)->createNewSender(), 10 + i);
     if (!sending) {
         std::printf("the items' senders have no output\n");
         return 1;
     }
     Bare bare;
+    for (const PLMIDIPortInfo& port : backend->destinations())
+        if (port.id == synth)
+            bare.midiOut = backend->openDestination(port);
+    bare.midiOwn = backend->openVirtualDestination(ownOutput);
+    if (!bare.midiOut || !bare.midiOwn) {
+        std::printf("the bare side has no MIDI connections\n");
+        return 1;
+    }
     bare.fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     bare.to = sinkAddress;
     for (int i = 0; i < kCols * kRows; ++i) {
@@ -385,16 +438,31 @@ int main(int argc, char** argv)
     // What each side sends for the first messages, drained after each one (the timed rounds may
     // overrun the socket's buffer; a dropped datagram costs the sender the same).
     long oursSent = 0, bareSent = 0;
+    // MIDI packets at the destination and the program's own output so far.
+    const auto midiPackets = [&] {
+        return long(backend->receivedAtDestination(synth).size() + backend->receivedFromVirtualDestination(ownOutput).size());
+    };
+    long oursMIDI = 0, bareMIDI = 0;
     drain();
     for (int i = 0; i < 400; ++i) {
         heard = &oursHeard;
+        long before = midiPackets();
         oursOne(messages.at(std::size_t(i)));
         oursSent += drain();
+        oursMIDI += midiPackets() - before;
         heard = &bareHeard;
+        before = midiPackets();
         bare.take(messages.at(std::size_t(i)));
         bareSent += drain();
+        bareMIDI += midiPackets() - before;
     }
     heard = nullptr;
+    if (oursMIDI == 0) {
+        std::printf("the items' MIDI senders sent nothing\n");
+        return 1;
+    }
+    if (oursMIDI != bareMIDI)
+        std::printf("  MIDI packets ours %ld bare %ld\n", oursMIDI, bareMIDI);
     if (!oursHeard.contains(QStringLiteral("/send/")) || !oursHeard.contains(QStringLiteral("/send/b/"))) {
         std::printf("the items' senders sent nothing\n");
         return 1;
@@ -474,9 +542,11 @@ int main(int argc, char** argv)
         return 0;
     std::printf("ours: median %.4f ms a use, %.2f ms a parse (%lld bare bytes packed)\n", benchMedian(perUse),
                 benchMedian(parseMs), static_cast<long long>(bare.bytes));
-    std::printf("datagrams for the first 400 messages: ours %ld bare %ld\n", oursSent, bareSent);
+    std::printf("datagrams for the first 400 messages: ours %ld bare %ld; MIDI packets ours %ld bare %ld\n", oursSent, bareSent,
+                oursMIDI, bareMIDI);
     const double use = benchMedian(useRatios), parse = benchMedian(parseRatios);
     std::printf("use ratio %.2f, parse ratio %.2f\n", use, parse);
     benchPrintRatio(std::max(use, parse), "the worse of use and parse, ours / bare (medians of the rounds)");
     return 0;
 }
+

@@ -7,17 +7,20 @@
 // from a pipe. Unless "--quiet" is given, the whole run is under `stress-ng --cpu` of every core.
 // The line before the last is "frames lost: N", the lost frames of all takes (aim 0, and every one
 // counted: made == written + lost); the last is "ratio: X", the worse of ours / ffmpeg in CPU a
-// frame. Its aim of 1.2 was set for the exporter fed pictures in memory; ours now also reads each
-// frame back from the GPU (a draw at the exporter's size and a read of 1280x720 on the software
-// renderer), which the tool, fed raw frames, never does: Hap, the cheapest encoder, shows that
-// cost most.
+// frame (medians of the rounds). Both sides do the same work: the baseline reads every frame back
+// from the same textures as the recorder's writer does (a draw at 1280x720 and a read on the
+// software renderer) and pipes the pixels to the tool; its CPU is that read-back's in this process
+// and the tool's. The sides alternate: which goes first flips every codec and every round.
+//     bench_record [seconds, 60] [rounds, 1] [--quiet]
 #include "../common/BenchArgs.h"
+#include "../common/BenchTiming.h"
 
 #include "io/video-out/models/VCFrameRing.h"
 #include "io/video-out/models/VCMovieWriter.h"
 #include "io/video-out/models/VCTakeCounter.h"
 #include "platform/export/PLAVFExporter.h"
 #include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
@@ -143,11 +146,30 @@ Take recorderTake(const char* codec, const std::vector<std::shared_ptr<PLMTLText
     return take;
 }
 
-// The same settings as the exporter's: H.264 high, veryfast, CRF 18, no B-frames; ProRes 422
-// (prores_ks profile 2, 10-bit 4:2:2); Hap and Hap Alpha (snappy, one chunk).
-double ffmpegTool(const char* codec, const std::vector<QImage>& pictures, int count, const QString& path)
+// The tool's name of a read-back's pixel layout; null for one it is not given in.
+QString rawFormat(QImage::Format f)
 {
-    QStringList args{"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-s", QStringLiteral("%1x%2").arg(W).arg(H),
+    switch (f) {
+    case QImage::Format_RGBA8888: return QStringLiteral("rgba");
+    case QImage::Format_RGBX8888: return QStringLiteral("rgb0");
+    case QImage::Format_ARGB32: return QStringLiteral("bgra");
+    case QImage::Format_RGB32: return QStringLiteral("bgr0");
+    default: return QString();
+    }
+}
+
+// The same settings as the exporter's: H.264 high, veryfast, CRF 18, no B-frames; ProRes 422
+// (prores_ks profile 2, 10-bit 4:2:2); Hap and Hap Alpha (snappy, one chunk). Each frame read back
+// from its texture at 1280x720 first, as the recorder's writer does.
+double ffmpegTool(const char* codec, const std::vector<std::shared_ptr<PLMTLTextureImage>>& textures, int count,
+                  const QString& path)
+{
+    // The layout the read-back gives, from a first read that is not counted.
+    QImage first = CreateCGImageRefFromResizedPLMTLTextureImage(textures.front(), QSize(W, H));
+    if (first.isNull())
+        return 0;
+    const QString layout = rawFormat(first.format()).isNull() ? QStringLiteral("rgba") : rawFormat(first.format());
+    QStringList args{"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", layout, "-s", QStringLiteral("%1x%2").arg(W).arg(H),
                      "-r", QString::number(FPS), "-i", "-"};
     const QLatin1String id(codec);
     if (id == QLatin1String(PLAVFCodec::kH264))
@@ -160,20 +182,24 @@ double ffmpegTool(const char* codec, const std::vector<QImage>& pictures, int co
     else
         args << "-c:v" << "hap" << "-format" << "hap";
     args << path;
-    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+    const double children0 = cpuSeconds(RUSAGE_CHILDREN), self0 = cpuSeconds(RUSAGE_SELF);
     QProcess p;
     p.start(QStringLiteral("ffmpeg"), args);
     if (!p.waitForStarted())
         return 0;
     for (int i = 0; i < count; ++i) {
-        const QImage& f = pictures[size_t(i % Pictures)];
-        p.write(reinterpret_cast<const char*>(f.constBits()), f.sizeInBytes());
+        QImage f = CreateCGImageRefFromResizedPLMTLTextureImage(textures[size_t(i % Pictures)], QSize(W, H));
+        if (rawFormat(f.format()).isNull())
+            f = f.convertToFormat(QImage::Format_RGBA8888);
+        // Row by row where a row is padded (none at this width).
+        for (int y = 0; y < f.height(); ++y)
+            p.write(reinterpret_cast<const char*>(f.constScanLine(y)), qint64(f.width()) * 4);
         while (p.bytesToWrite() > 0)
             p.waitForBytesWritten(-1);
     }
     p.closeWriteChannel();
     p.waitForFinished(-1);
-    return (cpuSeconds(RUSAGE_CHILDREN) - cpu0) / count;
+    return (cpuSeconds(RUSAGE_CHILDREN) - children0 + cpuSeconds(RUSAGE_SELF) - self0) / count;
 }
 
 } // namespace
@@ -191,6 +217,7 @@ int main(int argc, char** argv)
     int restCount = int(rest.size());
     const BenchArgs args = benchArgs(restCount, rest.data());
     const int seconds = std::max(1, int(args.number(0, 60)));
+    const int rounds = std::max(1, int(args.number(1, 1)));
     const int count = seconds * FPS;
     QGuiApplication app(restCount, rest.data());
 
@@ -214,37 +241,55 @@ int main(int argc, char** argv)
     if (!quiet) {
         // Long enough for every take and baseline; stopped at the end.
         load.start(QStringLiteral("stress-ng"), {QStringLiteral("--cpu"), QString::number(cores), QStringLiteral("--timeout"),
-                                                 QStringLiteral("%1s").arg(seconds * 8 + 120), QStringLiteral("--quiet")});
+                                                 QStringLiteral("%1s").arg(seconds * 8 * rounds + 120), QStringLiteral("--quiet")});
         if (!load.waitForStarted()) {
             std::fprintf(stderr, "bench_record: stress-ng is missing (scripts/setup installs it); run with --quiet for no load\n");
             return 2;
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    std::printf("%d s takes at %dx%d, %d frames a second, %s\n", seconds, W, H, FPS,
+    std::printf("%d s takes at %dx%d, %d frames a second, %d round(s) alternating, %s\n", seconds, W, H, FPS, rounds,
                 quiet ? "on a quiet machine" : qPrintable(QStringLiteral("under stress-ng --cpu %1").arg(cores)));
     QTemporaryDir dir;
     double worst = 0;
     long lost = 0;
     bool counted = true;
+    int turn = 0;
     for (const char* codec : codecs) {
         const QString name = QString::fromLatin1(codec);
-        const Take t = recorderTake(codec, textures, count, dir.filePath(QStringLiteral("ours-%1.mov").arg(name)));
+        const QString oursPath = dir.filePath(QStringLiteral("ours-%1.mov").arg(name));
         const QString basePath = dir.filePath(QStringLiteral("ffmpeg-%1.mov").arg(name));
-        const double base = ffmpegTool(codec, pictures, count, basePath);
-        QFile::remove(dir.filePath(QStringLiteral("ours-%1.mov").arg(name)));
-        QFile::remove(basePath);
-        const VCTakeCounts& c = t.counts;
-        const bool adds = c.made == count && c.made == c.thinned + c.written + c.lost() && t.inFile == c.written;
-        counted = counted && adds;
-        lost += c.lost();
-        const double ratio = base > 0 ? t.cpuPerFrame / base : 0;
+        std::vector<double> oursCPU, baseCPU;
+        for (int r = 0; r < rounds; ++r, ++turn) {
+            // Which side goes first flips every codec and every round.
+            Take t;
+            double base = 0;
+            if (turn % 2 == 1)
+                base = ffmpegTool(codec, textures, count, basePath);
+            t = recorderTake(codec, textures, count, oursPath);
+            if (turn % 2 == 0)
+                base = ffmpegTool(codec, textures, count, basePath);
+            QFile::remove(oursPath);
+            QFile::remove(basePath);
+            const VCTakeCounts& c = t.counts;
+            const bool adds = c.made == count && c.made == c.thinned + c.written + c.lost() && t.inFile == c.written;
+            counted = counted && adds;
+            lost += c.lost();
+            oursCPU.push_back(t.cpuPerFrame);
+            baseCPU.push_back(base);
+            std::printf("%s%s: made %ld, written %ld (file %ld), lost %ld (ring full %ld, read-back %ld, encoder %ld)%s; "
+                        "CPU a frame: ours %.2f ms, ffmpeg with the same read-back %.2f ms, ratio %.2f (%s first)\n",
+                        codec, rounds > 1 ? qPrintable(QStringLiteral(" round %1").arg(r)) : "", c.made, c.written, t.inFile,
+                        c.lost(), c.refused, c.failed, c.encoderDropped, adds ? "" : " COUNTS DO NOT ADD UP",
+                        t.cpuPerFrame * 1000, base * 1000, base > 0 ? t.cpuPerFrame / base : 0.0,
+                        turn % 2 == 0 ? "ours" : "ffmpeg");
+            std::fflush(stdout);
+        }
+        const double base = benchMedian(baseCPU);
+        const double ratio = base > 0 ? benchMedian(oursCPU) / base : 0;
+        if (rounds > 1)
+            std::printf("%s: median ratio %.2f\n", codec, ratio);
         worst = std::max(worst, ratio);
-        std::printf("%s: made %ld, written %ld (file %ld), lost %ld (ring full %ld, read-back %ld, encoder %ld)%s; "
-                    "CPU a frame: ours %.2f ms, ffmpeg %.2f ms, ratio %.2f\n",
-                    codec, c.made, c.written, t.inFile, c.lost(), c.refused, c.failed, c.encoderDropped,
-                    adds ? "" : " COUNTS DO NOT ADD UP", t.cpuPerFrame * 1000, base * 1000, ratio);
-        std::fflush(stdout);
     }
     if (load.state() != QProcess::NotRunning) {
         load.terminate();

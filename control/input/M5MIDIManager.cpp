@@ -5,6 +5,8 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 const QString M5MIDIManager::kSourcesEnabledDefaultsKey = QStringLiteral("midiSourcesEnabledDict2");
 const QString M5MIDIManager::kLegacySourcesEnabledDefaultsKey = QStringLiteral("midiSourcesEnabledDict");
@@ -70,11 +72,43 @@ void recursivelyAddThisDict(QVariantMap& into, const QVariantMap& add)
 
 // --- class-level
 
+namespace {
+struct MainSettings {
+    std::mutex lock;
+    bool made = false;
+    std::optional<M5MIDIManagerSettings> given;
+};
+MainSettings& mainSettings()
+{
+    static auto* s = new MainSettings;   // never destroyed, as the manager
+    return *s;
+}
+} // namespace
+
+bool M5MIDIManager::setMainManagerSettings(M5MIDIManagerSettings settings)
+{
+    MainSettings& m = mainSettings();
+    std::lock_guard g(m.lock);
+    if (m.made)
+        return false;
+    m.given = std::move(settings);
+    return true;
+}
+
 const M5MIDIManager::Ptr& M5MIDIManager::mainManager()
 {
     // Never destroyed: its threads and sockets live until the process ends, and a teardown during
     // exit would meet objects that are already gone.
     static const Ptr* manager = new Ptr([] {
+        std::optional<M5MIDIManagerSettings> given;
+        {
+            MainSettings& m = mainSettings();
+            std::lock_guard g(m.lock);
+            m.made = true;
+            given.swap(m.given);
+        }
+        if (given)
+            return create(std::move(*given));
         M5MIDIManagerSettings s;
         s.midi.clientName = QStringLiteral("Mirx6");
         s.midi.backends = PLMIDIManager::systemBackends(s.midi.clientName);

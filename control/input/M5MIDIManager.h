@@ -61,6 +61,9 @@ public:
     // --- class-level (any thread)
     // ALSA and JACK as "Mirx6", hot-plug rescans every second; made on the first call.
     static const Ptr& mainManager();
+    // What the application's manager is made with instead of the system's ports (a program of
+    // its own ports, such as a benchmark's virtual ones): false once it was made.
+    static bool setMainManagerSettings(M5MIDIManagerSettings settings);
     // Another one, started (tests).
     static Ptr create(M5MIDIManagerSettings settings);
     // "C3" for 60: the pitch class of (note + 3) mod 12 from A, octave ceil((note - 35) / 12).

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -111,16 +112,21 @@ private:
 // destructor (or stop) ends the worker after the value in hand; values still waiting are dropped
 // (released on the worker). From the worker itself (its handler let go of the ring's owner) the
 // thread is left to end alone.
+// `gather`, when given, is how long a woken worker lets values gather before it takes them: the
+// pushes meanwhile find it awake and cost no wake-up of a thread each (a worker that only releases
+// what producers let go of, at a high rate). Keep it short against the ring's size.
 template <class T, std::size_t N>
 class PLHandOffWorker {
 public:
-    explicit PLHandOffWorker(std::function<void(T&)> handle)
+    explicit PLHandOffWorker(std::function<void(T&)> handle, std::chrono::microseconds gather = {})
         : state_(std::make_shared<State>())
     {
         state_->handle = std::move(handle);
-        thread_ = std::thread([s = state_] {
+        thread_ = std::thread([s = state_, gather] {
             for (;;) {
                 s->ring.wait();
+                if (gather.count() > 0 && !s->stopping.load(std::memory_order_acquire))
+                    std::this_thread::sleep_for(gather);
                 T value;
                 for (;;) {
                     s->busy.store(1, std::memory_order_release);

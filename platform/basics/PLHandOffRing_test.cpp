@@ -99,37 +99,43 @@ TEST(PLHandOffRing, TheWaitingCountStaysWithinTheRingWhileBothEndsMove)
 
 TEST(PLHandOffWorker, ProducersOnSeveralThreadsLoseNothingThatWasTakenAndTheWorkerSeesEachOnce)
 {
-    std::vector<int> seen;   // the worker's
-    std::atomic<long> handled{0};
-    std::atomic<long> accepted{0};
-    {
-        PLHandOffWorker<int, 8> worker([&](int& v) {
-            seen.push_back(v);
-            handled.fetch_add(1);
-        });
-        std::vector<std::thread> producers;
-        for (int p = 0; p < 4; ++p)
-            producers.emplace_back([&, p] {
-                for (int i = 0; i < 500; ++i) {
-                    while (!worker.tryPush(p * 1000 + i))
-                        std::this_thread::yield();
-                    accepted.fetch_add(1);
+    // At once, and with values gathered a while after each wake-up.
+    for (const std::chrono::microseconds gather : {std::chrono::microseconds(0), std::chrono::microseconds(200)}) {
+        SCOPED_TRACE(gather.count());
+        std::vector<int> seen;   // the worker's
+        std::atomic<long> handled{0};
+        std::atomic<long> accepted{0};
+        {
+            PLHandOffWorker<int, 8> worker(
+                [&](int& v) {
+                    seen.push_back(v);
+                    handled.fetch_add(1);
+                },
+                gather);
+            std::vector<std::thread> producers;
+            for (int p = 0; p < 4; ++p)
+                producers.emplace_back([&, p] {
+                    for (int i = 0; i < 500; ++i) {
+                        while (!worker.tryPush(p * 1000 + i))
+                            std::this_thread::yield();
+                        accepted.fetch_add(1);
+                    }
+                });
+            for (auto& t : producers)
+                t.join();
+            while (worker.waiting() > 0)
+                std::this_thread::yield();
+        }
+        EXPECT_EQ(handled.load(), accepted.load());
+        EXPECT_EQ(std::set<int>(seen.begin(), seen.end()).size(), seen.size());
+        // Each producer's values keep their order.
+        for (int p = 0; p < 4; ++p) {
+            int last = -1;
+            for (int v : seen)
+                if (v / 1000 == p) {
+                    EXPECT_GT(v, last);
+                    last = v;
                 }
-            });
-        for (auto& t : producers)
-            t.join();
-        while (worker.waiting() > 0)
-            std::this_thread::yield();
-    }
-    EXPECT_EQ(handled.load(), accepted.load());
-    EXPECT_EQ(std::set<int>(seen.begin(), seen.end()).size(), seen.size());
-    // Each producer's values keep their order.
-    for (int p = 0; p < 4; ++p) {
-        int last = -1;
-        for (int v : seen)
-            if (v / 1000 == p) {
-                EXPECT_GT(v, last);
-                last = v;
-            }
+        }
     }
 }

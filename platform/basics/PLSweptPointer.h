@@ -46,7 +46,7 @@ inline PLHandOffWorker<Request, 1024>& worker()
             if (holder->sweepInto(released) && QCoreApplication::instance())
                 runOnMain([kept = r.sweep] { PLPublishedSweeps::keep(kept); });
         }
-    });
+    }, std::chrono::microseconds(200));   // a node stored many times a millisecond wakes it once
     return *w;
 }
 inline void start()

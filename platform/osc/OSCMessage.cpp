@@ -3,6 +3,7 @@
 #include <QStringConverter>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -92,19 +93,23 @@ QString OSCMessage::description() const
 
 void OSCMessage::_refillAddress(const char* utf8, qsizetype length)
 {
-    bool ascii = true;
-    for (qsizetype i = 0; i < length && ascii; ++i)
-        ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
-    if (ascii) {
-        // Written into the string's own buffer: no allocation once it is large enough.
-        address_.resize(length);
-        QChar* d = address_.data();
-        bool wild = false;
-        for (qsizetype i = 0; i < length; ++i) {
-            d[i] = QLatin1Char(utf8[i]);
-            wild = wild || isWildcard(char16_t(utf8[i]));
-        }
-        wildcards_ = wild;
+    // Written into the string's own buffer as ASCII in one pass (no allocation once it is large
+    // enough); text beyond ASCII is decoded again below.
+    address_.resize(length);
+    char16_t* const d = reinterpret_cast<char16_t*>(address_.data());
+    // The wildcard characters ? * [ ] { } as bits of the upper half of ASCII.
+    constexpr std::uint64_t kWild = (1ull << ('?' - 0)) | (1ull << ('*' - 0));
+    constexpr std::uint64_t kWildHigh = (1ull << ('[' - 64)) | (1ull << (']' - 64)) | (1ull << ('{' - 64)) | (1ull << ('}' - 64));
+    unsigned high = 0;
+    std::uint64_t wild = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const unsigned c = static_cast<unsigned char>(utf8[i]);
+        high |= c;
+        d[i] = char16_t(c);
+        wild |= ((c & 64) ? kWildHigh : kWild) >> (c & 63);
+    }
+    if (high < 0x80) {
+        wildcards_ = (wild & 1) != 0;
     } else {
         // Decoded into the string's own buffer too (a layer's name may be any text).
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -117,6 +122,18 @@ void OSCMessage::_refillAddress(const char* utf8, qsizetype length)
         msgInfo_ = QString();
     txAddress_ = 0;
     txPort_ = 0;
+}
+
+void OSCMessage::_refill(const QString& address, const QList<OSCValue::Ptr>& values)
+{
+    address_ = address;
+    wildcards_ = addressHasWildcards(address_);
+    if (!msgInfo_.isNull())
+        msgInfo_ = QString();
+    txAddress_ = 0;
+    txPort_ = 0;
+    values_ = QList<OSCValue::Ptr>();
+    addValues(values);
 }
 
 bool OSCMessage::_refillNumberAt(int i, OSCValueType t, std::int64_t integer, double real)
@@ -165,6 +182,10 @@ struct OSCMessagePool::Core {
         }
     };
     const std::thread::id owner = std::this_thread::get_id();
+    // The pool's own hold and one for each message's control block: plain pointers to the core
+    // in the deleter and the allocator, so that a take and its release cost one count each way
+    // rather than a shared pointer's copies at every step.
+    std::atomic<std::size_t> holds{1};
     std::mutex lock;   // a leaf: the handed lists
     Kept<OSCMessage> messages;
     Kept<void> blocks;
@@ -228,16 +249,24 @@ struct OSCMessagePool::Core {
 namespace {
 using Core = OSCMessagePool::Core;
 
+void release(Core* core)
+{
+    if (core->holds.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete core;
+}
+
+// Runs before the control block goes back, which still holds the core.
 struct GiveBack {
-    std::shared_ptr<Core> core;
+    Core* core;
     void operator()(OSCMessage* m) const { core->giveBackMessage(m); }
 };
 
-// The control blocks' memory, from the pool when it fits a block.
+// The control blocks' memory, from the pool when it fits a block. A block holds the core from its
+// allocation to its return, the message's last use of it.
 template <class T> struct BlockAllocator {
     using value_type = T;
-    std::shared_ptr<Core> core;
-    explicit BlockAllocator(std::shared_ptr<Core> c) : core(std::move(c)) {}
+    Core* core;
+    explicit BlockAllocator(Core* c) : core(c) {}
     template <class U> BlockAllocator(const BlockAllocator<U>& o) : core(o.core) {}
     static constexpr bool fits(std::size_t n)
     {
@@ -245,22 +274,26 @@ template <class T> struct BlockAllocator {
     }
     T* allocate(std::size_t n)
     {
-        return static_cast<T*>(fits(n) ? core->takeBlock() : ::operator new(n * sizeof(T)));
+        T* p = static_cast<T*>(fits(n) ? core->takeBlock() : ::operator new(n * sizeof(T)));
+        core->holds.fetch_add(1, std::memory_order_relaxed);
+        return p;
     }
     void deallocate(T* p, std::size_t n)
     {
+        Core* const c = core;   // the allocator may live in the block given back
         if (fits(n))
-            core->giveBlock(p);
+            c->giveBlock(p);
         else
             ::operator delete(p);
+        release(c);
     }
     template <class U> bool operator==(const BlockAllocator<U>& o) const { return core == o.core; }
     template <class U> bool operator!=(const BlockAllocator<U>& o) const { return core != o.core; }
 };
 } // namespace
 
-OSCMessagePool::OSCMessagePool() : core_(std::make_shared<Core>()) {}
-OSCMessagePool::~OSCMessagePool() = default;
+OSCMessagePool::OSCMessagePool() : core_(new Core) {}
+OSCMessagePool::~OSCMessagePool() { release(core_); }
 
 bool OSCMessagePool::comesBackHere(const OSCMessage::Ptr& m)
 {

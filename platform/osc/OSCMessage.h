@@ -63,6 +63,9 @@ public:
     // else holds: its buffers are reused, so that a steady stream allocates nothing.
     // Takes the address (UTF-8, starting with "/") and forgets the sender and the info.
     void _refillAddress(const char* utf8, qsizetype length);
+    // The same from an address already made (shared, not copied); the values then are `values`
+    // (shared too when none is null).
+    void _refill(const QString& address, const QList<OSCValue::Ptr>& values);
     // Makes the value at `i` that number in place when only this message holds it (see
     // OSCValue::_refillNumber); false when it cannot.
     bool _refillNumberAt(int i, OSCValueType t, std::int64_t integer, double real);
@@ -99,5 +102,5 @@ public:
     struct Core;
 
 private:
-    std::shared_ptr<Core> core_;
+    Core* core_;   // held by the pool and by each message's control block
 };

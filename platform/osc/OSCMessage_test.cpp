@@ -1,5 +1,9 @@
 #include "platform/osc/OSCMessage.h"
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 // A pooled message's address refilled from the wire's UTF-8: the text QString::fromUtf8 makes of
@@ -19,6 +23,14 @@ TEST(OSCMessageRefill, AnAddressOfAnyTextIsDecodedIntoTheBufferItHas)
         {"cut short", "/cut/\xE2\x82", false},
         {"a pattern", "/Layers/\xC3\xA9*/Opacity", true},
         {"a mark first", "\xEF\xBB\xBF/x", false},
+        // Each wildcard, and the characters 64 apart from them, which are none.
+        {"?", "/a?", true},
+        {"*", "/a*", true},
+        {"[", "/a[b]", true},
+        {"]", "/a]", true},
+        {"{", "/a{b,c}", true},
+        {"}", "/a}", true},
+        {"near the wildcards", "/\x7F/j/\x1B/\x1D/;/=", false},
     };
     auto m = OSCMessage::createWithAddress(QStringLiteral("/x"));
     ASSERT_TRUE(m);
@@ -33,4 +45,34 @@ TEST(OSCMessageRefill, AnAddressOfAnyTextIsDecodedIntoTheBufferItHas)
         EXPECT_TRUE(m->msgInfo().isNull()) << c.what;
         EXPECT_EQ(m->address().constData(), buffer) << c.what << ": a new buffer";
     }
+}
+
+// A pool's messages outlive it: let go after its end, on its thread or another, each is freed
+// with what it holds, and one refilled before the end still reads as it was filled.
+TEST(OSCMessagePool, ItsMessagesOutliveItOnAnyThread)
+{
+    std::vector<OSCMessage::Ptr> held;
+    {
+        OSCMessagePool pool;
+        for (int i = 0; i < 8; ++i) {
+            auto m = pool.take();
+            ASSERT_TRUE(m);
+            EXPECT_TRUE(OSCMessagePool::comesBackHere(m));
+            const QByteArray address = "/held/" + QByteArray::number(i);
+            m->_refillAddress(address.constData(), address.size());
+            held.push_back(std::move(m));
+        }
+        held.pop_back();   // back to the pool, which frees it at its end
+    }
+    EXPECT_FALSE(OSCMessagePool::comesBackHere(OSCMessage::createWithAddress(QStringLiteral("/plain"))));
+    std::vector<OSCMessage::Ptr> elsewhere(held.begin() + 4, held.end());
+    held.resize(4);
+    std::thread([&] {
+        for (const auto& m : elsewhere)
+            EXPECT_FALSE(OSCMessagePool::comesBackHere(m));
+        elsewhere.clear();
+    }).join();
+    for (int i = 0; i < int(held.size()); ++i)
+        EXPECT_EQ(held[std::size_t(i)]->address(), QStringLiteral("/held/%1").arg(i));
+    held.clear();
 }

@@ -522,30 +522,35 @@ void OSCNode::dispatchMessage(const OSCMessage::Ptr& msg)
         return;
     // Refused only when every slot waits for a sweep (the last message then stays).
     (void)lastMessage_.store(msg);
-    // Most nodes (a grid's cells) have no delegate: nothing more to do for them.
-    const auto delegates = publishedDelegates_.load();
-    if (!delegates || delegates->empty())
-        return;
-    const Ptr self = weak_from_this().lock();
-    if (!self)
-        return;
     // Nodes mostly have a delegate or two: those live on the stack, more go to the heap.
     constexpr std::size_t kInline = 4;
     std::shared_ptr<OSCNodeDelegateProtocol> inlineLive[kInline];
     std::vector<std::shared_ptr<OSCNodeDelegateProtocol>> moreLive;
-    if (delegates->size() > kInline)
-        moreLive.reserve(delegates->size() - kInline);
     std::size_t count = 0;
-    // Gone ones are dropped from the list by the next edit.
-    for (const DelegatePtr& w : *delegates) {
-        if (auto d = w.lock()) {
-            if (count < kInline)
-                inlineLive[count] = std::move(d);
-            else
-                moreLive.push_back(std::move(d));
-            ++count;
+    {
+        // Borrowed only while the live delegates are taken from it, never across their calls.
+        const auto delegates = publishedDelegates_.borrow();
+        // Most nodes (a grid's cells) have no delegate: nothing more to do for them.
+        if (!delegates || delegates->empty())
+            return;
+        if (delegates->size() > kInline)
+            moreLive.reserve(delegates->size() - kInline);
+        // Gone ones are dropped from the list by the next edit.
+        for (const DelegatePtr& w : *delegates) {
+            if (auto d = w.lock()) {
+                if (count < kInline)
+                    inlineLive[count] = std::move(d);
+                else
+                    moreLive.push_back(std::move(d));
+                ++count;
+            }
         }
     }
+    if (count == 0)
+        return;
+    const Ptr self = weak_from_this().lock();
+    if (!self)
+        return;
     for (std::size_t i = 0; i < count && i < kInline; ++i)
         inlineLive[i]->node(self, msg);
     for (const auto& d : moreLive)

@@ -19,14 +19,28 @@ void setOnlyNumber(OSCMessage& m, OSCValueType t, double v)
 
 namespace OSCPublisherMessages {
 
+// Per thread: a pool hands out messages on its own thread only.
+OSCMessagePool& threadPool()
+{
+    thread_local OSCMessagePool pool;
+    return pool;
+}
+
 OSCMessage::Ptr take(const QByteArray& utf8Address)
 {
     if (utf8Address.isEmpty() || utf8Address.at(0) != '/')
         return nullptr;
-    // Per thread: a pool hands out messages on its own thread only.
-    thread_local OSCMessagePool pool;
-    OSCMessage::Ptr m = pool.take();
+    OSCMessage::Ptr m = threadPool().take();
     m->_refillAddress(utf8Address.constData(), utf8Address.size());
+    return m;
+}
+
+OSCMessage::Ptr take(const QString& address, const QList<OSCValue::Ptr>& values)
+{
+    if (address.isEmpty() || address.at(0) != QLatin1Char('/'))
+        return nullptr;
+    OSCMessage::Ptr m = threadPool().take();
+    m->_refill(address, values);
     return m;
 }
 

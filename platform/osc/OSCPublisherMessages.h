@@ -16,6 +16,9 @@ namespace OSCPublisherMessages {
 // A message with that address (UTF-8, starting with "/"; nullptr otherwise) and its values as it
 // last held them: set them with the ones below.
 OSCMessage::Ptr take(const QByteArray& utf8Address);
+// One with that address (starting with "/"; nullptr otherwise) and exactly those values, the
+// address and the list shared rather than copied.
+OSCMessage::Ptr take(const QString& address, const QList<OSCValue::Ptr>& values);
 
 // Exactly that one value, a number refilled in place when only the message holds its value;
 // setOnlyValue with nullptr leaves no values.

@@ -84,3 +84,44 @@ TEST(OSCMessagePooled, APublishersNodeAddressFollowsTheTree)
     EXPECT_EQ(other->lastReceivedMessage(), nullptr);
     space->setNode(nullptr, QStringLiteral("/pub"));
 }
+
+// A pooled message taken with an address and values already made (a grid's cells): exactly those,
+// whatever the message held before, the list shared when it has no null in it.
+TEST(OSCMessagePooled, AMessageTakenWithItsValuesHoldsExactlyThose)
+{
+    const OSCValue::Ptr on = OSCValue::createWithBool(true), half = OSCValue::createWithFloat(0.5f);
+    EXPECT_EQ(OSCPublisherMessages::take(QString(), {on}), nullptr);
+    EXPECT_EQ(OSCPublisherMessages::take(QStringLiteral("no slash"), {on}), nullptr);
+    struct Case {
+        const char* what;
+        QString address;
+        QList<OSCValue::Ptr> values;
+        QString tags;
+        bool wildcards;
+    };
+    const Case cases[] = {
+        {"one value", QStringLiteral("/g/1/1"), {on}, QStringLiteral("T"), false},
+        {"two values", QStringLiteral("/g/1/2"), {half, on}, QStringLiteral("fT"), false},
+        {"a null among them", QStringLiteral("/g/{1,2}"), {half, nullptr, on}, QStringLiteral("fT"), true},
+        {"none", QString::fromUtf8("/g/\xC3\xA9"), {}, QString(), false},
+    };
+    const OSCMessage* reused = nullptr;
+    for (const Case& c : cases) {
+        auto m = OSCPublisherMessages::take(c.address, c.values);
+        ASSERT_TRUE(m) << c.what;
+        if (reused)
+            EXPECT_EQ(m.get(), reused) << c.what << ": the pool's message, let go by the case before";
+        reused = m.get();
+        EXPECT_EQ(m->address(), c.address) << c.what;
+        EXPECT_EQ(m->address().constData(), c.address.constData()) << c.what << ": the address is shared";
+        EXPECT_EQ(m->wildcardsInAddress(), c.wildcards) << c.what;
+        EXPECT_EQ(m->typeTagString(), c.tags) << c.what;
+        EXPECT_TRUE(m->msgInfo().isNull()) << c.what;
+        m->setMsgInfo(QStringLiteral("from a peer"));   // gone at the next take
+        m->setTxPort(9000);
+    }
+    const QList<OSCValue::Ptr> list{on};
+    auto last = OSCPublisherMessages::take(QStringLiteral("/g/last"), list);
+    EXPECT_EQ(last->txPort(), 0);
+    EXPECT_EQ(last->valueArray().constData(), list.constData()) << "the list is shared";
+}

@@ -222,36 +222,20 @@ void CSButtonInspector::textFieldUsed(QObject* sender)
 
 // ---------------------------------------------------------------- colour
 
-CSColorElementHSVInspector::CSColorElementHSVInspector() : CSItemInsp(kInspectorName, QStringLiteral("Ctl. Surf. Color Wheel")) {}
-
-std::optional<CSItemInsp::LabelItem> CSColorElementHSVInspector::_labelItem() const
+CSColorElementHSVInspector::CSColorElementHSVInspector()
+    : ColorPublishInsp(kInspectorName, QStringLiteral("Ctl. Surf. Color Wheel"), QStringLiteral("Publish RGBA Components"),
+                       QStringLiteral("Publish HSV Components"))
 {
-    const auto e = _first<CSColorElementHSV>();
-    return e ? std::optional(_elementLabelItem(e)) : std::nullopt;
 }
 
-void CSColorElementHSVInspector::_buildKindControls(QWidget* panel, QVBoxLayout* layout)
+int CSColorElementHSVInspector::_publishType(const CSColorElementHSV& element) const
 {
-    publishRGBButton_ = _addCheckBox(panel, layout, "publishRGBButton", QStringLiteral("Publish RGBA Components"));
-    publishHSVButton_ = _addCheckBox(panel, layout, "publishHSVButton", QStringLiteral("Publish HSV Components"));
-    for (QCheckBox* b : {publishRGBButton_.data(), publishHSVButton_.data()})
-        QObject::connect(b, &QCheckBox::clicked, panel, [this] { publishButtonUsed(); });
+    return element.publishTypeDS();
 }
 
-void CSColorElementHSVInspector::_refreshKind()
+void CSColorElementHSVInspector::_setPublishType(CSColorElementHSV& element, int type) const
 {
-    if (const auto e = _first<CSColorElementHSV>()) {
-        setChecked(publishRGBButton_, e->publishTypeDS() & 1);
-        setChecked(publishHSVButton_, e->publishTypeDS() & 2);
-    }
-}
-
-void CSColorElementHSVInspector::publishButtonUsed()
-{
-    const auto e = _first<CSColorElementHSV>();
-    if (!e || deleted() || !publishRGBButton_ || !publishHSVButton_)
-        return;
-    e->setPublishTypeDS((publishRGBButton_->isChecked() ? 1 : 0) + (publishHSVButton_->isChecked() ? 2 : 0));
+    element.setPublishTypeDS(type);
 }
 
 // ---------------------------------------------------------------- pop-up button

@@ -16,6 +16,8 @@
 //
 // Threads: as CSItemInsp.
 #include "plugins/control-surface/CSItemInsp.h"
+#include "plugins/control-surface/ColorPublishInsp.h"
+#include "plugins/control-surface/models/CSColorElementHSV.h"
 
 #include <QButtonGroup>
 
@@ -58,22 +60,14 @@ private:
     QPointer<QLineEdit> groupField_;
 };
 
-class CSColorElementHSVInspector : public CSItemInsp {
+class CSColorElementHSVInspector : public ColorPublishInsp<CSItemInsp, CSColorElementHSV> {
 public:
     static constexpr const char* kInspectorName = "CSColorElementHSVInspector";
     CSColorElementHSVInspector();
-    QCheckBox* publishRGBButton() const { return publishRGBButton_.data(); }
-    QCheckBox* publishHSVButton() const { return publishHSVButton_.data(); }
-    void publishButtonUsed();
 
 protected:
-    std::optional<LabelItem> _labelItem() const override;
-    void _buildKindControls(QWidget* panel, QVBoxLayout* layout) override;
-    void _refreshKind() override;
-    bool _emptiesFieldOnLabelOff() const override { return false; }
-
-private:
-    QPointer<QCheckBox> publishRGBButton_, publishHSVButton_;
+    int _publishType(const CSColorElementHSV& element) const override;
+    void _setPublishType(CSColorElementHSV& element, int type) const override;
 };
 
 class CSPopUpButtonInspector : public CSItemInsp {

@@ -3,13 +3,14 @@
 // filtered cues (groups expand to their sub-cues), what every column shows and which cell each
 // row gets, the commit of an edit, the keys, the mouse (the media menu, the context menu, a
 // data-source drag of a cue's target) and drag and drop (cues moved or copied within and between
-// lists as "CueValueDragType" snapshots, clips dropped from the media bin).
+// lists as "CueValueDragType" snapshots, clips dropped from the media bin: CuesOutlineDrops).
 //
 // The plugin makes one with its host interface, puts view() in its panel and calls reloadOutline()
 // whenever its cues or settings change. The controller holds the host by reference: the plugin
 // owns the controller and destroys it first. The view is destroyed with the controller.
 //
 // Threads: main only; reloadOutline may be called from any thread (it is sent to main).
+#include "plugins/cues/CuesOutlineDrops.h"
 #include "plugins/cues/CuesOutlineHost.h"
 #include "plugins/cues/PLNSCuesOutlineView.h"
 
@@ -40,8 +41,8 @@ public:
         DataSourceColumn = 8,
         ColumnCount
     };
-    static constexpr const char* kCueDragType = "CueValueDragType";
-    static constexpr const char* kFileDragType = "com.palund.PLFileDragType";
+    static constexpr const char* kCueDragType = CuesOutlineDrops::kCueDragType;
+    static constexpr const char* kFileDragType = CuesOutlineDrops::kFileDragType;
 
     using CuePtr = CuesOutlineHost::CuePtr;
 
@@ -85,15 +86,19 @@ public:
     CellLooks cellFor(int column, const CuePtr& cue) const;
     qint64 timeCellEditMode() const { return timeCellEditMode_; }
 
-    // ---- drags
-    // The "CueValueDragType" payload of the unlocked cues; null when none is left.
-    QMimeData* writeItems(const QList<CuePtr>& cues);
+    // ---- drags (CuesOutlineDrops)
+    QMimeData* writeItems(const QList<CuePtr>& cues) { return drops_.writeItems(cues); }
     // A proposed drop onto `item` (none: between or below top-level rows) at `childIndex`; the
     // answer in the operation bits of CuesOutlineRules.
-    int validateDrop(const QMimeData* data, const CuePtr& item, int childIndex, int mask) const;
-    // Carries a drop out; `copy` when the drag asked for copies. False when declined.
+    int validateDrop(const QMimeData* data, const CuePtr& item, int childIndex, int mask) const
+    {
+        (void)childIndex;
+        return drops_.validateDrop(data, item, mask);
+    }
+    // Carries a drop out, then resorts, reloads and selects what it made; `copy` when the drag
+    // asked for copies. False when declined.
     bool acceptDrop(const QMimeData* data, const CuePtr& item, int childIndex, bool copy);
-    QList<CuePtr> localDragCues() const;
+    QList<CuePtr> localDragCues() const { return drops_.localDragCues(); }
 
     // The receiver snapshots a data-source drag of the cue offers, by receiver class; empty for no
     // drag (no target, a media cue).
@@ -134,9 +139,6 @@ private:
     void _selectionDidChange();
     bool _shiftSelected(QKeyEvent* event, double sign);
     void _openContextMenu(const QPoint& viewportPos, Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
-    bool _acceptCueDrop(const QMimeData* data, const CuePtr& item, const CuePtr& reference, int childIndex, bool copy,
-                        CuePtr* select);
-    bool _acceptMediaDrop(const QStringList& paths, const CuePtr& item, const CuePtr& reference, CuePtr* select);
 
     CuesOutlineHost& host_;
     QPointer<PLNSCuesOutlineView> view_;
@@ -146,7 +148,7 @@ private:
     PLObserverToken learnObserver_;
 
     qint64 timeCellEditMode_ = -1;
-    QList<std::weak_ptr<CueValue>> localDragCues_;
+    CuesOutlineDrops drops_{host_};
     QPoint mouseDownLoc_;
     bool actingAsDSDragSource_ = false;
     std::weak_ptr<CueValue> clipCue_;

@@ -1,19 +1,13 @@
 #pragma once
 // "OSCQuery Position": the remote position item's label and whether it publishes normalised values.
 // Threads: as OSCQItemInsp.
-#include "plugins/oscquery/OSCQItemInsp.h"
+#include "plugins/oscquery/OSCQNormalizeInsp.h"
+#include "plugins/oscquery/models/OSCQPositionElement.h"
 
-class OSCQPositionElementInspector : public OSCQItemInsp {
+class OSCQPositionElementInspector : public OSCQNormalizeInsp<OSCQPositionElement> {
 public:
     OSCQPositionElementInspector();
-    QCheckBox* normalizeToggle() const { return normalizeToggle_.data(); }
-    void normalizeToggleUsed(QObject* sender);
 
 protected:
     std::optional<LabelItem> _labelItem() const override;
-    void _buildKindControls(QWidget* panel, QVBoxLayout* layout) override;
-    void _refreshKind() override;
-
-private:
-    QPointer<QCheckBox> normalizeToggle_;
 };

@@ -1,11 +1,6 @@
 #include "plugins/oscquery/OSCQSliderInsp.h"
 
-#include "plugins/oscquery/models/OSCQSlider.h"
-
-#include <QCheckBox>
-#include <QVBoxLayout>
-
-OSCQSliderInspector::OSCQSliderInspector() : OSCQItemInsp(OSCQSlider::kInspectorName, QStringLiteral("OSCQuery Slider")) {}
+OSCQSliderInspector::OSCQSliderInspector() : OSCQNormalizeInsp(QStringLiteral("OSCQuery Slider")) {}
 
 std::optional<OSCQItemInsp::LabelItem> OSCQSliderInspector::_labelItem() const
 {
@@ -20,29 +15,4 @@ std::optional<OSCQItemInsp::LabelItem> OSCQSliderInspector::_labelItem() const
     item.setUseLabel = [s](bool use) { s->setUseLabel(use); };
     item.setLabel = [s](const QString& label) { s->setLabel(label); };
     return item;
-}
-
-void OSCQSliderInspector::_buildKindControls(QWidget* panel, QVBoxLayout* layout)
-{
-    normalizeToggle_ = new QCheckBox(QStringLiteral("Publish Normalized Values"), panel);
-    normalizeToggle_->setObjectName(QStringLiteral("normalizeToggle"));
-    layout->addWidget(normalizeToggle_);
-    QObject::connect(normalizeToggle_, &QCheckBox::clicked, panel, [this] { normalizeToggleUsed(normalizeToggle_); });
-}
-
-void OSCQSliderInspector::_refreshKind()
-{
-    if (const auto s = _first<OSCQSlider>(); s && normalizeToggle_) {
-        const QSignalBlocker quiet(normalizeToggle_);
-        normalizeToggle_->setChecked(s->publishNormalized());
-    }
-}
-
-void OSCQSliderInspector::normalizeToggleUsed(QObject* sender)
-{
-    const auto s = _first<OSCQSlider>();
-    if (!sender || !s || deleted() || !normalizeToggle_)
-        return;
-    s->setPublishNormalized(normalizeToggle_->isChecked());
-    setNeedsRefresh(true);
 }

@@ -14,18 +14,6 @@
 
 namespace {
 
-std::mutex& slotLock()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<VideoToDMXOptionsInspector>& slot()
-{
-    static std::shared_ptr<VideoToDMXOptionsInspector> s;
-    return s;
-}
-
 void select(QComboBox* b, qint64 index)
 {
     if (!b)
@@ -55,43 +43,18 @@ void VideoToDMXOptions::setInspected(bool on)
         i->uninspectThisObject(self);
 }
 
-VideoToDMXOptionsInspector::VideoToDMXOptionsInspector() : InspectorObject(QString::fromLatin1(kInspectorName))
-{
-    setWorkspaceInspector(true);
-}
+VideoToDMXOptionsInspector::VideoToDMXOptionsInspector() : SharedInspector(kInspectorName) {}
 
 VideoToDMXOptionsInspector::~VideoToDMXOptionsInspector()
 {
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);
-    prepareToBeDeleted();
-    delete objectView();
-}
-
-void VideoToDMXOptionsInspector::classSetUp()
-{
-    std::shared_ptr<VideoToDMXOptionsInspector> made;
-    {
-        std::lock_guard g(slotLock());
-        if (slot())
-            return;
-        made = slot() = std::make_shared<VideoToDMXOptionsInspector>();
-    }
-    made->awakeFromNib();
-    InspectorChainManager::registerInspectorObject(made);
-}
-
-std::shared_ptr<VideoToDMXOptionsInspector> VideoToDMXOptionsInspector::sharedInspector()
-{
-    std::lock_guard g(slotLock());
-    return slot();
+    _tearDownView();
 }
 
 void VideoToDMXOptionsInspector::awakeFromNib()
 {
-    if (objectView() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    auto* view = _newView();
+    if (!view)
         return;
-    auto* view = new InspObjectView;
     auto* form = new QFormLayout(view);
     form->setContentsMargins(8, 8, 8, 8);
     const auto popUp = [&](const char* name, const QString& label, const QStringList& items) {

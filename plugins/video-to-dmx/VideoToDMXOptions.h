@@ -12,7 +12,7 @@
 // Threads: inspect and uninspect from any thread (they only mark); everything else on main.
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLObserverToken.h"
-#include "ui/workspace/InspObject.h"
+#include "ui/workspace/SharedInspector.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -36,7 +36,7 @@ private:
     bool inspected_ = false;
 };
 
-class VideoToDMXOptionsInspector : public InspectorObject {
+class VideoToDMXOptionsInspector : public SharedInspector<VideoToDMXOptionsInspector> {
 public:
     static constexpr const char* kInspectorName = "Video to DMX Inspector";
     VideoToDMXOptionsInspector();
@@ -44,9 +44,6 @@ public:
     QString className() const override { return QStringLiteral("VideoToDMXOptionsInspector"); }
 
     // Makes and registers the one inspector; harmless to repeat.
-    static void classSetUp();
-    static std::shared_ptr<VideoToDMXOptionsInspector> sharedInspector();
-
     void awakeFromNib();
     bool refresh() override;
     void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object) override { inspectThisObject(object); }

@@ -118,11 +118,7 @@ void LayerGroupSpriteManager::prepareToBeDeleted()
         rects = std::move(rectSpriteArrayDict_);
         groupController_.reset();
     }
-    {
-        std::lock_guard g(mouseoverLock_);
-        mouseoverSprite_.reset();
-        mouseoverText_.clear();
-    }
+    mouseover_.clear();
     {
         std::lock_guard g(selectionLock_);
         selectionRect_ = QRectF();
@@ -932,23 +928,11 @@ void LayerGroupSpriteManager::_pushZoomToView()
 
 // ---- mouse-over
 
-std::shared_ptr<PLSprite> LayerGroupSpriteManager::mouseoverSprite() const
-{
-    std::lock_guard g(mouseoverLock_);
-    return mouseoverSprite_.lock();
-}
+std::shared_ptr<PLSprite> LayerGroupSpriteManager::mouseoverSprite() const { return mouseover_.sprite(); }
 
-QString LayerGroupSpriteManager::mouseoverText() const
-{
-    std::lock_guard g(mouseoverLock_);
-    return mouseoverText_;
-}
+QString LayerGroupSpriteManager::mouseoverText() const { return mouseover_.text(); }
 
-QPointF LayerGroupSpriteManager::mouseoverPoint() const
-{
-    std::lock_guard g(mouseoverLock_);
-    return mouseoverPoint_;
-}
+QPointF LayerGroupSpriteManager::mouseoverPoint() const { return mouseover_.point(); }
 
 void LayerGroupSpriteManager::updateMouseoverQuadNameWithPoint(const QPointF& point)
 {
@@ -964,30 +948,14 @@ void LayerGroupSpriteManager::updateMouseoverQuadNameWithPoint(const QPointF& po
     QString text;
     if (hit) {
         const QString name = infoOf(*hit).value(kLayerName).toString();
-        if (const auto arr = name.isEmpty() ? nullptr : _spritesForName(name)) {
-            static const char* const kCorners[4] = {"%1 BL", "%1 BR", "%1 TR", "%1 TL"};
-            const qsizetype i = arr->lockIndexOfIdenticalPtr(hit);
-            if (i == 0)
-                text = name;
-            else if (i >= 1 && i <= 4)
-                text = QString::fromLatin1(kCorners[i - 1]).arg(name);
-        }
+        if (const auto arr = name.isEmpty() ? nullptr : _spritesForName(name))
+            text = LayerGroupMouseover::textForSprite(name, arr->lockIndexOfIdenticalPtr(hit));
     }
-    {
-        std::lock_guard g(mouseoverLock_);
-        mouseoverSprite_ = text.isEmpty() ? nullptr : hit;
-        mouseoverPoint_ = point;
-        mouseoverText_ = text;
-    }
+    mouseover_.set(hit, point, text);
     _askViewToRender();
 }
 
-void LayerGroupSpriteManager::_clearMouseover()
-{
-    std::lock_guard g(mouseoverLock_);
-    mouseoverSprite_.reset();
-    mouseoverText_.clear();
-}
+void LayerGroupSpriteManager::_clearMouseover() { mouseover_.clear(); }
 
 void LayerGroupSpriteManager::updateMouseoverQuadForExit()
 {
@@ -1103,11 +1071,7 @@ void LayerGroupSpriteManager::drawRect(QPainter& painter)
     }
     QString text;
     QPointF at;
-    {
-        std::lock_guard g(mouseoverLock_);
-        text = mouseoverText_;
-        at = mouseoverPoint_;
-    }
+    mouseover_.read(text, at);
     if (text.isEmpty())
         return;
     const QFontMetricsF fm(painter.font());

@@ -23,6 +23,7 @@
 #include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/sprites/PLSpriteManager.h"
+#include "render/layers/LayerGroupMouseover.h"
 
 #include <QImage>
 #include <QPointF>
@@ -234,10 +235,7 @@ private:
     QRectF resizeRect_;
     std::array<std::shared_ptr<PLSprite>, 4> resizeSprites_;
 
-    mutable std::mutex mouseoverLock_;   // the hover fields (a leaf)
-    std::weak_ptr<PLSprite> mouseoverSprite_;
-    QPointF mouseoverPoint_;
-    QString mouseoverText_;
+    LayerGroupMouseover mouseover_;   // the hover fields, under their own leaf lock
 
     // Main thread only.
     std::shared_ptr<PLSprite> bgSprite_;

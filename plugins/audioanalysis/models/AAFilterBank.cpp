@@ -134,3 +134,46 @@ void AAFilterBank::prepareDefaultFilters()
             f->setWidth(p.width);
         }
 }
+
+void AAFilterBank::removeAllFilters()
+{
+    QList<std::shared_ptr<AABiquadDS>> taken;
+    {
+        auto g = filters_.writeGuard();
+        taken.swap(filters_.array());
+    }
+    for (const auto& f : taken)
+        f->prepareToBeDeleted();
+}
+
+QVariantList AAFilterBank::createSnapshots() const
+{
+    QVariantList list;
+    for (const auto& f : filters())
+        list.append(f->createSnapshot());
+    return list;
+}
+
+void AAFilterBank::loadSnapshots(QVariantList entries)
+{
+    if (entries.size() > kMaxFilters) {
+        PLLog("\t\terr: %s, %lld filters, the first %d are kept", "loadLocalPresetSnapshot", qlonglong(entries.size()), kMaxFilters);
+        entries = entries.mid(0, kMaxFilters);
+    }
+    QList<std::shared_ptr<AABiquadDS>> taken;
+    {
+        auto g = filters_.writeGuard();
+        auto& a = filters_.array();
+        while (a.size() > entries.size())
+            taken.append(a.takeLast());
+    }
+    for (const auto& f : taken)
+        f->prepareToBeDeleted();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        auto f = filters_.lockObjectAtIndex(i);
+        if (!f)
+            f = addFilterWithName(QString());
+        if (f)
+            f->loadSnapshot(entries.at(i).toMap());
+    }
+}

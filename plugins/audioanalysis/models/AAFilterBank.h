@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
@@ -49,6 +50,12 @@ public:
     void removeFilterAtIndex(qsizetype index);   // -1 or out of range: nothing
     void removeInspectedBiquadDS();
     void autospaceAllFilters();
+    // Takes every filter out and tears it down.
+    void removeAllFilters();
+    // The filters' snapshots in list order, and back: the list keeps its first filters and their
+    // nodes, adds or drops the rest (past kMaxFilters dropped with a log) and each loads its entry.
+    QVariantList createSnapshots() const;
+    void loadSnapshots(QVariantList entries);
     // Filter 1 (200 Hz, 1.5), Filter 2 (1200 Hz, 1.5), Filter 3 (8000 Hz, 2.0).
     void prepareDefaultFilters();
 

@@ -588,10 +588,7 @@ void AudioAnalysisEngine::_resolvePlayThru()
 
 QVariantMap AudioAnalysisEngine::createLocalPresetSnapshot() const
 {
-    QVariantList list;
-    for (const auto& f : filterBank_.filters())
-        list.append(f->createSnapshot());
-    return {{QStringLiteral("filtersArray"), list}};
+    return {{QStringLiteral("filtersArray"), filterBank_.createSnapshots()}};
 }
 
 void AudioAnalysisEngine::loadLocalPresetSnapshot(const QVariantMap& snapshot)
@@ -601,27 +598,7 @@ void AudioAnalysisEngine::loadLocalPresetSnapshot(const QVariantMap& snapshot)
     const auto it = snapshot.constFind(QStringLiteral("filtersArray"));
     if (it == snapshot.cend() || it->typeId() != QMetaType::QVariantList)
         return;
-    QVariantList entries = it->toList();
-    if (entries.size() > kMaxFilters) {
-        PLLog("\t\terr: %s, %lld filters, the first %d are kept", __func__, qlonglong(entries.size()), kMaxFilters);
-        entries = entries.mid(0, kMaxFilters);
-    }
-    QList<std::shared_ptr<AABiquadDS>> taken;
-    {
-        auto g = filterBank_.array().writeGuard();
-        auto& a = filterBank_.array().array();
-        while (a.size() > entries.size())
-            taken.append(a.takeLast());
-    }
-    for (const auto& f : taken)
-        f->prepareToBeDeleted();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        auto f = filterBank_.array().lockObjectAtIndex(i);
-        if (!f)
-            f = addFilterWithName();
-        if (f)
-            f->loadSnapshot(entries.at(i).toMap());
-    }
+    filterBank_.loadSnapshots(it->toList());
     _filtersChanged();
 }
 
@@ -646,15 +623,8 @@ void AudioAnalysisEngine::loadSnapshot(const QVariantMap& s, bool removeFiltersF
 {
     if (deleted())
         return;
-    if (removeFiltersFirst) {
-        QList<std::shared_ptr<AABiquadDS>> taken;
-        {
-            auto g = filterBank_.array().writeGuard();
-            taken.swap(filterBank_.array().array());
-        }
-        for (const auto& f : taken)
-            f->prepareToBeDeleted();
-    }
+    if (removeFiltersFirst)
+        filterBank_.removeAllFilters();
     loadLocalPresetSnapshot(s);
     bool ok = false;
     const qint64 channel = s.value(QStringLiteral("activeChannel")).toLongLong(&ok);
@@ -1004,13 +974,7 @@ void AudioAnalysisEngine::prepareToBeDeleted()
     for (const auto token : observers_)
         NotificationCenter::defaultCenter().removeObserver(token);
     observers_.clear();
-    QList<std::shared_ptr<AABiquadDS>> taken;
-    {
-        auto g = filterBank_.array().writeGuard();
-        taken.swap(filterBank_.array().array());
-    }
-    for (const auto& f : taken)
-        f->prepareToBeDeleted();
+    filterBank_.removeAllFilters();
     fft_->prepareToBeDeleted();
     std::shared_ptr<PLTapSend> taps[2];
     QString root;

@@ -3,6 +3,7 @@
 #include "control/input/DIZAZQueryServer.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/osc/OSCPublisherMessages.h"
 #include "platform/osc/OSCStringAdditions.h"
 #include "platform/oscquery/DIZAZQueryAttributes.h"
 #include "platform/oscquery/OSCNodeAdditions.h"
@@ -175,9 +176,10 @@ void CSItemNodes::dispatchOn(const OSCNode::Ptr& node, const QString& address, c
 {
     if (!node || address.isEmpty())
         return;
-    auto msg = OSCMessage::createWithAddress(address);
-    msg->addValues(values);
-    node->dispatchMessage(msg);
+    // From this thread's pool: the cell's last message goes back to it when the next replaces it,
+    // so a use of a grid allocates nothing per cell.
+    if (auto msg = OSCPublisherMessages::take(address, values))
+        node->dispatchMessage(msg);
 }
 
 std::optional<double> CSItemNodes::finiteNumber(const OSCValue& value)

@@ -1,11 +1,5 @@
 #include "plugins/control-surface/models/CSPopUpElement.h"
 
-#include "platform/foundation/PLLog.h"
-
-namespace {
-const QString kPopUpKey = QStringLiteral("PUB");
-}
-
 std::shared_ptr<CSPopUpElement> CSPopUpElement::create(const QRectF& frame)
 {
     std::shared_ptr<CSPopUpElement> e(new CSPopUpElement(frame));
@@ -13,19 +7,11 @@ std::shared_ptr<CSPopUpElement> CSPopUpElement::create(const QRectF& frame)
     return e;
 }
 
-CSPopUpElement::CSPopUpElement(const QRectF& frame) : ElementBox(frame) {}
-
-CSPopUpElement::~CSPopUpElement()
-{
-    if (!deleted())
-        CSPopUpElement::prepareToBeDeleted();
-}
+CSPopUpElement::CSPopUpElement(const QRectF& frame) : PopUpHostElement(frame) {}
 
 void CSPopUpElement::generalInit()
 {
-    ElementBox::generalInit();
-    popUpButton_ = CSPopUpButton::create();
-    popUpButton_->setParentElement(std::static_pointer_cast<CSPopUpElement>(shared_from_this()));
+    PopUpHostElement::generalInit();
     popUpButton_->setFrameSize(contentFrame().size());
 }
 
@@ -106,20 +92,12 @@ void CSPopUpElement::setKey(const QString& key)
 
 bool CSPopUpElement::sendEnabled() const
 {
-    if (deleted()) {
-        PLLog("\t\terr %s", "-[CSPopUpElement sendEnabled]");
-        return false;
-    }
-    return popUpButton_->sendEnabled();
+    return buttonSendEnabled("-[CSPopUpElement sendEnabled]");
 }
 
 void CSPopUpElement::setSendEnabled(bool enabled)
 {
-    if (deleted()) {
-        PLLog("\t\terr %s", "-[CSPopUpElement setSendEnabled:]");
-        return;
-    }
-    popUpButton_->setSendEnabled(enabled);
+    setButtonSendEnabled(enabled, "-[CSPopUpElement setSendEnabled:]");
 }
 
 std::int32_t CSPopUpElement::publishTypeDS() const
@@ -142,83 +120,10 @@ QString CSPopUpElement::indexString() const
     return deleted() ? QString() : popUpButton_->indexString();
 }
 
-void CSPopUpElement::popUpButtonUsed()
-{
-    if (!deleted())
-        bang();
-}
-
-void CSPopUpElement::bang()
-{
-    if (deleted())
-        return;
-    if (const auto owner = cs(); owner && !owner->ownerDeleted())
-        owner->csItemUsed(std::static_pointer_cast<ElementBox>(shared_from_this()));
-}
-
-void CSPopUpElement::setUIItemDescription(const QString& description)
-{
-    if (deleted())
-        return;
-    const QString text = QStringLiteral("%1 -> '%2'").arg(description, key());
-    ElementBox::setUIItemDescription(text);
-    popUpButton_->setUIItemDescription(text);
-}
-
-void CSPopUpElement::setUseLabel(bool useLabel)
-{
-    if (deleted())
-        return;
-    ElementBox::setUseLabel(useLabel);
-    if (popUpButton_->inspected())
-        if (const auto pane = popUpButton_->inspectorInstance())
-            pane->setNeedsRefresh(true);
-}
-
-void CSPopUpElement::setLabel(const QString& label)
-{
-    if (deleted())
-        return;
-    ElementBox::setLabel(label);
-    if (popUpButton_->inspected())
-        if (const auto pane = popUpButton_->inspectorInstance())
-            pane->setNeedsRefresh(true);
-}
-
 void CSPopUpElement::setFrameSize(const QSizeF& size)
 {
     if (deleted() || !(size.width() > 0) || !(size.height() > 0))
         return;
     ElementBox::setFrameSize(size);
     popUpButton_->setFrameSize(contentFrame().size());
-}
-
-QVariantMap CSPopUpElement::createSnapshot() const
-{
-    if (deleted())
-        return {};
-    QVariantMap snap = ElementBox::createSnapshot();
-    if (const QVariantMap button = popUpButton_->createSnapshot(); !button.isEmpty())
-        snap.insert(kPopUpKey, button);
-    return snap;
-}
-
-void CSPopUpElement::loadSnapshot(const QVariantMap& snapshot)
-{
-    if (deleted() || snapshot.isEmpty())
-        return;
-    ElementBox::loadSnapshot(snapshot);
-    if (const QVariant button = snapshot.value(kPopUpKey); button.typeId() == QMetaType::QVariantMap)
-        popUpButton_->loadSnapshot(button.toMap());
-}
-
-void CSPopUpElement::prepareToBeDeleted()
-{
-    if (deleted())
-        return;
-    if (popUpButton_) {
-        popUpButton_->setParentElement({});
-        popUpButton_->prepareToBeDeleted();
-    }
-    ElementBox::prepareToBeDeleted();
 }

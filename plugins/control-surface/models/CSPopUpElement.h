@@ -2,21 +2,17 @@
 // The control-surface pop-up element: an element box whose content is one pop-up button
 // (CSPopUpButton) filling it. The element has no nodes of its own: key, sending, publishing,
 // variables, the OSCQuery node and inspection go to the button; a pick in the button reports the
-// element to the panel. The title shows the label while it is in use, else the key.
-// Snapshot: the box's ("grdFrm", "label") plus "PUB", the button's snapshot (absent: the button
-// is left as it is).
+// element to the panel (csItemUsed). The title shows the label while it is in use, else the key.
+// Snapshot, teardown and label refresh: PopUpHostElement.
 //
 // Threads: as ElementBox and CSPopUpButton; the element adds no lock.
 #include "plugins/control-surface/models/CSPopUpButton.h"
 #include "plugins/control-surface/models/ControlSurfaceItem.h"
-#include "ui/builder/models/ElementBox.h"
+#include "plugins/control-surface/models/PopUpHostElement.h"
 
-class CSPopUpElement : public ElementBox, public ControlSurfaceItem {
+class CSPopUpElement : public PopUpHostElement<CSPopUpElement, CSPopUpButton, ControlSurfaceItem> {
 public:
     static std::shared_ptr<CSPopUpElement> create(const QRectF& frame = QRectF());
-    ~CSPopUpElement() override;
-
-    std::shared_ptr<CSPopUpButton> popUpButton() const { return popUpButton_; }
 
     // ---- ControlSurfaceItem (passed to the button)
     void setCs(const std::shared_ptr<ControlSurfaceItemOwner>& cs) override;
@@ -45,27 +41,17 @@ public:
     qint64 indexNumber() const;            // -1 none or deleted
     QString indexString() const;           // null once deleted
 
-    // The button's pick: the panel is told (csItemUsed with the element).
-    void popUpButtonUsed();
-    void bang();
-
-    void setUIItemDescription(const QString& description) override;   // "%@ -> '%@'" for box and button
-    void setUseLabel(bool useLabel) override;
-    void setLabel(const QString& label) override;
+    static void tellOwnerUsed(ControlSurfaceItemOwner& owner, const std::shared_ptr<UIBuilderItem>& element)
+    {
+        owner.csItemUsed(element);
+    }
 
     // A size with a side not above 0 is refused; else the box's, then the button fills the
     // content frame.
     void setFrameSize(const QSizeF& size) override;
 
-    QVariantMap createSnapshot() const override;
-    void loadSnapshot(const QVariantMap& snapshot) override;
-    // The button's parent is cleared and the button torn down, then the box.
-    void prepareToBeDeleted() override;
-
 protected:
     explicit CSPopUpElement(const QRectF& frame);
     void generalInit() override;
-
-private:
-    std::shared_ptr<CSPopUpButton> popUpButton_;
+    void describeButton(const QString& text) override { popUpButton_->setUIItemDescription(text); }
 };

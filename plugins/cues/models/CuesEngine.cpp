@@ -1,23 +1,27 @@
 #include "plugins/cues/models/CuesEngine.h"
 
-#include "media/players/movie/MediaPlayerAVFClockSeams.h"
-#include "control/routing/BoolNodeReceiver.h"
 #include "platform/basics/PLLiveInstances.h"
-#include "platform/basics/PLTimedValueSearch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
-#include "platform/osc/OSCMessage.h"
-#include "platform/osc/OSCPublisherMessages.h"
 #include "platform/osc/OSCNode.h"
+#include "plugins/cues/models/CueDataSourceNames.h"
+#include "plugins/cues/models/CueTargetNames.h"
+#include "plugins/cues/models/CuesClockFollow.h"
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CuesEngineNotifications.h"
+#include "plugins/cues/models/CuesEngineSnapshot.h"
 #include "plugins/cues/models/CuesPlayTable.h"
+#include "plugins/cues/models/CuesPlayTableBuilder.h"
+#include "plugins/cues/models/CuesPlayback.h"
+#include "plugins/cues/models/CuesSearchFilter.h"
+#include "plugins/cues/models/CuesTargetFollow.h"
+#include "plugins/cues/models/CuesTimeNodes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,40 +33,6 @@ PLLiveInstances<CuesEngine>& registry()
 
 bool isFiniteValue(double v) { return std::isfinite(v); }
 
-constexpr double kForever = std::numeric_limits<double>::infinity();
-
-} // namespace
-
-// The tick's state: the table it plays and, per target of that table, the positions of the
-// current and next cue (-1 none). Touched only under publishLock_.
-struct CuesEngine::PlayState {
-    std::shared_ptr<const CuesPlayTable> table;
-    std::vector<std::ptrdiff_t> current, next;
-    std::vector<char> ejected;   // per target: its layer was ejected since its last trigger
-    CuePtr latestCurrent, earliestNext;
-    CuePtr lastShown;
-    // What a publish found to tell or do, done once the publish lock is released.
-    bool reloadOutline = false, pauseChanged = false, follow = false;
-    CuePtr followCue;
-    struct MediaAction {
-        QString layer, path;   // a null path ejects
-    };
-    std::vector<MediaAction> media;
-};
-
-namespace {
-// The engines whose publish lock this thread holds: a publish that reaches one of them again
-// through a node (one list following another) is left to the outer publish, never waited for.
-constexpr int kMaxNestedLists = 8;
-thread_local const CuesEngine* tHeld[kMaxNestedLists];
-thread_local int tHeldCount = 0;
-bool heldHere(const CuesEngine* e)
-{
-    for (int i = 0; i < tHeldCount; ++i)
-        if (tHeld[i] == e)
-            return true;
-    return false;
-}
 } // namespace
 
 // ---------------------------------------------------------------- life
@@ -80,8 +50,9 @@ CuesEngine::CuesEngine(Key, const QString& pluginName, const std::weak_ptr<CuesE
     : initialName_(pluginName)
     , host_(host)
     , settings_(std::move(settings))
-    , playTable_(std::make_shared<const CuesPlayTable>())
-    , play_(std::make_unique<PlayState>())
+    , notifier_(*this)
+    , playback_(std::make_unique<CuesPlayback>(*this))
+    , clockFollow_(std::make_unique<CuesClockFollow>(*this))
 {
 }
 
@@ -97,9 +68,7 @@ void CuesEngine::generalInit()
                                     : std::make_shared<PLPlaybackClock>();
     timeCalc_->setLoopMode(PLPlaybackClock::LoopModeLoop);
     const QString name = pluginName();
-    const auto& space = OSCAddressSpace::mainAddressSpace();
-    timeNode_ = space->findNodeForAddress(QStringLiteral("/%1/Control/Time").arg(name), true);
-    normTimeNode_ = space->findNodeForAddress(QStringLiteral("/%1/Control/Normalized Time").arg(name), true);
+    timeNodes_.make(name);
     clockReceiver_ = TimeCodeClockReceiver::create();
     clockReceiver_->setDelegate(std::static_pointer_cast<TimeCodeClockReceiverDelegate>(shared_from_this()));
     clockReceiver_->setUIItemDescription(QStringLiteral("Plugin '%1'").arg(name));
@@ -118,13 +87,7 @@ void CuesEngine::prepareToBeDeleted()
     inRegistry_.store(false);
     if (clockReceiver_)
         clockReceiver_->prepareToBeDeleted();
-    const auto& space = OSCAddressSpace::mainAddressSpace();
-    for (const auto& weak : {timeNode_, normTimeNode_})
-        if (const auto n = weak.lock()) {
-            const QString address = n->fullName();
-            if (!address.isEmpty())
-                space->setNode(nullptr, address);
-        }
+    timeNodes_.remove();
     const auto sources = cuesDataSourcesArray_.lockCreateArrayCopy();
     cuesDataSourcesArray_.lockRemoveAllObjects();
     for (const auto& ds : sources)
@@ -134,14 +97,9 @@ void CuesEngine::prepareToBeDeleted()
     sortedFilteredCuesArray_.lockRemoveAllObjects();
     for (const auto& c : all)
         c->prepareToBeDeleted();
-    {
-        std::lock_guard g(publishLock_);
-        play_ = std::make_unique<PlayState>();
-    }
-    currentCuesDict_.lockRemoveAllObjects();
-    nextCuesDict_.lockRemoveAllObjects();
-    playTable_.publish(std::make_shared<const CuesPlayTable>());
+    playback_->reset();
     const QString name = pluginName();
+    const auto& space = OSCAddressSpace::mainAddressSpace();
     if (!name.isEmpty() && space->findNodeForAddress(QStringLiteral("/%1").arg(name), false))
         space->setNode(nullptr, QStringLiteral("/%1").arg(name));
 }
@@ -166,21 +124,6 @@ QString CuesEngine::pluginName() const
             return name;
     }
     return initialName_;
-}
-
-void CuesEngine::post(const QString& name, const QVariantMap& info) const
-{
-    NotificationCenter::defaultCenter().post(name, this, info);
-}
-
-void CuesEngine::reloadOutline() const { post(CuesEngineNotifications::ReloadOutline); }
-
-void CuesEngine::refreshInspector() const
-{
-    post(CuesEngineNotifications::SettingsChanged);
-    if (const auto h = host())
-        if (h->cuesPluginInspected())
-            h->cuesPluginRefreshInspector();
 }
 
 // ---------------------------------------------------------------- registry and tick
@@ -210,8 +153,8 @@ void CuesEngine::threadProc()
         if (paused())
             return;
         if (slaveToSync())
-            syncTime_.store(sourceSyncTime_.load() + syncOffset());
-        t = syncTime_.load();
+            clockFollow_->setSyncTime(clockFollow_->sourceSyncTime() + syncOffset());
+        t = clockFollow_->syncTime();
         const double M = sliderMaxRange();
         if (loopMode() == PLPlaybackClock::LoopModeLoop && M > 0)
             t = t - std::floor(t / M) * M;
@@ -221,26 +164,7 @@ void CuesEngine::threadProc()
     if (!isFiniteValue(t))
         return;
     currentTime_.store(t);
-    const auto timeNode = this->timeNode();
-    const auto normTimeNode = normTimeNode_.lock();
-    if (const std::uint64_t generation = OSCNode::structureGeneration(); generation != timeAddressGeneration_) {
-        timeAddress_ = timeNode ? timeNode->fullName().toUtf8() : QByteArray();
-        normTimeAddress_ = normTimeNode ? normTimeNode->fullName().toUtf8() : QByteArray();
-        timeAddressGeneration_ = generation;
-    }
-    if (timeNode)
-        if (auto msg = OSCPublisherMessages::take(timeAddress_)) {
-            OSCPublisherMessages::setOnlyFloat(*msg, float(t));
-            timeNode->dispatchMessage(msg);
-        }
-    if (normTimeNode) {
-        const double lo = sliderMinRange(), hi = sliderMaxRange();
-        const double norm = hi > lo ? std::clamp((t - lo) / (hi - lo), 0.0, 1.0) : 0.0;
-        if (auto msg = OSCPublisherMessages::take(normTimeAddress_)) {
-            OSCPublisherMessages::setOnlyDouble(*msg, norm);
-            normTimeNode->dispatchMessage(msg);
-        }
-    }
+    timeNodes_.publish(t, sliderMinRange(), sliderMaxRange());
     publishCuesForTime(t);
 
     // Labels at most five times a second, and only while the panel listens.
@@ -264,59 +188,7 @@ void CuesEngine::threadProc()
     }
 }
 
-void CuesEngine::publishCuesForTime(double t) { publish(t, true); }
-
-void CuesEngine::publish(double t, bool wait)
-{
-    if (deleted() || loadingPreset() || !isFiniteValue(t))
-        return;
-    pendingTime_.store(t);
-    pendingPublish_.store(true);
-    // Held by this thread (a node of ours reached us again) or too deep: the holder publishes
-    // the latest time before it lets go.
-    if (heldHere(this) || tHeldCount >= kMaxNestedLists)
-        return;
-    std::unique_lock lock(publishLock_, std::defer_lock);
-    if (wait)
-        lock.lock();
-    else if (!lock.try_lock())
-        return;   // the holder sees the request
-    for (;;) {
-        tHeld[tHeldCount++] = this;
-        // A bounded number of rounds: requests that keep coming are taken by the next holder.
-        for (int round = 0; round < 4 && pendingPublish_.exchange(false); ++round)
-            _publishLocked(pendingTime_.load(), 0);
-        --tHeldCount;
-        PlayState& ps = *play_;
-        const bool outline = std::exchange(ps.reloadOutline, false);
-        const bool pause = std::exchange(ps.pauseChanged, false);
-        const bool follow = std::exchange(ps.follow, false);
-        const CuePtr followCue = std::move(ps.followCue);
-        std::vector<PlayState::MediaAction> media;
-        if (!ps.media.empty())
-            media.swap(ps.media);
-        lock.unlock();
-
-        if (!media.empty())
-            if (const auto h = host())
-                for (const auto& a : media) {
-                    if (a.path.isNull())
-                        h->cuesEjectLayer(a.layer);
-                    else
-                        h->cuesLoadFileOnLayer(a.layer, a.path);
-                }
-        if (outline)
-            reloadOutline();
-        if (pause)
-            post(CuesEngineNotifications::PauseChanged);
-        if (follow)
-            post(CuesEngineNotifications::FollowCurrentCues,
-                 {{QStringLiteral("cue"), qulonglong(reinterpret_cast<quintptr>(followCue.get()))}});
-        // A request that came after the last round and found the lock held.
-        if (!pendingPublish_.load() || deleted() || !lock.try_lock())
-            return;
-    }
-}
+void CuesEngine::publishCuesForTime(double t) { playback_->publish(t, true); }
 
 void CuesEngine::jumpToTime(double t)
 {
@@ -324,14 +196,14 @@ void CuesEngine::jumpToTime(double t)
         return;
     // Every jump recomputes: one that lands exactly on the next cue's start has not left the
     // window, and would not take that cue until the time moved on.
-    publishedClipsNeedRetrigger_.store(true);
-    publishedCuesNeedsUpdate_.store(true);
+    playback_->setNeedsRetrigger();
+    playback_->setNeedsUpdate();
     if (timeCodeClockReceiverMode() == TimeCodeClockReceiver::TimeModeNone)
         timeCalc_->seekToTime(t);
     else
-        syncTime_.store(t);
+        clockFollow_->setSyncTime(t);
     currentTime_.store(t);
-    publish(t, false);
+    playback_->publish(t, false);
 }
 
 void CuesEngine::jumpToCue(CueValue* cue)
@@ -342,259 +214,15 @@ void CuesEngine::jumpToCue(CueValue* cue)
     jumpToTime(parent ? parent->startTime() : cue->startTime());
 }
 
-// The window of a target: between its current cue's start c and its next cue's n.
-static bool leftWindow(double c, double n, double t)
-{
-    if (c <= n)
-        return t < c || t > n;
-    return n < t && t < c;
-}
-
-void CuesEngine::_publishLocked(double t, int depth)
-{
-    PlayState& ps = *play_;
-    const auto table = playTable_.load();
-    if (!table)
-        return;
-    double eMin, eMax;
-    {
-        std::lock_guard g(propLock_);
-        eMin = envelopeSet_ ? envMin_ : sliderMin_;
-        eMax = envelopeSet_ ? envMax_ : sliderMax_;
-    }
-    const std::int64_t loop = loopMode();
-
-    // A wrap of the own timer publishes the end state first.
-    const std::uint64_t loops = timeCalc_->calculateLoopCount();
-    if (loops != 0 && loops != loopCount_.load() && loop == PLPlaybackClock::LoopModeLoop && depth == 0) {
-        loopCount_.store(loops);
-        _publishLocked(eMax, depth + 1);
-        publishedCuesNeedsUpdate_.store(true);
-        ps.reloadOutline = true;
-        if (autoPauseAtCues()) {
-            setPaused(true);
-            ps.pauseChanged = true;
-            return;
-        }
-    } else {
-        loopCount_.store(loops);
-    }
-    const bool retrigger = publishedClipsNeedRetrigger_.load();
-
-    bool forced = publishedCuesNeedsUpdate_.load() || ps.table != table;
-    bool recomputeNow = forced;
-    bool pause = false;
-    if (!recomputeNow) {
-        const std::size_t count = table->targets.size();
-        for (std::size_t i = 0; i < count && !recomputeNow; ++i) {
-            const auto& target = table->targets[i];
-            // A target without a current cue has no lower bound, one without a next cue no upper
-            // one: a list that ran past its end, or a target without cues, is not recomputed
-            // every tick.
-            const double c = ps.current[i] >= 0 ? target.starts[std::size_t(ps.current[i])] : -kForever;
-            const double n = ps.next[i] >= 0 ? target.starts[std::size_t(ps.next[i])] : kForever;
-            if (leftWindow(c, n, t)) {
-                recomputeNow = true;
-                pause = autoPauseAtCues();
-            }
-        }
-    }
-    if (pause && !paused()) {
-        setPaused(true);
-        ps.pauseChanged = true;
-    }
-    QList<CuePtr> oldCurrent;
-    if (recomputeNow) {
-        oldCurrent = currentCuesDict_.lockCreateDictCopy().values();
-        for (const CuePtr& c : oldCurrent)
-            if (const auto rx = c->jumpRxr())
-                rx->echoBoolVal(false);
-        recompute(*table, t, eMax);
-    }
-
-    const bool out = loop != PLPlaybackClock::LoopModeLoop && (t < eMin || t > eMax);
-    publishMedia(*table, t, out, retrigger);
-    publishedClipsNeedRetrigger_.store(false);
-
-    if (!out) {
-        for (std::size_t i = 0; i < table->dataSourceCount; ++i) {
-            const auto& target = table->targets[i];
-            if (ps.current[i] < 0 || !target.dataSource)
-                continue;
-            const CueValue* F = target.cues[std::size_t(ps.current[i])].get();
-            const CueValue* N = ps.next[i] >= 0 ? target.cues[std::size_t(ps.next[i])].get() : nullptr;
-            target.dataSource->publishInterpolatedFromCueValue(F, N, t);
-        }
-    }
-
-    // The outline follows the current cues when they changed.
-    const CuePtr show = reachedEnd() ? cuesArray_.lockLastObject() : ps.latestCurrent;
-    if (recomputeNow || show != ps.lastShown) {
-        ps.lastShown = show;
-        ps.follow = true;
-        ps.followCue = show;
-    }
-}
-
-void CuesEngine::recompute(const CuesPlayTable& table, double t, double eMax)
-{
-    PlayState& ps = *play_;
-    const auto published = playTable_.load();
-    const bool newTable = ps.table != published;
-    ps.table = published;
-    const std::size_t count = table.targets.size();
-    ps.current.assign(count, -1);
-    ps.next.assign(count, -1);
-    if (newTable || ps.ejected.size() != count)
-        ps.ejected.assign(count, 0);
-    QHash<QString, CuePtr> current, next;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto& target = table.targets[i];
-        if (target.cues.empty())
-            continue;
-        const std::ptrdiff_t last = std::ptrdiff_t(target.cues.size()) - 1;
-        const std::ptrdiff_t p = t == eMax ? last : IndexOfTimedValueAtOrBeforeTime(target.starts, t);
-        const bool layer = !target.dataSource;
-        const auto keep = [layer](const CuePtr& c) { return !layer || c->type() == CueTypes::Media; };
-        if (p == PLTimedValueNotFound) {
-            ps.next[i] = 0;
-        } else {
-            ps.current[i] = p;
-            if (p < last)
-                ps.next[i] = p + 1;
-        }
-        if (ps.current[i] >= 0 && keep(target.cues[std::size_t(ps.current[i])]))
-            current.insert(target.name, target.cues[std::size_t(ps.current[i])]);
-        if (ps.next[i] >= 0 && keep(target.cues[std::size_t(ps.next[i])]))
-            next.insert(target.name, target.cues[std::size_t(ps.next[i])]);
-        if (layer) {
-            // A layer plays only media cues: others are not recorded for it.
-            if (ps.current[i] >= 0 && !keep(target.cues[std::size_t(ps.current[i])]))
-                ps.current[i] = -1;
-            if (ps.next[i] >= 0 && !keep(target.cues[std::size_t(ps.next[i])]))
-                ps.next[i] = -1;
-        }
-    }
-    {
-        auto w = currentCuesDict_.writeGuard();
-        currentCuesDict_.dict() = current;
-    }
-    {
-        auto w = nextCuesDict_.writeGuard();
-        nextCuesDict_.dict() = next;
-    }
-    // The new current cues' jump receivers echo "on" (the old ones were turned off).
-    for (const CuePtr& c : current)
-        if (c->enabledReceiver())
-            if (const auto rx = c->jumpRxr())
-                rx->echoBoolVal(true);
-    CuePtr latest, earliest;
-    for (const CuePtr& c : current)
-        if (!latest || c->startTime() > latest->startTime())
-            latest = c;
-    for (const CuePtr& c : next)
-        if (!earliest || c->startTime() < earliest->startTime())
-            earliest = c;
-    ps.latestCurrent = latest;
-    ps.earliestNext = earliest;
-    currentCueStartTime_.store(latest ? latest->startTime() : 0.0);
-    nextCueStartTime_.store(earliest ? earliest->startTime() : 0.0);
-    publishedCuesNeedsUpdate_.store(false);
-    recomputeCount_.fetch_add(1);
-    updateLabel();
-}
-
-void CuesEngine::updateLabel()
-{
-    PlayState& ps = *play_;
-    const std::int64_t display = timeDisplayMode();
-    const bool indexMode = timeSignatureMode() == TimeModeIndex;
-    const auto numbered = [indexMode](std::uint64_t index) {
-        return QStringLiteral("Cue %1").arg(indexMode ? index : index + 1);
-    };
-    const auto nameOf = [](const CuePtr& c) {
-        QString n = c->cueName();
-        if (n.isEmpty())
-            if (const auto parent = c->parentCue())
-                n = parent->cueName();
-        return n;
-    };
-    QString d;
-    if (ps.earliestNext && (display == 3 || display == 4)) {
-        currentUniqueTimeIndex_.store(ps.earliestNext->timeIndex());
-        d = nameOf(ps.earliestNext);
-        if (d.isEmpty())
-            d = numbered(currentUniqueTimeIndex_.load());
-    } else if (ps.latestCurrent) {
-        if (display == 3 || display == 4) {
-            d = numbered(currentUniqueTimeIndex_.load());
-        } else {
-            currentUniqueTimeIndex_.store(ps.latestCurrent->timeIndex());
-            d = nameOf(ps.latestCurrent);
-            if (d.isEmpty())
-                d = numbered(currentUniqueTimeIndex_.load());
-        }
-    }
-    if (d.isEmpty())
-        d = numbered(0);
-    const QString old = descriptionTextString();
-    if (old.isEmpty() || old != d)
-        setDescriptionTextString(d);
-}
-
-void CuesEngine::publishMedia(const CuesPlayTable& table, double t, bool out, bool retrigger)
-{
-    if (table.targets.size() == table.dataSourceCount)
-        return;
-    const auto h = host();
-    PlayState& ps = *play_;
-    const double start = startTime();
-    for (std::size_t i = table.dataSourceCount; i < table.targets.size(); ++i) {
-        const auto& target = table.targets[i];
-        if (ps.current[i] < 0 && ps.next[i] < 0)
-            continue;
-        const QString& name = target.name;
-        const CuePtr C = ps.current[i] >= 0 ? target.cues[std::size_t(ps.current[i])] : nullptr;
-        // Ejects once per arrival: an eject cue that stays current does not eject every tick.
-        const auto eject = [&] {
-            if (!out && h && !ps.ejected[i]) {
-                ps.ejected[i] = 1;
-                ps.media.push_back({name, QString()});
-            }
-        };
-        if (!C) {
-            if (!recentTriggersDict_.lockObjectForKey(name).isNull()) {
-                recentTriggersDict_.lockRemoveObjectForKey(name);
-                ps.ejected[i] = 0;
-                eject();
-            }
-            continue;
-        }
-        const QString P = C->filePath();
-        const double s = C->startTime();
-        if (P.isEmpty() || t < s || t < start) {
-            recentTriggersDict_.lockRemoveObjectForKey(name);
-            eject();
-            continue;
-        }
-        const QString T = recentTriggersDict_.lockObjectForKey(name);
-        const auto settledIsOther = [&] { return !h || h->cuesSettledFilePathOnLayer(name) != P; };
-        bool trigger;
-        if (!T.isNull() && !retrigger)
-            trigger = T != P || settledIsOther();
-        else
-            trigger = t - s <= 0.01 || settledIsOther();
-        if (!trigger)
-            continue;
-        recentTriggersDict_.lockSetObject(P, name);
-        ps.ejected[i] = 0;
-        if (h && !out && h->cuesLayerExists(name)) {
-            ps.media.push_back({name, P});
-            if (const auto rx = C->jumpRxr())
-                rx->echoBoolVal(true);
-        }
-    }
-}
+double CuesEngine::syncTime() const { return clockFollow_->syncTime(); }
+double CuesEngine::sourceSyncTime() const { return clockFollow_->sourceSyncTime(); }
+double CuesEngine::currentCueStartTime() const { return playback_->currentCueStartTime(); }
+double CuesEngine::nextCueStartTime() const { return playback_->nextCueStartTime(); }
+std::uint64_t CuesEngine::currentUniqueTimeIndex() const { return playback_->currentUniqueTimeIndex(); }
+void CuesEngine::setPublishedCuesNeedsUpdate() { playback_->setNeedsUpdate(); }
+void CuesEngine::setPublishedClipsNeedRetrigger() { playback_->setNeedsRetrigger(); }
+std::uint64_t CuesEngine::recomputeCount() const { return playback_->recomputeCount(); }
+QHash<QString, QString> CuesEngine::recentTriggers() const { return playback_->recentTriggers(); }
 
 CuesEngine::CuePtr CuesEngine::latestCurrentCue() const
 {
@@ -616,7 +244,7 @@ CuesEngine::CuePtr CuesEngine::earliestNextCue() const
 
 // ---------------------------------------------------------------- cues
 
-QHash<QString, QList<CuesEngine::CuePtr>> CuesEngine::cuesByDatasourceDict() const { return playTable_.load()->byName; }
+QHash<QString, QList<CuesEngine::CuePtr>> CuesEngine::cuesByDatasourceDict() const { return playback_->table()->byName; }
 
 CuesEngine::CuePtr CuesEngine::createCueAtTime(double time)
 {
@@ -668,23 +296,13 @@ void CuesEngine::removeAllCues()
 
 // ---------------------------------------------------------------- order, search, marks
 
-QString CuesEngine::targetKey(const QString& name)
-{
-    const QString decomposed = name.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing
-            && c.category() != QChar::Mark_SpacingCombining)
-            out.append(c);
-    return out.toCaseFolded();
-}
+QString CuesEngine::targetKey(const QString& name) { return CueTargetNames::key(name); }
 
-bool CuesEngine::targetNamesMatch(const QString& a, const QString& b)
+bool CuesEngine::targetNamesMatch(const QString& a, const QString& b) { return CueTargetNames::match(a, b); }
+
+QList<CuesEngine::CuePtr> CuesEngine::filterCues(const QList<CuePtr>& cues, const QString& text)
 {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    return a == b || targetKey(a) == targetKey(b);
+    return CuesSearchFilter::filter(cues, text);
 }
 
 QList<CuesEngine::CuePtr> CuesEngine::createFlattenedEnabledCuesArray() const
@@ -733,89 +351,25 @@ void CuesEngine::_resortAndFilterCuesArrayPublishing(bool publish)
     const QList<CuePtr> cues = cuesArray_.lockCreateArrayCopy();
     // 2. The filter.
     sortedFilteredCuesArray_.lockReplaceWithObjectsFromArray(filterCues(cues, searchString()));
-    // 3./4. The flattened list and the per-target lists: data sources, then layers; a layer
-    // named as a data source takes its entry.
-    const QList<CuePtr> flat = createFlattenedEnabledCuesArray();
-    std::vector<std::pair<QString, CuePtr>> keyedFlat;
-    keyedFlat.reserve(std::size_t(flat.size()));
-    for (const CuePtr& c : flat)
-        keyedFlat.emplace_back(targetKey(c->targetName()), c);
-    auto table = std::make_shared<CuesPlayTable>();
-    const auto h = host();
-    const QStringList layers = h ? h->cuesLayerNames() : QStringList();
-    const auto addTarget = [&](const QString& name, const DataSourcePtr& ds) {
-        CuesPlayTable::Target target;
-        target.name = name;
-        target.dataSource = ds;
-        const QString key = targetKey(name);
-        QList<CuePtr> list;
-        for (const auto& [k, c] : keyedFlat)
-            if (!k.isEmpty() && k == key) {
-                target.cues.push_back(c);
-                target.starts.push_back(c->startTime());
-                list.append(c);
-            }
-        table->byName.insert(name, list);
-        table->targets.push_back(std::move(target));
-    };
-    for (const DataSourcePtr& ds : cuesDataSourcesArray_.lockCreateArrayCopy()) {
-        const QString name = ds->cueNodeName();
-        if (name.isEmpty() || layers.contains(name))
-            continue;
-        addTarget(name, ds);
+    // 3. The per-target lists, the span and the marks.
+    CuesPlayTableBuilder::Input in;
+    in.cues = cues;
+    in.flat = createFlattenedEnabledCuesArray();
+    in.dataSources = cuesDataSourcesArray_.lockCreateArrayCopy();
+    if (const auto h = host())
+        in.layers = h->cuesLayerNames();
+    in.startTime = startTime();
+    in.useClockTime = useClockTime();
+    in.displayFPS = displayFPS();
+    {
+        std::lock_guard g(propLock_);
+        in.autoMarks = autoSliderMarks_;
+        in.marks = marks_;
     }
-    table->dataSourceCount = table->targets.size();
-    for (const QString& layer : layers)
-        if (!layer.isEmpty())
-            addTarget(layer, nullptr);
-
-    // 6. The span.
-    double lo = 0, hi = 0;
-    const double start = startTime();
-    if (!cues.isEmpty()) {
-        const CuePtr& z = cues.last();
-        hi = z->startTime();
-        if (z->type() == CueTypes::Media && !useClockTime()) {
-            const double fps = displayFPS();
-            hi += fps > 0 ? 2.0 / fps : 2.0;
-        }
-        lo = start;
-    }
-    table->sliderMax = hi;
+    auto [table, lo, hi, marks] = CuesPlayTableBuilder::build(in);
     if (!cues.isEmpty()) {
         timeCalc_->setStartTime(lo);
         timeCalc_->setEndTime(std::max(hi, lo));
-    }
-
-    // 7. Marks and time indexes.
-    QList<double> marks;
-    bool autoMarks;
-    {
-        std::lock_guard g(propLock_);
-        autoMarks = autoSliderMarks_;
-        marks = marks_;
-    }
-    if (!cues.isEmpty()) {
-        const double gap = (hi - lo) / 25.0;
-        double lastTime = -100000, lastMark = -100000;
-        std::int64_t index = -1;
-        QList<double> made;
-        for (const CuePtr& c : flat) {
-            const double s = c->startTime();
-            if (s > lastTime) {
-                ++index;
-                if (autoMarks && s - lastMark > gap) {
-                    made.append(s);
-                    lastMark = s;
-                }
-                lastTime = s;
-            }
-            c->setTimeIndex(std::uint64_t(std::max<std::int64_t>(0, index)));
-            if (const auto parent = c->parentCue())
-                parent->setTimeIndex(std::uint64_t(std::max<std::int64_t>(0, index)));
-        }
-        if (autoMarks)
-            marks = made;
     }
     {
         std::lock_guard g(propLock_);
@@ -827,9 +381,9 @@ void CuesEngine::_resortAndFilterCuesArrayPublishing(bool publish)
             envMax_ = std::clamp(envMax_, sliderMin_, std::max(sliderMin_, sliderMax_));
         }
     }
-    playTable_.publish(std::move(table));
+    playback_->setTable(std::move(table));
     if (publish)
-        publishedCuesNeedsUpdate_.store(true);
+        playback_->setNeedsUpdate();
     post(CuesEngineNotifications::SliderChanged);
     reloadOutline();
 }
@@ -844,59 +398,6 @@ void CuesEngine::setSearchString(const QString& text)
 {
     store(searchString_, text);
     _resortAndFilterCuesArrayPublishing(false);
-}
-
-QList<CuesEngine::CuePtr> CuesEngine::filterCues(const QList<CuePtr>& cues, const QString& text)
-{
-    if (text.isEmpty())
-        return cues;
-    const QString trimmed = text.trimmed();
-    // The number the text starts with.
-    double x = 0;
-    {
-        int end = 0;
-        while (end < trimmed.size() && (trimmed[end].isDigit() || trimmed[end] == QLatin1Char('.')
-                                        || (end == 0 && (trimmed[end] == QLatin1Char('-') || trimmed[end] == QLatin1Char('+')))))
-            ++end;
-        bool ok = false;
-        const double v = trimmed.left(end).toDouble(&ok);
-        if (ok && std::isfinite(v))
-            x = v;
-    }
-    const bool isNumber = x != 0 || text == QLatin1String("0") || text == QLatin1String("0.0");
-    const bool unit = isNumber && x >= 0 && x <= 1;
-    const bool whole = isNumber && x == std::floor(x);
-    const bool dash = text == QLatin1String("-");
-    int truth = -1;
-    for (const char* w : {"YES", "TRUE", "ON"})
-        if (text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
-            truth = 1;
-    for (const char* w : {"NO", "FALSE", "OFF"})
-        if (text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
-            truth = 0;
-    std::function<bool(const CuePtr&)> keep = [&](const CuePtr& c) -> bool {
-        if (c->cueName().contains(text, Qt::CaseInsensitive) || c->targetName().contains(text, Qt::CaseInsensitive)
-            || c->cueNote().contains(text, Qt::CaseInsensitive))
-            return true;
-        switch (c->type()) {
-        case CueTypes::Float: return isNumber && unit && c->doubleValue() == x;
-        case CueTypes::Index: return isNumber && whole && c->intValue() == std::int32_t(std::floor(x));
-        case CueTypes::Bool: return truth >= 0 && c->boolValue() == (truth == 1);
-        case CueTypes::Media: return c->fileName().contains(text, Qt::CaseInsensitive);
-        case CueTypes::String: return c->stringValue().contains(text, Qt::CaseInsensitive);
-        case CueTypes::Event: return dash;
-        case CueTypes::Group: {
-            const QList<CuePtr> subs = c->subCues();
-            return std::any_of(subs.begin(), subs.end(), keep);
-        }
-        default: return false;
-        }
-    };
-    QList<CuePtr> kept;
-    for (const CuePtr& c : cues)
-        if (keep(c))
-            kept.append(c);
-    return kept;
 }
 
 void CuesEngine::validateCueValues()
@@ -961,6 +462,12 @@ void CuesEngine::setEnvelope(double minEnv, double maxEnv)
     post(CuesEngineNotifications::SliderChanged);
 }
 
+std::pair<double, double> CuesEngine::envelopeRange() const
+{
+    std::lock_guard g(propLock_);
+    return envelopeSet_ ? std::pair(envMin_, envMax_) : std::pair(sliderMin_, sliderMax_);
+}
+
 double CuesEngine::envelopeMin() const
 {
     std::lock_guard g(propLock_);
@@ -977,51 +484,22 @@ double CuesEngine::envelopeMax() const
 
 CuesEngine::DataSourcePtr CuesEngine::findDataSourceWithName(const QString& name) const
 {
-    if (name.isEmpty())
-        return nullptr;
-    for (const DataSourcePtr& ds : cuesDataSourcesArray_.lockCreateArrayCopy())
-        if (ds->cueNodeName() == name)
-            return ds;
-    return nullptr;
+    return CueDataSourceNames(cuesDataSourcesArray_).withName(name);
 }
 
 CuesEngine::DataSourcePtr CuesEngine::findDataSourceMatchingName(const QString& name) const
 {
-    if (name.isEmpty())
-        return nullptr;
-    if (auto exact = findDataSourceWithName(name))
-        return exact;
-    const QString key = targetKey(name);
-    for (const DataSourcePtr& ds : cuesDataSourcesArray_.lockCreateArrayCopy())
-        if (targetKey(ds->cueNodeName()) == key)
-            return ds;
-    return nullptr;
+    return CueDataSourceNames(cuesDataSourcesArray_).matchingName(name);
 }
 
 bool CuesEngine::isThisDataSourceNameUnique(const QString& name) const
 {
-    if (name.isNull())
-        return false;
-    auto r = cuesDataSourcesArray_.readGuard();
-    for (const DataSourcePtr& ds : cuesDataSourcesArray_.array())
-        if (ds->cueNodeName() == name)
-            return false;
-    return true;
+    return CueDataSourceNames(cuesDataSourcesArray_).isUnique(name);
 }
 
 QString CuesEngine::nextUniqueDataSourceNameForBaseString(const QString& given, std::int64_t type)
 {
-    const QString base = given.isEmpty() ? CueTypes::baseNameForType(type) : given;
-    qint64 n = 1;
-    if (base == QLatin1String("Value"))
-        n = cuesDataSourcesArray_.lockCount() + 1;
-    if (!given.isEmpty() && base != QLatin1String("Value") && isThisDataSourceNameUnique(base))
-        return base;
-    for (;; ++n) {
-        const QString candidate = QStringLiteral("%1 %2").arg(base).arg(n);
-        if (isThisDataSourceNameUnique(candidate))
-            return candidate;
-    }
+    return CueDataSourceNames(cuesDataSourcesArray_).nextUnique(given, type);
 }
 
 CuesEngine::DataSourcePtr CuesEngine::createDataSourceOfType(std::int64_t type, const QString& baseName)
@@ -1131,7 +609,7 @@ void CuesEngine::setSlaveToSync(bool v)
 {
     store(slaveToSync_, v);
     if (v)
-        syncTime_.store(sourceSyncTime_.load());
+        clockFollow_->setSyncTime(clockFollow_->sourceSyncTime());
 }
 
 void CuesEngine::setAutoFollowTime(bool v)
@@ -1244,7 +722,8 @@ void CuesEngine::setAutoSliderMarks(bool v)
         changed = autoSliderMarks_ != v;
         autoSliderMarks_ = v;
     }
-    if (changed)
+    // A snapshot or a batch of edits resorts once at its end.
+    if (changed && !loadingPreset())
         resortAndFilterCuesArray();
 }
 
@@ -1286,95 +765,48 @@ void CuesEngine::timeSliderUsed(double v)
 {
     if (!isFiniteValue(v))
         return;
-    if (loopMode() != PLPlaybackClock::LoopModeLoop && reachedEnd_.exchange(false)) {
-        redrawCount_.store(50);
-        paused_.store(false);
-        updateTimeCalcRate();
-        post(CuesEngineNotifications::PauseChanged);
-    }
+    if (loopMode() != PLPlaybackClock::LoopModeLoop)
+        leaveEnd(true);
     if (!slaveToSync())
-        syncTime_.store(v);
+        clockFollow_->setSyncTime(v);
     if (v < currentTime_.load())
-        publishedCuesNeedsUpdate_.store(true);
+        playback_->setNeedsUpdate();
     timeCalc_->seekToTime(v);
 }
 
 void CuesEngine::syncButtonUsed()
 {
-    if (loopMode() != PLPlaybackClock::LoopModeLoop && reachedEnd_.exchange(false)) {
-        redrawCount_.store(50);
-        paused_.store(false);
-        updateTimeCalcRate();
-        post(CuesEngineNotifications::PauseChanged);
-    }
+    if (loopMode() != PLPlaybackClock::LoopModeLoop)
+        leaveEnd(true);
     const double v = timeCodeClockReceiverMode() != TimeCodeClockReceiver::TimeModeNone
-                         ? sourceSyncTime_.load() + syncOffset()
+                         ? clockFollow_->sourceSyncTime() + syncOffset()
                          : 0.0;
-    syncTime_.store(v);
-    publishedCuesNeedsUpdate_.store(true);
+    clockFollow_->setSyncTime(v);
+    playback_->setNeedsUpdate();
     timeCalc_->seekToTime(v);
 }
 
-void CuesEngine::applyClockTempo(const QString& clockName)
+void CuesEngine::leaveEnd(bool retime)
 {
-    std::optional<CuesEngineHost::ClockTempo> tempo;
-    if (const auto h = host())
-        tempo = h->cuesClockTempoNamed(clockName);
-    if (!tempo)
-        if (const auto engine = movieClockEngineNamed(clockName)) {
-            CuesEngineHost::ClockTempo t;
-            t.beatsPerMeasure = int(std::clamp<qint64>(engine->beatsPerMeasure(), 1, 64));
-            t.divisions = clockDivisions();
-            t.measureDuration = engine->measureDuration();
-            tempo = t;
-        }
-    if (!tempo || !(tempo->measureDuration > 0) || !isFiniteValue(tempo->measureDuration))
+    if (!reachedEnd_.exchange(false))
         return;
-    setClockBeatsPerMeasure(tempo->beatsPerMeasure);
-    setClockDivisions(tempo->divisions);
-    setClockBPM(tempo->beatsPerMeasure * 60.0 / tempo->measureDuration);
+    redrawCount_.store(50);
+    paused_.store(false);
+    if (retime)
+        updateTimeCalcRate();
+    post(CuesEngineNotifications::PauseChanged);
 }
 
-void CuesEngine::timeCodeClockReceiverChanged(TimeCodeClockReceiver* receiver)
+void CuesEngine::rewoundBeforeStart()
 {
-    if (deleted() || !receiver)
-        return;
-    switch (receiver->timeMode()) {
-    case TimeCodeClockReceiver::TimeModeTimecode:
-        setTimeSignatureMode(TimeModeSMPTE);
-        setUseClockTime(false);
-        timeCalc_->seekToTime(syncTime_.load());
-        break;
-    case TimeCodeClockReceiver::TimeModeClock: {
-        const QString name = receiver->selectedTitle();
-        if (movieClockEngineNamed(name) || (host() && host()->cuesClockTempoNamed(name))) {
-            applyClockTempo(name);
-            setUseClockTime(true);
-            setTimeSignatureMode(TimeModeMeasures);
-        }
-        break;
-    }
-    default: setUseClockTime(false); break;
-    }
-    publishedCuesNeedsUpdate_.store(true);
-    updateTimeCalcRate();
-    refreshInspector();
+    playback_->setNeedsRetrigger();
+    playback_->setNeedsUpdate();
+    playback_->clearCurrentCueStartTime();
+    reloadOutline();
 }
 
-void CuesEngine::timeCodeClockReceiverBpmUpdated(TimeCodeClockReceiver* receiver, double bpm)
+void CuesEngine::setSourceDisplayFPS(double fps)
 {
-    (void)bpm;
-    if (deleted() || !receiver)
-        return;
-    applyClockTempo(receiver->selectedTitle());
-    refreshInspector();
-}
-
-void CuesEngine::timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver, double fps)
-{
-    (void)receiver;
-    if (deleted() || !isFiniteValue(fps) || fps < 1)
-        return;
     double old;
     {
         std::lock_guard g(propLock_);
@@ -1387,40 +819,30 @@ void CuesEngine::timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver
     }
 }
 
+void CuesEngine::timeCodeClockReceiverChanged(TimeCodeClockReceiver* receiver)
+{
+    if (!deleted() && receiver)
+        clockFollow_->sourceChanged(*receiver);
+}
+
+void CuesEngine::timeCodeClockReceiverBpmUpdated(TimeCodeClockReceiver* receiver, double bpm)
+{
+    (void)bpm;
+    if (!deleted() && receiver)
+        clockFollow_->tempoUpdated(*receiver);
+}
+
+void CuesEngine::timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver, double fps)
+{
+    (void)receiver;
+    if (!deleted())
+        clockFollow_->frameRateUpdated(fps);
+}
+
 void CuesEngine::timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receiver, double x)
 {
-    if (deleted() || !receiver || !isFiniteValue(x))
-        return;
-    const std::int64_t mode = receiver->timeMode();
-    if (mode == TimeCodeClockReceiver::TimeModeNone)
-        return;
-    if (x < sourceSyncTime_.load()) {
-        publishedClipsNeedRetrigger_.store(true);
-        publishedCuesNeedsUpdate_.store(true);
-        if (slaveToSync()) {
-            if (reachedEnd_.exchange(false)) {
-                redrawCount_.store(50);
-                paused_.store(false);
-                post(CuesEngineNotifications::PauseChanged);
-            }
-            syncTime_.store(syncOffset() + x);
-        }
-        sourceSyncTime_.store(x);
-        return;
-    }
-    if (!paused())
-        syncTime_.store(syncTime_.load() + (x - sourceSyncTime_.load()));
-    sourceSyncTime_.store(x);
-    double a = syncTime_.load();
-    const double M = sliderMaxRange();
-    if (loopMode() == PLPlaybackClock::LoopModeLoop && M > 0)
-        a = a - std::floor(a / M) * M;
-    if (a < startTime() && currentCueStartTime_.load() > 0) {
-        publishedClipsNeedRetrigger_.store(true);
-        publishedCuesNeedsUpdate_.store(true);
-        currentCueStartTime_.store(0);
-        reloadOutline();
-    }
+    if (!deleted() && receiver)
+        clockFollow_->timeUpdated(*receiver, x);
 }
 
 // ---------------------------------------------------------------- delegates
@@ -1455,17 +877,8 @@ bool CuesEngine::cueValueIsPathSafe(CueValue* cue, const QString& address)
 
 void CuesEngine::cueValueDataSourceNameChanged(CueValueDataSource* ds, const QString& oldName)
 {
-    // The cues of the old name follow their target.
-    const QString name = ds ? ds->cueNodeName() : QString();
-    if (ds && !oldName.isEmpty() && name != oldName)
-        for (const CuePtr& c : cues()) {
-            QList<CuePtr> these{c};
-            if (c->isGroup())
-                these.append(c->subCues());
-            for (const CuePtr& cue : these)
-                if (cue->type() != CueTypes::Media && !cue->isGroup() && cue->targetName() == oldName)
-                    cue->setTargetName(name);
-        }
+    if (ds)
+        CuesTargetFollow::renamed(cues(), oldName, ds->cueNodeName());
     post(CuesEngineNotifications::DataSourcesChanged);
     _resortAndFilterCuesArrayPublishing(false);
 }
@@ -1474,13 +887,7 @@ void CuesEngine::cueValueDataSourcePossibleValsChanged(CueValueDataSource* ds, c
 {
     if (!ds)
         return;
-    const QString name = ds->cueNodeName();
-    const QVariantList now = ds->possibleVals();
-    for (const CuePtr& c : cuesArray_.lockCreateArrayCopy()) {
-        c->cueValueDataSourceNamedPossibleValsChanged(name, oldVals, now);
-        for (const CuePtr& sub : c->subCues())
-            sub->cueValueDataSourceNamedPossibleValsChanged(name, oldVals, now);
-    }
+    CuesTargetFollow::possibleValsChanged(cues(), ds->cueNodeName(), oldVals, ds->possibleVals());
     reloadOutline();
 }
 
@@ -1488,15 +895,9 @@ void CuesEngine::cueValueDataSourceTypeChanged(CueValueDataSource* ds)
 {
     if (!ds)
         return;
-    const QString key = targetKey(ds->cueNodeName());
-    for (const CuePtr& c : cuesArray_.lockCreateArrayCopy()) {
-        const QList<CuePtr> targets = c->isGroup() ? c->subCues() : QList<CuePtr>{c};
-        for (const CuePtr& t : targets)
-            if (targetKey(t->targetName()) == key && t->type() != CueTypes::Media)
-                t->justSetType(ds->type());
-    }
+    CuesTargetFollow::typeChanged(cues(), ds->cueNodeName(), ds->type());
     ds->setColorMode(colorMode());
-    publishedCuesNeedsUpdate_.store(true);
+    playback_->setNeedsUpdate();
     reloadOutline();
 }
 
@@ -1531,167 +932,21 @@ void CuesEngine::resetToDefault()
     resortAndFilterCuesArray();
 }
 
-QVariantMap CuesEngine::createLocalPresetSnapshot() const
-{
-    if (deleted())
-        return {};
-    QVariantMap s;
-    QVariantList cues;
-    for (const CuePtr& c : cuesArray_.lockCreateArrayCopy())
-        cues.append(c->createSnapshot());
-    s.insert(QStringLiteral("cues"), cues);
-    QVariantList sources;
-    for (const DataSourcePtr& ds : cuesDataSourcesArray_.lockCreateArrayCopy())
-        sources.append(ds->createSnapshot());
-    s.insert(QStringLiteral("cuesDataSources"), sources);
-    {
-        std::lock_guard g(propLock_);
-        s.insert(QStringLiteral("timeSignatureMode"), qint64(timeSignatureMode_));
-        s.insert(QStringLiteral("colorMode"), qint64(colorMode_));
-        s.insert(QStringLiteral("clipDisplayMode"), qint64(clipDisplayMode_));
-        s.insert(QStringLiteral("clockBeatsPerMeasure"), qint64(clockBeatsPerMeasure_));
-        s.insert(QStringLiteral("clockDivisions"), qint64(clockDivisions_));
-        s.insert(QStringLiteral("preloadMedia"), preloadMedia_);
-        s.insert(QStringLiteral("autoFollowTime"), autoFollowTime_);
-        s.insert(QStringLiteral("slaveToSync"), slaveToSync_);
-        s.insert(QStringLiteral("autoSliderMarks"), autoSliderMarks_);
-        s.insert(QStringLiteral("autoPauseAtCues"), autoPauseAtCues_);
-        s.insert(QStringLiteral("syncOffset"), syncOffset_);
-        s.insert(QStringLiteral("displayFPS"), displayFPS_);
-        s.insert(QStringLiteral("clockBPM"), clockBPM_);
-        s.insert(QStringLiteral("startTime1"), startTime_);
-        s.insert(QStringLiteral("timeDisplayMode"), double(timeDisplayMode_));
-    }
-    s.insert(QStringLiteral("loopMode"), qint64(loopMode()));
-    if (clockReceiver_) {
-        QString desired = clockReceiver_->desiredPluginReceiverName();
-        if (desired.isEmpty())
-            desired = clockReceiver_->selectedTitle();
-        if (!desired.isEmpty())
-            s.insert(QStringLiteral("desiredSyncReceiverName"), desired);
-    }
-    return s;
-}
-
-namespace {
-std::optional<double> number(const QVariantMap& s, const char* key)
-{
-    const auto it = s.constFind(QLatin1String(key));
-    if (it == s.constEnd())
-        return std::nullopt;
-    bool ok = false;
-    const double v = it->toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-std::optional<qint64> integer(const QVariantMap& s, const char* key)
-{
-    const auto v = number(s, key);
-    if (!v || *v < -9.0e15 || *v > 9.0e15)
-        return std::nullopt;
-    return qint64(*v);
-}
-std::optional<bool> flag(const QVariantMap& s, const char* key)
-{
-    const auto it = s.constFind(QLatin1String(key));
-    if (it == s.constEnd() || !it->canConvert<bool>())
-        return std::nullopt;
-    return it->toBool();
-}
-std::int32_t clampInt(qint64 v) { return std::int32_t(std::clamp<qint64>(v, -1000000, 1000000)); }
-} // namespace
+QVariantMap CuesEngine::createLocalPresetSnapshot() const { return CuesEngineSnapshot::write(*this); }
 
 void CuesEngine::loadLocalPresetSnapshot(const QVariantMap& s)
 {
     if (deleted())
         return;
     const bool wasLoading = loadingPreset_.exchange(true);
-    if (auto v = flag(s, "preloadMedia"))
-        setPreloadMedia(*v);
-    if (auto v = number(s, "displayFPS"))
-        setDisplayFPS(*v);
-    const double frame = 1.0 / displayFPS();
-    if (auto v = number(s, "startTime1"))
-        setStartTime(*v);
-    else if (auto old = number(s, "startTime"))
-        setStartTime(*old + frame);
-    else
-        setStartTime(frame);
-    if (auto v = number(s, "syncOffset"))
-        setSyncOffset(*v);
-    // Through the clamping setters: a stored tempo of 0 or 0 beats would stop the timer.
-    if (auto v = number(s, "clockBPM"))
-        setClockBPM(*v);
-    if (auto v = integer(s, "clockBeatsPerMeasure"))
-        setClockBeatsPerMeasure(clampInt(*v));
-    if (auto v = integer(s, "clockDivisions"))
-        setClockDivisions(clampInt(*v));
-    if (auto v = integer(s, "timeDisplayMode"))
-        setTimeDisplayMode(*v);
-    if (auto v = flag(s, "autoFollowTime"))
-        setAutoFollowTime(*v);
-    if (auto v = flag(s, "autoSliderMarks")) {
-        std::lock_guard g(propLock_);
-        autoSliderMarks_ = *v;
-    }
-    if (auto v = flag(s, "autoPauseAtCues"))
-        setAutoPauseAtCues(*v);
-    if (auto v = integer(s, "clipDisplayMode"))
-        setClipDisplayMode(clampInt(*v));
-    const auto sourcesIt = s.constFind(QStringLiteral("cuesDataSources"));
-    if (sourcesIt != s.constEnd() && sourcesIt->typeId() == QMetaType::QVariantList) {
-        const auto old = cuesDataSourcesArray_.lockCreateArrayCopy();
-        cuesDataSourcesArray_.lockRemoveAllObjects();
-        for (const auto& ds : old)
-            ds->prepareToBeDeleted();
-        for (const QVariant& entry : sourcesIt->toList()) {
-            if (entry.typeId() != QMetaType::QVariantMap)
-                continue;
-            const QVariantMap snap = entry.toMap();
-            const auto ds = createDataSourceOfType(0, snap.value(QStringLiteral("nodeName")).toString());
-            if (ds)
-                ds->loadSnapshot(snap);
-        }
-    }
-    if (auto v = integer(s, "colorMode"))
-        setColorMode(*v);
-    if (auto v = integer(s, "timeSignatureMode"))
-        setTimeSignatureMode(std::clamp<qint64>(*v, 0, 4));
-    const auto cuesIt = s.constFind(QStringLiteral("cues"));
-    if (cuesIt != s.constEnd() && cuesIt->typeId() == QMetaType::QVariantList) {
-        removeAllCues();
-        const double fps = displayFPS();
-        for (const QVariant& entry : cuesIt->toList()) {
-            if (entry.typeId() != QMetaType::QVariantMap)
-                continue;
-            const QVariantMap snap = entry.toMap();
-            const CuePtr c = CueValue::createAtStartTime(0);
-            if (snap.contains(QStringLiteral("startTime1")))
-                c->loadSnapshot(snap);
-            else
-                c->loadLegacySnapshot(snap, fps);
-            addCue(c);
-            if (const auto ds = findDataSourceWithName(c->targetName()); ds && !c->isGroup())
-                c->justSetType(ds->type());
-        }
-    }
-    if (clockReceiver_ && s.contains(QStringLiteral("desiredSyncReceiverName"))) {
-        const QString name = s.value(QStringLiteral("desiredSyncReceiverName")).toString();
-        clockReceiver_->setDesiredPluginReceiverName(name);
-        clockReceiver_->selectItemWithTitle(name, true);
-    }
-    if (auto v = flag(s, "slaveToSync"))
-        setSlaveToSync(*v);
-    if (auto v = integer(s, "loopMode"))
-        setLoopMode(*v);
+    CuesEngineSnapshot::read(*this, s);
     refreshInspector();
     loadingPreset_.store(wasLoading);
     updateTimeCalcRate();
     if (timeCodeClockReceiverMode() == TimeCodeClockReceiver::TimeModeNone)
         timeCalc_->seekToTime(0);
     if (useClockTime())
-        syncTime_.store(sourceSyncTime_.load());
+        clockFollow_->setSyncTime(clockFollow_->sourceSyncTime());
     post(CuesEngineNotifications::DataSourcesChanged);
     resortAndFilterCuesArray();
 }

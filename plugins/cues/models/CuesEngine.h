@@ -15,14 +15,17 @@
 //
 // Threads: made and torn down on main; settings and edits on main (also snapshot loading);
 // threadProc on the control tick ("DSProc"); publishing also on the thread of a jump (main for
-// buttons, the dispatching thread for receivers). Publishing runs one at a time under
-// publishLock_, and within it the data sources dispatch on their nodes, jump receivers echo and the
-// host's layer questions (cuesLayerExists, cuesSettledFilePathOnLayer) are asked; loads, ejects
-// and notifications follow once it is released. Settings sit behind propLock_ (a leaf, held only
-// for copies). Lock order: publishLock_ before a container's lock and before propLock_. The tick reads the per-target lists as
-// one published table (swapped whole by a resort) and keeps its current and next cue per target
-// as positions in it, so an ordinary tick compares two start times per target and publishes,
-// allocating nothing but its messages.
+// buttons, the dispatching thread for receivers), one at a time in the list's playback
+// (CuesPlayback, which says what runs under its publish lock). Settings sit behind propLock_ (a
+// leaf, held only for copies). Lock order: the playback's publish lock before a container's lock
+// and before propLock_. The tick reads the per-target lists as one published table (swapped whole
+// by a resort) and keeps its current and next cue per target as positions in it, so an ordinary
+// tick compares two start times per target and publishes, allocating nothing but its messages.
+//
+// The stored keys are CuesEngineSnapshot's, the search CuesSearchFilter's, the per-target lists
+// with the span and marks CuesPlayTableBuilder's, following an outside time CuesClockFollow's,
+// the notifications CuesEngineNotifier's, the data sources' names CueDataSourceNames', how cues
+// follow their data source CuesTargetFollow's and the time nodes CuesTimeNodes'.
 //
 // Teardown: prepareToBeDeleted leaves the registry of live lists, removes the published nodes and
 // the plugin's subtree, tears every data source and cue down; afterwards every call returns early.
@@ -31,10 +34,11 @@
 #include "plugins/cues/models/CueValueDataSourceDelegateProtocol.h"
 #include "plugins/cues/models/CueValueDelegateProtocol.h"
 #include "plugins/cues/models/CuesEngineHost.h"
+#include "plugins/cues/models/CuesEngineNotifier.h"
+#include "plugins/cues/models/CuesTimeNodes.h"
 #include "media/playback/PLPlaybackClock.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/MutLockDict.h"
-#include "platform/basics/PLPublished.h"
 #include "platform/basics/PLTime.h"
 #include "control/routing/TimeCodeClockReceiver.h"
 
@@ -48,10 +52,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
+class CuesClockFollow;
+class CuesPlayback;
 class OSCNode;
-struct CuesPlayTable;
 
 // What an engine is made with besides its name. Everything left empty is the application's own.
 struct CuesEngineSettings {
@@ -146,6 +152,7 @@ public:
     void setEnvelope(double minEnv, double maxEnv);
     double envelopeMin() const;
     double envelopeMax() const;
+    std::pair<double, double> envelopeRange() const;   // both under one lock
 
     // ---- data sources
     MutLockArray<DataSourcePtr>& cuesDataSourcesArray() { return cuesDataSourcesArray_; }
@@ -167,19 +174,19 @@ public:
     MutLockDict<CuePtr>& currentCuesDict() { return currentCuesDict_; }
     MutLockDict<CuePtr>& nextCuesDict() { return nextCuesDict_; }
     double currentTime() const { return currentTime_.load(); }   // of the last tick
-    double currentCueStartTime() const { return currentCueStartTime_.load(); }
-    double nextCueStartTime() const { return nextCueStartTime_.load(); }
-    std::uint64_t currentUniqueTimeIndex() const { return currentUniqueTimeIndex_.load(); }
+    double currentCueStartTime() const;
+    double nextCueStartTime() const;
+    std::uint64_t currentUniqueTimeIndex() const;
     CuePtr latestCurrentCue() const;
     CuePtr earliestNextCue() const;
     bool reachedEnd() const { return reachedEnd_.load(); }
     void setReachedEnd(bool v) { reachedEnd_.store(v); }
     bool loadingPreset() const { return loadingPreset_.load(); }
-    void setPublishedCuesNeedsUpdate() { publishedCuesNeedsUpdate_.store(true); }
-    void setPublishedClipsNeedRetrigger() { publishedClipsNeedRetrigger_.store(true); }
+    void setPublishedCuesNeedsUpdate();
+    void setPublishedClipsNeedRetrigger();
     // Number of recomputes of current and next cues so far (for tests and the bench).
-    std::uint64_t recomputeCount() const { return recomputeCount_.load(); }
-    QHash<QString, QString> recentTriggers() const { return recentTriggersDict_.lockCreateDictCopy(); }
+    std::uint64_t recomputeCount() const;
+    QHash<QString, QString> recentTriggers() const;
 
     // ---- time base
     std::shared_ptr<PLPlaybackClock> timeCalc() const { return timeCalc_; }
@@ -193,8 +200,18 @@ public:
     void timeSliderUsed(double value);
     void syncButtonUsed();
     void updateTimeCalcRate();
-    double syncTime() const { return syncTime_.load(); }
-    double sourceSyncTime() const { return sourceSyncTime_.load(); }
+    double syncTime() const;
+    double sourceSyncTime() const;
+    // The end of a play-once list left behind (a seek, the sync button, a source gone back): it
+    // plays again; with retime the timer takes its rate. Nothing when the end was not reached.
+    void leaveEnd(bool retime);
+    // The time went back before the list's start: the next publish loads the media again and
+    // recomputes, and the outline shows no current cue.
+    void rewoundBeforeStart();
+    // A timecode source's frame rate (at least 1): kept up to 100, told when it changed.
+    void setSourceDisplayFPS(double fps);
+    // How the engine tells its panel and plugin (any thread that may post).
+    const CuesEngineNotifier& notifier() const { return notifier_; }
 
     // ---- settings (each clamps; see the notes)
     double startTime() const;
@@ -277,18 +294,10 @@ private:
         std::lock_guard g(propLock_);
         setting = T(value);
     }
-    void post(const QString& name, const QVariantMap& info = {}) const;
-    void reloadOutline() const;
-    void refreshInspector() const;
-    void applyClockTempo(const QString& clockName);
-    void publish(double t, bool wait);
-    void _publishLocked(double t, int depth);
-    bool recomputeIfLeft(double t, double eMin, double eMax, bool& pause);
-    void recompute(const CuesPlayTable& table, double t, double eMax);
-    void publishMedia(const CuesPlayTable& table, double t, bool out, bool retrigger);
-    void updateLabel();
+    void post(const QString& name, const QVariantMap& info = {}) const { notifier_.post(name, info); }
+    void reloadOutline() const { notifier_.reloadOutline(); }
+    void refreshInspector() const { notifier_.refreshInspector(); }
     void removeCuesLocked(const QList<CuePtr>& cues);
-    std::shared_ptr<OSCNode> timeNode() const { return timeNode_.lock(); }
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> inRegistry_{false};
@@ -299,39 +308,21 @@ private:
     MutLockArray<CuePtr> cuesArray_;               // owned
     MutLockArray<CuePtr> sortedFilteredCuesArray_;
     MutLockArray<DataSourcePtr> cuesDataSourcesArray_;   // owned
-    MutLockDict<QString> recentTriggersDict_;      // layer name → file path last triggered
     MutLockDict<CuePtr> currentCuesDict_;
     MutLockDict<CuePtr> nextCuesDict_;
-    PLPublished<const CuesPlayTable> playTable_;   // the per-target lists, swapped by a resort
 
     std::shared_ptr<PLPlaybackClock> timeCalc_;
     std::shared_ptr<TimeCodeClockReceiver> clockReceiver_;
-    std::weak_ptr<OSCNode> timeNode_, normTimeNode_;
-    // Their addresses (UTF-8) as of the address tree's generation; read again after a rename.
-    // threadProc's own.
-    QByteArray timeAddress_, normTimeAddress_;
-    std::uint64_t timeAddressGeneration_ = ~std::uint64_t(0);
+    CuesTimeNodes timeNodes_;   // "/<plugin>/Control/Time" and "Normalized Time"
 
-    // The tick's own state (under publishLock_).
-    std::mutex publishLock_;
-    std::atomic<bool> pendingPublish_{false};
-    std::atomic<double> pendingTime_{0};
-    struct PlayState;
-    std::unique_ptr<PlayState> play_;
+    CuesEngineNotifier notifier_;
+    std::unique_ptr<CuesPlayback> playback_;   // the per-target lists and what they play
+    std::unique_ptr<CuesClockFollow> clockFollow_;   // the outside time, when one is picked
 
     std::atomic<double> currentTime_{0};
-    std::atomic<double> syncTime_{0};
-    std::atomic<double> sourceSyncTime_{0};
-    std::atomic<double> currentCueStartTime_{0};
-    std::atomic<double> nextCueStartTime_{0};
-    std::atomic<std::uint64_t> currentUniqueTimeIndex_{0};
-    std::atomic<std::uint64_t> loopCount_{0};
-    std::atomic<std::uint64_t> recomputeCount_{0};
     std::atomic<bool> paused_{false};
     std::atomic<bool> reachedEnd_{false};
     std::atomic<bool> loadingPreset_{false};
-    std::atomic<bool> publishedCuesNeedsUpdate_{true};
-    std::atomic<bool> publishedClipsNeedRetrigger_{false};
     std::atomic<int> redrawCount_{0};
     std::atomic<double> lastLabelWall_{-1e9};
 

@@ -1,6 +1,6 @@
 #pragma once
 // The per-target cue lists the tick plays from, built whole by a resort and published to the tick
-// (CuesEngine::playTable_), so the tick never reads a list that is being rebuilt. Data sources come
+// (CuesPlayback::playTable_), so the tick never reads a list that is being rebuilt. Data sources come
 // first in the user's order, then the layers (media cues). Immutable once published; any thread.
 #include "plugins/cues/models/CueValue.h"
 #include "plugins/cues/models/CueValueDataSource.h"

@@ -1,11 +1,6 @@
 #include "plugins/oscquery/models/OSCQPopUpElement.h"
 
-#include "platform/foundation/PLLog.h"
 #include "ui/workspace/models/InspSeams.h"
-
-namespace {
-const QString kPopUpKey = QStringLiteral("PUB");
-}
 
 std::shared_ptr<OSCQPopUpElement> OSCQPopUpElement::create(const QRectF& frame)
 {
@@ -14,19 +9,11 @@ std::shared_ptr<OSCQPopUpElement> OSCQPopUpElement::create(const QRectF& frame)
     return e;
 }
 
-OSCQPopUpElement::OSCQPopUpElement(const QRectF& frame) : ElementBox(frame) {}
-
-OSCQPopUpElement::~OSCQPopUpElement()
-{
-    if (!deleted())
-        OSCQPopUpElement::prepareToBeDeleted();
-}
+OSCQPopUpElement::OSCQPopUpElement(const QRectF& frame) : PopUpHostElement(frame) {}
 
 void OSCQPopUpElement::generalInit()
 {
-    ElementBox::generalInit();
-    popUpButton_ = OSCQPopUpButton::create();
-    popUpButton_->setParentElement(std::static_pointer_cast<OSCQPopUpElement>(shared_from_this()));
+    PopUpHostElement::generalInit();
     const std::weak_ptr<OSCQPopUpElement> weak = std::static_pointer_cast<OSCQPopUpElement>(shared_from_this());
     popUpButton_->popUpObject()->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (const auto element = weak.lock())
@@ -66,20 +53,12 @@ void OSCQPopUpElement::setKey(const QString& key)
 
 bool OSCQPopUpElement::sendEnabled() const
 {
-    if (deleted()) {
-        PLLog("\t\terr %s", "sendEnabled");
-        return false;
-    }
-    return popUpButton_->sendEnabled();
+    return buttonSendEnabled("sendEnabled");
 }
 
 void OSCQPopUpElement::setSendEnabled(bool enabled)
 {
-    if (deleted()) {
-        PLLog("\t\terr %s", "setSendEnabled");
-        return;
-    }
-    popUpButton_->setSendEnabled(enabled);
+    setButtonSendEnabled(enabled, "setSendEnabled");
 }
 
 OSCNode::Ptr OSCQPopUpElement::sendNode() const
@@ -131,44 +110,6 @@ QString OSCQPopUpElement::indexString() const
     return popUpButton_->popUpObject()->titleOfSelectedItem();
 }
 
-void OSCQPopUpElement::popUpButtonUsed()
-{
-    if (!deleted())
-        bang();
-}
-
-void OSCQPopUpElement::bang()
-{
-    const auto owner = cs();
-    if (owner && !owner->ownerDeleted())
-        owner->remoteItemUsed(std::static_pointer_cast<ElementBox>(shared_from_this()));
-}
-
-void OSCQPopUpElement::setUIItemDescription(const QString& description)
-{
-    if (deleted())
-        return;
-    const QString text = QStringLiteral("%1 -> '%2'").arg(description, key());
-    ElementBox::setUIItemDescription(text);
-    popUpButton_->popUpObject()->setUIItemDescription(text);
-}
-
-void OSCQPopUpElement::setUseLabel(bool useLabel)
-{
-    ElementBox::setUseLabel(useLabel);
-    if (popUpButton_->inspected())
-        if (const auto i = popUpButton_->inspectorInstance())
-            i->setNeedsRefresh(true);
-}
-
-void OSCQPopUpElement::setLabel(const QString& label)
-{
-    ElementBox::setLabel(label);
-    if (popUpButton_->inspected())
-        if (const auto i = popUpButton_->inspectorInstance())
-            i->setNeedsRefresh(true);
-}
-
 void OSCQPopUpElement::mouseDown(bool shift)
 {
     if (deleted())
@@ -184,34 +125,4 @@ void OSCQPopUpElement::mouseDown(bool shift)
     } else if (!popUpButton_->inspected()) {
         popUpButton_->inspectThisItem();
     }
-}
-
-QVariantMap OSCQPopUpElement::createSnapshot() const
-{
-    if (deleted())
-        return {};
-    QVariantMap snap = ElementBox::createSnapshot();
-    if (const QVariantMap button = popUpButton_->createSnapshot(); !button.isEmpty())
-        snap.insert(kPopUpKey, button);
-    return snap;
-}
-
-void OSCQPopUpElement::loadSnapshot(const QVariantMap& snapshot)
-{
-    if (deleted() || snapshot.isEmpty())
-        return;
-    ElementBox::loadSnapshot(snapshot);
-    if (const QVariant button = snapshot.value(kPopUpKey); button.typeId() == QMetaType::QVariantMap)
-        popUpButton_->loadSnapshot(button.toMap());
-}
-
-void OSCQPopUpElement::prepareToBeDeleted()
-{
-    if (deleted())
-        return;
-    if (popUpButton_) {
-        popUpButton_->setParentElement({});
-        popUpButton_->prepareToBeDeleted();
-    }
-    ElementBox::prepareToBeDeleted();
 }

@@ -2,22 +2,19 @@
 // The remote pop-up element: an element box that hosts one remote pop-up button (OSCQPopUpButton)
 // filling its content area. The element has no binding of its own: its key, sending, publishing,
 // writing and inspection go to the button. A choice in the pop-up reports the element to the
-// button's owner (remoteItemUsed). Snapshot: the box's plus "PUB", the button's snapshot.
+// button's owner (remoteItemUsed). Snapshot, teardown and label refresh: PopUpHostElement.
 //
 // Threads: as ElementBox and OSCQPopUpButton.
+#include "plugins/control-surface/models/PopUpHostElement.h"
 #include "plugins/oscquery/models/OSCQPopUpButton.h"
 #include "plugins/oscquery/models/OSCQRemoteItem.h"
-#include "ui/builder/models/ElementBox.h"
 
 #include <QList>
 #include <QString>
 
-class OSCQPopUpElement : public ElementBox, public OSCQRemoteItem {
+class OSCQPopUpElement : public PopUpHostElement<OSCQPopUpElement, OSCQPopUpButton, OSCQRemoteItem> {
 public:
     static std::shared_ptr<OSCQPopUpElement> create(const QRectF& frame = QRectF());
-    ~OSCQPopUpElement() override;
-
-    std::shared_ptr<OSCQPopUpButton> popUpButton() const { return popUpButton_; }
 
     // The menu: one item per value (titled with the given title, carrying the value), then the
     // item carrying `current` selected without output.
@@ -43,26 +40,17 @@ public:
     std::int32_t publishType() const;   // 0 once deleted
     qint64 indexNumber() const;         // the selected index, -1 none
     QString indexString() const;        // the selected title
-    // The button's choice: with a sender and not deleted, the element reports itself.
-    void popUpButtonUsed();
-    void bang();
-
-    void setUIItemDescription(const QString& description) override;   // "%@ -> '%@'" for box and button
-    void setUseLabel(bool useLabel) override;
-    void setLabel(const QString& label) override;
+    static void tellOwnerUsed(OSCQRemoteItemOwner& owner, const std::shared_ptr<UIBuilderItem>& element)
+    {
+        owner.remoteItemUsed(element);
+    }
     // A click on the box: with Shift it toggles the button's inspection (unless the button
     // refuses click inspection), without it inspects the button when it is not inspected.
     void mouseDown(bool shift);
 
-    QVariantMap createSnapshot() const override;
-    void loadSnapshot(const QVariantMap& snapshot) override;
-    // The button's parent is cleared and the button torn down, then the box.
-    void prepareToBeDeleted() override;
-
 protected:
     explicit OSCQPopUpElement(const QRectF& frame);
+    // With the button's pick reported back to the element.
     void generalInit() override;
-
-private:
-    std::shared_ptr<OSCQPopUpButton> popUpButton_;
+    void describeButton(const QString& text) override { popUpButton_->popUpObject()->setUIItemDescription(text); }
 };

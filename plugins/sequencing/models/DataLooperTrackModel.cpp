@@ -15,6 +15,29 @@ namespace {
 // Half away from zero, as the loop length is measured.
 double roundedDuration(const DataLooperTrackValues& vals) { return vals.empty() ? 0.0 : std::round(vals.back().time); }
 
+// The running time after a tick at phase `x` of the measure from the last time `L`: the same
+// measure, or the next one when the phase wrapped (`newMeasure`); false for a phase out of [0, 1)
+// or one that went back within the measure.
+bool nextRunningTime(double L, double x, double& T, bool& newMeasure)
+{
+    T = 0;
+    newMeasure = false;
+    if (!(x >= 0.0 && x < 1.0))
+        return false;
+    const double base = std::floor(L);
+    const double frac = L - base;
+    if (frac <= x) {
+        T = base + x;
+        return true;
+    }
+    if (std::fabs(x - frac) > 0.5) {
+        T = base + x + 1;
+        newMeasure = true;
+        return true;
+    }
+    return false;
+}
+
 double wrapInto(double t, double d)
 {
     if (d <= 0 || t < d)
@@ -109,27 +132,42 @@ void DataLooperTrackModel::applyClockTime(double x)
     std::shared_ptr<OSCNode> node;
     std::int64_t mode;
     double L;
+    double T = 0;
+    bool newMeasure = false;
+    // A playing take's value at T, T wrapped into its loop; `none` for an empty take.
+    const auto played = [this](double& t, double none) {
+        auto r = trackVals_.readGuard();
+        const double D = roundedDuration(trackVals_.vals());
+        if (D <= 0)
+            return none;
+        t = wrapInto(t, D);
+        return InterpolatedTimedValueAtTime(trackVals_.vals(), t);
+    };
     {
-        std::lock_guard g(propLock_);
+        std::unique_lock g(propLock_);
         node = trackSender_.lock();
         mode = mode_;
         L = lastTime_;
+        // A playing track's good tick, the common one, under this one hold: the take's value at
+        // the new time, the time stored and the delegate taken (the take's lock comes after this one).
+        if (mode == ModePlay && nextRunningTime(L, x, T, newMeasure) && T != L && !restoringSnapshot_.load()) {
+            const double v = played(T, sliderValue());
+            lastTime_ = T;
+            const std::shared_ptr<DataLooperTrackModelDelegate> d = modelDelegate_.lock();
+            g.unlock();
+            badTickEpisode_.store(false);
+            if (node && publisher_->prepare(node))
+                if (const auto msg = publisher_->message(v))
+                    node->dispatchMessage(msg);
+            if (d)
+                d->trackModelPublishedValue(this, v);
+            return;
+        }
     }
     const double slider = sliderValue();
     const double base = std::floor(L);
     const double frac = L - base;
-    double T = 0;
-    bool newMeasure = false;
-    bool bad = !(x >= 0.0 && x < 1.0);
-    if (!bad) {
-        if (frac <= x)
-            T = base + x;
-        else if (std::fabs(x - frac) > 0.5) {
-            T = base + x + 1;
-            newMeasure = true;
-        } else
-            bad = true;
-    }
+    bool bad = !nextRunningTime(L, x, T, newMeasure);
     if (restoringSnapshot_.load())
         return;
     if (!bad && T == L)
@@ -149,16 +187,9 @@ void DataLooperTrackModel::applyClockTime(double x)
     switch (mode) {
     case ModeSolo:
         break;
-    case ModePlay: {
-        auto g = trackVals_.readGuard();
-        const double D = roundedDuration(trackVals_.vals());
-        if (D > 0) {
-            T = wrapInto(T, D);
-            v = InterpolatedTimedValueAtTime(trackVals_.vals(), T);
-        }
-        delegateValue = v;
+    case ModePlay:
+        v = delegateValue = played(T, slider);
         break;
-    }
     case ModeRecNew: {
         std::lock_guard p(propLock_);
         if (waitingToStart_) {

@@ -238,7 +238,12 @@ bool StepSequencerTrack::switchToTrackType(std::int64_t type)
         return false;
     }
     const int m = numberOfRows();
-    rowValues_.lockRemoveAllObjects();
+    {
+        QList<QVariant> dropped;   // let go after the lock
+        auto w = rowValues_.writeGuard();
+        dropped.swap(rowValues_.array());
+        rowCount_.store(0);
+    }
     trackType_.store(type);
     setNumberOfRows(m);
     setColorMode(0);
@@ -290,10 +295,10 @@ void StepSequencerTrack::_setNumberOfRowsLocked(int count)
     auto& rows = rowValues_.array();
     if (rows.size() > count)
         rows.resize(count);
-    if (strings)
-        return;   // nothing is made for a String track: its rows come from a snapshot
-    while (rows.size() < count)
+    // Nothing is made for a String track: its rows come from a snapshot.
+    while (!strings && rows.size() < count)
         rows.append(defaultRowValue(int(rows.size())));
+    rowCount_.store(int(rows.size()));
 }
 
 void StepSequencerTrack::setNumberOfSteps(int count)
@@ -429,7 +434,12 @@ void StepSequencerTrack::setRowValues(const QList<QVariant>& rows)
     if (trackType() == StepSequencerTypes::Color)
         for (QVariant& v : list)
             v = rowColor(v);
-    rowValues_.lockReplaceWithObjectsFromArray(list);
+    {
+        QList<QVariant> dropped = mirx_detail::privateCopy(list);   // the old rows after the swap
+        auto w = rowValues_.writeGuard();
+        dropped.swap(rowValues_.array());
+        rowCount_.store(int(rowValues_.array().size()));
+    }
     trackChanged();
 }
 
@@ -607,7 +617,9 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
     // The rows this publish needs, read under their lock without copying the list.
     qsizetype rowCount = 0;
     QVariant rowV, rowW;
-    {
+    if (type != StepSequencerTypes::Color && type != StepSequencerTypes::String) {
+        rowCount = rowCount_.load();   // a number needs no row itself
+    } else {
         auto r = rowValues_.readGuard();
         const auto& rows = rowValues_.array();
         rowCount = rows.size();

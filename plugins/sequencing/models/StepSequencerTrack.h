@@ -196,6 +196,9 @@ private:
 
     MutLockArray<StepPtr> steps_;          // owned
     MutLockArray<QVariant> rowValues_;
+    // rowValues_' count, written under its write lock: all a number's, an index's or a boolean's
+    // publish needs of the rows, read without their lock.
+    std::atomic<int> rowCount_{0};
 
     mutable std::mutex nodeLock_;          // a leaf: the node and its component nodes
     std::weak_ptr<OSCNode> trackNode_;

@@ -1,6 +1,7 @@
 #include "plugins/timecode/models/LTCReceiver.h"
 
 #include "plugins/timecode/models/LTCDeviceLink.h"
+#include "plugins/timecode/models/LTCFraming.h"
 
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioDeviceDelegate.h"
@@ -363,7 +364,7 @@ void LTCReceiver::processBufferQueue(double now)
                 x = v == v ? x : 0.0f;
                 low = std::min(low, x);
                 high = std::max(high, x);
-                out[i] = ltcsnd_sample_t(int(x * 127.0f + 128.0f));
+                out[i] = LTCFraming::toLTCSample(x);
             }
             peak = std::max(peak, std::max(high, -low));
             ltc_decoder_write(ltcDecoder_, samples_.data(), n, sampleOffset_);
@@ -389,7 +390,7 @@ void LTCReceiver::processBufferQueue(double now)
     LTCFrameExt frame;
     while (ltc_decoder_read(ltcDecoder_, &frame) > 0) {
         SMPTETimecode t{};
-        ltc_frame_to_time(&t, &frame.ltc, 1);
+        ltc_frame_to_time(&t, &frame.ltc, LTCFraming::kUseDate);
         const bool df = frame.ltc.dfbit != 0;
         if (!following_) {
             const bool follows = haveHeld_ && ltcLabelsFollowOn(held_, t, df);
@@ -467,13 +468,7 @@ void LTCReceiver::processBufferQueue(double now)
             inputState_ = *state;
             changed = true;
         }
-        if (signalDropped_) {
-            currentTime_ = -1;
-        } else {
-            currentTime_ = lastTimecode_.hours * 3600.0 + lastTimecode_.mins * 60.0 + lastTimecode_.secs;
-            if (fps_ > 0)
-                currentTime_ += lastTimecode_.frame / fps_;
-        }
+        currentTime_ = signalDropped_ ? -1 : LTCFraming::secondsOf(lastTimecode_, fps_);
     }
     if (changed || created) {
         for (const auto& d : delegateArray_.lockCreateArrayCopyFromObjects())

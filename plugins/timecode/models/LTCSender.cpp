@@ -1,6 +1,7 @@
 #include "plugins/timecode/models/LTCSender.h"
 
 #include "plugins/timecode/models/LTCDeviceLink.h"
+#include "plugins/timecode/models/LTCFraming.h"
 #include "plugins/timecode/models/LTCSnapshotKeys.h"
 
 #include "audio/PLAudioDevice.h"
@@ -18,7 +19,6 @@
 namespace {
 const QString kFormatKey = QStringLiteral("format");
 using namespace LTCSnapshotKeys;
-constexpr int kUseDate = 1;          // LTC_USE_DATE: user bits carry a date
 constexpr double kSlowestFPS = 24;   // the encoder's buffers are sized for this rate
 }
 
@@ -66,7 +66,7 @@ LTC_TV_STANDARD LTCSender::standardForFormat(qint64 format)
 std::shared_ptr<LTCSender> LTCSender::create()
 {
     std::shared_ptr<LTCSender> s(new LTCSender());
-    s->encoder_ = ltc_encoder_create(1.0, 1.0, LTC_TV_525_60, kUseDate);
+    s->encoder_ = ltc_encoder_create(1.0, 1.0, LTC_TV_525_60, LTCFraming::kUseDate);
     if (!s->encoder_) {
         PLLog("\t\tERR: BAIL %s", "-[LTCSender init]");
         return nullptr;
@@ -288,7 +288,7 @@ bool LTCSender::_resetEncoder()
     if (!(rate > 0) || !(fps > 0))
         return false;
     const std::size_t count = std::size_t(std::ceil(rate / fps)) + 1;
-    if (count > dataBuffer_.size() || ltc_encoder_reinit(encoder_, rate, fps, standard, kUseDate) != 0)
+    if (count > dataBuffer_.size() || ltc_encoder_reinit(encoder_, rate, fps, standard, LTCFraming::kUseDate) != 0)
         return false;
     std::fill(dataBuffer_.begin(), dataBuffer_.end(), 0.0f);
     dataBufferLength_ = int32_t(count);
@@ -356,15 +356,14 @@ void LTCSender::_encodeNextFrame()
         n = std::min(n, dataBufferCapacity_);
         dataBufferLength_ = n;
         for (int i = 0; i < n; ++i)
-            dataBuffer_[std::size_t(i)] = (float(samples[i]) - 128.0f) / 127.0f;
+            dataBuffer_[std::size_t(i)] = LTCFraming::fromLTCSample(samples[i]);
     }
     readOffset_ = 0;
     ltc_encoder_inc_timecode(encoder_);
     LTCFrame frame;
     ltc_encoder_get_frame(encoder_, &frame);
-    ltc_frame_to_time(&lastEncodedSMPTE_, &frame, kUseDate);
-    lastEncodedTime_ = lastEncodedSMPTE_.hours * 3600.0 + lastEncodedSMPTE_.mins * 60.0 + lastEncodedSMPTE_.secs
-                       + (fps > 0 ? lastEncodedSMPTE_.frame / fps : 0);
+    ltc_frame_to_time(&lastEncodedSMPTE_, &frame, LTCFraming::kUseDate);
+    lastEncodedTime_ = LTCFraming::secondsOf(lastEncodedSMPTE_, fps);
 }
 
 SMPTETimecode LTCSender::lastEncodedSMPTE() const

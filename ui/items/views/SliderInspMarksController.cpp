@@ -94,24 +94,14 @@ void SliderMarksSeparatorCell::paint(QPainter* painter, const QStyleOptionViewIt
     painter->restore();
 }
 
-SliderInspectorMarksController::SliderInspectorMarksController(CellInspectorOwner& owner) : CellInspRowsTab(owner)
+SliderInspectorMarksController::SliderInspectorMarksController(CellInspectorOwner& owner)
+    : SliderInspLearnTab(owner, QStringLiteral("Slider Mark Inspector 'Detect' Receiver"), false)
 {
-    std::weak_ptr<char> life = life_;
-    run_ = ReceiverDetectionRun::create(QStringLiteral("Slider Mark Inspector 'Detect' Receiver"), [this, life](const SliderMarkDetection& d) {
-        if (!life.expired())
-            applyDetectionOnMain(d);
-    });
 }
 
 SliderInspectorMarksController::~SliderInspectorMarksController()
 {
-    run_->prepareToBeDeleted();
-    life_.reset();
-}
-
-std::shared_ptr<SliderUIObject> SliderInspectorMarksController::_slider() const
-{
-    return ItemInsp::soleInspected<SliderUIObject>(owner_);
+    _endRun();
 }
 
 void SliderInspectorMarksController::buildPage(QWidget& pageWidget, QGridLayout& gridLayout)
@@ -120,10 +110,7 @@ void SliderInspectorMarksController::buildPage(QWidget& pageWidget, QGridLayout&
     QGridLayout* grid = &gridLayout;
     const std::weak_ptr<void> life = life_;
 
-    tableView_ = new PLNSTableView(page);
-    tableView_->setObjectName(QStringLiteral("marksTable"));
-    CellInspTableModel::Source source;
-    source.rows = [this] { return numberOfRows(); };
+    CellInspTableModel::Source source = _newTable(page, "marksTable");
     source.value = [this](int column, int row) { return objectValue(column, row); };
     source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
     model_ = new MarksTableModel({QStringLiteral("Address"), QStringLiteral("Value"), QStringLiteral("On")}, std::move(source), this, tableView_);
@@ -181,8 +168,7 @@ void SliderInspectorMarksController::buildPage(QWidget& pageWidget, QGridLayout&
 
 void SliderInspectorMarksController::setUIItemDescription(const QString& description)
 {
-    const QString d = describeTab(description, "Marks", {addButton_, deleteButton_, autoSpaceMarksButton_});
-    ItemInsp::describeLearnControls(learn_, d);
+    _describeLearnTab(description, "Marks", {addButton_, deleteButton_, autoSpaceMarksButton_});
 }
 
 // ---------------------------------------------------------------- table
@@ -450,20 +436,10 @@ void SliderInspectorMarksController::oscNodeChosen(const QString& address)
 
 // ---------------------------------------------------------------- learning
 
-void SliderInspectorMarksController::_stopDetect()
-{
-    run_->stop();
-}
-
 void SliderInspectorMarksController::detectButtonUsed()
 {
-    if (!learn_.detectButton)
+    if (_detectTurnedOff())
         return;
-    if (!learn_.on()) {
-        _stopDetect();
-        reloadTable();
-        return;
-    }
     const auto slider = _slider();
     if (!slider) {
         learn_.switchOff();
@@ -508,12 +484,7 @@ void SliderInspectorMarksController::applyDetectionOnMain(const SliderMarkDetect
         return;
     }
     ItemInsp::applyLearnRecord(
-        detection, marks, current, [this](qint64 next) { selectRow(_rowForMarkIndex(next)); },
-        [this] {
-            _stopDetect();
-            learn_.switchOff();
-        },
-        owner_);
+        detection, marks, current, [this](qint64 next) { selectRow(_rowForMarkIndex(next)); }, _learningDone(), owner_);
     reloadTable();   // after the first corner the prompt moves on
 }
 

@@ -10,7 +10,7 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSTableView.h"
 #include "ui/items/views/ItemInspControls.h"
-#include "control/routing/panels/CellInspRowsTab.h"
+#include "ui/items/views/SliderInspLearnTab.h"
 
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -28,7 +28,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-class SliderInspectorMarksController : public CellInspRowsTab {
+class SliderInspectorMarksController : public SliderInspLearnTab {
 public:
     enum Column { PathColumn = 0, ValColumn = 1, EnabledColumn = 2 };
     static constexpr int kNavigationRows = 5;
@@ -40,7 +40,6 @@ public:
     ~SliderInspectorMarksController() override;
 
     // ---- CellInspectorTab
-    Kind tabKind() const override { return Kind::Other; }
     void refresh() override;
     void popLatentTableSelectionIndex() override;
     void pushTableSelectionToInspector() override;
@@ -51,7 +50,7 @@ public:
     void selectAndScrollToNewMark(const std::shared_ptr<SliderUIObjectMark>& mark);
 
     // ---- table
-    int numberOfRows() const;
+    int numberOfRows() const override;
     QVariant objectValue(int column, int row) const;
     void setObjectValue(const QVariant& value, int column, int row);
     bool shouldSelectRow(int row) const { return row != kSeparatorRow; }
@@ -68,28 +67,20 @@ public:
     void echoItemsButtonUsed();
     void detectButtonUsed();
     void oscNodeChosen(const QString& address) override;
-    void applyDetectionOnMain(const SliderMarkDetection& detection);
+    void applyDetectionOnMain(const SliderMarkDetection& detection) override;
 
     static std::shared_ptr<PLNodeReceiver> _receiverForRow(int row, const SliderUIObject& slider);
     static qint64 _markIndexForRow(int row, const SliderUIObject& slider);
     static int _rowForMarkIndex(qint64 index) { return index < 0 ? int(kNotFound) : int(index) + kFirstMarkRow; }
 
     // ---- controls and state, for the inspector and checks
-    PLButton* detectButton() const { return learn_.detectButton; }
-    PLPopUpButton* detectKindButton() const { return learn_.kindButton; }
-    PLPopUpButton* detectStyleButton() const { return learn_.styleButton; }
     MixedStateButton* echoItemsButton() const { return echoItemsButton_; }
     PLButton* lockMarksButton() const { return lockMarksButton_; }
-    const std::shared_ptr<ReceiverDetectionRun>& detection() const { return run_; }
 
 private:
     void buildPage(QWidget& page, QGridLayout& grid) override;
-    std::shared_ptr<SliderUIObject> _slider() const;   // exactly one inspected
-    void _stopDetect();
     void _reloadAfterCommitSelectingMark(const std::weak_ptr<SliderUIObjectMark>& mark, int selectionAtEdit);
 
-    std::shared_ptr<ReceiverDetectionRun> run_;
-    ItemInsp::LearnControls learn_;
     QPointer<PLButton> lockMarksButton_;
     QPointer<PLButton> autoSpaceMarksButton_;
     QPointer<MixedStateButton> echoItemsButton_;

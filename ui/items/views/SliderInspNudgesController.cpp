@@ -282,27 +282,15 @@ void SliderNudgeCellView::mouseMoveEvent(QMouseEvent* event)
 
 // ---------------------------------------------------------------- the controller
 
-SliderInspectorNudgesController::SliderInspectorNudgesController(CellInspectorOwner& owner) : CellInspRowsTab(owner), dragOrigin_(nextDragOrigin())
+// Learned presses arrive on a later turn of the main queue.
+SliderInspectorNudgesController::SliderInspectorNudgesController(CellInspectorOwner& owner)
+    : SliderInspLearnTab(owner, QStringLiteral("Slider Nudge Inspector 'Detect' Receiver"), true), dragOrigin_(nextDragOrigin())
 {
-    std::weak_ptr<char> life = life_;
-    run_ = ReceiverDetectionRun::create(QStringLiteral("Slider Nudge Inspector 'Detect' Receiver"), [this, life](const SliderNudgeDetection& d) {
-        // Always a later turn of the main queue, the controller held weakly.
-        runOnMain([this, life, d] {
-            if (!life.expired())
-                applyDetectionOnMain(d);
-        });
-    });
 }
 
 SliderInspectorNudgesController::~SliderInspectorNudgesController()
 {
-    run_->prepareToBeDeleted();
-    life_.reset();
-}
-
-std::shared_ptr<SliderUIObject> SliderInspectorNudgesController::_slider() const
-{
-    return ItemInsp::soleInspected<SliderUIObject>(owner_);
+    _endRun();
 }
 
 void SliderInspectorNudgesController::buildPage(QWidget& pageWidget, QGridLayout& gridLayout)
@@ -311,10 +299,7 @@ void SliderInspectorNudgesController::buildPage(QWidget& pageWidget, QGridLayout
     QGridLayout* grid = &gridLayout;
     const std::weak_ptr<void> life = life_;
 
-    tableView_ = new PLNSTableView(page);
-    tableView_->setObjectName(QStringLiteral("nudgesTable"));
-    CellInspTableModel::Source source;
-    source.rows = [this] { return numberOfRows(); };
+    CellInspTableModel::Source source = _newTable(page, "nudgesTable");
     source.value = [](int, int) { return QVariant(); };
     source.dragType = QString::fromLatin1(kDragType);
     source.writeRow = [this](int row) { return writeRow(row); };
@@ -352,8 +337,7 @@ void SliderInspectorNudgesController::buildPage(QWidget& pageWidget, QGridLayout
 
 void SliderInspectorNudgesController::setUIItemDescription(const QString& description)
 {
-    const QString d = describeTab(description, "Nudge", {addButton_, deleteButton_});
-    ItemInsp::describeLearnControls(learn_, d);
+    _describeLearnTab(description, "Nudge", {addButton_, deleteButton_});
 }
 
 // ---------------------------------------------------------------- table
@@ -546,20 +530,10 @@ void SliderInspectorNudgesController::loopButtonUsed()
 
 // ---------------------------------------------------------------- learning
 
-void SliderInspectorNudgesController::_stopDetect()
-{
-    run_->stop();
-}
-
 void SliderInspectorNudgesController::detectButtonUsed()
 {
-    if (!learn_.detectButton)
+    if (_detectTurnedOff())
         return;
-    if (!learn_.on()) {
-        _stopDetect();
-        reloadTable();
-        return;
-    }
     const auto slider = _slider();
     if (!slider || slider->nudgeArray().isEmpty()) {
         learn_.switchOff();
@@ -594,12 +568,7 @@ void SliderInspectorNudgesController::applyDetectionOnMain(const SliderNudgeDete
         current = 0;
     }
     ItemInsp::applyLearnRecord(
-        detection, nudges, current, [this](qint64 next) { selectRow(int(next)); },
-        [this] {
-            _stopDetect();
-            learn_.switchOff();
-        },
-        owner_);
+        detection, nudges, current, [this](qint64 next) { selectRow(int(next)); }, _learningDone(), owner_);
     reloadTable();
 }
 

@@ -13,7 +13,7 @@
 #include "ui/controls/views/PLNSTextField.h"
 #include <QToolButton>
 #include <functional>
-#include "control/routing/panels/CellInspRowsTab.h"
+#include "ui/items/views/SliderInspLearnTab.h"
 #include "ui/items/views/ItemInspControls.h"
 #include "platform/foundation/PLObserverToken.h"
 
@@ -81,7 +81,7 @@ private:
     QPoint pressAt_;
 };
 
-class SliderInspectorNudgesController : public CellInspRowsTab {
+class SliderInspectorNudgesController : public SliderInspLearnTab {
 public:
     static constexpr const char* kDragType = "com.Palund.SliderNudgeRowDragType";
     static constexpr qint64 kNotFound = -1;
@@ -90,7 +90,6 @@ public:
     ~SliderInspectorNudgesController() override;
 
     // ---- CellInspectorTab
-    Kind tabKind() const override { return Kind::Other; }
     // Declines (and asks the owner to try again) while the user types in the table of the same
     // slider; the selection is then left alone too.
     void refresh() override;
@@ -105,7 +104,7 @@ public:
     void selectAndScrollToNewNudge(const std::shared_ptr<SliderUIObjectNudge>& nudge);
 
     // ---- table
-    int numberOfRows() const;
+    int numberOfRows() const override;
     void selectRow(int row);   // -1: none
     void selectionDidChange();
     QMimeData* writeRow(int row) const;
@@ -118,28 +117,20 @@ public:
     void deleteButtonUsed();
     void loopButtonUsed();
     void detectButtonUsed();
-    void applyDetectionOnMain(const SliderNudgeDetection& detection);
+    void applyDetectionOnMain(const SliderNudgeDetection& detection) override;
 
-    PLButton* detectButton() const { return learn_.detectButton; }
-    PLPopUpButton* detectKindButton() const { return learn_.kindButton; }
-    PLPopUpButton* detectStyleButton() const { return learn_.styleButton; }
     PLButton* loopButton() const { return loopButton_; }
-    const std::shared_ptr<ReceiverDetectionRun>& detection() const { return run_; }
 
 private:
     void buildPage(QWidget& page, QGridLayout& grid) override;
     // The cell views follow the rows.
     void tableReloaded() override { _rebuildCells(); }
-    std::shared_ptr<SliderUIObject> _slider() const;   // exactly one inspected
     std::shared_ptr<SliderUIObjectNudge> _nudgeShownInRow(int row) const;
     bool _isEditingInTable() const;
-    void _stopDetect();
     void _rebuildCells();
 
-    std::shared_ptr<ReceiverDetectionRun> run_;
     bool declined_ = false;
     const QByteArray dragOrigin_;   // marks this table's own drags
 
-    ItemInsp::LearnControls learn_;
     QPointer<PLButton> loopButton_;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -104,6 +105,26 @@ TEST(CuesEngine, TickFollowsTheOwnTimer)
     const auto time = lastMessageAt(QStringLiteral("/Cue List Timer/Control/Time"));
     ASSERT_TRUE(time);
     EXPECT_NEAR(time->calculateDoubleValue(), 20, 1e-4);
+}
+
+TEST(CuesEngine, TheTimeNodesCarryThePlaceInTheSpanAndGoWithTheList)
+{
+    auto e = std::make_unique<Engine>(QStringLiteral("Cue List Norm"));
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    struct Case {
+        double advance, normalized;
+    };
+    // The starter list spans 0 … 60 s.
+    for (const Case& c : {Case{15, 0.25}, Case{30, 0.75}}) {
+        e->clock.advance(c.advance);
+        e->engine->threadProc();
+        const auto norm = lastMessageAt(QStringLiteral("/Cue List Norm/Control/Normalized Time"));
+        ASSERT_TRUE(norm);
+        EXPECT_NEAR(norm->calculateDoubleValue(), c.normalized, 1e-6) << c.advance;
+    }
+    e.reset();
+    EXPECT_FALSE(space->findNodeForAddress(QStringLiteral("/Cue List Norm/Control/Time"), false));
+    EXPECT_FALSE(space->findNodeForAddress(QStringLiteral("/Cue List Norm/Control/Normalized Time"), false));
 }
 
 TEST(CuesEngine, SnapshotRoundTripAndClampedSettings)

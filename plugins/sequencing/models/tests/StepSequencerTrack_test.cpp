@@ -11,6 +11,8 @@
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -104,6 +106,41 @@ TEST_F(TrackTest, PublishesTheStepUnderThePositionByType)
         ASSERT_EQ(published(), 1);
         EXPECT_NEAR(recorder->last(), c.expected, 1e-6);
         EXPECT_EQ(node->lastReceivedMessage()->address(), node->fullName());
+    }
+}
+
+// A number is held to the rows however they were last set: their count, by number or by list,
+// and after the track's type changed.
+TEST_F(TrackTest, ANumberIsHeldToTheRowsHoweverTheyWereSet)
+{
+    struct Case {
+        const char* name;
+        std::function<void(StepSequencerTrack&)> rows;
+        double expected;   // a step of 9, not normalised
+    };
+    const Case cases[] = {
+        {"12 rows by number", [](StepSequencerTrack& t) { t.setNumberOfRows(12); }, 9.0},
+        {"4 rows by number", [](StepSequencerTrack& t) { t.setNumberOfRows(4); }, 4.0},
+        {"3 rows by list", [](StepSequencerTrack& t) { t.setRowValues({1, 2, 3}); }, 3.0},
+        {"none by list", [](StepSequencerTrack& t) { t.setRowValues({}); }, 0.0},
+        {"5 rows kept through a change of type",
+         [](StepSequencerTrack& t) {
+             t.setNumberOfRows(5);
+             t.switchToTrackType(T::Index);
+             t.switchToTrackType(T::Number);
+         },
+         5.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        make(T::Number, {9.0}, 12);
+        track->setPublishNormalizedValues(false);
+        track->setFadeTime(0);
+        c.rows(*track);
+        track->publishValueForStepAtInterpolatedIndex(0.0);
+        ASSERT_EQ(published(), 1);
+        EXPECT_NEAR(recorder->last(), c.expected, 1e-6);
     }
 }
 
