@@ -20,7 +20,6 @@
 #include "ui/workspace/windows/ModularWindow.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -159,12 +158,12 @@ void keepOnScreen(QWidget* window)
 }
 
 // Runs `shown` as the window is about to map (Qt sends the show event before it maps a window),
-// so that a window moved there shows at its new place only; then runs `framed` on the moves and
-// exposures of the next seconds, when the window manager's frame around it becomes known (it is
-// not before the window maps, and a window placed by a guess of it may stand partly off the screen).
+// so that a window moved there shows at its new place only; then runs `framed` once, at the first
+// move or exposure after the window manager has framed it (it has not before the window maps, and
+// a window placed by a guess of its frame may stand partly off the screen). The manager frames a
+// window before it maps it, so the exposure that follows the map finds the frame.
 class BeforeShow : public QObject {
 public:
-    static constexpr int kFramingMs = 2000;
     BeforeShow(QWidget* window, std::function<void()> shown, std::function<void()> framed)
         : window_(window), shown_(std::move(shown)), framed_(std::move(framed))
     {
@@ -176,15 +175,13 @@ public:
             return false;
         if (watched == window_ && event->type() == QEvent::Show) {
             shown_();
-            since_.start();
+            waitingForFrame_ = true;
             if (QWindow* handle = window_->windowHandle(); handle && handle != handle_) {
                 handle_ = handle;
                 handle->installEventFilter(this);
             }
-            // Also when neither a move nor an exposure comes after the frame.
-            for (int ms : {300, 1000, kFramingMs})
-                QTimer::singleShot(ms, this, [this] { framedSoon(); });
-        } else if ((watched == window_ && event->type() == QEvent::Move) || (watched == handle_ && event->type() == QEvent::Expose)) {
+        } else if (waitingForFrame_ && ((watched == window_ && event->type() == QEvent::Move)
+                                        || (watched == handle_ && event->type() == QEvent::Expose))) {
             framedSoon();
         }
         return false;
@@ -193,14 +190,16 @@ public:
 private:
     void framedSoon()
     {
-        if (pending_ || !since_.isValid() || since_.elapsed() > kFramingMs + 100)
+        if (pending_)
             return;
         pending_ = true;
         // After the window system's own handling of the event.
         QTimer::singleShot(0, this, [this] {
             pending_ = false;
-            if (window_ && window_->isVisible())
-                framed_();
+            if (!waitingForFrame_ || !window_ || !window_->isVisible() || window_->frameGeometry() == window_->geometry())
+                return;   // not framed yet (or never: no window manager)
+            waitingForFrame_ = false;
+            framed_();
         });
     }
 
@@ -208,7 +207,7 @@ private:
     QPointer<QWindow> handle_;
     std::function<void()> shown_;
     std::function<void()> framed_;
-    QElapsedTimer since_;
+    bool waitingForFrame_ = false;
     bool pending_ = false;
 };
 

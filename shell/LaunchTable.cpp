@@ -45,6 +45,7 @@
 #include "media/players/FilePlayer.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/oscquery/DIZAZQueryThread.h"
+#include "platform/gpu/RenderProperties.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/core/PLPlugin.h"
@@ -289,7 +290,8 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
     return {
         // ---- Before the event loop
         // The quit's last stop: a library load that still runs ends the process here, before the
-        // display and the statics it uses go; then the OSCQuery layer's thread ends.
+        // display and the statics it uses go; then the OSCQuery layer's thread ends, and the GPU
+        // device goes down before the application object closes the display.
         {"generator folders and movie backends", "hosts, media/playback", W::Now,
          [] {
              static std::once_flag once;
@@ -303,6 +305,7 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
              PLFileManager::endQueuesOrTheProcess();
              // The OSCQuery servers' and clients' sockets thread, which nothing uses by now.
              DIZAZQueryThread::stopForQuit();
+             RenderProperties::shutdownForExit();
          }},
         // The controls of the panels made from here on (the clock settings inspector's) get
         // their items from these seams.

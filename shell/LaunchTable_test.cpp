@@ -71,28 +71,20 @@ TEST(ProgramLaunchTable, StartsAndQuitsInTheOrderOfTheStartupDoc)
     EXPECT_EQ(delayed->delayMs, 250);
 }
 
-// Quit work is a step's stop. The sources below still hook the application's quit themselves, for
-// the programs without a launch table whose main may include no subsystem (the test programs): the
-// GPU device goes down as the application object goes, and the media library's loads stop before
-// the display closes under them. The list only shrinks.
+// Quit work is a step's stop. A program without the launch table (a test's or a bench's main)
+// runs the exit work the subsystems add (platform/foundation/PLExitWork.h) instead; no source
+// outside the shell hooks the application's quit.
 TEST(ProgramLaunchTable, NoSourceOutsideTheShellHooksTheQuit)
 {
-    const QSet<QString> stillHooked = {"platform/gpu/RenderProperties.cpp", "media/library/PLFileManager.cpp"};
     static const QRegularExpression hook(QStringLiteral(R"(\baboutToQuit\b|\bqAddPostRoutine\s*\()"));
-    QSet<QString> hooked;
     const QList<treesources::Source> sources = treesources::programSources(QStringLiteral(MIRX_SOURCE_DIR));
     ASSERT_GT(sources.size(), 100);
     for (const treesources::Source& s : sources) {
         if (s.path.startsWith(QLatin1String("shell/")))
             continue;
-        if (s.code.contains(hook))
-            hooked.insert(s.path);
+        EXPECT_FALSE(s.code.contains(hook)) << s.path.toStdString()
+                                            << " hooks the application's quit: make it a step's stop in shell/LaunchTable.cpp";
     }
-    for (const QString& path : hooked)
-        EXPECT_TRUE(stillHooked.contains(path)) << path.toStdString()
-                                                << " hooks the application's quit: make it a step's stop in shell/LaunchTable.cpp";
-    for (const QString& path : stillHooked)
-        EXPECT_TRUE(hooked.contains(path)) << path.toStdString() << " no longer hooks the quit: take it off the list";
 }
 
 // A table of recording steps: the kinds keep their order among each other, a quit stops only

@@ -171,7 +171,6 @@ const QHash<QString, QString> kAnsweredFromAbove = {
 // Seams whose callers may include what answers them, kept because tests stand in for the answer.
 const QHash<QString, QString> kStandInsForTests = {
     {"Foundation.alertResponder", "tests in every folder answer alerts themselves; unset, an alert is logged and answered with its first button"},
-    {"Foundation.endPassesBeforeExit", "only the test programs' main calls it, which may include no subsystem; the program's quit stops the canvas passes directly"},
     {"Controls.makeSliderUIObject", "the controls' tests run their views on fake items (ui/controls/tests/FakeItems.h)"},
     {"Controls.makeButtonUIObject", "the controls' tests run their views on fake items (ui/controls/tests/FakeItems.h)"},
     {"Controls.makePopUpButtonUIObject", "the controls' tests run their views on fake items (ui/controls/tests/FakeItems.h)"},

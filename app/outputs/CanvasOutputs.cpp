@@ -5,7 +5,7 @@
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "platform/basics/PLCursor.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PLFoundationSeams.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/RenderThread.h"
 
@@ -27,7 +27,7 @@ void CanvasOutputs::answerTestExit()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        PLFoundationSeams::endPassesBeforeExit.set([] { (void)mainOutputs().stopPassesForQuit(); });
+        PLExitWork::add(PLExitWork::Order::EndPasses, [] { (void)mainOutputs().stopPassesForQuit(); });
     });
 }
 

@@ -23,6 +23,7 @@
 #include "assets/panels/AssetRefBufferViewInsp.h"
 #include "assets/panels/AssetRefVidFXChainInsp.h"
 #include "platform/basics/PLThreadLoop.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
@@ -207,6 +208,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     GLScene::installDefaultPixelFormat();
     QGuiApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const int rounds = int(args.number(0, 20));
 

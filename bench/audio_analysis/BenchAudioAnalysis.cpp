@@ -9,6 +9,7 @@
 // The last line is the median ratio ours / bare, over one and eight engines.
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
+#include "platform/foundation/PLExitWork.h"
 #include "plugins/audioanalysis/models/AudioAnalysisEngine.h"
 
 #include "audio/PLAudioDevice.h"
@@ -181,6 +182,7 @@ double runBare(std::vector<std::unique_ptr<Bare>>& bare, int ticks)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const int ticks = std::max(1, int(args.number(0, 600)));
     const int rounds = std::max(1, int(args.number(1, 5)));

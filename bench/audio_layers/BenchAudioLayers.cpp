@@ -20,6 +20,7 @@
 #include "platform/audio/PLAudioTime.h"
 #include "platform/audio/PLJackBackend.h"
 #include "platform/basics/PLJackClient.h"
+#include "platform/foundation/PLExitWork.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -501,6 +502,7 @@ int main(int argc, char** argv)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     for (const int sig : {SIGINT, SIGTERM})
         std::signal(sig, [](int) { gStopRequested = 1; });
     return run(runSeconds);

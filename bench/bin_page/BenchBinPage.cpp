@@ -19,6 +19,7 @@
 #include "media/library/PLFileClip.h"
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
+#include "platform/foundation/PLExitWork.h"
 
 #include <QApplication>
 #include <QListView>
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
     }
     benchPrivateFolders(dir);
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     // The library's root lists the generator source folders, as the application registers them.
     GeneratorSourceFolders::initialize();
 

@@ -29,6 +29,7 @@
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "media/players/FilePlayer.h"
+#include "platform/foundation/PLExitWork.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerSrcController.h"
 #include "render/layers/LayersSetUp.h"
@@ -175,6 +176,7 @@ int main(int argc, char** argv)
     }
     benchPrivateFolders(dir);
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
 
     QStringList paths;
     for (int i = 0; i < clips; ++i) {

@@ -19,6 +19,7 @@
 #include "bench/common/BenchGL.h"
 #include "bench/common/BenchTiming.h"
 #include "platform/basics/PLThreadLoop.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/gpu/CMVMTLDrawObjectScene.h"
 #include "platform/gpu/GLScene.h"
@@ -199,6 +200,7 @@ int main(int argc, char** argv)
     const int passes = std::clamp(int(args.number(0, 300)), 10, 100000);
     GLScene::installDefaultPixelFormat();
     QGuiApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
 
     QImage picture(kTexSize, kTexSize, QImage::Format_ARGB32);
     for (int y = 0; y < kTexSize; ++y)

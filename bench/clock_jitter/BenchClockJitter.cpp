@@ -9,6 +9,7 @@
 // the p99 jitters (ours / bare, each at least one frame).
 //     build/bench/clock_jitter/bench_clock_jitter [--baseline] [seconds, default 60]
 #include "bench/common/BenchArgs.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/midi/PLMIDIJackBackend.h"
 #include "platform/midi/PLMIDIManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -161,6 +162,7 @@ int fail(const char* why)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const double seconds = std::max(1.0, args.number(0, 60));
     const QString peerProgram = QStringLiteral(MIRX_PEER_JACKCLOCK);

@@ -12,6 +12,7 @@
 // Needs an X server: xvfb-run -a build/bench/code_editor/bench_code_editor [keystrokes, default 200] [--baseline]
 // --baseline runs the plain editor alone.
 #include "bench/common/BenchArgs.h"
+#include "platform/foundation/PLExitWork.h"
 #include "ui/controls/editor/EditorTextView.h"
 
 #include <QApplication>
@@ -167,6 +168,7 @@ void placeInMiddle(View* view)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const int keystrokes = int(args.number(0, 200));
     const int batch = 25;

@@ -24,6 +24,7 @@
 #include "media/players/PLGeneratedPictureFile.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/blend/MSLCompScene.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLGL.h"
@@ -223,6 +224,7 @@ int main(int argc, char** argv)
     }
     GLScene::installDefaultPixelFormat();
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     if (scene)
         UserDefaults::standardUserDefaults().registerDefaults(
             {{QStringLiteral("forceCompModeWorkaround"), std::strcmp(scene, "fallback") == 0}});

@@ -11,6 +11,7 @@
 #include "bench/common/BenchTiming.h"
 #include "control/routing/NumFXChainManager.h"
 #include "platform/basics/PLTime.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
@@ -97,6 +98,7 @@ void baselineSamples(const Outputs& o, int iterations, std::vector<double>& samp
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const int ticks = std::max(60, int(args.number(0, 600)));
     const Outputs outputs = makeOutputs();

@@ -10,6 +10,7 @@
 // Last line "ratio: X": our redraw / the baseline (medians).
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
+#include "platform/foundation/PLExitWork.h"
 #include "plugins/timing/models/PLWaveform.h"
 #include "plugins/timing/models/PLWaveformNode.h"
 #include "plugins/timing/views/PLWaveformGLView.h"
@@ -100,6 +101,7 @@ void bareDraw(QPainter& p, const QList<std::shared_ptr<PLWaveform>>& curves, con
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const int rounds = std::max(20, int(args.number(0, 400)));
     PLWaveformInspector::classSetUp();

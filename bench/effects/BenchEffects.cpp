@@ -22,6 +22,7 @@
 #include "bench/common/BenchGL.h"
 #include "bench/common/BenchTiming.h"
 #include "platform/basics/PLThreadLoop.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
@@ -321,6 +322,7 @@ int main(int argc, char** argv)
     const int frames = std::clamp(int(args.number(0, 200)), 10, 100000);
     GLScene::installDefaultPixelFormat();
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
 
     CanvasRenderContext::setUp(QSizeF(kWidth, kHeight));
     if (!CanvasRenderContext::isSetUp() || !CanvasRenderContext::sharedDevice()) {

@@ -33,6 +33,7 @@
 #include "media/players/FilePlayer.h"
 #include "media/players/MediaPlayerISF.h"
 #include "platform/basics/PLThreadLoop.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
@@ -199,6 +200,7 @@ int main(int argc, char** argv)
     const int rounds = std::clamp(int(args.number(1, 5)), 1, 1000);
     GLScene::installDefaultPixelFormat();
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
 
     Canvas::setCanvasDefaultSize(QSizeF(kWidth, kHeight));
     Canvas::setDisplayDrivenRendererFlag(true);   // the pass alone; the display runs the upkeep

@@ -23,6 +23,7 @@
 // The second makes the same movies and runs only the baseline.
 #include "bench/common/BenchArgs.h"
 #include "bench/movie_decode/BenchLayerMovie.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/hap/PLMTLHapDecoderFrame.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     }
     benchPrivateFolders(dir);
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     LayerMovie layer;
     if (!baselineOnly && !layer.setUp(kWidth, kHeight)) {
         std::fprintf(stderr, "bench_hap_playback: no canvas or layer (needs an X server with GL 4.5 core)\n");

@@ -14,6 +14,7 @@
 #include "bench/common/BenchTiming.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/FloatReceiverDelegateProtocol.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/hid/PLHIDManager.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "plugins/hid/models/HIDInputEngine.h"
@@ -69,6 +70,7 @@ bool waitForCount(const Counter& c, int n)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const int rounds = int(args.number(0, 5));
     const auto space = OSCAddressSpace::mainAddressSpace();

@@ -20,6 +20,7 @@
 // The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
 #include "bench/common/BenchFolders.h"
 #include "bench/idle_cpu/BenchProcessCpu.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/gpu/GLScene.h"
 
 #include <QColor>
@@ -61,6 +62,7 @@ int runBare(int width, int height, double canvasFPS)
     char name[] = "bench_idle_cpu_bare";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     QWindow window;
     window.setSurfaceType(QSurface::OpenGLSurface);
     window.setFormat(GLScene::defaultPixelFormat());
@@ -162,6 +164,7 @@ int main(int argc, char** argv)
         return 2;
     benchPrivateFolders(folders);
     QCoreApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     BenchProcessCpu::RunOptions run;
     run.mirx = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../../Mirx6")).canonicalFilePath();
     int width = 320, height = 240;   // the output window's default frame

@@ -17,6 +17,7 @@
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/panels/WorkspaceDSObject.h"
 #include "control/routing/panels/WorkspaceDSOutlineViewCtrlr.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/controls/UIItemRenderPass.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
 {
     qputenv("MIRX_NETWORK", "loopback");
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const int rounds = std::max(20, int(args.number(0, 300)));
     UIItemsSetUp::classSetUp();

@@ -21,6 +21,7 @@
 #include "io/video-in/DisplayInput.h"
 #include "platform/capture/PLCaptureBackend.h"
 #include "platform/capture/SwizzleMTLSceneCapturedFrameAdditions.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLBuffer.h"
@@ -317,6 +318,7 @@ int main(int argc, char** argv)
     const int count = std::clamp(int(args.number(0, 120)), 10, 100000);
     GLScene::installDefaultPixelFormat();
     QGuiApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const auto device = PLMTLDevice::createSystemDefaultDevice();
     if (!device) {
         std::fprintf(stderr, "bench_live_capture: no GL 4.5 core context (needs an X server)\n");

@@ -9,6 +9,7 @@
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "platform/foundation/PLExitWork.h"
 #include "plugins/timecode/models/LTCReceiver.h"
 #include "plugins/timecode/models/LTCResultsReceiver.h"
 #include "plugins/timecode/models/LTCSender.h"
@@ -153,6 +154,7 @@ Round runRound(qint64 format, double minutes, bool withOurs, bool oursFirst)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const double minutes = std::max(0.1, args.number(0, 10));
     const int rounds = std::max(1, int(args.number(1, 3)));

@@ -17,6 +17,7 @@
 #include "media/library/PLMetadataFeed.h"
 #include "platform/files/PLKQueueCenter.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/metadata/PLMetadataIndex.h"
 #include "platform/metadata/PLMetadataKeys.h"
 #include "platform/metadata/PLMetadataQuery.h"
@@ -234,6 +235,7 @@ bool timeBigFolder(const QString& folder, double* firstMs, double* wholeMs, qint
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const bool keep = app.arguments().contains(QStringLiteral("--keep"));
     PLFile::initialize();
     PLMetadataFeed::install();   // the media kinds name every file the crawl types

@@ -19,6 +19,7 @@
 #include "bench/common/BenchArgs.h"
 #include "bench/movie_decode/BenchLayerMovie.h"
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/RenderProperties.h"
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     }
     benchPrivateFolders(dir);
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     LayerMovie layer;
     if (!baselineOnly && !layer.setUp(kWidth, kHeight)) {
         std::fprintf(stderr, "bench_movie_decode: no canvas or layer (needs an X server with GL 4.5 core)\n");

@@ -10,6 +10,7 @@
 #include "bench/common/BenchFFmpegFirstFrame.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/player/PLMoviePlayer.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/RenderProperties.h"
@@ -74,6 +75,7 @@ double triggerToFirstFrame(const QString& path)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     auto device = PLMTLDevice::createSystemDefaultDevice();
     if (!device || !RenderProperties::global().configureWithDevice(device)) {
         std::fprintf(stderr, "bench_movie_latency: no GL 4.5 core context (needs an X server)\n");

@@ -11,6 +11,7 @@
 #include "control/input/M5OSCManager.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/FloatReceiverDelegateProtocol.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCPacket.h"
 #include "platform/osc/OSCUDPSocket.h"
@@ -390,6 +391,7 @@ int main(int argc, char** argv)
 {
     qputenv("MIRX_NETWORK", "loopback");
     QCoreApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     bool baselineOnly = false;   // the bare loop alone, as run by hand
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--baseline") == 0)

@@ -9,6 +9,7 @@
 #include "bench/oscquery/MirrorHalf.h"
 #include "bench/oscquery/StreamHalf.h"
 #include "control/input/M5OSCManager.h"
+#include "platform/foundation/PLExitWork.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,6 +143,7 @@ int main(int argc, char** argv)
 {
     qputenv("MIRX_NETWORK", "loopback");
     QCoreApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const int perRound = int(args.number(0, 50));
     const int rounds = int(args.number(1, 11));

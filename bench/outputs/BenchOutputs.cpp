@@ -43,6 +43,7 @@
 #include "control/routing/PLTapSend.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/display/PLGammaDisplay.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLMTLPool.h"
@@ -338,6 +339,7 @@ int main(int argc, char** argv)
     benchPrivateFolders(folders);
     GLScene::installDefaultPixelFormat();
     QGuiApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     if (QGuiApplication::screens().size() < 2) {
         std::fprintf(stderr, "bench_outputs: needs two screens side by side (run it under bench/outputs/run-two-screens)\n");
         return 2;

@@ -11,6 +11,7 @@
 // Last line "ratio: X": the window / the bare baseline (medians).
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/foundation/UserDefaults.h"
 #include "prefs/M6PrefsPaneController.h"
 #include "prefs/M6PrefsWindowController.h"
@@ -181,6 +182,7 @@ int main(int argc, char** argv)
         qputenv(name, path.toLocal8Bit());
     }
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const int rounds = int(args.number(0, 40));
 

@@ -31,6 +31,7 @@
 #include "media/library/PLPageController.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/gpu/GLScene.h"
@@ -252,6 +253,7 @@ int main(int argc, char** argv)
     benchPrivateFolders(dir);
     GLScene::installDefaultPixelFormat();
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     // An alert would wait for a click: each is printed and answered with its first button.
     PLFoundationSeams::alertResponder.set([](const PLAlertRequest& r) {
         std::fprintf(stderr, "bench_project_io: alert \"%s\": %s\n", qPrintable(r.title), qPrintable(r.message));

@@ -19,6 +19,7 @@
 #include "io/video-out/models/VCMovieWriter.h"
 #include "io/video-out/models/VCTakeCounter.h"
 #include "platform/export/PLAVFExporter.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLPool.h"
@@ -220,6 +221,7 @@ int main(int argc, char** argv)
     const int rounds = std::max(1, int(args.number(1, 1)));
     const int count = seconds * FPS;
     QGuiApplication app(restCount, rest.data());
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
 
     if (!RenderProperties::global().isConfigured()) {
         auto device = PLMTLDevice::createSystemDefaultDevice();

@@ -30,6 +30,7 @@
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchFolders.h"
 #include "bench/common/BenchTiming.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLDevice.h"
@@ -230,6 +231,7 @@ int main(int argc, char** argv)
     }
     benchPrivateFolders(dir);
     QGuiApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
 
     const auto makeClip = [&](int w, int h, Clip* out) {
         const QString tag = QStringLiteral("%1x%2").arg(w).arg(h);

@@ -13,6 +13,7 @@
 // Needs an X server: xvfb-run -a build/bench/themed_table/bench_themed_table [page scrolls, default 200] [reloads, default 50] [--baseline]
 // --baseline scrolls the plain view alone (the command is printed first).
 #include "bench/common/BenchArgs.h"
+#include "platform/foundation/PLExitWork.h"
 #include "ui/controls/theme/WinFormatSupplierView.h"
 #include "ui/controls/views/PLNSTableView.h"
 
@@ -90,6 +91,7 @@ double seconds(Clock::duration d)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const int scrolls = std::max(20, int(args.number(0, 200)));
     const int reloads = std::max(4, int(args.number(1, 50)));

@@ -14,6 +14,7 @@
 #include "bench/movie_decode/BenchLayerMovie.h"
 #include "control/routing/TimeSourceSeams.h"
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
+#include "platform/foundation/PLExitWork.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     }
     benchPrivateFolders(dir);
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     TimecodePluginSeams::timecodePluginNames.set([] { return QStringList{kPlugin}; });
     TimecodePluginSeams::timecodeFPSNamed.set([](const QString&) -> std::optional<double> { return kFps; });
     LayerMovie layer;

@@ -13,6 +13,7 @@
 // Needs an X server: xvfb-run -a build/bench/ui_builder/bench_ui_builder [rounds, default 40] [--baseline]
 // --baseline builds the hand-made panels alone.
 #include "bench/common/BenchArgs.h"
+#include "platform/foundation/PLExitWork.h"
 #include "ui/builder/ElementBoxView.h"
 #include "ui/builder/ElementViewRegistry.h"
 #include "ui/builder/UIBuilderSetUp.h"
@@ -224,6 +225,7 @@ int main(int argc, char** argv)
 {
     qputenv("MIRX_NETWORK", "loopback");
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const int rounds = std::max(5, int(args.number(0, 40)));
     std::printf("baseline by hand: xvfb-run -a %s %d --baseline\n", argv[0], rounds);

@@ -19,6 +19,7 @@
 // --baseline runs the two baselines alone (the command is printed first).
 #include "bench/common/BenchArgs.h"
 #include "control/routing/SliderFloatNodeReceiver.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
@@ -296,6 +297,7 @@ int main(int argc, char** argv)
 {
     qputenv("MIRX_NETWORK", "loopback");
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const bool baselineOnly = args.baselineOnly;   // the two baselines alone, as run by hand
     const double seconds = std::max(0.2, args.number(0, 1.0));

@@ -11,6 +11,7 @@
 // Needs an X server: xvfb-run -a build/bench/ui_paint/bench_ui_paint [frames per window, default 600] [--baseline]
 // --baseline paints the bare widget alone (the command is printed first).
 #include "bench/common/BenchArgs.h"
+#include "platform/foundation/PLExitWork.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/controls/UIItemRenderPass.h"
@@ -207,6 +208,7 @@ template <class W> double cpuAt60Hz(W& w, int frames)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const BenchArgs args = benchArgs(argc, argv);
     const bool baselineOnly = args.baselineOnly;   // the bare widget alone, as run by hand
     const int frames = std::max(20, int(args.number(0, 600)));

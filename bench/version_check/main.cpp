@@ -5,6 +5,7 @@
 // (10 s). The last line is the ratio of the medians, Mirx over curl.
 #include "bench/common/BenchTiming.h"
 #include "app/services/VersionServiceRequest.h"
+#include "platform/foundation/PLExitWork.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -74,6 +75,7 @@ double timeCurl(const QString& url, const QString& cert)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     QTemporaryDir dir;
     const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
     QProcess openssl;

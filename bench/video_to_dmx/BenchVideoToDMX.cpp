@@ -7,6 +7,7 @@
 // the first tick to the first bytes, then "ratio: ours/bare".
 //     xvfb-run -a build/bench/video_to_dmx/bench_video_to_dmx [ticks, default 440]
 #include "bench/common/BenchTiming.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLMTLDevice.h"
@@ -85,6 +86,7 @@ struct Bare {
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     const int ticks = argc > 1 ? std::max(10, std::atoi(argv[1])) : 440;
     const auto device = PLMTLDevice::createSystemDefaultDevice();
     if (!device) {

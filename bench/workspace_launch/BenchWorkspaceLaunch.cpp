@@ -18,6 +18,7 @@
 //                                                                   [--moves 60]
 // The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
 #include "bench/common/BenchArgs.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabViewController.h"
@@ -215,6 +216,7 @@ int main(int argc, char** argv)
     qputenv("MIRX_SUPPORT_DIR", own.filePath(QStringLiteral("support")).toLocal8Bit());
     qputenv("MIRX_NETWORK", "loopback");
     QApplication app(argc, argv);
+    PLExitWork::BeforeTheApplicationGoes exitWork;   // before the application object goes
     QString mirx = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../../Mirx6")).canonicalFilePath();
     int runs = 9, moves = 60;
     for (int i = 1; i < argc; ++i) {

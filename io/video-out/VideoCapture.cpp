@@ -71,7 +71,6 @@ double canvasFPS()
 void VideoCapture::classSetUp()
 {
     PLPlugin::classSetUp();
-    VideoCaptureOptionsInspector::shared();
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::static_pointer_cast<PLPlugin>(VideoCapture::create()); });
 }
 
@@ -997,7 +996,7 @@ void VideoCapture::setInspected(bool inspected)
 {
     const bool was = this->inspected();
     if (inspected)
-        VideoCaptureOptionsInspector::shared();   // the options find it by name
+        VideoCaptureOptionsInspector::shared();   // built as a recorder is first shown; the options find it by name
     PLPlugin::setInspected(inspected);
     if (was != inspected)
         opts_->setInspected(inspected);

@@ -161,7 +161,7 @@ bool PLFileLoadingQueues::stopQueuesForExit(double seconds)
         return false;
     gQuitting.store(true);
     PLMediaKindSupport::stopLoadersDrawingForExit();
-    // A later call (the quit's last stop, or the application's teardown after its aboutToQuit)
+    // A later call (the quit's last stop, or the exit work's last turn after its first)
     // waits again for what the first one gave up on, and joins it; once stopped, every call answers at once.
     std::lock_guard exitGuard(exitLock_);
     if (stoppedForExit_)

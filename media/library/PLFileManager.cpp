@@ -6,11 +6,11 @@
 #include "media/library/PLMediaUnloadOperation.h"
 #include "media/library/PLPathProbe.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -96,19 +96,12 @@ std::shared_ptr<PLFileManager> PLFileManager::defaultManager()
         // Made before the hook is registered, so destroyed after it ran.
         NotificationCenter::defaultCenter();
         std::atexit([] { stopQueuesOrEndTheProcess(**instance); });
+        // A program without the launch table stops them before its application object goes:
+        // first with the short wait, while passes may still need a load, then for good.
+        PLExitWork::add(PLExitWork::Order::StopLoads, [] { (*instance)->stopQueuesForExit(kExitWaitSeconds); });
+        PLExitWork::add(PLExitWork::Order::EndLoadsOrTheProcess, [] { stopQueuesOrEndTheProcess(**instance); });
         return made;
     }();
-    // A program without the launch table (a test's main may include no library) stops them when
-    // its event loop ends, while the application is still whole, or else when it is destroyed,
-    // which comes before every static's teardown; the program's own quit has stopped them by then.
-    static std::atomic<bool> quitHooked{false};
-    if (!quitHooked.load()) {
-        if (QCoreApplication* app = QCoreApplication::instance(); app && !quitHooked.exchange(true)) {
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app,
-                             [] { (*instance)->stopQueuesForExit(kExitWaitSeconds); });
-            qAddPostRoutine([] { stopQueuesOrEndTheProcess(**instance); });
-        }
-    }
     // The root is made once, by the first caller, after the instance exists: making it calls back
     // in here (nodes register themselves), from this thread and from loading threads.
     static std::atomic<bool> rootStarted{false};

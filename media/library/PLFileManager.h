@@ -11,8 +11,8 @@
 // main. Locks: the registry's reader/writer lock and the watch table's mutex are leaves: nothing
 // is called while either is held, and they are never held together. Nodes are torn down outside
 // them. Teardown: the shared manager lives for the process; when the process quits (the launch
-// table's stops, else the application's aboutToQuit, its teardown before the display closes, else
-// exit()) its queues stop and what runs is waited for, bounded; past the bound the process ends
+// table's stops, else the exit work a program without the table runs before its application
+// object goes, else exit()) its queues stop and what runs is waited for, bounded; past the bound the process ends
 // without teardown.
 #include "media/library/PLFile.h"
 #include "media/library/PLFileLoadingQueues.h"

@@ -11,10 +11,4 @@ namespace PLFoundationSeams {
 // first button.
 inline const PLSeam<PLAlertAnswer(const PLAlertRequest& request)> alertResponder{"Foundation.alertResponder"};
 
-// Ends every pass still drawing (display links a swap left stopping in the background, a render
-// thread) before the application object goes, for a main that may include no subsystem: the test
-// programs' main calls it after aboutToQuit. The canvas outputs set it as they are first made; the
-// program's own quit stops the passes directly. Main thread.
-inline const PLSeam<void()> endPassesBeforeExit{"Foundation.endPassesBeforeExit"};
-
 } // namespace PLFoundationSeams

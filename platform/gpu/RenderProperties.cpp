@@ -1,6 +1,7 @@
 #include "platform/gpu/RenderProperties.h"
 
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGLThreadContext.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
@@ -8,16 +9,12 @@
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPool.h"
 
-#include <QCoreApplication>
-
-namespace {
-void shutdownAtAppExit()
+void RenderProperties::shutdownForExit()
 {
     // The display connection closes after this; threads still ending must not use it, and none
     // may make a context in the share group while the device takes it down.
     PLGLThreadContext::closeForProcessExit();
-    RenderProperties::global().shutdown();
-}
+    global().shutdown();
 }
 
 RenderProperties& RenderProperties::global()
@@ -51,11 +48,8 @@ bool RenderProperties::configureWithDevice(std::shared_ptr<PLMTLDevice> device)
         bgQueue_.publish(std::make_shared<PLMTLCommandQueue>(QStringLiteral("bgCmdQueue"), completion));
         displayQueue_.publish(std::make_shared<PLMTLCommandQueue>(QStringLiteral("displayCmdQueue"), completion));
     }
-    static bool hooked = false;
-    if (!hooked && QCoreApplication::instance()) {
-        hooked = true;
-        qAddPostRoutine(shutdownAtAppExit);
-    }
+    static std::once_flag exitWork;
+    std::call_once(exitWork, [] { PLExitWork::add(PLExitWork::Order::CloseDevice, &RenderProperties::shutdownForExit); });
     return true;
 }
 

@@ -2,8 +2,8 @@
 // The process-wide render properties: the render device, the command queues every pass takes
 // its command buffers from, the working colour space (a tag for the colour-managed layers) and
 // the largest texture size. Configured once on the main thread (the canvas does it at launch);
-// read from any thread. The GPU objects are torn down when the application object goes
-// (or shutdown()).
+// read from any thread. The GPU objects are torn down at exit (shutdownForExit: the program's
+// quit, or a program without the launch table before its application object goes).
 #include "platform/basics/PLPublished.h"
 
 #include <QColorSpace>
@@ -38,6 +38,9 @@ public:
 
     // Main thread only: stops the completion thread and shuts the device down.
     void shutdown();
+    // At exit, main thread, before the display connection closes: no context is made from then
+    // on, and the global properties shut down.
+    static void shutdownForExit();
 
 private:
     RenderProperties() = default;

@@ -1,6 +1,7 @@
 // main() for the test programs. Each run gets its own home, config, support and cache folders so
 // that no test reads a developer's settings or another test's leftovers, and nothing a test
 // writes there (a trash, a cache) lands in the real home or the folder the program runs from.
+#include "platform/foundation/PLExitWork.h"
 #include "platform/foundation/PLFoundationSeams.h"
 
 #include <QDir>
@@ -144,8 +145,9 @@ int main(int argc, char** argv)
     // As the application quits: what a test hooks on aboutToQuit runs here too, before the
     // application object's teardown closes the display under a thread that still draws.
     QMetaMethod::fromSignal(&QCoreApplication::aboutToQuit).invoke(&app, Qt::DirectConnection);
-    // Then, as the program's quit does, the passes no window's stop covers: links a swap left
-    // stopping in the background, a canvas render thread.
-    PLFoundationSeams::endPassesBeforeExit();
+    // Then what the program's quit does in its stops: the library's loads, the passes no
+    // window's stop covers (links a swap left stopping in the background, a canvas render
+    // thread), and the GPU device before the display closes.
+    PLExitWork::runBeforeTheApplicationGoes();
     return result;
 }

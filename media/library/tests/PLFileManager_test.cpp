@@ -404,7 +404,7 @@ TEST(PLFileManagerExitTest, ExitStopsTheQueuesBeforeStaticTeardown)
 
 namespace {
 // In a child process: a load that outlasts the first, short wait of the exit. A later stop (the
-// quit's last, or the application's teardown) asks again: that call waits for the load and joins
+// quit's last, or the exit work's last turn) asks again: that call waits for the load and joins
 // its worker.
 void stopTwiceWithALoadOutlastingTheFirstWait()
 {
