@@ -256,19 +256,6 @@ void CuesPlayback::recompute(const CuesPlayTable& table, double t, double eMax)
                 ps.next[i] = -1;
         }
     }
-    {
-        auto w = engine_.currentCuesDict().writeGuard();
-        engine_.currentCuesDict().dict() = current;
-    }
-    {
-        auto w = engine_.nextCuesDict().writeGuard();
-        engine_.nextCuesDict().dict() = next;
-    }
-    // The new current cues' jump receivers echo "on" (the old ones were turned off).
-    for (const CuePtr& c : current)
-        if (c->enabledReceiver())
-            if (const auto rx = c->jumpRxr())
-                rx->echoBoolVal(true);
     CuePtr latest, earliest;
     for (const CuePtr& c : current)
         if (!latest || c->startTime() > latest->startTime())
@@ -276,6 +263,22 @@ void CuesPlayback::recompute(const CuesPlayTable& table, double t, double eMax)
     for (const CuePtr& c : next)
         if (!earliest || c->startTime() < earliest->startTime())
             earliest = c;
+    const QList<CuePtr> nowCurrent = current.values();
+    // Moved in, not assigned: a shared dictionary would be copied whole as the writer lets go.
+    // The ones they held are released after the locks.
+    {
+        auto w = engine_.currentCuesDict().writeGuard();
+        engine_.currentCuesDict().dict().swap(current);
+    }
+    {
+        auto w = engine_.nextCuesDict().writeGuard();
+        engine_.nextCuesDict().dict().swap(next);
+    }
+    // The new current cues' jump receivers echo "on" (the old ones were turned off).
+    for (const CuePtr& c : nowCurrent)
+        if (c->enabledReceiver())
+            if (const auto rx = c->jumpRxr())
+                rx->echoBoolVal(true);
     ps.latestCurrent = latest;
     ps.earliestNext = earliest;
     currentCueStartTime_.store(latest ? latest->startTime() : 0.0);
