@@ -7,12 +7,14 @@
 // times, the linear fade between the two cues, and an oscpack message packed with the value and
 // read back by a reader. Ours takes each message from the publishing thread's pool, as the
 // bare side reuses its packing buffer.
-// The last line is the geometric mean of the ordinary ratios ours / bare. It stays near 3.2 where
-// 3 was asked, for a reason the run prints: the same 50 messages alone, taken from the pool and
-// dispatched on the same nodes, cost most of our 0.007 ms a tick, so the engine's own search and
-// fade cost about what the whole bare side does. The rest is what any publisher pays in the
-// address space: a shared message that stays the node's last one for readers on other threads,
-// and the node and its delegates held for the call, against one stack buffer packed and parsed.
+// The last line is the geometric mean of the ordinary ratios ours / bare. It comes in at 2.9-3.1
+// where 3 was asked, and no lower for a reason the run prints: the same 50 messages alone, taken
+// from the pool and dispatched on the same nodes, cost most of our 0.0063 ms a tick, so the
+// engine's own search and fade cost about what the whole bare side does. The rest is what any
+// publisher pays in the address space: a shared message that stays the node's last one for
+// readers on other threads, and the node and its delegates held for the call, against one stack
+// buffer packed and parsed. A window-leaving tick (5.7-6.2) adds the recompute: the current and
+// next cues' dictionaries, the jump receivers' echoes and the label.
 //     build/bench/cue_tick/bench_cue_tick [ticks] [rounds] [--baseline]
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"

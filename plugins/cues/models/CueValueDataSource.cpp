@@ -113,9 +113,7 @@ void CueValueDataSource::prepareToBeDeleted()
         if (!address.isEmpty())
             OSCAddressSpace::mainAddressSpace()->setNode(nullptr, address);
     }
-    const auto senders = dataSenders_.lockCreateArrayCopy();
-    dataSenders_.lockRemoveAllObjects();
-    for (const auto& s : senders)
+    for (const auto& s : takeAllSenders())
         s->prepareToBeDeleted();
 }
 
@@ -630,7 +628,8 @@ PLMIDIMessage::Ptr CueValueDataSource::midiMessageForValue(const MIDISender& sen
 
 void CueValueDataSource::sendToSenders(const Published& p)
 {
-    if (dataSenders_.lockCount() == 0)
+    // Read every tick of every target: most have no sender, and this spares them the list's lock.
+    if (!hasSenders_.load(std::memory_order_acquire))
         return;
     const bool isEvent = type() == CueTypes::Event;
     const double v = p.hasNumber ? finiteOr(p.number, 0) : 0;
@@ -761,7 +760,11 @@ std::shared_ptr<DataSender> CueValueDataSource::createDataSender()
     if (!s)
         return nullptr;
     applySenderTypes(s, true);
-    dataSenders_.lockAddObject(s);
+    {
+        auto w = dataSenders_.writeGuard();
+        dataSenders_.array().append(s);
+        hasSenders_.store(true, std::memory_order_release);
+    }
     return s;
 }
 
@@ -781,12 +784,22 @@ void CueValueDataSource::deleteDataSenderAtIndex(qsizetype index)
         if (index < 0 || index >= a.size())
             return;
         s = a.takeAt(index);
+        hasSenders_.store(!a.isEmpty(), std::memory_order_release);
     }
     s->prepareToBeDeleted();
     tellChanged(false);
 }
 
 qsizetype CueValueDataSource::dataSenderCount() { return dataSenders_.lockCount(); }
+
+QList<std::shared_ptr<DataSender>> CueValueDataSource::takeAllSenders()
+{
+    QList<std::shared_ptr<DataSender>> old;
+    auto w = dataSenders_.writeGuard();
+    old.swap(dataSenders_.array());
+    hasSenders_.store(false, std::memory_order_release);
+    return old;   // released by the caller, after the lock
+}
 
 void CueValueDataSource::inspectSenderAtIndex(qsizetype index)
 {
@@ -975,9 +988,7 @@ void CueValueDataSource::loadSnapshot(const QVariantMap& s)
             node->setNodeName(name);
     const auto sendersIt = s.constFind(QStringLiteral("dataSenders"));
     if (sendersIt != s.constEnd() && sendersIt->typeId() == QMetaType::QVariantList) {
-        const auto old = dataSenders_.lockCreateArrayCopy();
-        dataSenders_.lockRemoveAllObjects();
-        for (const auto& d : old)
+        for (const auto& d : takeAllSenders())
             d->prepareToBeDeleted();
         for (const QVariant& entry : sendersIt->toList())
             if (entry.typeId() == QMetaType::QVariantMap)

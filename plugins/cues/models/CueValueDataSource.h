@@ -164,6 +164,7 @@ private:
     double applyRange(double v, bool asIndex) const;
     bool eventFires(double cueStart, double t, double sinceLast);
     void sendToSenders(const Published& p);
+    QList<std::shared_ptr<DataSender>> takeAllSenders();
     void applySenderTypes(const std::shared_ptr<DataSender>& sender, bool leaveOtherTypes) const;
     void tellChanged(bool display);
     const QByteArray& nodeAddress(const std::shared_ptr<OSCNode>& node);   // UTF-8
@@ -172,6 +173,9 @@ private:
     std::atomic<bool> inspected_{false};
     std::weak_ptr<OSCNode> cueNode_;
     MutLockArray<std::shared_ptr<DataSender>> dataSenders_;   // owned
+    // Whether dataSenders_ holds any, set under its write lock by every change of its count (the
+    // Send tab only reorders it).
+    std::atomic<bool> hasSenders_{false};
     std::atomic<std::int64_t> type_{0};
     std::atomic<std::int64_t> fadeCurve_{0};
     std::atomic<std::int64_t> colorMode_{0};

@@ -180,12 +180,14 @@ void CuesPlayback::publishLocked(double t, int depth)
         engine_.setPaused(true);
         ps.pauseChanged = true;
     }
-    QList<CuePtr> oldCurrent;
     if (recomputeNow) {
-        oldCurrent = engine_.currentCuesDict().lockCreateDictCopy().values();
-        for (const CuePtr& c : oldCurrent)
-            if (const auto rx = c->jumpRxr())
-                rx->echoBoolVal(false);
+        // The current cues are those the last recompute recorded, from the table it played
+        // (which holds them): no copy of the shared dictionary.
+        if (ps.table)
+            for (std::size_t i = 0; i < ps.current.size() && i < ps.table->targets.size(); ++i)
+                if (ps.current[i] >= 0)
+                    if (const auto rx = ps.table->targets[i].cues[std::size_t(ps.current[i])]->jumpRxr())
+                        rx->echoBoolVal(false);
         recompute(*table, t, eMax);
     }
 
@@ -225,6 +227,8 @@ void CuesPlayback::recompute(const CuesPlayTable& table, double t, double eMax)
     if (newTable || ps.ejected.size() != count)
         ps.ejected.assign(count, 0);
     QHash<QString, CuePtr> current, next;
+    current.reserve(qsizetype(count));
+    next.reserve(qsizetype(count));
     for (std::size_t i = 0; i < count; ++i) {
         const auto& target = table.targets[i];
         if (target.cues.empty())
@@ -252,19 +256,6 @@ void CuesPlayback::recompute(const CuesPlayTable& table, double t, double eMax)
                 ps.next[i] = -1;
         }
     }
-    {
-        auto w = engine_.currentCuesDict().writeGuard();
-        engine_.currentCuesDict().dict() = current;
-    }
-    {
-        auto w = engine_.nextCuesDict().writeGuard();
-        engine_.nextCuesDict().dict() = next;
-    }
-    // The new current cues' jump receivers echo "on" (the old ones were turned off).
-    for (const CuePtr& c : current)
-        if (c->enabledReceiver())
-            if (const auto rx = c->jumpRxr())
-                rx->echoBoolVal(true);
     CuePtr latest, earliest;
     for (const CuePtr& c : current)
         if (!latest || c->startTime() > latest->startTime())
@@ -272,6 +263,22 @@ void CuesPlayback::recompute(const CuesPlayTable& table, double t, double eMax)
     for (const CuePtr& c : next)
         if (!earliest || c->startTime() < earliest->startTime())
             earliest = c;
+    const QList<CuePtr> nowCurrent = current.values();
+    // Moved in, not assigned: a shared dictionary would be copied whole as the writer lets go.
+    // The ones they held are released after the locks.
+    {
+        auto w = engine_.currentCuesDict().writeGuard();
+        engine_.currentCuesDict().dict().swap(current);
+    }
+    {
+        auto w = engine_.nextCuesDict().writeGuard();
+        engine_.nextCuesDict().dict().swap(next);
+    }
+    // The new current cues' jump receivers echo "on" (the old ones were turned off).
+    for (const CuePtr& c : nowCurrent)
+        if (c->enabledReceiver())
+            if (const auto rx = c->jumpRxr())
+                rx->echoBoolVal(true);
     ps.latestCurrent = latest;
     ps.earliestNext = earliest;
     currentCueStartTime_.store(latest ? latest->startTime() : 0.0);

@@ -69,10 +69,7 @@ void StepSequencerController::prepareToBeDeleted()
         return;
     if (mutateButton_)
         mutateButton_->prepareToBeDeleted();
-    const auto tracks = tracks_.lockCreateArrayCopy();
-    tracks_.lockRemoveAllObjects();
-    for (const auto& t : tracks)
-        t->prepareToBeDeleted();
+    clearTracks();
     for (const auto& r : stepReceivers_.lockCreateArrayCopy())
         r->prepareToBeDeleted();
     if (tracksMenu_)
@@ -154,10 +151,11 @@ void StepSequencerController::resetToDefault()
 void StepSequencerController::clearTracks()
 {
     QList<TrackPtr> removed;
+    std::vector<std::shared_ptr<const std::vector<TrackPtr>>> dropped;
     {
         auto w = tracks_.writeGuard();
-        removed = tracks_.array();
-        tracks_.array().clear();
+        removed.swap(tracks_.array());
+        republishTracks(dropped);
     }
     for (const auto& t : removed)
         t->prepareToBeDeleted();
@@ -193,7 +191,12 @@ StepSequencerController::TrackPtr StepSequencerController::addTrackOfType(std::i
     track->setDelegate(std::static_pointer_cast<StepSequencerTrackDelegate>(shared_from_this()));
     track->setColorMode(defaultColorMode());
     track->mutate();
-    tracks_.lockAddObject(track);
+    {
+        std::vector<std::shared_ptr<const std::vector<TrackPtr>>> dropped;
+        auto w = tracks_.writeGuard();
+        tracks_.array().append(track);
+        republishTracks(dropped);
+    }
 
     spritesNeedUpdate();
     updateTracksMenu();
@@ -210,6 +213,7 @@ void StepSequencerController::removeTracksAtIndexes(const QList<int>& indexes)
     if (indexes.isEmpty())
         return;
     QList<TrackPtr> removed;
+    std::vector<std::shared_ptr<const std::vector<TrackPtr>>> dropped;
     {
         auto w = tracks_.writeGuard();
         auto& tracks = tracks_.array();
@@ -219,6 +223,8 @@ void StepSequencerController::removeTracksAtIndexes(const QList<int>& indexes)
         for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
             if (*it >= 0 && *it < tracks.size())
                 removed.append(tracks.takeAt(*it));
+        if (!removed.isEmpty())
+            republishTracks(dropped);
     }
     if (removed.isEmpty())
         return;
@@ -228,6 +234,12 @@ void StepSequencerController::removeTracksAtIndexes(const QList<int>& indexes)
     updateTracksMenu();
     spritesNeedUpdate();
     tablesNeedRefresh();
+}
+
+void StepSequencerController::republishTracks(std::vector<std::shared_ptr<const std::vector<TrackPtr>>>& dropped)
+{
+    const auto& tracks = tracks_.array();
+    publishedTracks_.publish(std::make_shared<const std::vector<TrackPtr>>(tracks.cbegin(), tracks.cend()), &dropped);
 }
 
 bool StepSequencerController::isNameFree(const QString& name, const StepSequencerTrack* except) const
@@ -329,23 +341,14 @@ void StepSequencerController::setCurrentTime(double t)
     std::unique_lock pg(publishLock_, std::try_to_lock);
     if (!pg.owns_lock())
         return;
-    // The tracks are taken under their lock and published outside it, so that a receiver reached
-    // through a node (a menu or button item bound to a track) may read or change the tracks.
+    // The tracks as published by their last change: a receiver reached through a node (a menu or
+    // button item bound to a track) may read or change them meanwhile, and a track removed so is
+    // let go by a later publish or the main thread's sweep, never here.
     {
-        auto r = tracks_.readGuard();
-        publishScratch_.assign(tracks_.array().cbegin(), tracks_.array().cend());
+        const auto tracks = publishedTracks_.borrow();
+        for (const auto& track : *tracks)
+            track->publishValueForStepAtInterpolatedIndex(p);
     }
-    bool anyTornDown = false;
-    for (const auto& track : publishScratch_) {
-        track->publishValueForStepAtInterpolatedIndex(p);
-        anyTornDown = anyTornDown || track->deleted();
-    }
-    if (anyTornDown) {
-        // A track removed meanwhile may be held here alone: it is let go on main.
-        QList<TrackPtr> held(publishScratch_.cbegin(), publishScratch_.cend());
-        runOnMain([held = std::move(held)] {});
-    }
-    publishScratch_.clear();
     pg.unlock();
     const int step = currentStepForStepSequencerView();
     if (lastCurrentStep_.exchange(step) != step)

@@ -24,6 +24,7 @@
 #include "plugins/sequencing/models/StepSequencerTrack.h"
 #include "plugins/sequencing/models/StepSequencerViewDelegate.h"
 #include "platform/basics/MutLockArray.h"
+#include "platform/basics/PLPublished.h"
 
 #include <QList>
 #include <QString>
@@ -92,7 +93,8 @@ public:
     bool deleted() const { return deleted_.load(); }
 
     // ---- tracks (main)
-    MutLockArray<TrackPtr>& tracks() { return tracks_; }
+    // Read only: every change goes through the controller, which republishes the tick's list.
+    const MutLockArray<TrackPtr>& tracks() const { return tracks_; }
     QList<TrackPtr> tracksCopy() const { return tracks_.lockCreateArrayCopy(); }
     int trackCount() const { return int(tracks_.lockCount()); }
     TrackPtr trackAtIndex(int index) const { return tracks_.lockObjectAtIndex(index); }
@@ -196,6 +198,8 @@ private:
     bool isNameFree(const QString& name, const StepSequencerTrack* except) const;
     QString nextFreeName(const QString& base, const StepSequencerTrack* except) const;
     std::uint32_t nextTrackSeed();
+    // Under tracks_' write lock; what it lets go goes to `dropped`, released after that lock.
+    void republishTracks(std::vector<std::shared_ptr<const std::vector<TrackPtr>>>& dropped);
 
     std::atomic<bool> deleted_{false};
     StepSequencerControllerSettings settings_;
@@ -217,7 +221,9 @@ private:
     std::atomic<int> lastCurrentStep_{-1};
 
     std::mutex publishLock_;
-    std::vector<TrackPtr> publishScratch_;   // under publishLock_; keeps its room between ticks
+    // What the tick plays: tracks_ as its last change left it, published under its write lock by
+    // every change (republishTracks), so the tick takes neither that lock nor a count per track.
+    PLPublished<const std::vector<TrackPtr>> publishedTracks_{std::make_shared<const std::vector<TrackPtr>>()};
 
     mutable std::mutex propLock_;   // a leaf: the names, the delegates, the generator
     QString baseNodeName_;

@@ -2,7 +2,10 @@
 #include "plugins/cues/models/CueValue.h"
 #include "plugins/cues/models/CueValueDataSource.h"
 
+#include "control/input/M5MIDIManager.h"
+#include "control/routing/DataSender.h"
 #include "control/routing/MIDISender.h"
+#include "platform/midi/PLMIDIVirtualBackend.h"
 #include "platform/midi/PLMIDIMessage.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCNode.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -169,6 +173,54 @@ TEST(CueValueDataSource, MIDIDataBytesStayInRange)
         EXPECT_EQ(msg->data2(), c.data2) << c.type << " " << c.v;
     }
     sender->prepareToBeDeleted();
+}
+
+// The tick skips the sender list when it is empty: every change of the list, by the Send tab or
+// by a load, must be seen by the next publish.
+TEST(CueValueDataSource, PublishSendsThroughTheSendersItHasNow)
+{
+    static const auto backend = std::make_shared<PLMIDIVirtualBackend>();
+    static const QString synth = backend->addDestination(QStringLiteral("Synth"), QStringLiteral("In"));
+    M5MIDIManagerSettings settings;
+    settings.midi.backends = {backend};
+    ASSERT_TRUE(M5MIDIManager::setMainManagerSettings(settings)) << "the application's MIDI manager was made before";
+
+    Fixture f(QStringLiteral("/CVDS Senders/Float"), CueTypes::Float);
+    f.ds->setFadeCurve(1);
+    const auto a = f.cue(0, 0, CueTypes::Float), b = f.cue(10, 1, CueTypes::Float);
+    const auto addMIDI = [&] {
+        const auto s = f.ds->createDataSender();
+        ASSERT_TRUE(s);
+        s->useMIDI();
+        s->setMidiSenderType(MIDISender::TypeController);
+        s->switchToOutPortAtIndex(0);
+    };
+    QVariantMap saved;
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+        bool sends;
+    };
+    const Step steps[] = {
+        {"no sender", [] {}, false},
+        {"a sender made", addMIDI, true},
+        {"saved, then deleted", [&] {
+             saved = f.ds->createSnapshot();
+             f.ds->deleteDataSenderAtIndex(0);
+         }, false},
+        {"loaded back", [&] { f.ds->loadSnapshot(saved); }, true},
+        {"loaded without senders", [&] { f.ds->loadSnapshot({{QStringLiteral("dataSenders"), QVariantList()}}); }, false},
+        {"made again after the load", addMIDI, true},
+    };
+    double t = 1;
+    for (const Step& s : steps) {
+        s.edit();
+        ASSERT_EQ(f.ds->dataSenderCount() > 0, s.sends) << s.what;
+        const auto before = backend->receivedAtDestination(synth).size();
+        f.ds->publishInterpolatedFromCueValue(a.get(), b.get(), t);
+        t += 1;   // a new value every step, so no sender holds it back as a repeat
+        EXPECT_EQ(backend->receivedAtDestination(synth).size() - before, s.sends ? 1 : 0) << s.what;
+    }
 }
 
 TEST(CueValueDataSource, SnapshotRoundTrip)

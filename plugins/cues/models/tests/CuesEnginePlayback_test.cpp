@@ -3,8 +3,10 @@
 #include "plugins/cues/models/CueTypes.h"
 #include "plugins/cues/models/CuesEngine.h"
 
+#include "control/routing/BoolNodeReceiver.h"
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
+#include "platform/midi/PLMIDIMessage.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNode.h"
@@ -379,4 +381,45 @@ TEST(CuesEnginePlayback, APlayOnceListStopsAtItsEnd)
     *l.ticks += 1'000'000'000;
     l.engine->threadProc();
     EXPECT_NEAR(l.engine->currentTime(), 1, 1e-3);
+}
+
+// A recompute turns off the jump receivers of the cues that stop being current and turns on those
+// of the new ones, each on its own control: a cue that stays current ends on.
+TEST(CuesEnginePlayback, JumpReceiversEchoWhichCuesAreCurrent)
+{
+    List l(QStringLiteral("CEP Echo"));
+    l.engine->createDataSourceOfType(CueTypes::Float);
+    l.engine->createDataSourceOfType(CueTypes::Float);
+    const CueValue::Ptr cues[] = {
+        l.cue(0, QStringLiteral("Float 1"), CueTypes::Float), l.cue(10, QStringLiteral("Float 1"), CueTypes::Float),
+        l.cue(20, QStringLiteral("Float 1"), CueTypes::Float), l.cue(0, QStringLiteral("Float 2"), CueTypes::Float),
+    };
+    for (int i = 0; i < 4; ++i) {
+        cues[i]->jumpRxr()->setSrcString(QStringLiteral("/MIDI/ch. 1/ctrl [%1]").arg(i + 1));
+        cues[i]->jumpRxr()->setEnabled(true);
+    }
+    l.engine->resortAndFilterCuesArray();
+    // What each cue's control last echoed: 1 on, 0 off, -1 nothing yet.
+    const auto echoed = [&] {
+        std::vector<int> out;
+        for (const auto& c : cues) {
+            const auto m = c->jumpRxr()->lastEchoMIDIMessage();
+            out.push_back(m ? (m->data2() > 0 ? 1 : 0) : -1);
+        }
+        return out;
+    };
+    struct Step {
+        double t;
+        std::vector<int> expected;
+    };
+    const Step steps[] = {
+        {5, {1, -1, -1, 1}},
+        {15, {0, 1, -1, 1}},
+        {25, {0, 0, 1, 1}},
+        {5, {1, 0, 0, 1}},   // back: the last current one is turned off too
+    };
+    for (const Step& s : steps) {
+        l.engine->publishCuesForTime(s.t);
+        EXPECT_EQ(echoed(), s.expected) << "at " << s.t;
+    }
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -339,6 +340,44 @@ TEST_F(ControllerTest, ATrackPublishesOnItsNodeWhenTheTimeMoves)
     for (int i = 0; i < 16; ++i)
         controller->setCurrentTime(i / 16.0);
     EXPECT_EQ(rec->values, (QList<double>{0, 0.25, 0.5, 0.75, 1, 0, 0.25, 0.5}));
+}
+
+// The tick plays the list its last change left: each way of changing the tracks reaches it, and
+// a track taken out never publishes again.
+TEST_F(ControllerTest, TheTickPlaysTheTracksAsEditedLast)
+{
+    const auto snapshotOfTwo = [&] {
+        controller->removeTracksAtIndexes({0});
+        controller->addTrackOfType(T::Number);
+        controller->addTrackOfType(T::Boolean);
+        return controller->createSnapshot();
+    }();
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+        int tracks;
+    };
+    const Step steps[] = {
+        {"a track added", [&] { controller->addTrackOfType(T::Number); }, 3},
+        {"the first removed", [&] { controller->removeTracksAtIndexes({0}); }, 2},
+        {"the default list again", [&] { controller->resetToDefault(); }, 1},
+        {"a snapshot of two loaded", [&] { controller->loadSnapshot(snapshotOfTwo); }, 2},
+        {"all cleared", [&] { controller->clearTracks(); }, 0},
+    };
+    double x = 0.01;
+    for (const Step& step : steps) {
+        const QList<StepSequencerController::TrackPtr> before = controller->tracksCopy();
+        step.edit();
+        const QList<StepSequencerController::TrackPtr> now = controller->tracksCopy();
+        ASSERT_EQ(now.size(), step.tracks) << step.what;
+        x += 1.0 / 8;   // the next step: every playing track publishes
+        controller->setCurrentTime(x);
+        for (const auto& t : now)
+            EXPECT_EQ(t->lastPublishedTime(), x * 8) << step.what << ": " << t->nodeName().toStdString();
+        for (const auto& t : before)
+            if (!now.contains(t))
+                EXPECT_NE(t->lastPublishedTime(), x * 8) << step.what << ": the gone " << t->nodeName().toStdString();
+    }
 }
 
 TEST_F(ControllerTest, AReceiverReachedThroughATrackMayChangeTheTracks)
