@@ -23,17 +23,6 @@ const AABiquadDSInspector::Row AABiquadDSInspector::kRows[4] = {
 
 namespace {
 
-std::shared_ptr<AABiquadDSInspector>& inspectorSlot()
-{
-    static auto* inspector = new std::shared_ptr<AABiquadDSInspector>();
-    return *inspector;
-}
-std::mutex& inspectorLock()
-{
-    static auto* m = new std::mutex;
-    return *m;
-}
-
 enum Column { NameColumn = 0, ValueColumn = 1, EnabledColumn = 2, PathColumn = 3 };
 
 double valueOf(const AABiquadDS& f, int row)
@@ -89,37 +78,9 @@ bool AABiquadDSInspectable::inspected() const
 
 // ---------------------------------------------------------------- the inspector
 
-AABiquadDSInspector::AABiquadDSInspector() : InspectorObject(QString::fromLatin1(kInspectorName))
-{
-    setWorkspaceInspector(true);
-}
+AABiquadDSInspector::AABiquadDSInspector() : SharedInspector(kInspectorName) {}
 
-AABiquadDSInspector::~AABiquadDSInspector()
-{
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);
-    prepareToBeDeleted();
-    delete objectView();
-}
-
-void AABiquadDSInspector::classSetUp()
-{
-    std::shared_ptr<AABiquadDSInspector> made;
-    {
-        std::lock_guard g(inspectorLock());
-        if (inspectorSlot())
-            return;
-        made = inspectorSlot() = std::make_shared<AABiquadDSInspector>();
-    }
-    made->awakeFromNib();
-    InspectorChainManager::registerInspectorObject(made);
-}
-
-std::shared_ptr<AABiquadDSInspector> AABiquadDSInspector::sharedInspector()
-{
-    std::lock_guard g(inspectorLock());
-    return inspectorSlot();
-}
+AABiquadDSInspector::~AABiquadDSInspector() { _tearDownView(); }
 
 void AABiquadDSInspector::inspectFilter(const std::shared_ptr<AABiquadDS>& filter)
 {

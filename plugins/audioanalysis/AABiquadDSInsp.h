@@ -14,6 +14,7 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
+#include "ui/workspace/SharedInspector.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -38,7 +39,7 @@ private:
     std::weak_ptr<AABiquadDS> filter_;
 };
 
-class AABiquadDSInspector : public InspectorObject {
+class AABiquadDSInspector : public SharedInspector<AABiquadDSInspector> {
 public:
     static constexpr const char* kInspectorName = "Bandpass Filter Inspector";
     // Row, name, clamp of a typed value.
@@ -52,9 +53,6 @@ public:
     ~AABiquadDSInspector() override;
     QString className() const override { return QStringLiteral("AABiquadDSInspector"); }
 
-    // Makes and registers the one inspector; harmless to repeat.
-    static void classSetUp();
-    static std::shared_ptr<AABiquadDSInspector> sharedInspector();
     // Shows that filter alone; null shows none.
     static void inspectFilter(const std::shared_ptr<AABiquadDS>& filter);
     static std::shared_ptr<AABiquadDS> inspectedFilter();

@@ -15,18 +15,6 @@ const QStringList DMXChannelDescriptionInspector::kColorModeTitles = {QStringLit
 
 namespace {
 
-std::mutex& slotLock()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<DMXChannelDescriptionInspector>& slot()
-{
-    static std::shared_ptr<DMXChannelDescriptionInspector> s;
-    return s;
-}
-
 // Colour and video-tap channels are the ones a colour mode shapes.
 bool takesColorMode(qint64 dataType)
 {
@@ -56,37 +44,9 @@ void DMXChannelDescriptionRef::setInspected(bool inspected)
 
 // ---------------------------------------------------------------- the inspector
 
-DMXChannelDescriptionInspector::DMXChannelDescriptionInspector() : InspectorObject(QString::fromLatin1(kInspectorName))
-{
-    setWorkspaceInspector(true);
-}
+DMXChannelDescriptionInspector::DMXChannelDescriptionInspector() : SharedInspector(kInspectorName) {}
 
-DMXChannelDescriptionInspector::~DMXChannelDescriptionInspector()
-{
-    if (!QCoreApplication::instance())
-        setObjectView(nullptr);
-    prepareToBeDeleted();
-    delete objectView();
-}
-
-void DMXChannelDescriptionInspector::classSetUp()
-{
-    std::shared_ptr<DMXChannelDescriptionInspector> made;
-    {
-        std::lock_guard g(slotLock());
-        if (slot())
-            return;
-        made = slot() = std::make_shared<DMXChannelDescriptionInspector>();
-    }
-    made->awakeFromNib();
-    InspectorChainManager::registerInspectorObject(made);
-}
-
-std::shared_ptr<DMXChannelDescriptionInspector> DMXChannelDescriptionInspector::sharedInspector()
-{
-    std::lock_guard g(slotLock());
-    return slot();
-}
+DMXChannelDescriptionInspector::~DMXChannelDescriptionInspector() { _tearDownView(); }
 
 void DMXChannelDescriptionInspector::inspectDescription(const DMXChannelDescription::Ptr& d, const DMXFixturesController::Ptr& c)
 {

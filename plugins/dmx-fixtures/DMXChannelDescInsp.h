@@ -9,6 +9,7 @@
 // Threads: inspect and uninspect from any thread (they only mark); the panel on main.
 #include "plugins/dmx-fixtures/models/DMXFixturesController.h"
 #include "ui/workspace/InspObject.h"
+#include "ui/workspace/SharedInspector.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -36,7 +37,7 @@ private:
     const std::weak_ptr<DMXFixturesController> controller_;
 };
 
-class DMXChannelDescriptionInspector : public InspectorObject {
+class DMXChannelDescriptionInspector : public SharedInspector<DMXChannelDescriptionInspector> {
 public:
     static constexpr const char* kInspectorName = "DMX Channel Description";
     static const QStringList kColorModeTitles;   // "Grey", "RGB", "CMY": codes 0, 1, 2
@@ -45,9 +46,6 @@ public:
     ~DMXChannelDescriptionInspector() override;
     QString className() const override { return QStringLiteral("DMXChannelDescriptionInspector"); }
 
-    // Makes and registers the one inspector; harmless to repeat.
-    static void classSetUp();
-    static std::shared_ptr<DMXChannelDescriptionInspector> sharedInspector();
     // The class entry points of descriptions: show one (replacing the shown one), or none.
     static void inspectDescription(const DMXChannelDescription::Ptr& d, const DMXFixturesController::Ptr& c);
     static void uninspectAllDescriptions();
