@@ -2,7 +2,7 @@
 // The single main composition: root of the layer tree (named "Canvas/Main Output", always a
 // group), canvas size and rates, master opacity, the canvas's own group and effect tabs, the
 // process-wide canvas settings, and the canvas pass that publishes the main output tap
-// "Main Output" (CanvasRenderPass.cpp). Displays and windows hang off it in their own folder.
+// "Main Output". Displays and windows hang off it in their own folder.
 //
 // Threads: any thread may call the model operations. Tree edits (insert, delete, delete-all) are
 // serialised by the canvas's edit lock, which is held across the calls into layers that an edit
@@ -19,6 +19,7 @@
 #include "app/canvas/CanvasController.h"
 #include "app/canvas/CanvasLayerNode.h"
 #include "app/canvas/CanvasSettings.h"
+#include "app/canvas/CanvasThumbRequests.h"
 #include "app/canvas/LayerTimingDescriptor.h"
 #include "platform/basics/PLAtomicRect.h"
 #include "platform/basics/PLPublished.h"
@@ -165,7 +166,7 @@ public:
     // (main thread).
     void newProject();
 
-    // ---- Render side (CanvasRenderPass.cpp)
+    // ---- Render side
     // One canvas pass: the layers render (last first), the compositor blends them at canvasSize
     // (or, when it tells that nothing the blend reads changed since, the last composite is taken
     // again, as the same frame), the canvas effect chain runs and the result goes to "Main
@@ -182,7 +183,7 @@ public:
     // wait; beyond them the oldest is dropped. On the thread running the pass it takes no lock;
     // from any other thread (a layer rendered outside a pass) it waits apart, under a lock, until
     // the next pass starts, and no atlas draws it.
-    static constexpr qsizetype kMaxLayerThumbObjects = 512;
+    static constexpr qsizetype kMaxLayerThumbObjects = CanvasThumbRequests::kMax;
     void addLayerThumbGenObj(const std::shared_ptr<LayerThumbGenObj>& object);
     // The same for a layer's name (a null one is ignored) and picture: on the thread running the
     // pass the request is one of the pass's own, reused from pass to pass, so once warmed it
@@ -216,9 +217,6 @@ private:
     void renderThumbnailAtlas();
     void renderTopLevelLayers();
     bool onPassThread() const { return passThread_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
-    // The pass thread's part of the thumbnail requests.
-    void startPassThumbRequests();
-    void addPassThumbRequest(const std::shared_ptr<LayerThumbGenObj>& object);
     std::shared_ptr<Canvas> selfCanvas() const;
     using PassLayers = const QList<std::shared_ptr<CanvasLayerNode>>;
     using DroppedPassLayers = std::vector<std::shared_ptr<PassLayers>>;
@@ -270,16 +268,7 @@ private:
     std::shared_ptr<PLMTLTextureImage> lastComposite_;   // the pass's: the last blend, before effects
     std::shared_ptr<PLMTLTextureImage> lastOutput_;      // the pass's: the last blend after them
     const void* lastOutputFx_ = nullptr;                   // the effects that made it: others run anew
-    // The pass's thumbnail requests, kept with room for kMaxLayerThumbObjects; the request
-    // objects the pass made itself, reused by a later pass once nothing else holds them; and the
-    // list the atlas is handed. The pass's thread only (see layerThumbObjects).
-    std::vector<std::shared_ptr<LayerThumbGenObj>> passThumbRequests_;
-    std::vector<std::shared_ptr<LayerThumbGenObj>> thumbRequestPool_;
-    std::size_t thumbRequestPoolUsed_ = 0;
-    QList<std::shared_ptr<LayerThumbGenObj>> atlasRequests_;
-    // Requests from other threads: dropped once a pass has started since they came.
-    std::atomic<quint64> passGeneration_{0};
-    mutable std::mutex outsideThumbLock_;
-    QList<std::shared_ptr<LayerThumbGenObj>> outsideThumbObjects_;
-    quint64 outsideThumbGeneration_ = 0;
+    // The passes' thumbnail requests: the pass's thread adds them without a lock (see
+    // layerThumbObjects).
+    CanvasThumbRequests thumbRequests_;
 };

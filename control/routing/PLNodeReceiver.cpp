@@ -1,6 +1,7 @@
 #include "control/routing/PLNodeReceiver.h"
 
 #include "control/input/InputSeams.h"
+#include "control/input/M5DMXManager.h"
 #include "control/input/M5MIDIManager.h"
 #include "control/routing/NodeReceiverIO.h"
 #include "control/routing/NodeReceiverPaneProtocol.h"
@@ -341,23 +342,10 @@ void PLNodeReceiver::_parseSrcString()
         std::lock_guard g(srcStringLock_);
         srcString_ = rewritten;
     }
-    if (type != oldType) {
-        {
-            std::lock_guard g(echoLock_);
-            echoOSCPort_.reset();
-            echoMIDIDest_.reset();
-            echoOutPortName_ = QString();
-            echoNameMissing_.store(echoEnabled_);
-        }
-        refreshEchoOutPortName();
-    }
-    if (type == SrcOSC || type == SrcMIDI) {
-        std::lock_guard g(echoMsgLock_);
-        if (type == SrcOSC)
-            echoMIDIMsg_.reset();
-        else
-            echoOSCMsg_.reset();
-    }
+    if (type != oldType)
+        echo_.forgetOutput();
+    if (type == SrcOSC || type == SrcMIDI)
+        echo_.keepOnlyMessageOfKind(type);
 }
 
 // ---------------------------------------------------------------- binding
@@ -619,11 +607,11 @@ QVariantMap PLNodeReceiver::createSnapshot() const
         snap.insert(kSrcKey, src);
     if (wantsToBeEnabled())
         snap.insert(kWantsEnabledKey, true);
-    std::lock_guard g(echoLock_);
-    if (echoAllowed_ && echoEnabled_)
+    QString echoName;
+    if (echo_.onForSnapshot(&echoName))
         snap.insert(kEchoKey, true);
-    if (!echoOutPortName_.isNull())
-        snap.insert(kEchoNameKey, echoOutPortName_);
+    if (!echoName.isNull())
+        snap.insert(kEchoNameKey, echoName);
     return snap;
 }
 
@@ -730,4 +718,285 @@ QString PLNodeReceiver::_b7SrcForSyncArray(const QVariant& syncArray)
         return QStringLiteral("/MIDI/ch. %1/%2 [%3]").arg(m.captured(3), m.captured(1), m.captured(2));
     }
     return QLatin1Char('/') + names.join(QLatin1Char('/'));
+}
+
+// ---- learn
+
+const QString PLNodeReceiver::kMIDIDetectNotification = QStringLiteral("PLMIDIDetectNotification");
+const QString PLNodeReceiver::kOSCDetectNotification = QStringLiteral("DIZAZDetectNotification");
+const QString PLNodeReceiver::kKeyDetectNotification = QStringLiteral("PLKeyDetectNotification");
+const QString PLNodeReceiver::kButtonDetectNotification = QStringLiteral("PLButtonDetectNotification");
+const QString PLNodeReceiver::kDMXDetectNotification = QStringLiteral("PLDMXDetectedNotification");
+const QString PLNodeReceiver::kDetectNodeKey = QStringLiteral("node");
+
+void PLNodeReceiver::_observeDetect(const QString& name, void (PLNodeReceiver::*handler)(const std::shared_ptr<OSCNode>&))
+{
+    const std::weak_ptr<PLNodeReceiver> weak = weak_from_this();
+    PLObserverToken token(NotificationCenter::defaultCenter().addObserver(
+        name, nullptr, [weak, handler](const PLNotification& note) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            ((*self).*handler)(note.userInfo.value(kDetectNodeKey).value<std::shared_ptr<OSCNode>>());
+        }));
+    learn_.keep(std::move(token));
+}
+
+void PLNodeReceiver::_startDetect(std::int32_t state)
+{
+    if (deleted())
+        return;
+    stopAllDetects();
+    learn_.begin(state);
+    if (state == DetectAll || state == DetectMIDI)
+        _observeDetect(kMIDIDetectNotification, &PLNodeReceiver::midiDetectNotification);
+    if (state == DetectAll || state == DetectOSC)
+        _observeDetect(kOSCDetectNotification, &PLNodeReceiver::oscDetectNotification);
+    if (state == DetectAll || state == DetectButton)
+        _observeDetect(kButtonDetectNotification, &PLNodeReceiver::buttonDetectNotification);
+    if (state == DetectAll || state == DetectKey)
+        _observeDetect(kKeyDetectNotification, &PLNodeReceiver::keyDetectNotification);
+    if (state == DetectAll || state == DetectDMX)
+        _observeDetect(kDMXDetectNotification, &PLNodeReceiver::dmxDetectNotification);
+}
+
+void PLNodeReceiver::startAllDetects()
+{
+    _startDetect(DetectAll);
+}
+
+void PLNodeReceiver::startMIDIDetect()
+{
+    _startDetect(DetectMIDI);
+}
+
+void PLNodeReceiver::startOSCDetect()
+{
+    _startDetect(DetectOSC);
+}
+
+void PLNodeReceiver::startKeyDetect()
+{
+    _startDetect(DetectKey);
+}
+
+void PLNodeReceiver::startButtonDetect()
+{
+    _startDetect(DetectButton);
+}
+
+void PLNodeReceiver::startDMXDetect()
+{
+    if (deleted())
+        return;
+    _startDetect(DetectDMX);
+    if (const auto dmx = NodeReceiverIO::dmxManager())
+        dmx->startDMXDetect();
+}
+
+void PLNodeReceiver::stopAllDetects()
+{
+    learn_.stop();
+}
+
+void PLNodeReceiver::_adoptDetectedNode(const std::shared_ptr<OSCNode>& node, std::int32_t kind)
+{
+    if (deleted() || !learn_.learning() || !node)
+        return;
+    if (!PLHardwareLearn::hardwareLearnFlag())
+        stopAllDetects();
+    setSrcString(node->fullName());
+    const auto msg = node->lastReceivedMessage();
+    QString echoName;
+    if (msg && (kind == DetectMIDI || kind == DetectOSC))
+        echoName = NodeReceiverEcho::defaultNameForMessage(*msg, kind == DetectMIDI ? SrcMIDI : SrcOSC);
+    if (!echoName.isEmpty())
+        setEchoOutPortName(echoName);
+    setEnabled(true);
+}
+
+void PLNodeReceiver::midiDetectNotification(const std::shared_ptr<OSCNode>& node)
+{
+    _adoptDetectedNode(node, DetectMIDI);
+}
+
+void PLNodeReceiver::oscDetectNotification(const std::shared_ptr<OSCNode>& node)
+{
+    _adoptDetectedNode(node, DetectOSC);
+}
+
+void PLNodeReceiver::keyDetectNotification(const std::shared_ptr<OSCNode>& node)
+{
+    _adoptDetectedNode(node, DetectKey);
+}
+
+void PLNodeReceiver::buttonDetectNotification(const std::shared_ptr<OSCNode>& node)
+{
+    _adoptDetectedNode(node, DetectButton);
+}
+
+void PLNodeReceiver::dmxDetectNotification(const std::shared_ptr<OSCNode>& node)
+{
+    _adoptDetectedNode(node, DetectDMX);
+}
+
+void PLNodeReceiver::hardwareLearnFlagChanged()
+{
+    if (inspected() && !detectFlag())
+        startAllDetects();
+    if (!PLHardwareLearn::hardwareLearnFlag())
+        stopAllDetects();
+}
+
+void PLNodeReceiver::setInspected(bool inspected)
+{
+    if (deleted())
+        return;
+    inspected_.store(inspected);
+    if (!inspected)
+        stopAllDetects();
+    else if (PLHardwareLearn::hardwareLearnFlag())
+        startAllDetects();
+}
+
+// ---- echo
+
+bool PLNodeReceiver::echoCapable() const
+{
+    return echo_.capable();
+}
+
+bool PLNodeReceiver::echoAllowed() const
+{
+    return echo_.allowed();
+}
+
+void PLNodeReceiver::setEchoAllowed(bool allowed)
+{
+    echo_.setAllowed(allowed);
+}
+
+bool PLNodeReceiver::echoEnabled() const
+{
+    return echo_.enabled();
+}
+
+void PLNodeReceiver::setEchoEnabled(bool enabled)
+{
+    echo_.setEnabled(enabled);
+}
+
+QString PLNodeReceiver::echoOutPortName() const
+{
+    return echo_.outPortName();
+}
+
+void PLNodeReceiver::setEchoOutPortName(const QString& name)
+{
+    echo_.setOutPortName(name);
+}
+
+void PLNodeReceiver::refreshEchoOutPortNameIfNeeded()
+{
+    echo_.refreshOutPortNameIfNeeded();
+}
+
+void PLNodeReceiver::refreshEchoOutPortName()
+{
+    echo_.refreshOutPortName();
+}
+
+void PLNodeReceiver::refreshEchoOutPort()
+{
+    echo_.refreshOutPort();
+}
+
+void PLNodeReceiver::echoBoolVal(bool value)
+{
+    echo_.boolVal(value, 0, 127);
+}
+
+void PLNodeReceiver::echoBoolVal(bool value, std::int32_t midiNoteOff, std::int32_t midiNoteOn)
+{
+    echo_.boolVal(value, midiNoteOff, midiNoteOn);
+}
+
+void PLNodeReceiver::echoNormalizedDouble(double value)
+{
+    echo_.normalizedDouble(value);
+}
+
+void PLNodeReceiver::echoNonNormalizedDouble(double value)
+{
+    echo_.nonNormalizedDouble(value);
+}
+
+void PLNodeReceiver::echoStringVal(const QString& value)
+{
+    echo_.stringVal(value);
+}
+
+void PLNodeReceiver::echoColorVals(double red, double green, double blue, double alpha)
+{
+    echo_.colorVals(red, green, blue, alpha);
+}
+
+void PLNodeReceiver::resendLastEchoMsg()
+{
+    echo_.resendLast();
+}
+
+std::shared_ptr<OSCMessage> PLNodeReceiver::lastEchoOSCMessage() const
+{
+    return echo_.lastOSCMessage();
+}
+
+PLMIDIMessage::Ptr PLNodeReceiver::lastEchoMIDIMessage() const
+{
+    return echo_.lastMIDIMessage();
+}
+
+void PLNodeReceiver::midiSetupAboutToChangeNotification()
+{
+    echo_.midiSetupAboutToChange();
+}
+
+void PLNodeReceiver::midiSetupChangedNotification()
+{
+    echo_.midiSetupChanged();
+}
+
+void PLNodeReceiver::oscOutputsAboutToChangeNotification()
+{
+    echo_.oscOutputsAboutToChange();
+}
+
+void PLNodeReceiver::oscOutputsChangedNotification()
+{
+    echo_.oscOutputsChanged();
+}
+
+void PLNodeReceiver::_makeAllReceiversPerform(void (PLNodeReceiver::*operation)())
+{
+    _nodeReceiverArray().lockMakeObjectsPerform([operation](const Ptr& r) { ((*r).*operation)(); });
+}
+
+void PLNodeReceiver::sendMIDISetupAboutToChangeNotification()
+{
+    _makeAllReceiversPerform(&PLNodeReceiver::midiSetupAboutToChangeNotification);
+}
+
+void PLNodeReceiver::sendMIDISetupChangedNotification()
+{
+    _makeAllReceiversPerform(&PLNodeReceiver::midiSetupChangedNotification);
+}
+
+void PLNodeReceiver::sendOSCOutputsAboutToChangeNotification()
+{
+    _makeAllReceiversPerform(&PLNodeReceiver::oscOutputsAboutToChangeNotification);
+}
+
+void PLNodeReceiver::sendOSCOutputsChangedNotification()
+{
+    _makeAllReceiversPerform(&PLNodeReceiver::oscOutputsChangedNotification);
 }

@@ -18,6 +18,8 @@
 // waits for the list. Teardown has two phases: prepareToBeDeleted unbinds, stops learning and leaves the
 // lists; every later operation returns early. A receiver released without it runs it from its
 // destructor. The delegate, the node and the echo output are held weakly.
+#include "control/routing/NodeReceiverEcho.h"
+#include "control/routing/NodeReceiverLearn.h"
 #include "control/routing/PLNodeReceiverDelegateProtocol.h"
 #include "platform/basics/MutNRLockArray.h"
 #include "platform/basics/PLPublished.h"
@@ -177,8 +179,8 @@ public:
     void startKeyDetect();
     void startButtonDetect();
     void startDMXDetect();
-    bool detectFlag() const { return detectFlag_.load(); }
-    std::int32_t detectState() const { return detectState_.load(); }
+    bool detectFlag() const { return learn_.learning(); }
+    std::int32_t detectState() const { return learn_.state(); }
     // Detect handlers, on the thread that posted; the node is the one that received the input.
     virtual void midiDetectNotification(const std::shared_ptr<OSCNode>& node);
     virtual void oscDetectNotification(const std::shared_ptr<OSCNode>& node);
@@ -352,25 +354,14 @@ protected:
     void _setSrcString(const QString& src);
 
 private:
+    friend class NodeReceiverEcho;   // reads the parsed source, tells the inspector and the kind
     // The base parts of defaultState and resetToDefault.
     bool _baseDefaultState() const;
     void _baseResetToDefault();
-    // The default echo output for a message from an OSC or MIDI source (srcKind SrcOSC or
-    // SrcMIDI); empty when the managers know none.
-    static QString _defaultEchoNameForMessage(const OSCMessage& msg, std::int32_t srcKind);
     void _parseSrcString();
     std::shared_ptr<OSCNode> _lookUpNode(const QString& src, std::int32_t kind) const;
     void _observeDetect(const QString& name, void (PLNodeReceiver::*handler)(const std::shared_ptr<OSCNode>&));
     void _startDetect(std::int32_t state);
-    // Echo: the parsed source a message is built for, and the message built.
-    struct EchoSource;
-    struct EchoMessage;
-    // Builds the message, stores it as the last one, and sends it when echo is on, the receiver
-    // is enabled and an output is resolved. build(source) answers nothing for a source kind
-    // that does not echo this value (nothing is stored then).
-    template <class Build> void _echo(const Build& build);
-    // echoNormalizedDouble and echoNonNormalizedDouble: the same but for a controller's value.
-    void _echoDouble(double value, double controllerValue);
     // The per-receiver form of a class-wide broadcast, on a copy of the class list.
     static void _makeAllReceiversPerform(void (PLNodeReceiver::*operation)());
     static void _classSetUp();
@@ -398,27 +389,13 @@ private:
     QString oscSrcString_;
 
     std::atomic<bool> inspected_{false};
-    std::atomic<bool> detectFlag_{false};
-    std::atomic<std::int32_t> detectState_{DetectAll};
-    std::mutex detectLock_;   // the observer tokens of a running learn
-    std::vector<PLObserverToken> detectTokens_;
+    NodeReceiverLearn learn_;
 
     mutable std::mutex delegateLock_;
     std::weak_ptr<PLNodeReceiverDelegateProtocol> delegate_;
     std::atomic<bool> skipAllOutput_{false};
 
-    mutable std::mutex echoLock_;
-    bool echoAllowed_ = true;
-    bool echoEnabled_ = false;
-    QString echoOutPortName_;
-    // echoEnabled_ with no output name yet: set under echoLock_, read per message without it.
-    std::atomic<bool> echoNameMissing_{false};
-    std::weak_ptr<OSCOutPort> echoOSCPort_;
-    std::weak_ptr<PLMIDINode> echoMIDIDest_;
-
-    mutable std::mutex echoMsgLock_;
-    std::shared_ptr<OSCMessage> echoOSCMsg_;
-    PLMIDIMessage::Ptr echoMIDIMsg_;
+    NodeReceiverEcho echo_{*this};
 
     mutable std::mutex receiverDescriptionLock_;
     QString receiverDescription_;

@@ -149,16 +149,16 @@ void WatchObserver::file(const QString& path, uint32_t changed)
 
 } // namespace mdindex
 
-void PLMetadataIndex::Impl::listenForChanges(const std::shared_ptr<PLMetadataIndex>& index)
+void PLMetadataCrawler::listenForChanges(const std::shared_ptr<PLMetadataIndex>& index)
 {
-    observer = std::make_shared<WatchObserver>(index);
+    observer_ = std::make_shared<WatchObserver>(index);
     // A change only marks the folder; one coalesced pass on the index's queue lists them again.
-    observer->onChange = [](const std::shared_ptr<PLMetadataIndex>& i, const QString& folder) {
+    observer_->onChange = [](const std::shared_ptr<PLMetadataIndex>& i, const QString& folder) {
         if (i->deleted_.load())
             return;
         {
-            std::lock_guard g(i->d_->watchLock);
-            i->d_->pending.insert(folder);
+            std::lock_guard g(i->d_->crawler->watchLock_);
+            i->d_->crawler->pending_.insert(folder);
         }
         std::weak_ptr<PLMetadataIndex> weak = i;
         GCDThrottle::throttle(kWatchCoalesce, i.get(), 0, GCDThrottle::Queue::Timer, [weak] {
@@ -171,9 +171,9 @@ void PLMetadataIndex::Impl::listenForChanges(const std::shared_ptr<PLMetadataInd
                     return;
                 QStringList folders;
                 {
-                    std::lock_guard g(index->d_->watchLock);
-                    folders = QStringList(index->d_->pending.cbegin(), index->d_->pending.cend());
-                    index->d_->pending.clear();
+                    std::lock_guard g(index->d_->crawler->watchLock_);
+                    folders = QStringList(index->d_->crawler->pending_.cbegin(), index->d_->crawler->pending_.cend());
+                    index->d_->crawler->pending_.clear();
                 }
                 folders.sort();   // parents first, so a vanished folder is dropped before its children
                 for (const QString& f : folders)
@@ -183,48 +183,58 @@ void PLMetadataIndex::Impl::listenForChanges(const std::shared_ptr<PLMetadataInd
     };
 }
 
-void PLMetadataIndex::Impl::watch(const QString& folder)
+void PLMetadataCrawler::stopWatching()
 {
-    if (!options.watch)
+    if (observer_ && d_.options.watch)
+        if (PLKQueueCenter* c = d_.center())
+            c->queueRemoveObserver(observer_.get());
+    std::lock_guard g(watchLock_);
+    watched_.clear();
+    pending_.clear();
+}
+
+void PLMetadataCrawler::watch(const QString& folder)
+{
+    if (!d_.options.watch)
         return;
     {
-        std::lock_guard g(watchLock);
-        if (watched.contains(folder))
+        std::lock_guard g(watchLock_);
+        if (watched_.contains(folder))
             return;
-        if (watched.size() >= kMaxWatchedFolders) {
-            if (!watchLimitLogged)
+        if (watched_.size() >= kMaxWatchedFolders) {
+            if (!watchLimitLogged_)
                 PLLog("err: metadata index watches %d folders already; %s and later ones are not kept current",
                       kMaxWatchedFolders, qPrintable(folder));
-            watchLimitLogged = true;
+            watchLimitLogged_ = true;
             return;
         }
-        watched.insert(folder);
+        watched_.insert(folder);
     }
-    if (PLKQueueCenter* c = center())
-        c->queueAddObserver(observer, folder);
+    if (PLKQueueCenter* c = d_.center())
+        c->queueAddObserver(observer_, folder);
 }
 
-quint64 PLMetadataIndex::Impl::beginListing(const QString& folder)
+quint64 PLMetadataCrawler::beginListing(const QString& folder)
 {
-    std::lock_guard g(listingLock);
-    ++listings[folder].inFlight;
-    return ++listingCount;
+    std::lock_guard g(listingLock_);
+    ++listings_[folder].inFlight;
+    return ++listingCount_;
 }
 
-void PLMetadataIndex::Impl::endListing(const QString& folder)
+void PLMetadataCrawler::endListing(const QString& folder)
 {
-    std::lock_guard g(listingLock);
-    const auto it = listings.find(folder);
-    if (it != listings.end() && --it->inFlight <= 0)
-        listings.erase(it);
+    std::lock_guard g(listingLock_);
+    const auto it = listings_.find(folder);
+    if (it != listings_.end() && --it->inFlight <= 0)
+        listings_.erase(it);
 }
 
 // Whether listing `number` of the folder is newer than what its rows hold; it then becomes
 // what they hold. Under dbLock, so that the check and the write are one step.
-bool PLMetadataIndex::Impl::claimListing(const QString& folder, quint64 number)
+bool PLMetadataCrawler::claimListing(const QString& folder, quint64 number)
 {
-    std::lock_guard g(listingLock);
-    Listing& l = listings[folder];
+    std::lock_guard g(listingLock_);
+    Listing& l = listings_[folder];
     if (l.applied > number)
         return false;
     l.applied = number;
@@ -232,24 +242,24 @@ bool PLMetadataIndex::Impl::claimListing(const QString& folder, quint64 number)
 }
 
 // The folders whose watch the watcher has put in place (it applies requests on its thread).
-QSet<QString> PLMetadataIndex::Impl::activeWatches() const
+QSet<QString> PLMetadataCrawler::activeWatches() const
 {
     QSet<QString> out;
-    if (PLKQueueCenter* c = center())
+    if (PLKQueueCenter* c = d_.center())
         for (const auto& e : c->entries().lockCreateArrayCopy())
-            if (e->fd() >= 0 && e->delegateIs(observer.get()))
+            if (e->fd() >= 0 && e->delegateIs(observer_.get()))
                 out.insert(e->path());
     return out;
 }
 
-// Whether a change of the folder from now on is heard: watched for real, or never to be.
-bool PLMetadataIndex::Impl::watchInPlace(const QString& folder, QSet<QString>& active, std::chrono::steady_clock::time_point& readAt)
+// Whether a change of the folder from now on is heard: watched_ for real, or never to be.
+bool PLMetadataCrawler::watchInPlace(const QString& folder, QSet<QString>& active, std::chrono::steady_clock::time_point& readAt)
 {
-    if (!options.watch || active.contains(folder))
+    if (!d_.options.watch || active.contains(folder))
         return true;
     {
-        std::lock_guard g(watchLock);
-        if (!watched.contains(folder))
+        std::lock_guard g(watchLock_);
+        if (!watched_.contains(folder))
             return true;   // over the watch limit, or unwatched meanwhile
     }
     const auto now = std::chrono::steady_clock::now();
@@ -260,34 +270,34 @@ bool PLMetadataIndex::Impl::watchInPlace(const QString& folder, QSet<QString>& a
     return active.contains(folder);
 }
 
-void PLMetadataIndex::Impl::unwatch(const QString& folder)
+void PLMetadataCrawler::unwatch(const QString& folder)
 {
     {
-        std::lock_guard g(watchLock);
-        if (!watched.remove(folder))
+        std::lock_guard g(watchLock_);
+        if (!watched_.remove(folder))
             return;
     }
-    if (PLKQueueCenter* c = center())
-        c->queueRemoveObserver(observer.get(), folder);
+    if (PLKQueueCenter* c = d_.center())
+        c->queueRemoveObserver(observer_.get(), folder);
 }
 
-void PLMetadataIndex::Impl::unwatchBelow(const QString& folder)
+void PLMetadataCrawler::unwatchBelow(const QString& folder)
 {
     QStringList gone;
     {
-        std::lock_guard g(watchLock);
-        for (auto it = watched.begin(); it != watched.end();) {
+        std::lock_guard g(watchLock_);
+        for (auto it = watched_.begin(); it != watched_.end();) {
             if (*it == folder || isBelow(*it, folder)) {
                 gone.append(*it);
-                it = watched.erase(it);
+                it = watched_.erase(it);
             } else {
                 ++it;
             }
         }
     }
-    if (PLKQueueCenter* c = center())
+    if (PLKQueueCenter* c = d_.center())
         for (const QString& f : gone)
-            c->queueRemoveObserver(observer.get(), f);
+            c->queueRemoveObserver(observer_.get(), f);
 }
 
 namespace mdindex {
@@ -340,34 +350,28 @@ namespace mdindex {
 // Ends a listing however its caller leaves.
 class ListingTicket {
 public:
-    ListingTicket(PLMetadataIndex::Impl& d, const QString& folder);
-    ~ListingTicket() { d_.endListing(folder_); }
+    ListingTicket(PLMetadataCrawler& crawler, const QString& folder);
+    ~ListingTicket() { crawler_.endListing(folder_); }
     ListingTicket(const ListingTicket&) = delete;
     ListingTicket& operator=(const ListingTicket&) = delete;
     quint64 number() const { return number_; }
 
 private:
-    PLMetadataIndex::Impl& d_;
+    PLMetadataCrawler& crawler_;
     QString folder_;
     quint64 number_;
 };
 
-ListingTicket::ListingTicket(PLMetadataIndex::Impl& d, const QString& folder)
-    : d_(d), folder_(folder), number_(d.beginListing(folder))
+ListingTicket::ListingTicket(PLMetadataCrawler& crawler, const QString& folder)
+    : crawler_(crawler), folder_(folder), number_(crawler.beginListing(folder))
 {
 }
 
 } // namespace mdindex
 
-qint64 PLMetadataIndex::indexFolder(const QString& folder, int depth, const std::function<bool()>& shouldStop)
+qint64 PLMetadataCrawler::indexRoot(const QString& folder, int depth, const std::function<bool()>& shouldStop, bool onlyIfRoot)
 {
-    return indexRoot(folder, depth, shouldStop, false);
-}
-
-qint64 PLMetadataIndex::indexRoot(const QString& folder, int depth, const std::function<bool()>& shouldStop,
-                                  bool onlyIfRoot)
-{
-    if (deleted_.load() || folder.isEmpty() || !QDir::isAbsolutePath(folder))
+    if (index_.deleted_.load() || folder.isEmpty() || !QDir::isAbsolutePath(folder))
         return -1;
     const QString root = QDir::cleanPath(folder);
     depth = std::clamp(depth, 0, 64);
@@ -376,60 +380,60 @@ qint64 PLMetadataIndex::indexRoot(const QString& folder, int depth, const std::f
         return -1;
     // One crawl of a root at a time: a second one would only list every folder twice.
     {
-        std::unique_lock l(d_->crawlLock);
-        while (d_->crawling.contains(root)) {
-            if (deleted_.load() || (shouldStop && shouldStop()))
+        std::unique_lock l(crawlLock_);
+        while (crawling_.contains(root)) {
+            if (index_.deleted_.load() || (shouldStop && shouldStop()))
                 return -1;
-            d_->crawlEnded.wait_for(l, std::chrono::milliseconds(33));
+            crawlEnded_.wait_for(l, std::chrono::milliseconds(33));
         }
-        d_->crawling.insert(root);
+        crawling_.insert(root);
     }
     struct CrawlEnd {
-        Impl* d;
+        PLMetadataCrawler* crawler;
         QString root;
         ~CrawlEnd()
         {
             {
-                std::lock_guard g(d->crawlLock);
-                d->crawling.remove(root);
+                std::lock_guard g(crawler->crawlLock_);
+                crawler->crawling_.remove(root);
             }
-            d->crawlEnded.notify_all();
+            crawler->crawlEnded_.notify_all();
         }
-    } crawlEnd{d_.get(), root};
+    } crawlEnd{this, root};
     bool isNew = false;
     {
-        std::lock_guard g(d_->dbLock);
-        if (!d_->db)
+        std::lock_guard g(d_.dbLock);
+        if (!d_.db)
             return -1;
         if (onlyIfRoot) {
             // Removed meanwhile (removeRoot holds the database lock too): it stays removed.
-            std::lock_guard r(d_->rootLock);
-            if (!d_->roots.contains(root))
+            std::lock_guard r(d_.rootLock);
+            if (!d_.roots.contains(root))
                 return -1;
         }
         Stmt s;
-        if (s.prepare(d_->db, "INSERT INTO roots (path, depth) VALUES (?1, ?2) ON CONFLICT(path) DO UPDATE SET depth = max(depth, ?2)")) {
+        if (s.prepare(d_.db, "INSERT INTO roots (path, depth) VALUES (?1, ?2) ON CONFLICT(path) DO UPDATE SET depth = max(depth, ?2)")) {
             s.bind(1, root);
             s.bind(2, qint64(depth));
-            d_->checkDamage(Impl::stepReset(s));
+            d_.checkDamage(PLMetadataIndex::Impl::stepReset(s));
         }
-        std::lock_guard r(d_->rootLock);
-        isNew = !d_->roots.contains(root);
-        d_->roots.insert(root, std::max(depth, d_->roots.value(root, 0)));
+        std::lock_guard r(d_.rootLock);
+        isNew = !d_.roots.contains(root);
+        d_.roots.insert(root, std::max(depth, d_.roots.value(root, 0)));
         if (isNew)
-            d_->unfinished.insert(root);
+            d_.unfinished.insert(root);
     }
     // The root's own row, so that an item made for the root folder answers from the index.
-    d_->storeRootRow(root, *self);
+    d_.storeRootRow(root, *self);
     bool stopped = false;
-    const qint64 stored = crawl(root, 0, d_->rootDepth(root), shouldStop, &stopped);
+    const qint64 stored = crawl(root, 0, d_.rootDepth(root), shouldStop, &stopped);
     if (stored < 0 && isNew) {
-        removeRoot(root);   // never listed: no root of ours
+        index_.removeRoot(root);   // never listed: no root of ours
         return -1;
     }
-    if (stored >= 0 && !stopped && !deleted_.load()) {
-        std::lock_guard g(d_->rootLock);
-        d_->unfinished.remove(root);
+    if (stored >= 0 && !stopped && !index_.deleted_.load()) {
+        std::lock_guard g(d_.rootLock);
+        d_.unfinished.remove(root);
     }
     return stored;
 }
@@ -437,8 +441,7 @@ qint64 PLMetadataIndex::indexRoot(const QString& folder, int depth, const std::f
 // Breadth first from `folder` (at `level` below its root) down to `depth`. Each folder is watched
 // before it is listed, so that a change after its listing is not missed; the listing goes through
 // the guard outside the database lock and is then compared and written in one transaction.
-qint64 PLMetadataIndex::crawl(const QString& folder, int level, int depth, const std::function<bool()>& shouldStop,
-                              bool* stopped)
+qint64 PLMetadataCrawler::crawl(const QString& folder, int level, int depth, const std::function<bool()>& shouldStop, bool* stopped)
 {
     qint64 stored = 0;
     QList<std::pair<QString, int>> todo{{folder, level}};
@@ -448,17 +451,17 @@ qint64 PLMetadataIndex::crawl(const QString& folder, int level, int depth, const
     QStringList listedUnheard;
     QSet<QString> active;
     std::chrono::steady_clock::time_point activeReadAt{};
-    d_->watch(folder);
+    watch(folder);
     for (qsizetype i = 0; i < todo.size(); ++i) {
-        if (deleted_.load() || (shouldStop && shouldStop())) {
+        if (index_.deleted_.load() || (shouldStop && shouldStop())) {
             if (stopped)
                 *stopped = true;
             break;
         }
         const auto [dir, dirLevel] = todo.at(i);
-        d_->watch(dir);
-        const ListingTicket ticket(*d_, dir);
-        if (!d_->watchInPlace(dir, active, activeReadAt))
+        watch(dir);
+        const ListingTicket ticket(*this, dir);
+        if (!watchInPlace(dir, active, activeReadAt))
             listedUnheard.append(dir);
         const std::optional<QList<Entry>> entries = boundedListFolder(dir);
         if (!entries) {
@@ -468,14 +471,14 @@ qint64 PLMetadataIndex::crawl(const QString& folder, int level, int depth, const
                 break;   // the volume stopped answering: this crawl ends here
             continue;    // no access, or gone meanwhile
         }
-        if (stored + entries->size() > kMaxEntriesPerCrawl) {
+        if (stored + entries->size() > PLMetadataIndex::kMaxEntriesPerCrawl) {
             PLLog("err: metadata index: crawl of %s stopped at %lld entries", qPrintable(folder), (long long)stored);
             break;
         }
-        if (const std::optional<FolderDiff> diff = d_->applyListing(dir, ticket.number(), *entries)) {
+        if (const std::optional<FolderDiff> diff = applyListing(dir, ticket.number(), *entries)) {
             for (const QString& gone : diff->removed)
-                d_->unwatchBelow(gone);
-            noteChanges(diff->added, diff->changed, diff->removed);
+                unwatchBelow(gone);
+            index_.noteChanges(diff->added, diff->changed, diff->removed);
         }
         stored += entries->size();
         // Down through this listing's own folders, whether or not it was the one written.
@@ -484,19 +487,19 @@ qint64 PLMetadataIndex::crawl(const QString& folder, int level, int depth, const
             for (const Entry& e : *entries)
                 if (e.isDir) {
                     todo.append({prefix + e.name, dirLevel + 1});
-                    d_->watch(todo.last().first);
+                    watch(todo.last().first);
                 }
         }
     }
-    if (!listedUnheard.isEmpty() && !deleted_.load()) {
+    if (!listedUnheard.isEmpty() && !index_.deleted_.load()) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         for (;;) {
-            active = d_->activeWatches();
+            active = activeWatches();
             activeReadAt = std::chrono::steady_clock::now();
             bool all = true;
             for (const QString& f : std::as_const(listedUnheard))
-                all = all && d_->watchInPlace(f, active, activeReadAt);
-            if (all || std::chrono::steady_clock::now() >= giveUp || deleted_.load())
+                all = all && watchInPlace(f, active, activeReadAt);
+            if (all || std::chrono::steady_clock::now() >= giveUp || index_.deleted_.load())
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -506,8 +509,7 @@ qint64 PLMetadataIndex::crawl(const QString& folder, int level, int depth, const
     return stored;
 }
 
-std::optional<FolderDiff> PLMetadataIndex::Impl::applyListing(const QString& folder, quint64 number,
-                                                              const QList<Entry>& entries)
+std::optional<FolderDiff> PLMetadataCrawler::applyListing(const QString& folder, quint64 number, const QList<Entry>& entries)
 {
     // The media library names the kind of what is new or changed, outside every lock; the rows
     // are compared again when written, and what became new meanwhile is named in another round.
@@ -516,14 +518,14 @@ std::optional<FolderDiff> PLMetadataIndex::Impl::applyListing(const QString& fol
     for (int round = 0;; ++round) {
         QList<std::pair<QString, Entry>> unnamed;
         {
-            std::lock_guard g(dbLock);
+            std::lock_guard g(d_.dbLock);
             // A root removed meanwhile takes its folders along: nothing is written for them.
-            if (!db || !coveringRoot(folder))
+            if (!d_.db || !d_.coveringRoot(folder))
                 return std::nullopt;
             int rc = SQLITE_OK;
-            FolderDiff diff = diffFolder(selectChildren, folder, entries, &rc);
+            FolderDiff diff = diffFolder(d_.selectChildren, folder, entries, &rc);
             if (rc != SQLITE_OK) {
-                checkDamage(rc);
+                d_.checkDamage(rc);
                 return std::nullopt;
             }
             if (askKinds && round < 3)
@@ -533,19 +535,19 @@ std::optional<FolderDiff> PLMetadataIndex::Impl::applyListing(const QString& fol
             if (unnamed.isEmpty()) {
                 if (!claimListing(folder, number))
                     return std::nullopt;   // a later listing is in the rows already
-                exec("BEGIN");
+                d_.exec("BEGIN");
                 for (const QString& gone : diff.removed)
                     if (rc == SQLITE_OK)
-                        rc = deleteBelow(gone);
+                        rc = d_.deleteBelow(gone);
                 for (qsizetype i = 0; i < diff.store.size() && rc == SQLITE_OK; ++i) {
                     const auto& [full, e] = diff.store.at(i);
-                    bindRow(full, e, kinds.value(full));
-                    rc = stepReset(upsert);
+                    d_.bindRow(full, e, kinds.value(full));
+                    rc = d_.stepReset(d_.upsert);
                 }
-                if (rc == SQLITE_OK && exec("COMMIT"))
+                if (rc == SQLITE_OK && d_.exec("COMMIT"))
                     return diff;
-                exec("ROLLBACK");
-                checkDamage(rc);
+                d_.exec("ROLLBACK");
+                d_.checkDamage(rc);
                 return std::nullopt;
             }
         }
@@ -563,17 +565,17 @@ std::optional<FolderDiff> PLMetadataIndex::Impl::applyListing(const QString& fol
     }
 }
 
-void PLMetadataIndex::refreshFolder(const QString& folder)
+void PLMetadataCrawler::refreshFolder(const QString& folder)
 {
-    if (deleted_.load() || folder.isEmpty())
+    if (index_.deleted_.load() || folder.isEmpty())
         return;
     const QString dir = QDir::cleanPath(folder);
-    const std::optional<std::pair<QString, int>> root = d_->coveringRoot(dir);
+    const std::optional<std::pair<QString, int>> root = d_.coveringRoot(dir);
     if (!root) {
-        d_->unwatch(dir);   // left over from a root removed while it was crawled
+        unwatch(dir);   // left over from a root removed while it was crawled
         return;
     }
-    const ListingTicket ticket(*d_, dir);
+    const ListingTicket ticket(*this, dir);
     bool isDir = false;
     const bool exists = PLVolumeGuard::boundedFileExistsAtPath(dir, &isDir);
     if (!exists || !isDir) {
@@ -581,28 +583,28 @@ void PLMetadataIndex::refreshFolder(const QString& folder)
             return;   // no answer is not an absence: leave the rows as they are
         int rc;
         {
-            std::lock_guard g(d_->dbLock);
-            if (!d_->db || !d_->claimListing(dir, ticket.number()))
+            std::lock_guard g(d_.dbLock);
+            if (!d_.db || !claimListing(dir, ticket.number()))
                 return;
-            rc = d_->deleteBelow(dir);
-            d_->checkDamage(rc);
+            rc = d_.deleteBelow(dir);
+            d_.checkDamage(rc);
         }
-        d_->unwatchBelow(dir);
+        unwatchBelow(dir);
         // A vanished root stays a root: the next crawl (at the latest the next start) lists it again.
         if (rc == SQLITE_OK)
-            noteChanges({}, {}, {dir});
+            index_.noteChanges({}, {}, {dir});
         return;
     }
-    d_->watch(dir);
+    watch(dir);
     const std::optional<QList<Entry>> entries = boundedListFolder(dir);
     if (!entries)
         return;
-    const std::optional<FolderDiff> diff = d_->applyListing(dir, ticket.number(), *entries);
+    const std::optional<FolderDiff> diff = applyListing(dir, ticket.number(), *entries);
     if (!diff)
         return;
     for (const QString& gone : diff->removed)
-        d_->unwatchBelow(gone);
-    noteChanges(diff->added, diff->changed, diff->removed);
+        unwatchBelow(gone);
+    index_.noteChanges(diff->added, diff->changed, diff->removed);
     // New folders are crawled with what is left of the root's depth.
     const int level = depthBelow(dir, root->first);
     if (level + 1 <= root->second)

@@ -499,13 +499,14 @@ std::shared_ptr<PLMetadataIndex> PLMetadataIndex::create(const QString& database
     impl->queue = std::make_unique<SerialQueue>(QStringLiteral("com.palund.PLMetadataIndex"));
     std::shared_ptr<PLMetadataIndex> index(new PLMetadataIndex(std::move(impl)));
     Impl* d = index->d_.get();
-    d->listenForChanges(index);
+    d->crawler = std::make_unique<PLMetadataCrawler>(*index, *d);
+    d->crawler->listenForChanges(index);
     // Roots of earlier runs are kept current again.
     QStringList roots = index->roots();
     for (const QString& r : roots)
         d->queue->async([weak = std::weak_ptr<PLMetadataIndex>(index), r] {
             if (auto i = weak.lock(); i && !i->deleted_.load())
-                i->indexRoot(r, i->d_->rootDepth(r), {}, true);
+                i->d_->crawler->indexRoot(r, i->d_->rootDepth(r), {}, true);
         });
     return index;
 }
@@ -522,14 +523,7 @@ void PLMetadataIndex::prepareToBeDeleted()
 {
     if (deleted_.exchange(true))
         return;
-    if (d_->observer && d_->options.watch)
-        if (PLKQueueCenter* c = d_->center())
-            c->queueRemoveObserver(d_->observer.get());
-    {
-        std::lock_guard g(d_->watchLock);
-        d_->watched.clear();
-        d_->pending.clear();
-    }
+    d_->crawler->stopWatching();
     // What runs on the queue ends at its next folder; waiting for it here keeps it from going on
     // after its owner (a block that holds the last reference would otherwise run the teardown).
     if (d_->queue && !d_->queue->isCurrent())
@@ -749,8 +743,18 @@ void PLMetadataIndex::removeRoot(const QString& folder)
         d_->checkDamage(Impl::stepReset(del));
     }
     if (inside.isEmpty())
-        d_->unwatchBelow(root);
+        d_->crawler->unwatchBelow(root);
     noteChanges({}, {}, {root});
+}
+
+qint64 PLMetadataIndex::indexFolder(const QString& folder, int depth, const std::function<bool()>& shouldStop)
+{
+    return d_->crawler->indexRoot(folder, depth, shouldStop, false);
+}
+
+void PLMetadataIndex::refreshFolder(const QString& folder)
+{
+    d_->crawler->refreshFolder(folder);
 }
 
 bool PLMetadataIndex::setValuesForPath(const QString& path, const QVariantMap& values)

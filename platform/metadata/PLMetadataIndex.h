@@ -28,8 +28,8 @@
 // index's queue "com.palund.PLMetadataIndex". Changes are posted as
 // PLMetadataIndexChangedNotification (object: the index) on the thread that made them.
 // Teardown: prepareToBeDeleted() stops watching and drains the queue; the destructor runs it.
-// The store (database, roots, reading and writing) is PLMetadataIndex.cpp; the crawls, listings and
-// watches are PLMetadataCrawler.cpp.
+// The index keeps the store (database, roots, reading and writing); the crawls, listings and
+// watches are its PLMetadataCrawler.
 #include "platform/foundation/MirxObject.h"
 #include "platform/metadata/PLPredicate.h"
 
@@ -111,12 +111,8 @@ public:
     struct Impl;
 
 private:
+    friend class PLMetadataCrawler;   // tells of its changes and reads the teardown flag
     explicit PLMetadataIndex(std::unique_ptr<Impl> impl);
-    // indexFolder; `onlyIfRoot` crawls only a folder that is a root still (roots of earlier runs).
-    qint64 indexRoot(const QString& folder, int depth, const std::function<bool()>& shouldStop, bool onlyIfRoot);
-    // -1 when the first folder cannot be listed; *stopped tells whether shouldStop ended it.
-    qint64 crawl(const QString& folder, int level, int depth, const std::function<bool()>& shouldStop = {},
-                 bool* stopped = nullptr);
     void noteChanges(const QStringList& added, const QStringList& changed, const QStringList& removed);
 
     std::unique_ptr<Impl> d_;

@@ -1,7 +1,7 @@
 #pragma once
-// The metadata index's private part, shared by its store (PLMetadataIndex.cpp: the database,
-// the roots, reading and writing rows) and its crawler (PLMetadataCrawler.cpp: listings, crawls
-// and watches). Only this folder's sources include it.
+// The metadata index's private part: its store (the database, the roots, reading and writing
+// rows), which its crawler (PLMetadataCrawler: listings, crawls and watches) writes through.
+// Only this folder's sources include it.
 #include "platform/foundation/SerialQueue.h"
 #include "platform/metadata/PLMetadataCrawler.h"
 #include "platform/metadata/PLMetadataIndex.h"
@@ -87,36 +87,17 @@ struct PLMetadataIndex::Impl {
     sqlite3* readDb = nullptr;
     mdindex::Stmt rSelectPath, rSelectRange, rSelectAll, rCount;
 
-    std::mutex watchLock;   // watched, pending
-    QSet<QString> watched;
-    QSet<QString> pending;
-    bool watchLimitLogged = false;
-    std::shared_ptr<mdindex::WatchObserver> observer;
+    std::unique_ptr<PLMetadataCrawler> crawler;   // made with the index
     std::unique_ptr<SerialQueue> queue;
 
     std::mutex rootLock;   // roots (a copy of the roots table, read often), unfinished
     QHash<QString, int> roots;
     QSet<QString> unfinished;   // roots whose first crawl has not ended: not indexed yet
 
-    // Listings under way, numbered as they start; a folder's rows take only a listing newer than
-    // the one they hold, so a slow crawl never writes back what a later watch event removed.
-    struct Listing {
-        quint64 applied = 0;   // the number of the listing the rows hold
-        int inFlight = 0;
-    };
-    std::mutex listingLock;   // listings, listingCount
-    QHash<QString, Listing> listings;
-    quint64 listingCount = 0;
-
-    std::mutex crawlLock;   // crawling
-    std::condition_variable crawlEnded;
-    QSet<QString> crawling;   // roots an indexFolder call is crawling
-
     PLKQueueCenter* center() const { return options.center ? options.center : PLKQueueCenter::mainCenter(); }
 
     ~Impl() { closeDatabase(); }
 
-    // ---- The store's (PLMetadataIndex.cpp) ----
     bool exec(const char* sql);
     void closeDatabase();
 
@@ -147,25 +128,4 @@ struct PLMetadataIndex::Impl {
     void bindRow(const QString& full, const mdindex::Entry& e, const QString& mirxKind);
     static int stepReset(mdindex::Stmt& s);
     int deleteBelow(const QString& full);
-
-    // ---- The crawler's (PLMetadataCrawler.cpp) ----
-    // Makes the watch observer; a change of a watched folder lists it again (coalesced, on the queue).
-    void listenForChanges(const std::shared_ptr<PLMetadataIndex>& index);
-    void watch(const QString& folder);
-    quint64 beginListing(const QString& folder);
-    void endListing(const QString& folder);
-    // Whether listing `number` of the folder is newer than what its rows hold; it then becomes
-    // what they hold. Under dbLock, so that the check and the write are one step.
-    bool claimListing(const QString& folder, quint64 number);
-
-    // Compares listing `number` of a folder with its rows and writes the difference in one
-    // transaction; nothing when a later listing was written already or no root covers it.
-    std::optional<mdindex::FolderDiff> applyListing(const QString& folder, quint64 number, const QList<mdindex::Entry>& entries);
-
-    // The folders whose watch the watcher has put in place (it applies requests on its thread).
-    QSet<QString> activeWatches() const;
-    // Whether a change of the folder from now on is heard: watched for real, or never to be.
-    bool watchInPlace(const QString& folder, QSet<QString>& active, std::chrono::steady_clock::time_point& readAt);
-    void unwatch(const QString& folder);
-    void unwatchBelow(const QString& folder);
 };
