@@ -359,6 +359,30 @@ bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, cons
     return true;
 }
 
+bool PLMTLScopes::uploadPixels(const float* pixels, int rowLength, const PLMTLTextureImage& target,
+                               PLMTLCommandBuffer* commandBuffer)
+{
+    const auto& tex = target.texture();
+    const int w = tex ? tex->width() : 0;
+    if (!pixels || !tex || tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float || rowLength < w)
+        return false;
+    PLGLContextGuard guard(true);
+    if (!guard)
+        return false;
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    PLGL::clearErrors(gl);
+    tex->waitForWrites();
+    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, tex->height(), GL_RGBA, GL_FLOAT, pixels);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (!PLGL::checkErrors(gl, "PLMTLScopes::uploadPixels"))
+        return false;
+    commandBuffer->noteWritten(tex);
+    return true;
+}
+
 PLMTLScopes::Scratch::~Scratch()
 {
     if (memory_)
