@@ -12,6 +12,7 @@
 
 #include <QOpenGLFunctions_4_5_Core>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -153,36 +154,22 @@ void PLMTLParadeScope::refuse(const char* why, int w, int h)
 }
 
 // The kernel's counts: each job owns a stripe of columns (their counters lie together), so no
-// two threads touch one counter. With `shades` the job then turns its columns' counts into the
-// render kernel's bytes while they are still in cache: for each bin a row across the columns
-// of (red, green, blue, their largest), so the picture's rows read them in order.
-void PLMTLParadeScope::countOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint32_t* levels,
-                                  uint8_t* shades) const
+// two threads touch one counter. Used where the GPU draws from them.
+void PLMTLParadeScope::countOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint32_t* levels) const
 {
     const uint32_t bins = state_.analysisHeight & 0xFFFFu;
     // The level of each byte value as the kernel computes it in float.
     uint32_t binOf[256];
     for (int v = 0; v < 256; ++v)
         binOf[v] = std::min(uint32_t(float(v) / 255.f * float(bins)), bins - 1);
-    const auto& rp = render_->params;
-    const float scale = 8.f * rp.gain / rp.srcImgHeight;
     constexpr int kColumns = 32;
     const int jobs = (w + kColumns - 1) / kColumns;
     PLMTLScopes::runInParallel(jobs, [&](int job) {
         const int x0 = job * kColumns, x1 = std::min(w, x0 + kColumns);
         const int c0 = flipH ? w - x1 : x0;
         std::memset(levels + size_t(c0) * bins * 3, 0, size_t(x1 - x0) * bins * 3 * sizeof(uint32_t));
-        // The stripe's rows lie a frame row apart, too far for the hardware to fetch ahead.
-        constexpr int kAhead = 6;
-        const size_t stripeBytes = size_t(x1 - x0) * 4;
         for (int y = 0; y < h; ++y) {
             const uint8_t* px = rgba + (size_t(y) * w + x0) * 4;
-            if (y + kAhead < h) {
-                const uint8_t* next = px + size_t(kAhead) * size_t(w) * 4;
-                for (size_t b = 0; b < stripeBytes; b += 64)
-                    __builtin_prefetch(next + b);
-                __builtin_prefetch(next + stripeBytes - 1);
-            }
             for (int x = x0; x < x1; ++x, px += 4) {
                 uint32_t* c = levels + size_t(flipH ? w - 1 - x : x) * bins * 3;
                 ++c[binOf[px[0]] * 3];
@@ -190,18 +177,67 @@ void PLMTLParadeScope::countOnCPU(const uint8_t* rgba, int w, int h, bool flipH,
                 ++c[binOf[px[2]] * 3 + 2];
             }
         }
-        if (!shades)
-            return;
-        for (uint32_t bin = 0; bin < bins; ++bin) {
-            uint8_t* out = shades + (size_t(bin) * size_t(w) + size_t(c0)) * 4;
-            for (int col = c0; col < c0 + (x1 - x0); ++col, out += 4) {
-                const uint32_t* c = levels + (size_t(col) * bins + bin) * 3;
-                for (int ch = 0; ch < 3; ++ch)
-                    out[ch] = PLMTLScopes::unormByte(std::clamp(float(c[ch]) * scale, 0.f, 1.f));
-                out[3] = std::max(out[0], std::max(out[1], out[2]));
+    });
+}
+
+// The counts and the render kernel's bytes in one pass, where the CPU draws the picture: for
+// each bin a row across the columns of (red, green, blue, their largest), so the picture's rows
+// read them in order. A column is counted whole into counters of its own that stay in the
+// core's first cache (a column has fewer pixels than a 16-bit counter holds), then turned into
+// its shades through a table of every count's byte; the level buffer is filled only for a scope
+// asked to keep its levels.
+// Each job walks a stripe of columns one cache line wide, so the rows it reads down a column
+// are still cached for the columns beside it. Returns false where the counts would not fit.
+bool PLMTLParadeScope::shadeOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint8_t* shades)
+{
+    const uint32_t bins = state_.analysisHeight & 0xFFFFu;
+    if (w < 1 || h < 1 || bins < 1 || h > 0xFFFF)
+        return false;
+    uint32_t binOf[256];
+    for (int v = 0; v < 256; ++v)
+        binOf[v] = std::min(uint32_t(float(v) / 255.f * float(bins)), bins - 1) * 3;
+    const auto& rp = render_->params;
+    const float scale = 8.f * rp.gain / rp.srcImgHeight;
+    shadeOfCount_.resize(size_t(h) + 1);
+    for (int n = 0; n <= h; ++n)
+        shadeOfCount_[size_t(n)] = PLMTLScopes::unormByte(std::clamp(float(n) * scale, 0.f, 1.f));
+    const uint8_t* const shadeOf = shadeOfCount_.data();
+    const int jobs = PLMTLScopes::parallelJobs();
+    columnCounts_.resize(size_t(jobs) * bins * 3);
+    constexpr int kColumns = 16;   // 64 bytes of each row
+    const int stripes = (w + kColumns - 1) / kColumns;
+    const bool keep = keepLevels_;
+    if (keep)
+        counts_.resize(size_t(w) * bins * 3);
+    std::atomic<int> nextStripe{0};
+    const size_t rowBytes = size_t(w) * 4;
+    PLMTLScopes::runInParallel(jobs, [&](int job) {
+        uint16_t* const c = columnCounts_.data() + size_t(job) * bins * 3;
+        for (int stripe; (stripe = nextStripe.fetch_add(1)) < stripes;) {
+            const int x0 = stripe * kColumns, x1 = std::min(w, x0 + kColumns);
+            for (int x = x0; x < x1; ++x) {
+                std::memset(c, 0, size_t(bins) * 3 * sizeof(uint16_t));
+                const uint8_t* px = rgba + size_t(x) * 4;
+                for (int y = 0; y < h; ++y, px += rowBytes) {
+                    ++c[binOf[px[0]]];
+                    ++c[binOf[px[1]] + 1];
+                    ++c[binOf[px[2]] + 2];
+                }
+                const size_t col = size_t(flipH ? w - 1 - x : x);
+                if (keep)
+                    std::memcpy(counts_.data() + col * bins * 3, c, size_t(bins) * 3 * sizeof(uint16_t));
+                uint8_t* out = shades + col * 4;
+                for (uint32_t bin = 0; bin < bins; ++bin, out += rowBytes) {
+                    const uint8_t r = shadeOf[c[bin * 3]], g = shadeOf[c[bin * 3 + 1]], b = shadeOf[c[bin * 3 + 2]];
+                    out[0] = r;
+                    out[1] = g;
+                    out[2] = b;
+                    out[3] = std::max(r, std::max(g, b));
+                }
             }
         }
     });
+    return true;
 }
 
 // The render kernel's picture, row 0 first, by bands of rows on the workers, from the shades
@@ -287,10 +323,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     lastRefusal_ = nullptr;
     const auto length = ScopesLayout::paradeLevelBufferLength(src.width(), state_.analysisHeight);
     auto pool = PLMTLPool::global();
-    auto levels = pool ? pool->bufferWithLength(length, 0) : nullptr;
-    if (!levels)
-        return nullptr;
-    auto tex = pool->rgba8TexSized(state_.renderSize);
+    auto tex = pool ? pool->rgba8TexSized(state_.renderSize) : nullptr;
     if (!tex)
         return nullptr;
     auto& rp = render_->params;
@@ -303,7 +336,6 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     rp.drawLayout = state_.drawLayout;
     rp.colorize = state_.colorize ? 1 : 0;
     rp.gain = std::isfinite(state_.gain) ? float(std::clamp(state_.gain, 0.0, 16.0)) : 1.f;
-    render_->scopeDataBuffer = levels;
     const PLMTLScopes::FrameBytes* const texels = PLMTLScopes::onCPU(road_) && state_.analysisHeight <= 0xFFFFu
                                                       ? PLMTLScopes::readRGBA8(*image, &texels_)
                                                       : nullptr;
@@ -316,12 +348,28 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     const bool drawnOnCPU = countedOnCPU && rp.analysisWidth == uint32_t(texels->width()) && rp.analysisHeight > 0
                             && rp.srcImgHeight > 0.f && rp.renderWidth == tex->width()
                             && rp.renderHeight == tex->height()
-                            && size_t(rp.analysisWidth) * rp.analysisHeight * 12 <= levels->length();
-    if (drawnOnCPU)
+                            && size_t(rp.analysisWidth) * rp.analysisHeight * 12 <= length;
+    if (drawnOnCPU) {
+        // The picture is drawn here from the shades: the GPU needs no levels.
         shades_.resize(size_t(rp.analysisWidth) * rp.analysisHeight * 4);
+        if (shadeOnCPU(texels->data(), texels->width(), texels->height(), image->flipH(), shades_.data())) {
+            auto picture = pool->bufferWithLength(size_t(tex->width()) * size_t(tex->height()) * 4, 0);
+            if (!picture)
+                return nullptr;
+            drawOnCPU(shades_.data(), static_cast<uint8_t*>(picture->contents()));
+            if (!PLMTLScopes::uploadPicture(picture, *tex, cb))
+                return nullptr;
+            lastLevels_ = keepLevels_ ? keptLevels(length, size_t(texels->width())) : nullptr;
+            return tex;
+        }
+    }
+    auto levels = pool->bufferWithLength(length, 0);
+    if (!levels)
+        return nullptr;
+    render_->scopeDataBuffer = levels;
     if (countedOnCPU) {
         countOnCPU(texels->data(), texels->width(), texels->height(), image->flipH(),
-                   static_cast<uint32_t*>(levels->contents()), drawnOnCPU ? shades_.data() : nullptr);
+                   static_cast<uint32_t*>(levels->contents()));
     } else {
         auto& ap = analysis_->params;
         ap = {uint32_t(w), uint32_t(h), uint8_t(image->flipV()), uint8_t(image->flipH()), uint16_t(w),
@@ -332,19 +380,24 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
         if (!analysis_->renderToTexture(nullptr, cb))
             return nullptr;
     }
-    if (drawnOnCPU) {
-        auto picture = pool->bufferWithLength(size_t(tex->width()) * size_t(tex->height()) * 4, 0);
-        if (!picture)
-            return nullptr;
-        drawOnCPU(shades_.data(), static_cast<uint8_t*>(picture->contents()));
-        if (!PLMTLScopes::uploadPicture(picture, *tex, cb))
-            return nullptr;
-    } else if (!render_->renderToTexture(tex, cb)) {
+    if (!render_->renderToTexture(tex, cb))
         return nullptr;
-    }
     // The GPU reads both until the buffer completes.
     cb->addCompletedHandler([levels, image] {});
     lastLevels_ = levels;
     analysis_->inputImage.reset();
     return tex;
+}
+
+std::shared_ptr<PLMTLBuffer> PLMTLParadeScope::keptLevels(size_t length, size_t columns) const
+{
+    auto pool = PLMTLPool::global();
+    auto levels = pool ? pool->bufferWithLength(length, 0) : nullptr;
+    if (!levels)
+        return nullptr;
+    auto* out = static_cast<uint32_t*>(levels->contents());
+    std::memset(out, 0, length);
+    const size_t n = std::min(counts_.size(), std::min(columns * state_.analysisHeight * 3, length / 4));
+    std::copy(counts_.begin(), counts_.begin() + ptrdiff_t(n), out);
+    return levels;
 }

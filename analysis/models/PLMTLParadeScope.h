@@ -9,6 +9,7 @@
 
 #include <QSizeF>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,16 +35,19 @@ public:
     std::shared_ptr<PLMTLTextureImage> createTextureForImage(const std::shared_ptr<PLMTLTextureImage>& image,
                                                              const QSizeF& renderSize,
                                                              PLMTLCommandBuffer* commandBuffer);
-    // The level buffer of the last analysis (tests read it back).
+    // The level buffer of the last analysis (tests read it back). Where the CPU counts and draws
+    // the picture it has one only while the scope is asked to keep its levels.
     std::shared_ptr<PLMTLBuffer> lastLevelBuffer() const { return lastLevels_; }
+    void setKeepsLevels(bool keep) { keepLevels_ = keep; }
     // Where the levels are counted (tests compare the roads).
     void setRoad(PLMTLScopes::Road road) { road_ = road; }
 
 private:
     PLMTLParadeScope() = default;
     void refuse(const char* why, int w, int h);
-    void countOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint32_t* levels,
-                    uint8_t* shades) const;
+    void countOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint32_t* levels) const;
+    bool shadeOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint8_t* shades);
+    std::shared_ptr<PLMTLBuffer> keptLevels(size_t length, size_t columns) const;
     void drawOnCPU(const uint8_t* shades, uint8_t* rgba);
 
     PLMTLParadeScopeState state_;
@@ -54,6 +58,10 @@ private:
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
     PLMTLScopes::FrameBytes texels_;   // the frame read back, when no shared read holds it
     std::vector<uint8_t> shades_;   // [bin][column] RGBA bytes
+    std::vector<uint16_t> columnCounts_;   // a column's counters for each job
+    std::vector<uint16_t> counts_;   // [column][bin][channel], kept for lastLevelBuffer()
+    std::vector<uint8_t> shadeOfCount_;
+    bool keepLevels_ = false;
     std::vector<uint32_t> shadeOf_;
     std::vector<uint8_t> sectionOf_;
 };

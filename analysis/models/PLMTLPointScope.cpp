@@ -134,18 +134,30 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     auto pool = PLMTLPool::global();
     // The bins, the draw command and the list of bins that counted.
     const size_t length = (size_t(bins.width()) * size_t(bins.height()) * 2 + 4) * 4;
-    // A buffer of its own each frame: clearing the one the frame before still draws from would
-    // hold this frame until that one finishes.
-    bins_ = pool->bufferWithLength(length, 0);
     auto tex = pool->rgbaFloatTexSized(renderSize);
-    if (!bins_ || !tex)
+    if (!tex)
         return nullptr;
-    analysisPixels_ = bins;
     const PLMTLScopes::FrameBytes* const texels =
         PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
     if (texels) {
-        countOnCPU(texels->data(), texels->width(), texels->height(), uint32_t(texels->step() * texels->step()));
+        // Counted and drawn here, so one buffer serves every frame, and only the bins the frame
+        // before listed need clearing (a fresh one is cleared whole).
+        const bool same = cpuBins_ && cpuBins_->length() == length && analysisPixels_ == bins;
+        if (!same)
+            cpuBins_ = pool->bufferWithLength(length, 0);
+        if (!cpuBins_)
+            return nullptr;
+        analysisPixels_ = bins;
+        bins_ = cpuBins_;
+        countOnCPU(texels->data(), texels->width(), texels->height(), uint32_t(texels->step() * texels->step()),
+                   !same);
     } else {
+        // A buffer of its own each frame: clearing the one the frame before still draws from
+        // would hold this frame until that one finishes.
+        bins_ = pool->bufferWithLength(length, 0);
+        if (!bins_)
+            return nullptr;
+        analysisPixels_ = bins;
         auto& ap = analysis_->params;
         std::memset(&ap, 0, sizeof ap);
         ap.width = image->width();
@@ -260,7 +272,7 @@ void PLMTLPointScope::drawOnCPU(float* out)
 // runs of pixels (a pixel of its left neighbour's colour lands in its bin, and flat areas are
 // most of a frame), then one pass counts the runs in pixel order (neighbours share bins, so the
 // counters stay in cache).
-void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t weight)
+void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t weight, bool fresh)
 {
     const int aw = analysisPixels_.width(), ah = analysisPixels_.height(), plotMode = state_.plotMode;
     const size_t n = size_t(aw) * size_t(ah), pixels = size_t(w) * size_t(h);
@@ -295,8 +307,14 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
             runs.push_back({bin, count});
     });
     auto* bins = static_cast<uint32_t*>(bins_->contents());
-    std::memset(bins, 0, (n + 4) * sizeof(uint32_t));
     uint32_t* list = bins + n + 4;
+    if (fresh) {
+        std::memset(bins, 0, (n + 4) * sizeof(uint32_t));
+    } else {
+        for (uint32_t k = 0, was = std::min<uint32_t>(bins[n], uint32_t(n)); k < was; ++k)
+            if (list[k] < n)
+                bins[list[k]] = 0;
+    }
     uint32_t listed = 0;
     for (const auto& job : binRuns_)
         for (const BinRun& r : job.runs) {
@@ -306,6 +324,7 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
         }
     bins[n] = listed;
     bins[n + 1] = listed ? 1 : 0;
+    bins[n + 2] = bins[n + 3] = 0;
 }
 
 void PLMTLPointScope::renderCallback()

@@ -39,14 +39,16 @@ protected:
     void renderCallback() override;
 
 private:
-    // Each texel stands for `weight` pixels of the frame (a reduced read).
-    void countOnCPU(const uint8_t* texels, int width, int height, uint32_t weight);
+    // Each texel stands for `weight` pixels of the frame (a reduced read). Into bins_, cleared
+    // whole when `fresh`, else where its list says the frame before counted.
+    void countOnCPU(const uint8_t* texels, int width, int height, uint32_t weight, bool fresh);
     // The dots renderCallback draws, into RGBA floats of the render size, texture row 0 first.
     void drawOnCPU(float* out);
 
     PLMTLPointScopeState state_;
     std::unique_ptr<PLMTLPointScopeAnalysisScene> analysis_;
     std::shared_ptr<PLMTLBuffer> bins_;
+    std::shared_ptr<PLMTLBuffer> cpuBins_;   // the CPU road's, kept between frames
     QSize analysisPixels_, renderPixels_;
     PLMTLScopes::Road road_ = PLMTLScopes::Road::Automatic;
     PLMTLScopes::FrameBytes texels_;   // the frame read back, when no shared read holds it

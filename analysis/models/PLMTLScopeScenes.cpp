@@ -331,6 +331,35 @@ void PLMTLScopes::plotPosition(float r, float g, float b, int plotMode, float* x
     *y = 2.f * cr - 1.f;
 }
 
+namespace {
+
+// The target's texels from the unpack buffer `buffer` (0: from client memory at `pixels`), rows
+// rowLength texels apart (0: the target's width).
+bool uploadTexels(const std::shared_ptr<PLMTLTexture>& tex, GLuint buffer, const void* pixels, int rowLength,
+                  PLMTLCommandBuffer* commandBuffer, const char* op)
+{
+    PLGLContextGuard guard(true);
+    if (!guard)
+        return false;
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    PLGL::clearErrors(gl);
+    tex->waitForWrites();
+    const bool bytes = tex->pixelFormat() == PLMTLPixelFormat::RGBA8Unorm;
+    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    gl->glTextureSubImage2D(tex->name(), 0, 0, 0, tex->width(), tex->height(), GL_RGBA,
+                            bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, pixels);
+    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (!PLGL::checkErrors(gl, op))
+        return false;
+    commandBuffer->noteWritten(tex);
+    return true;
+}
+
+}
+
 bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
                                 PLMTLCommandBuffer* commandBuffer)
 {
@@ -338,25 +367,20 @@ bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, cons
     const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
     const bool bytes = tex && tex->pixelFormat() == PLMTLPixelFormat::RGBA8Unorm;
     if (!source || !tex || (!bytes && tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float)
-        || source->length() < size_t(w) * size_t(h) * (bytes ? 4 : 16))
+        || source->length() < size_t(w) * size_t(h) * (bytes ? 4 : 16)
+        || !uploadTexels(tex, source->name(), nullptr, 0, commandBuffer, "PLMTLScopes::uploadPicture"))
         return false;
-    PLGLContextGuard guard(true);
-    if (!guard)
-        return false;
-    QOpenGLFunctions_4_5_Core* gl = guard.gl();
-    PLGL::clearErrors(gl);
-    tex->waitForWrites();
-    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, source->name());
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    gl->glTextureSubImage2D(tex->name(), 0, 0, 0, w, h, GL_RGBA, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, nullptr);
-    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    if (!PLGL::checkErrors(gl, "PLMTLScopes::uploadPicture"))
-        return false;
-    commandBuffer->noteWritten(tex);
     auto keep = source;
     commandBuffer->addCompletedHandler([keep] {});
     return true;
+}
+
+bool PLMTLScopes::uploadPixels(const float* pixels, int rowLength, const PLMTLTextureImage& target,
+                               PLMTLCommandBuffer* commandBuffer)
+{
+    const auto& tex = target.texture();
+    return pixels && tex && tex->pixelFormat() == PLMTLPixelFormat::RGBA32Float && rowLength >= tex->width()
+           && uploadTexels(tex, 0, pixels, rowLength, commandBuffer, "PLMTLScopes::uploadPixels");
 }
 
 PLMTLScopes::Scratch::~Scratch()

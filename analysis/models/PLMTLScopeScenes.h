@@ -106,6 +106,10 @@ int parallelJobs();
 // until the work completes.
 bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
                    PLMTLCommandBuffer* commandBuffer);
+// Fills the RGBA float target from `pixels` (its size, rows rowLength pixels apart, texture row 0
+// first) in one copy made before the call returns, so the memory may be drawn again at once.
+bool uploadPixels(const float* pixels, int rowLength, const PLMTLTextureImage& target,
+                  PLMTLCommandBuffer* commandBuffer);
 // Floats for drawing on the CPU, kept between frames, on huge pages where the system gives them:
 // lines that climb a float image touch a new page each pixel, and the page walks cost more than
 // the adds.

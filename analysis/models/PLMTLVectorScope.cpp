@@ -198,11 +198,6 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
     const PLMTLScopes::FrameBytes* const texels =
         PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
     if (texels) {
-        const size_t length = size_t(renderPixels_.width()) * size_t(renderPixels_.height()) * 4 * sizeof(float);
-        // A buffer of its own each frame: the copy of the frame before may still read its own.
-        auto picture = PLMTLPool::global()->bufferWithLength(length, 0);
-        if (!picture)
-            return nullptr;
         texelSize_ = QSize(texels->width(), texels->height());
         // On a reduced read the grid samples no more texels than were read: each dot then weighs
         // the samples it stands for, and each line the rows it stands for (a row crosses as many
@@ -214,10 +209,10 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
                                                  : float(double(grid.width()) * grid.height()
                                                          / (double(sampled.width()) * sampled.height()));
         const float lineScale = sampled.isEmpty() ? 1.f : float(double(grid.height()) / sampled.height());
-        if (!drawOnCPU(texels->data(), static_cast<float*>(picture->contents()), sampled, image->flipV(),
-                       image->flipH(), dotScale, lineScale))
+        const float* picture = drawOnCPU(texels->data(), sampled, image->flipV(), image->flipH(), dotScale, lineScale);
+        if (!picture)
             return nullptr;
-        return PLMTLScopes::uploadPicture(picture, *tex, cb) ? tex : nullptr;
+        return PLMTLScopes::uploadPixels(picture, renderPixels_.width() + kRowPad, *tex, cb) ? tex : nullptr;
     }
     frame_ = image;
     const bool ok = renderToTexture(tex, cb);
@@ -234,16 +229,17 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // Threads first turn ranges of samples into runs, each listed under every band of rows it touches;
 // then each owner (bands dealt out in turn) clears and draws its bands one at a time, so that the
 // rows a band's lines climb stay in the core's cache instead of missing it a pixel each.
-bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize& grid, bool flipV, bool flipH,
-                                 float dotScale, float lineScale)
+// The picture is drawn with y up as the rasteriser does, its row y kept at row H - 1 - y, the
+// texture's order (render passes put +y at texture row 0), so it goes up as it is.
+const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& grid, bool flipV, bool flipH,
+                                         float dotScale, float lineScale)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
-    // Rows a cache line longer than the picture's: at a power-of-two stride the rows a steep line
-    // climbs would all fall in the same few cache sets.
-    const size_t stride = size_t(W) * 4 + 16;
+    const size_t stride = size_t(W + kRowPad) * 4;
     float* const rgba = picture_.floats(stride * size_t(H));
     if (!rgba)
-        return false;
+        return nullptr;
+    const auto rowAt = [rgba, stride, H](int y) { return rgba + size_t(H - 1 - y) * stride; };
     const int GW = std::max(0, grid.width()), GH = std::max(0, grid.height());
     const int drawType = state_.drawType, plotMode = state_.plotMode;
     const bool drawn = (drawType == 0 || drawType == 1) && GW > 0 && GH > 0;
@@ -415,7 +411,7 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
     PLMTLScopes::runInParallel(owners, [&](int owner) {
         for (int band = owner; band < bands; band += owners) {
             const int bandR0 = band * kBand, bandR1 = std::min(H, bandR0 + kBand);
-            std::memset(rgba + size_t(bandR0) * stride, 0, size_t(bandR1 - bandR0) * stride * sizeof(float));
+            std::memset(rowAt(bandR1 - 1), 0, size_t(bandR1 - bandR0) * stride * sizeof(float));
             // Calls f(r0, r1) with the rows of lo … hi in this band, if any.
             const auto eachBand = [&](int lo, int hi, const auto& f) {
                 lo = std::max(lo, bandR0);
@@ -436,7 +432,7 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
                     const int j1 = int(std::ceil(run.y0 + dot * 0.5f - 0.5f));
                     eachBand(j0, j1 - 1, [&](int r0, int r1) {
                         for (int y = r0; y < r1; ++y) {
-                            float* p = rgba + size_t(y) * stride + size_t(i0) * 4;
+                            float* p = rowAt(y) + size_t(i0) * 4;
                             for (int x = i0; x < i1; ++x, p += 4)
                                 addTo(p, dc);
                         }
@@ -479,7 +475,7 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
                             const int x = xMajor ? sIdx : m, y = xMajor ? m : sIdx;
                             if (x < 0 || x >= W || y < r0 || y >= r1)
                                 continue;
-                            float* p = rgba + size_t(y) * stride + size_t(x) * 4;
+                            float* p = rowAt(y) + size_t(x) * 4;
                             addTo(p, c0 + dcol * t);
                         }
                     };
@@ -501,12 +497,9 @@ bool PLMTLVectorScope::drawOnCPU(const uint8_t* texels, float* out, const QSize&
                              });
                 }
             }
-            // Drawn with y up as the rasteriser does; render passes put +y at texture row 0.
-            for (int y = bandR0; y < bandR1; ++y)
-                std::memcpy(out + size_t(H - 1 - y) * W * 4, rgba + size_t(y) * stride, size_t(W) * 4 * sizeof(float));
         }
     });
-    return true;
+    return rgba;
 }
 
 void PLMTLVectorScope::renderCallback()

@@ -72,9 +72,13 @@ private:
         float weight;
         float lines;
     };
-    // Each dot counts dotScale times its samples, each line lineScale times.
-    bool drawOnCPU(const uint8_t* texels, float* out, const QSize& grid, bool flipV, bool flipH, float dotScale,
-                   float lineScale);
+    // Each dot counts dotScale times its samples, each line lineScale times. The picture, in
+    // picture_, rows W + kRowPad pixels apart; nullptr when memory runs out.
+    const float* drawOnCPU(const uint8_t* texels, const QSize& grid, bool flipV, bool flipH, float dotScale,
+                           float lineScale);
+    // Rows a cache line longer than the picture's: at a power-of-two stride the rows a steep line
+    // climbs would all fall in the same few cache sets.
+    static constexpr int kRowPad = 4;
 
     PLMTLVectorScopeState state_;
     PLMTLVectorScopeGeoController geo_;

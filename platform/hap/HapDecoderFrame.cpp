@@ -316,8 +316,6 @@ bool HapDecoderFrame::decodePlane(int plane, const HapRGBAPicture& out, HapDecod
     char* dst = reinterpret_cast<char*>(buffers->blocks.data());
     const auto* blocks = buffers->blocks.data();
     const int count = int(starts.size()) - 1;
-    if (count == 1)
-        return unpackChunk(packet_.data, t, starts, 0, dst) && decodeBlockRows(format, blocks, out, translucent);
     // The chunks are unpacked together, then the blocks decoded in rows over the whole pool: a
     // movie has few chunks (often 4), and decoding each where it was unpacked would leave all but
     // that many cores idle while the decode, the longer part, runs.

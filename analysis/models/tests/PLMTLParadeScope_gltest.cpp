@@ -61,6 +61,7 @@ TEST(PLMTLParadeScope, RedFrameCountsEveryPixelInTheTopAndBottomBins)
     REQUIRE_GPU();
     auto s = PLMTLParadeScope::create(gputest::device());
     ASSERT_TRUE(s);
+    s->setKeepsLevels(true);
     auto st = s->state();
     st.analysisHeight = 16;
     st.renderSize = QSizeF(40, 32);
@@ -135,6 +136,7 @@ TEST(PLMTLParadeScope, CountingOnTheCPUGivesTheKernelsLevelsAndPicture)
     REQUIRE_GPU();
     auto s = PLMTLParadeScope::create(gputest::device());
     ASSERT_TRUE(s);
+    s->setKeepsLevels(true);
     struct Case {
         int layout;
         bool colorize, flipH;

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
+#include <vector>
 
 TEST(PLMTLPointScope, EveryPixelCountsOnceInItsColoursBin)
 {
@@ -139,4 +141,34 @@ TEST(PLMTLPointScope, CountingOnTheCPUGivesTheKernelsBinsAndPicture)
             EXPECT_EQ(differ, 0u) << c.plotMode;
         }
     }
+}
+
+// The CPU road keeps its bins between frames and clears only those the frame before counted:
+// a busy frame then a flat one must leave nothing of the busy one behind.
+TEST(PLMTLPointScope, AFrameAfterABusyOneCountsOnlyItsOwnPixels)
+{
+    REQUIRE_GPU();
+    auto s = PLMTLPointScope::create(gputest::device());
+    ASSERT_TRUE(s);
+    s->setRoad(PLMTLScopes::Road::CPU);
+    auto st = s->state();
+    st.analysisSize = QSizeF(64, 64);
+    s->setState(st);
+    const auto bins = [&](const QImage& frame) {
+        auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
+        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+        auto tex = s->createTextureForImage(img, QSizeF(200, 200), cb.get());
+        cb->commit();
+        cb->waitUntilCompleted();
+        EXPECT_TRUE(tex);
+        const auto* b = static_cast<const uint32_t*>(s->lastBins()->contents());
+        return std::vector<uint32_t>(b, b + 64 * 64 + 2);
+    };
+    const auto busy = bins(scopetest::busyFrame(97, 61));
+    EXPECT_GT(std::count_if(busy.begin(), busy.end() - 2, [](uint32_t n) { return n != 0; }), 20);
+    const auto flat = bins(gputest::solid(30, 20, Qt::red));
+    EXPECT_EQ(std::count_if(flat.begin(), flat.end() - 2, [](uint32_t n) { return n != 0; }), 1);
+    EXPECT_EQ(std::accumulate(flat.begin(), flat.end() - 2, uint64_t(0)), 600u);
+    EXPECT_EQ(flat[64 * 64], 1u);   // one bin listed
+    EXPECT_EQ(bins(scopetest::busyFrame(97, 61)), busy);
 }
