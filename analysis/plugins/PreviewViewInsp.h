@@ -9,7 +9,7 @@
 // One for the process, made by PreviewPlugin::classSetUp; a Preview inspects it while inspected.
 //
 // Threads: main thread (widgets); inspect calls only mark a refresh.
-#include "ui/workspace/SharedInspector.h"
+#include "ui/workspace/SharedInsp.h"
 
 #include <QCheckBox>
 #include <QPointer>

@@ -7,7 +7,7 @@
 // inspected here while the plugin is inspected, and every edit goes to its live state.
 //
 // Threads: main thread (widgets); the render thread sees an edit with its next copy.
-#include "ui/workspace/SharedInspector.h"
+#include "ui/workspace/SharedInsp.h"
 
 #include <QPointer>
 

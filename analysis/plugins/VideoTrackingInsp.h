@@ -6,7 +6,7 @@
 // while the plugin is inspected, and every edit ends with the plugin's refreshBackend.
 //
 // Threads: main thread (widgets); passes see an edit with their next copy of the settings.
-#include "ui/workspace/SharedInspector.h"
+#include "ui/workspace/SharedInsp.h"
 
 #include <QPointer>
 

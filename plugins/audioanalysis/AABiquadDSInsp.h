@@ -14,7 +14,7 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
-#include "ui/workspace/SharedInspector.h"
+#include "ui/workspace/SharedInsp.h"
 
 #include <QPoint>
 #include <QPointer>

@@ -9,7 +9,7 @@
 // Threads: inspect and uninspect from any thread (they only mark); the panel on main.
 #include "plugins/dmx-fixtures/models/DMXFixturesController.h"
 #include "ui/workspace/InspObject.h"
-#include "ui/workspace/SharedInspector.h"
+#include "ui/workspace/SharedInsp.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -12,7 +12,7 @@
 // Threads: inspect and uninspect from any thread (they only mark); everything else on main.
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLObserverToken.h"
-#include "ui/workspace/SharedInspector.h"
+#include "ui/workspace/SharedInsp.h"
 
 #include <QComboBox>
 #include <QLineEdit>
