@@ -2,12 +2,14 @@
 // sample caches, each through its own time-stretch renderer with the high-quality spectral kernel,
 // rendered one 128-frame cycle after another as the JACK callback asks for them (all eight started
 // in the same cycle, as a show's cue starts them). Timed: each cycle's wall time for all eight.
-// Ours is the renderer as it plays now; the baseline is the same renderer, the same caches and the
-// same cycles with its kernel made to run throughout (a forwarding kernel that hides that it only
-// passes its input through at unity), which is how every cycle played before. Both produce the same
-// samples (the largest difference is printed). Rounds alternate which side goes first; per side the
-// median over rounds of each figure counts. Printed: mean, p99 and worst cycle in microseconds and
-// the share of the 2.67 ms period the worst takes; last the ratio of the p99 cycle times.
+// Ours is the renderer as it plays now. The baseline does the same work bare: a loop that copies
+// each layer's 128 frames from the same caches at the same places into the same planes and mixes
+// them the same way. Also printed, outside the ratio: the renderer with its kernel made to run
+// throughout (a forwarding kernel that hides that it only passes its input through at unity), as
+// every cycle played before. The three give the same samples (the largest differences are
+// printed; the renderer ramps its first cycle in, the bare copy does not). Rounds alternate which side goes first; per side the median over rounds of each figure
+// counts. Printed: mean, p99 and worst cycle in microseconds and the share of the 2.67 ms period the
+// worst takes; last the ratio of the p99 cycle times, ours over the bare loop.
 //     build/bench/stretch_layers/bench_stretch_layers [seconds, default 60] [rounds, default 3] [--baseline]
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
@@ -110,6 +112,47 @@ Run play(const std::vector<std::shared_ptr<PLAudioSampleCache>>& caches, double 
     return run;
 }
 
+// The bare loop: each layer's frames copied from its cache where the renderer reads them.
+Run playBare(const std::vector<std::shared_ptr<PLAudioSampleCache>>& caches, double seconds)
+{
+    const int64_t cycles = int64_t((seconds - kLayers - 1) * kRate / kCycle);
+    std::vector<float> planes[kChannels];
+    for (auto& p : planes)
+        p.assign(kCycle, 0.0f);
+    Run run;
+    run.mix.assign(size_t(cycles * kCycle), 0.0f);
+    std::vector<double> times(static_cast<size_t>(cycles));
+    for (int64_t i = 0; i < cycles; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int l = 0; l < kLayers; ++l) {
+            const int64_t first = int64_t(l) * int64_t(kRate) + i * kCycle;
+            for (uint32_t done = 0; done < kCycle;) {
+                const auto segment = caches[size_t(l)]->segmentContainingFrame(first + done);
+                const uint32_t at = segment ? uint32_t(first + done - segment->startFrame()) : 0;
+                const uint32_t n = segment ? std::min(kCycle - done, segment->frameCount() - at) : kCycle - done;
+                for (uint32_t c = 0; c < kChannels; ++c) {
+                    if (segment && segment->pcm())
+                        std::copy_n(segment->pcm()->floatChannelData()[c] + at, n, planes[c].data() + done);
+                    else
+                        std::fill_n(planes[c].data() + done, n, 0.0f);
+                }
+                done += n;
+            }
+            for (uint32_t j = 0; j < kCycle; ++j)
+                run.mix[size_t(i * kCycle + j)] += planes[0][j];
+        }
+        times[size_t(i)] = benchMsSince(t0) * 1000.0;
+    }
+    double sum = 0;
+    for (double t : times)
+        sum += t;
+    std::sort(times.begin(), times.end());
+    run.figures.mean = sum / double(times.size());
+    run.figures.p99 = times[size_t(double(times.size() - 1) * 0.99)];
+    run.figures.worst = times.back();
+    return run;
+}
+
 Figures medianOf(const std::vector<Figures>& rounds)
 {
     std::vector<double> mean, p99, worst;
@@ -141,35 +184,42 @@ int main(int argc, char** argv)
                 "%d rounds\n",
                 kLayers, kCycle, seconds - kLayers - 1, rounds);
 
-    std::vector<Figures> ours, before;
-    double difference = 0;
+    std::vector<Figures> ours, bare, before;
+    double difference = 0, differenceBefore = 0;
     for (int round = 0; round < rounds; ++round) {
-        const auto runBefore = [&] { return play(caches, seconds, false); };
         if (args.baselineOnly) {
-            before.push_back(runBefore().figures);
+            bare.push_back(playBare(caches, seconds).figures);
             continue;
         }
-        Run a, b;
+        Run a, b, k;
         if (round % 2 == 0) {
-            b = runBefore();
+            b = playBare(caches, seconds);
             a = play(caches, seconds, true);
         } else {
             a = play(caches, seconds, true);
-            b = runBefore();
+            b = playBare(caches, seconds);
         }
+        k = play(caches, seconds, false);
         ours.push_back(a.figures);
-        before.push_back(b.figures);
-        for (size_t i = 0; i < a.mix.size(); ++i)
-            difference = std::max(difference, double(std::abs(a.mix[i] - b.mix[i])));
+        bare.push_back(b.figures);
+        before.push_back(k.figures);
+        for (size_t i = 0; i < a.mix.size(); ++i) {
+            // The renderer ramps its first cycle in; the bare copy starts at full level.
+            if (i >= kCycle)
+                difference = std::max(difference, double(std::abs(a.mix[i] - b.mix[i])));
+            differenceBefore = std::max(differenceBefore, double(std::abs(a.mix[i] - k.mix[i])));
+        }
     }
-    const Figures baseline = medianOf(before);
-    print("kernel run throughout (before)", baseline);
+    const Figures baseline = medianOf(bare);
+    print("bare copy from the caches (baseline)", baseline);
     if (args.baselineOnly)
         return 0;
+    print("kernel run throughout (before, not in the ratio)", medianOf(before));
     const Figures now = medianOf(ours);
     print("read straight at unity (now)", now);
-    std::printf("largest difference of the eight layers' sum between the two: %.2g\n", difference);
+    std::printf("largest difference of the eight layers' sum: against the bare copy %.2g (after the first cycle, which the renderer ramps in), against the kernel %.2g\n",
+                difference, differenceBefore);
     benchPrintRatio(baseline.p99 > 0 ? now.p99 / baseline.p99 : 0.0,
-                    "ratio = p99 cycle time of eight layers at rate 1, read straight / kernel run throughout");
+                    "ratio = p99 cycle time of eight layers at rate 1, the renderer / a bare copy from the caches");
     return 0;
 }
