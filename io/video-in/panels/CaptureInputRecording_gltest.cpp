@@ -10,6 +10,7 @@
 #include "io/video-in/panels/CaptureInputSoundPopUp.h"
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
+#include "media/library/tests/PLPageTestSupport.h"
 #include "platform/capture/PLTestCaptureBackend.h"
 #include "platform/export/PLAVFExporter.h"
 #include "platform/foundation/MainThread.h"
@@ -57,12 +58,8 @@ class CapturePanelRecording : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PLFile::initialize();
-        pages = PLPageController::defaultController();
+        pages = threeEmptyPages();
         ASSERT_TRUE(pages);
-        pages->removeAllPages();   // leaves "Page 1"
-        while (pages->contentsCount() < 3)
-            pages->addNewEmptyPage();
         VideoInSeams::captureFilePath.set([this](const QString&, const QString& name, const QString& ext) {
             ++paths;
             return dir.filePath(name + QStringLiteral(" %1.").arg(paths) + ext);

@@ -14,6 +14,7 @@
 #include "control/routing/PLTapSend.h"
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
+#include "media/library/tests/PLPageTestSupport.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTexture.h"
@@ -245,12 +246,8 @@ protected:
     void SetUp() override
     {
         VideoCaptureTest::SetUp();
-        PLFile::initialize();
-        pages = PLPageController::defaultController();
+        pages = threeEmptyPages();
         ASSERT_TRUE(pages);
-        pages->removeAllPages();   // leaves "Page 1"
-        while (pages->contentsCount() < 3)
-            pages->addNewEmptyPage();
     }
     static void settle()
     {

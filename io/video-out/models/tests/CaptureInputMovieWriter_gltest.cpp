@@ -12,6 +12,7 @@
 #include "io/video-in/VideoInSeams.h"
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
+#include "media/library/tests/PLPageTestSupport.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
 #include "platform/capture/PLTestCaptureBackend.h"
@@ -95,12 +96,8 @@ class CaptureInputFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PLFile::initialize();
-        pages = PLPageController::defaultController();
+        pages = threeEmptyPages();
         ASSERT_TRUE(pages);
-        pages->removeAllPages();   // leaves "Page 1"
-        while (pages->contentsCount() < 3)
-            pages->addNewEmptyPage();
         UserDefaults::standardUserDefaults().setObject(dir.path(), kDestination);
         CaptureInputMovieWriter::install();
         backend = std::make_shared<PLTestCaptureBackend>(false);
