@@ -2004,6 +2004,23 @@ def quietly(check):
         return None
 
 
+def drag_composition_opacity(app, window, far, before, tolerance):
+    """Drags the opacity slider of a layer's Composition tab window (`window`, by name) `far` pixels
+    in five steps. The button stays down until the output picture has left `before` (within
+    `tolerance`): the slider took the press and the first step, however long a busy app takes to
+    show them; then the rest of the steps and the release."""
+    tabs = wait_for(lambda: [w for w in app.windows() if w["name"] == window], 10, "the composition tab")[0]
+    xdotool("windowraise", tabs["id"])
+    x, y = tabs["x"] + 60, tabs["y"] + 30
+    xdotool("mousemove", x, y, "mousedown", "1")
+    xdotool("mousemove", x + far // 5, y)
+    wait_for(lambda: not near(mean_rgb(grab()), before, tolerance), 20,
+             "the picture to follow the slider from %s" % (before,), interval=0.2)
+    for step in range(2, 6):
+        xdotool("mousemove", x + far * step // 5, y)
+    xdotool("mouseup", "1")
+
+
 def inspect_top_layer_opacity(app, state_path):
     """Opens the top layer's composition tab (the last of its tab window, by a click on its title)
     and shift-clicks the opacity slider that heads it until the slider's state at state_path (the

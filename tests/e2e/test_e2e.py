@@ -13,7 +13,7 @@ import unittest
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (ARTNET_PORT, CANVAS_SIZE, AppCase, DummyScreens, JackMidiDump, JackMidiOut, MirxApp, OSCDump,  # noqa: E402
+from mirx_e2e import (ARTNET_PORT, CANVAS_SIZE, AppCase, DummyScreens, drag_composition_opacity, JackMidiDump, JackMidiOut, MirxApp, OSCDump,  # noqa: E402
                       free_udp_port,
                       grab, jack_ports, make_counter_movie, mean_rgb, near, osc_ports, pid_exists, press_keys,
                       receiver, run_cases, send_artdmx, send_osc, tcp_port_is_free, udp_port_is_free, wait_for,
@@ -56,17 +56,7 @@ class Opacity(AppCase):
         # the slider took the press and the first step, however long a busy app takes to see them.
         before = RED
         for far, want in ((-400, (0, 0, 0)), (400, RED)):
-            tabs = wait_for(lambda: [w for w in app.windows() if w["name"] == "Layer 1 Composition"], 10,
-                            "the composition tab")[0]
-            xdotool("windowraise", tabs["id"])
-            x, y = tabs["x"] + 60, tabs["y"] + 30
-            xdotool("mousemove", x, y, "mousedown", "1")
-            xdotool("mousemove", x + far // 5, y)
-            wait_for(lambda: not near(mean_rgb(grab()), before, 12), 20,
-                     "the slider to follow the pointer from %s" % (before,), interval=0.2)
-            for step in range(2, 6):
-                xdotool("mousemove", x + far * step // 5, y)
-            xdotool("mouseup", "1")
+            drag_composition_opacity(app, "Layer 1 Composition", far, before, 12)
             self.wait_for_picture(want)
             before = want
 

@@ -8,7 +8,7 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, grab, mean_rgb, near, run_cases, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, drag_composition_opacity, grab, mean_rgb, near, run_cases, wait_for, xdotool  # noqa: E402
 
 BLUE = (0, 0, 255)
 
@@ -43,18 +43,8 @@ class StillShow(AppCase):
         before = half
         for far, check in ((-400, lambda rgb: near(rgb, BLUE, 14)),
                            (400, lambda rgb: not near(rgb, half, 20) and not near(rgb, BLUE, 20))):
-            tabs = wait_for(lambda: [w for w in app.windows() if w["name"] == "Layer 2 Composition"], 10,
-                            "the composition tab")[0]
-            xdotool("windowraise", tabs["id"])
-            x, y = tabs["x"] + 60, tabs["y"] + 30
-            xdotool("mousemove", x, y, "mousedown", "1")
-            xdotool("mousemove", x + far // 5, y)
             # The first step shows on the still picture while the button is still down.
-            wait_for(lambda: not near(mean_rgb(grab()), before, 6), 20,
-                     "the still picture to follow the slider from %s" % (before,), interval=0.2)
-            for step in range(2, 6):
-                xdotool("mousemove", x + far * step // 5, y)
-            xdotool("mouseup", "1")
+            drag_composition_opacity(app, "Layer 2 Composition", far, before, 6)
             before = self.settled_picture("the picture after a drag of %d" % far)
             self.assertTrue(check(before), "after a drag of %d: %r (half opacity %r)" % (far, before, half))
 
