@@ -188,7 +188,9 @@ class NewcomerAsScriptsRunStartsIt(unittest.TestCase):
     def test_2_window_workspace_from_the_menu_keeps_the_menu_reachable(self):
         launch = self.launch
         state = launch.workspace(lambda s: "Window" in s["workspace"].get("menus", {}), "the Window menu")
-        window_id = next(w["id"] for w in launch.app.windows() if w["name"] == state["workspace"]["title"])
+        # The state is written as the menu is made; the window manager may map the window after.
+        window_id = wait_for(lambda: next((w["id"] for w in launch.app.windows() if w["name"] == state["workspace"]["title"]), None),
+                             10, lambda: "the workspace window (windows: %r)" % launch.app.windows())
 
         def choose_workspace(state):
             click(*centre(state["workspace"]["menus"]["Window"]))
