@@ -8,12 +8,13 @@
 #include "media/playback/player/PLMoviePlayer.h"
 #include "media/playback/static/PLStaticMediaItemSources.h"
 #include "media/players/FilePlayer.h"
+#include "media/players/MediaPlayerAVFButtonImages.h"
 #include "media/players/movie/MediaPlayerAVFAudioStage.h"
+#include "media/players/movie/MediaPlayerAVFClockSeams.h"
 #include "media/players/movie/MovieTimeSliderWaveform.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
-#include "platform/foundation/SerialQueue.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "ui/controls/additions/DataAdditions.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
@@ -23,7 +24,6 @@
 #include "ui/items/PLUIObject.h"
 
 #include <chrono>
-#include <thread>
 #include <cmath>
 
 namespace {
@@ -91,8 +91,6 @@ MediaPlayerAVF::MediaPlayerAVF(Settings settings) : settings_(std::move(settings
     if (!settings_.fileLink)
         settings_.fileLink = std::make_shared<FilePlayerForwardingLink>(this);
     timecodeFollowMode_.store(MovieTimecodeFollowModeEnabled() ? 1 : 0);
-    nudgeQueue_ = std::make_unique<SerialQueue>(QStringLiteral("com.palund.Mirx.MediaPlayerAVF.nudge"));
-    _makeControls();
 }
 
 void MediaPlayerAVF::generalInit()
@@ -106,9 +104,8 @@ MediaPlayerAVF::~MediaPlayerAVF()
     for (const auto token : {timecodePrefObserver_, clockPluginsObserver_, buttonImagesObserver_})
         if (token)
             NotificationCenter::defaultCenter().removeObserver(token);
-    nudgeTimerCancelled_.store(true);
-    _disarmNudgeTimer();
-    RenderExclusion render(*this);
+    transport_.stopNudgeTimer();
+    RenderExclusion render(exclusion_);
     movHolder_.reset();
     playerHolder_.publish(nullptr);
 }
@@ -133,19 +130,11 @@ void MediaPlayerAVF::prepareToBeDeleted()
             NotificationCenter::defaultCenter().removeObserver(*token);
         *token = 0;
     }
-    if (timeSource_)
-        timeSource_->prepareToBeDeleted();
+    quantize_.prepareToBeDeleted();
     _flushHolderPool();
-    nudgeTimerCancelled_.store(true);
-    _disarmNudgeTimer();
-    _abortScratchNudge();
-    timeSliderWaveform_->prepareToBeDeleted();
-    for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{
-             timeSlider_.get(), setInBtn_.get(), resetInBtn_.get(), setOutBtn_.get(), resetOutBtn_.get(), scratchSlider_.get(), clockPickerButton_.get(),
-             quantizedPlaybackButton_.get(), clockSyncButton_.get(), jumpTimeSlider_.get(), jumpTimeUnitButton_.get(), jumpFwdButton_.get(),
-             jumpBackButton_.get(), rateSlider_.get(), playPauseButton_.get(), reverseButton_.get(), loopModePopUpButton_.get()})
-        c->prepareToBeDeleted();
-    panelItems_.store(nullptr);
+    transport_.stopNudgeTimer();
+    transport_.abortScratchNudge();
+    controls_.prepareToBeDeleted();
     MediaPlayerAVFAudioStage::playerTornDown(*this, playerHolder().get());
     MediaPlayer::prepareToBeDeleted();
 }
@@ -157,7 +146,7 @@ std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVF::playerHolder() const
 
 std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVF::movHolder() const
 {
-    RenderExclusion render(*this);
+    RenderExclusion render(exclusion_);
     return movHolder_;
 }
 
@@ -171,7 +160,7 @@ std::shared_ptr<PLFile> MediaPlayerAVF::currentFile() const
 
 void MediaPlayerAVF::_installReadyHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder)
 {
-    RenderExclusion render(*this);
+    RenderExclusion render(exclusion_);
     std::lock_guard audio(audioLock_);
     _setPlayerHolder(holder);
     holder->setDelegate(std::weak_ptr<PLMoviePlayerHolderDelegate>(sharedAVF()));
@@ -184,8 +173,8 @@ void MediaPlayerAVF::loadFile(const std::shared_ptr<PLFile>& file, const std::op
     if (!file || deleted())
         return;
     isLoading_.store(true);
-    _abortScratchNudge();
-    timeSliderWaveform_->resetWaveform();
+    transport_.abortScratchNudge();
+    controls_.timeSliderWaveform()->resetWaveform();
     const QString path = file->filePath();
     renderedFirstFrame_.store(false);
     const std::shared_ptr<MediaLoad> load = loadInProgress();
@@ -242,7 +231,7 @@ void MediaPlayerAVF::loadFile(const std::shared_ptr<PLFile>& file, const std::op
         const auto stat = MediaPlayerAVFHolderPool::statForPath(path);
         std::shared_ptr<PLMoviePlayerHolder> fresh;
         {
-            RenderExclusion render(*this);
+            RenderExclusion render(exclusion_);
             std::lock_guard audio(audioLock_);
             fresh = settings_.makeHolder();
             fresh->setDelegate(std::weak_ptr<PLMoviePlayerHolderDelegate>(sharedAVF()));
@@ -279,7 +268,7 @@ void MediaPlayerAVF::loadFile(const std::shared_ptr<PLFile>& file, const std::op
         }
         bool issued = false;
         {
-            RenderExclusion render(*this);
+            RenderExclusion render(exclusion_);
             std::lock_guard audio(audioLock_);
             std::shared_ptr<PLMoviePlayerStaticMediaSource> source;
             if (type == PLFile::typeGIF) {
@@ -417,14 +406,14 @@ void MediaPlayerAVF::_finishLoadingFile()
     const auto items = panelItems();
     double duration = 0;
     {
-        RenderExclusion render(*this);
+        RenderExclusion render(exclusion_);
         std::lock_guard audio(audioLock_);
         duration = holder ? holder->durationInSeconds() : 0.0;
         durationInSeconds_.store(duration);
         nativeFPS_.store(holder ? holder->fps() : 1.0);
         if (items && items->time)
             items->time->setMaxRange(duration);
-        durationInMeasures_.store(-1.0);
+        quantize_.forgetDurationInMeasures();
     }
     if (holder && (holder == movHolder() || pool_.holderIsLayerOwned(holder)))
         fileLink()->setCleanApertureSettings(holder->cleanApertureSettings());
@@ -456,17 +445,15 @@ void MediaPlayerAVF::_finishLoadingFile()
         }
     }
     if (holder) {
-        RenderExclusion render(*this);
+        RenderExclusion render(exclusion_);
         holder->seekToTime(start);
     }
     {
-        RenderExclusion render(*this);
+        RenderExclusion render(exclusion_);
         std::lock_guard audio(audioLock_);
-        timeSliderSMPTEFPS_.store(smpteFPSFor(nativeFPS_.load()));
         if (items && items->time && file)
             items->time->setSliderName(file->fileName());
-        if (const auto slider = std::dynamic_pointer_cast<SliderUIObject>(timeSlider_))
-            slider->setSMPTEFPS(timeSliderSMPTEFPS_.load());
+        controls_.setTimeSliderSMPTEFPS(smpteFPSFor(nativeFPS_.load()));
     }
     loopModePopUpButtonUsed();
     rateSliderUsed();
@@ -479,7 +466,7 @@ void MediaPlayerAVF::_finishLoadingFile()
     _updateHostOwnsPlayhead();
     if (holder)
         holder->beginAudioDecodingIfNeeded();
-    timeSliderWaveform_->_updateTimeSliderWaveform(file, holder);
+    controls_.timeSliderWaveform()->_updateTimeSliderWaveform(file, holder);
     isLoading_.store(false);
 }
 
@@ -487,8 +474,8 @@ void MediaPlayerAVF::_finishLoadingFile()
 
 void MediaPlayerAVF::eject()
 {
-    _abortScratchNudge();
-    timeSliderWaveform_->resetWaveform();
+    transport_.abortScratchNudge();
+    controls_.timeSliderWaveform()->resetWaveform();
     const auto holder = playerHolder();
     if (holder) {
         std::shared_ptr<PLFile> file;
@@ -499,7 +486,7 @@ void MediaPlayerAVF::eject()
         }
         bool park = false, releaseClaim = false, unloadMov = false;
         {
-            RenderExclusion render(*this);
+            RenderExclusion render(exclusion_);
             holder->endScratching();
             if (pool_.holderIsLayerOwned(holder)) {
                 holder->preroll();
@@ -539,68 +526,13 @@ void MediaPlayerAVF::playerDidReachEnd(TimeBasedMediaPlayerProtocol* player)
 
 // ---- Rendering
 
-namespace {
-// The player whose pass runs on this thread. Nothing a pass calls may take a RenderExclusion of
-// its own player: it would wait on the lock of a writer that waits for this pass to leave.
-thread_local const MediaPlayerAVF* tPassOf = nullptr;
-}
-
-MediaPlayerAVF::RenderExclusion::RenderExclusion(const MediaPlayerAVF& player, std::try_to_lock_t) : player_(player)
-{
-    if (player_.renderLock_.try_lock())
-        enter();
-}
-
-MediaPlayerAVF::RenderExclusion::~RenderExclusion()
-{
-    if (owns_)
-        unlock();
-}
-
-void MediaPlayerAVF::RenderExclusion::lock()
-{
-    Q_ASSERT(tPassOf != &player_);
-    player_.renderLock_.lock();
-    enter();
-}
-
-void MediaPlayerAVF::RenderExclusion::enter()
-{
-    owns_ = true;
-    player_.renderExclusions_.fetch_add(1);
-    Q_ASSERT(tPassOf != &player_);
-    // A pass that began before the count rose reads the holder still; one that begins after it
-    // sees the count and leaves. A pass only reads, never waits: this wait is short.
-    while (player_.passInFlight_.load())
-        std::this_thread::yield();
-}
-
-void MediaPlayerAVF::RenderExclusion::unlock()
-{
-    owns_ = false;
-    player_.renderExclusions_.fetch_sub(1);
-    player_.renderLock_.unlock();
-}
-
 std::shared_ptr<PLFrame> MediaPlayerAVF::allocAndRenderFrameInCommandBuffer(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer)
 {
     (void)commandBuffer;
     // Kept off while a RenderExclusion is held, without waiting for it: this frame is skipped.
-    // The other side of it: the holder counts itself in, then waits for the flag to fall.
-    if (passInFlight_.exchange(true))
-        return nullptr;   // another thread's pass of this player
-    struct Leave {
-        MediaPlayerAVF* player;
-        const MediaPlayerAVF* outer = tPassOf;
-        ~Leave()
-        {
-            tPassOf = outer;
-            player->passInFlight_.store(false);
-        }
-    } leave{this};
-    if (renderExclusions_.load() != 0)
+    const MediaPlayerAVFRenderExclusion::Pass pass(exclusion_);
+    if (!pass.entered())
         return nullptr;
-    tPassOf = this;
     const auto holder = playerHolder();
     if (!holder)
         return nullptr;
@@ -629,10 +561,10 @@ void MediaPlayerAVF::renderUpkeep()
         return;
     {
         // Busy with a load or an eject: the loop count is caught up at the next pass.
-        RenderExclusion render(*this, std::try_to_lock);
+        RenderExclusion render(exclusion_, std::try_to_lock);
         if (render.owns_lock()) {
             holder->renderUpkeep();
-            timecode_.consume(*holder, _hostTicksNow(), tcYieldToGesture_);
+            timecode_.consume(*holder, _hostTicksNow(), transport_.yieldToGestureHeld());
         }
     }
     if (!deleted())
@@ -672,15 +604,10 @@ void MediaPlayerAVF::timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* rece
 
 void MediaPlayerAVF::timeCodeClockReceiverChanged(TimeCodeClockReceiver* receiver)
 {
-    if (receiver != timeSource_.get() || pickerUpdating_ || !isMainThread())
+    if (receiver != quantize_.timeSource().get() || quantize_.pickerUpdating() || !isMainThread())
         return;
     // A Timecode plugin came, went or was renamed: the picker falls back when it lost its choice.
     clockPluginsChanged();
-}
-
-bool MediaPlayerAVF::_wantsTimecodeFollow() const
-{
-    return quantizedPlaybackButton_->intValue() == 1 && appliedSyncMode() == 2;
 }
 
 void MediaPlayerAVF::_refreshTcControls()
@@ -702,7 +629,7 @@ void MediaPlayerAVF::_refreshTcControls()
         c.rate = 0;
     c.mode = timecodeFollowMode_.load() == 1 ? MovieTimecodeFollow::Relative : MovieTimecodeFollow::Absolute;
     c.tcStart = timecode_.startTime();
-    RenderExclusion render(*this);
+    RenderExclusion render(exclusion_);
     timecode_.setControls(c);
 }
 
@@ -718,8 +645,8 @@ void MediaPlayerAVF::_enterTimecodeFollow()
 {
     _refreshTcControls();
     {
-        RenderExclusion render(*this);
-        if (timecode_.follow().following || !playerHolder() || appliedSyncMode_ != 2)
+        RenderExclusion render(exclusion_);
+        if (timecode_.follow().following || !playerHolder() || quantize_.appliedSyncMode() != 2)
             return;
         timecode_.follow().following = true;
         timecode_.follow().relock();
@@ -731,12 +658,12 @@ void MediaPlayerAVF::_exitTimecodeFollow()
 {
     bool latched = false;
     {
-        RenderExclusion render(*this);
-        if (!timecode_.follow().following || appliedSyncMode_ == 2)
+        RenderExclusion render(exclusion_);
+        if (!timecode_.follow().following || quantize_.appliedSyncMode() == 2)
             return;
         timecode_.follow().exit();
         _updateHostOwnsPlayhead();
-        latched = scratchingViaReceiver_;
+        latched = transport_.scratchingViaReceiver();
     }
     if (!latched)
         rateSliderUsed();
@@ -745,24 +672,240 @@ void MediaPlayerAVF::_exitTimecodeFollow()
 void MediaPlayerAVF::_relockTimecodeFollow()
 {
     _refreshTcControls();
-    RenderExclusion render(*this);
+    RenderExclusion render(exclusion_);
     timecode_.follow().relock();
 }
 
 bool MediaPlayerAVF::timecodeFollowing() const
 {
-    RenderExclusion render(*this);
+    RenderExclusion render(exclusion_);
     return timecode_.follow().following;
 }
 
 bool MediaPlayerAVF::timecodeClampedBlack() const
 {
-    RenderExclusion render(*this);
+    RenderExclusion render(exclusion_);
     return timecode_.follow().following && timecode_.follow().clampedBlack;
 }
 
 double MediaPlayerAVF::timecodeFollowTime() const
 {
-    RenderExclusion render(*this);
+    RenderExclusion render(exclusion_);
     return timecode_.follow().followTime;
+}
+
+// ---- Holder swap
+
+void MediaPlayerAVF::_setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder)
+{
+    std::vector<std::shared_ptr<PLMoviePlayerHolder>> unpublished;   // let go after the lock
+    RenderExclusion render(exclusion_);
+    const auto old = playerHolder();
+    transport_.holderSwapping(old.get(), holder.get());
+    if (old != holder)
+        timecode_.follow().resetForNewHolder();
+    playerHolder_.publish(holder, &unpublished);
+    MediaPlayerAVFAudioStage::holderInstalled(*this, old.get(), holder);
+}
+
+// ---- Controls: wiring, reset, snapshot and descriptions (the items are MediaPlayerAVFControls)
+
+void MediaPlayerAVF::_wireControls()
+{
+    controls_.wire(sharedAVF());
+    const std::weak_ptr<MediaPlayerAVF> weakSelf = sharedAVF();
+    // The button images join with the themed buttons (the waveform view redraws the waveform).
+    if (!buttonImagesObserver_) {
+        buttonImagesObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
+            kMediaPlayerAVFButtonImagesReload, nullptr, [weakSelf](const PLNotification&) {
+                if (auto self = weakSelf.lock())
+                    self->reloadAVFButtonImagesNotification();
+            });
+        reloadAVFButtonImagesNotification();
+    }
+
+    if (!timecodePrefObserver_) {
+        timecodePrefObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
+            MirxMovieTimecodeFollowModePrefChangedNotification, nullptr, [weakSelf](const PLNotification&) {
+                if (auto self = weakSelf.lock())
+                    self->timecodeFollowModePrefChanged();
+            });
+    }
+
+    if (!clockPluginsObserver_) {
+        clockPluginsObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
+            PLClockPluginsChangedNotification, nullptr, [weakSelf](const PLNotification&) {
+                if (auto self = weakSelf.lock())
+                    self->clockPluginsChanged();
+            });
+    }
+    quantize_.start(std::weak_ptr<TimeCodeClockReceiverDelegate>(sharedAVF()));
+}
+
+void MediaPlayerAVF::reloadAVFButtonImagesNotification()
+{
+    if (deleted())
+        return;
+    controls_.dressButtonImages();
+}
+
+void MediaPlayerAVF::timecodeFollowModePrefChanged()
+{
+    if (deleted())
+        return;
+    timecodeFollowMode_.store(MovieTimecodeFollowModeEnabled() ? 1 : 0);
+    _relockTimecodeFollow();
+}
+
+void MediaPlayerAVF::resetToDefault()
+{
+    if (deleted())
+        return;
+    controls_.resetItems();
+    setChapters({});
+    controls_.resetPickerAndSliders();
+    quantize_.forgetChosenSource();
+    quantize_.clockPickerSelectionUsed();   // the first clock, when there is one
+    timecode_.setStartTime(0);
+    controls_.resetTransportItems(layerMode());
+}
+
+void MediaPlayerAVF::setLayerMode(bool on)
+{
+    if (deleted())
+        return;
+    MediaPlayer::setLayerMode(on);
+    resetToDefault();
+}
+
+QVariantMap MediaPlayerAVF::createSnapshot() const
+{
+    QVariantMap snap = MediaPlayer::createSnapshot();
+    controls_.putSnapshots(snap);
+    snap.insert(QStringLiteral("desiredClockName"), quantizeSourceName());
+    snap.insert(QStringLiteral("tcFollowModeAtSave"), qint64(timecodeFollowMode_.load()));
+    return snap;
+}
+
+void MediaPlayerAVF::loadSnapshot(const QVariantMap& snapshot)
+{
+    const QVariant older = snapshot.value(QStringLiteral("qtSourceController"));
+    const QVariantMap snap = older.typeId() == QMetaType::QVariantMap ? older.toMap() : snapshot;
+    controls_.restoreTransportSnapshots(snap);
+    quantize_.restoreDesiredClockName(snap.value(QStringLiteral("desiredClockName")));
+    quantize_.clockPickerSelectionUsed();
+    controls_.restoreQuantizeAndPointSnapshots(snap);
+    MediaPlayer::loadSnapshot(snap);
+}
+
+void MediaPlayerAVF::setUIItemDescription(const QString& description)
+{
+    MediaPlayer::setUIItemDescription(description);
+    if (const auto& source = quantize_.timeSource())
+        source->setUIItemDescription(description);
+    controls_.setUIItemDescription(description);
+}
+
+// ---- Readouts: the items' values, without the player's locks.
+
+double MediaPlayerAVF::currentTime() const { return deleted() ? 0.0 : controls_.currentTime(); }
+
+double MediaPlayerAVF::timeRemaining() const { return deleted() ? 0.0 : controls_.timeRemaining(); }
+
+double MediaPlayerAVF::normalizedAdjustedCurrentTime() const { return deleted() ? 0.0 : controls_.normalizedAdjustedCurrentTime(); }
+
+double MediaPlayerAVF::actualRate() const
+{
+    const auto items = panelItems();
+    if (deleted())
+        return 0.0;
+    double rate = items && items->rate ? items->rate->rangedValue() : 1.0;
+    if (const auto holder = playerHolder(); holder && holder->loopReverseFlag())
+        rate = -rate;
+    if (items && items->playPause && items->playPause->intValue() == 1)
+        rate = 0.0;
+    return rate * quantize_.factor();
+}
+
+// ---- Slider delegate of the time and scratch sliders
+
+void MediaPlayerAVF::sliderPropertyDidChange(SliderUIObjectProtocol* slider, int property)
+{
+    if (deleted() || slider != controls_.timeSlider().get())
+        return;
+    if (property == 1 || property == 2) {
+        const double t = slider->convertValToRanged(property == 1 ? slider->minEnv() : slider->maxEnv());
+        transport_.inOutPointMoved(property == 1, t);
+    } else if (property == 3 && !chapters_.loading()) {
+        updateMovieChaptersToSliderMarks();
+        // The file inspector's rows are refreshed here once it shows this player's attributes.
+    }
+}
+
+bool MediaPlayerAVF::isReceiverPathSafe(PLNodeReceiver* receiver, const QString& path, SliderUIObjectProtocol* forSlider)
+{
+    (void)receiver, (void)path, (void)forSlider;
+    return !deleted();
+}
+
+void MediaPlayerAVF::sliderReceiverEnableDidChange(SliderUIObjectProtocol* slider, PLNodeReceiver* receiver)
+{
+    (void)receiver;
+    if (deleted() || slider != controls_.scratchSlider().get())
+        return;
+    transport_.scratchReceiverEnableChanged();
+}
+
+// ---- Attributes (what is the movie player's own is MediaPlayerAVFAttributes)
+
+QVariant MediaPlayerAVF::valueForAttributeKey(const QString& key) const
+{
+    if (deleted())
+        return {};
+    if (auto value = attributes_.valueForAttributeKey(key))
+        return *value;
+    return MediaPlayer::valueForAttributeKey(key);
+}
+
+void MediaPlayerAVF::setValue(const QVariant& value, const QString& forAttributeKey)
+{
+    if (deleted())
+        return;
+    if (attributes_.setValue(value, forAttributeKey))
+        return;
+    if (forAttributeKey == QLatin1String("playerSize") && renderedFirstFrame()) {
+        // The file player takes the holder's size and rate again, once a file change under way
+        // has let go of the file lock.
+        { std::lock_guard fileGuard(fileLock_); }
+        RenderExclusion render(exclusion_);
+        if (const auto fp = filePlayer()) {
+            if (const auto holder = playerHolder())
+                fp->setPlayerSize(holder->presentationSize());
+            fp->setPlayerFPS(nativeFPS_.load());
+        }
+    }
+    MediaPlayer::setValue(value, forAttributeKey);
+}
+
+void MediaPlayerAVF::loadAttributesFromDictionary(const QVariantMap& dict)
+{
+    if (deleted())
+        return;
+    if (dict.contains(QStringLiteral("qpSrc")) && dict.contains(QStringLiteral("qpClock"))) {
+        QVariantMap copy = dict;
+        copy.remove(QStringLiteral("qpClock"));   // the name wins over the legacy index
+        MediaPlayer::loadAttributesFromDictionary(copy);
+        return;
+    }
+    MediaPlayer::loadAttributesFromDictionary(dict);
+}
+
+void MediaPlayerAVF::moviePlayerHolderDurationDidChange(PLMoviePlayerHolder* holder)
+{
+    if (deleted() || !holder || holder != playerHolder().get())
+        return;
+    durationInSeconds_.store(holder->durationInSeconds());
+    const QVariant range = selection();
+    if (range.typeId() == QMetaType::QVariantMap)
+        setSelection(range.toMap());
 }

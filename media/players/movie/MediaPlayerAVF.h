@@ -16,13 +16,20 @@
 // the mouse or a nudge owns the playhead; then it is in scratch mode and is fed times, and the
 // rate is applied again when the owner lets go.
 //
-// Locks, in this order: renderLock_ (recursive; every use of the holder that must not interleave
-// with rendering, and the transport and nudge state), then audioLock_ (recursive; with
-// renderLock_ while a load swaps or configures the holder). fileLock_, the pool's lock,
-// syncSourceLock_ and syncFieldLock_ are leaves: short, nothing called out while
-// held (the pool's also under the two above, to record a stamp). The holder is swapped atomically
-// under renderLock_, so the render path reads it without a lock. unload() never runs under
-// the pool's lock.
+// Jobs, each a class of its own that the player owns and forwards to: the items of the controls
+// (MediaPlayerAVFControls), the transport (MediaPlayerAVFTransport), quantized playback and the
+// sync source (MediaPlayerAVFQuantize), the per-file attributes (MediaPlayerAVFAttributes), the
+// timecode follow state (MediaPlayerAVFTimecode), the chapters (MediaPlayerAVFChapters), the pool
+// of parked holders (MediaPlayerAVFHolderPool) and the render exclusion.
+//
+// Locks, in this order: renderLock_ (recursive, in MediaPlayerAVFRenderExclusion; every use of
+// the holder that must not interleave with rendering, the transport and nudge state, the applied
+// sync source and the timecode follow state), then audioLock_ (recursive; with renderLock_ while
+// a load swaps or configures the holder). fileLock_, the pool's lock, the quantizer's
+// syncSourceLock_ and syncFieldLock_, the chapters' and the timecode input's locks are leaves:
+// short, nothing called out while held (the pool's also under the two above, to record a stamp).
+// The holder is swapped atomically under renderLock_, so the render path reads it without a lock.
+// unload() never runs under the pool's lock.
 // renderLock_ is taken through RenderExclusion, which also keeps the render pass off while it is
 // held: the pass takes no lock, and skips its frame (the last one stays up) while a holder of
 // renderLock_ works, which in turn waits for a pass in flight to leave. Slider reads that only
@@ -32,15 +39,19 @@
 #include "control/routing/TimeCodeClockReceiver.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "media/players/MediaPlayer.h"
+#include "media/players/movie/MediaPlayerAVFAttributes.h"
 #include "media/players/movie/MediaPlayerAVFChapters.h"
+#include "media/players/movie/MediaPlayerAVFControls.h"
 #include "media/players/movie/MediaPlayerAVFHolderPool.h"
+#include "media/players/movie/MediaPlayerAVFQuantize.h"
+#include "media/players/movie/MediaPlayerAVFRenderExclusion.h"
 #include "media/players/movie/MediaPlayerAVFTimecode.h"
+#include "media/players/movie/MediaPlayerAVFTransport.h"
 #include "media/players/movie/MovieTimecodeFollow.h"
 #include "platform/basics/PLPublished.h"
 #include "platform/foundation/NotificationCenterTypes.h"
 #include "ui/controls/models/ScratchSliderProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
-#include "ui/items/slider/ScratchNudgeGesture.h"
 
 #include <QDateTime>
 #include <QList>
@@ -62,7 +73,6 @@ class MovieClockEngine;
 class MovieTimeSliderWaveform;
 class PLFile;
 class PopUpButtonUIObjectProtocol;
-class SerialQueue;
 
 inline const QString PLMovieEndedNotification = QStringLiteral("PLMovieEndedNotification");
 inline const QString MirxMovieTimecodeFollowModePrefChangedNotification =
@@ -146,7 +156,7 @@ public:
     bool renderedFirstFrame() const { return renderedFirstFrame_.load(); }
     double durationInSeconds() const { return durationInSeconds_.load(); }
     double nativeFPS() const { return nativeFPS_.load(); }
-    double durationInMeasures() const { return durationInMeasures_.load(); }
+    double durationInMeasures() const { return quantize_.durationInMeasures(); }
     int64_t timecodeFollowMode() const { return timecodeFollowMode_.load(); }
 
     // ---- Pool (MediaPlayerAVFHolderPool; any thread unless noted)
@@ -169,31 +179,31 @@ public:
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
     void setUIItemDescription(const QString& description) override;
-    QString quantizeSourceName() const;
+    QString quantizeSourceName() const { return quantize_.quantizeSourceName(); }
 
     // The controls' items (any thread; never null).
-    std::shared_ptr<SliderUIObjectProtocol> timeSlider() const { return timeSlider_; }
-    std::shared_ptr<SliderUIObjectProtocol> jumpTimeSlider() const { return jumpTimeSlider_; }
-    std::shared_ptr<SliderUIObjectProtocol> rateSlider() const { return rateSlider_; }
-    std::shared_ptr<SliderUIObjectProtocol> scratchSlider() const { return scratchSlider_; }
-    std::shared_ptr<ButtonUIObjectProtocol> setInBtn() const { return setInBtn_; }
-    std::shared_ptr<ButtonUIObjectProtocol> resetInBtn() const { return resetInBtn_; }
-    std::shared_ptr<ButtonUIObjectProtocol> setOutBtn() const { return setOutBtn_; }
-    std::shared_ptr<ButtonUIObjectProtocol> resetOutBtn() const { return resetOutBtn_; }
-    std::shared_ptr<ButtonUIObjectProtocol> playPauseButton() const { return playPauseButton_; }
-    std::shared_ptr<ButtonUIObjectProtocol> reverseButton() const { return reverseButton_; }
-    std::shared_ptr<ButtonUIObjectProtocol> jumpFwdButton() const { return jumpFwdButton_; }
-    std::shared_ptr<ButtonUIObjectProtocol> jumpBackButton() const { return jumpBackButton_; }
-    std::shared_ptr<ButtonUIObjectProtocol> quantizedPlaybackButton() const { return quantizedPlaybackButton_; }
-    std::shared_ptr<ButtonUIObjectProtocol> clockSyncButton() const { return clockSyncButton_; }
-    std::shared_ptr<PopUpButtonUIObjectProtocol> loopModePopUpButton() const { return loopModePopUpButton_; }
-    std::shared_ptr<PopUpButtonUIObjectProtocol> jumpTimeUnitButton() const { return jumpTimeUnitButton_; }
-    std::shared_ptr<PopUpButtonUIObjectProtocol> clockPickerButton() const { return clockPickerButton_; }
+    std::shared_ptr<SliderUIObjectProtocol> timeSlider() const { return controls_.timeSlider(); }
+    std::shared_ptr<SliderUIObjectProtocol> jumpTimeSlider() const { return controls_.jumpTimeSlider(); }
+    std::shared_ptr<SliderUIObjectProtocol> rateSlider() const { return controls_.rateSlider(); }
+    std::shared_ptr<SliderUIObjectProtocol> scratchSlider() const { return controls_.scratchSlider(); }
+    std::shared_ptr<ButtonUIObjectProtocol> setInBtn() const { return controls_.setInBtn(); }
+    std::shared_ptr<ButtonUIObjectProtocol> resetInBtn() const { return controls_.resetInBtn(); }
+    std::shared_ptr<ButtonUIObjectProtocol> setOutBtn() const { return controls_.setOutBtn(); }
+    std::shared_ptr<ButtonUIObjectProtocol> resetOutBtn() const { return controls_.resetOutBtn(); }
+    std::shared_ptr<ButtonUIObjectProtocol> playPauseButton() const { return controls_.playPauseButton(); }
+    std::shared_ptr<ButtonUIObjectProtocol> reverseButton() const { return controls_.reverseButton(); }
+    std::shared_ptr<ButtonUIObjectProtocol> jumpFwdButton() const { return controls_.jumpFwdButton(); }
+    std::shared_ptr<ButtonUIObjectProtocol> jumpBackButton() const { return controls_.jumpBackButton(); }
+    std::shared_ptr<ButtonUIObjectProtocol> quantizedPlaybackButton() const { return controls_.quantizedPlaybackButton(); }
+    std::shared_ptr<ButtonUIObjectProtocol> clockSyncButton() const { return controls_.clockSyncButton(); }
+    std::shared_ptr<PopUpButtonUIObjectProtocol> loopModePopUpButton() const { return controls_.loopModePopUpButton(); }
+    std::shared_ptr<PopUpButtonUIObjectProtocol> jumpTimeUnitButton() const { return controls_.jumpTimeUnitButton(); }
+    std::shared_ptr<PopUpButtonUIObjectProtocol> clockPickerButton() const { return controls_.clockPickerButton(); }
     // The waveform behind the time slider (views attach to it).
-    std::shared_ptr<MovieTimeSliderWaveform> timeSliderWaveform() const { return timeSliderWaveform_; }
+    std::shared_ptr<MovieTimeSliderWaveform> timeSliderWaveform() const { return controls_.timeSliderWaveform(); }
     // The time slider's SMPTE display (the slider item shows its time and reads typed time so).
-    bool timeSliderSMPTEMode() const { return timeSliderSMPTEMode_.load(); }
-    int timeSliderSMPTEFPS() const { return timeSliderSMPTEFPS_.load(); }
+    bool timeSliderSMPTEMode() const { return controls_.timeSliderSMPTEMode(); }
+    int timeSliderSMPTEFPS() const { return controls_.timeSliderSMPTEFPS(); }
 
     // ---- Readouts (any thread; 0 once torn down)
     double duration() const override { return durationInSeconds_.load(); }
@@ -203,95 +213,104 @@ public:
     double actualRate() const;
 
     // ---- Transport (panel actions on main unless noted; every holder call under renderLock_)
-    void loopModePopUpButtonUsed();
+    void loopModePopUpButtonUsed() { transport_.loopModePopUpButtonUsed(); }
     // Pause, reverse, rate and, quantized to a clock, the factor that plays the in/out span in
     // durationInMeasures measures; not sent while something else owns the playhead.
-    void rateSliderUsed();
-    void timeSliderUsed();   // seeks to the time slider's value
-    void jumpTimeUnitButtonUsed();
-    void jumpButtonUsed(bool forward);
-    enum class InOut { setIn, resetIn, setOut, resetOut };
-    void inOutBtnUsed(InOut which);
-    void scratchSliderUsed();   // the scratch value while the receiver latch is engaged
+    void rateSliderUsed() { transport_.rateSliderUsed(); }
+    void timeSliderUsed() { transport_.timeSliderUsed(); }   // seeks to the time slider's value
+    void jumpTimeUnitButtonUsed() { transport_.jumpTimeUnitButtonUsed(); }
+    void jumpButtonUsed(bool forward) { transport_.jumpButtonUsed(forward); }
+    using InOut = MediaPlayerAVFTransport::InOut;
+    void inOutBtnUsed(InOut which) { transport_.inOutBtnUsed(which); }
+    // The scratch value while the receiver latch is engaged.
+    void scratchSliderUsed() { transport_.scratchSliderUsed(); }
     // Slider delegate of the time and scratch sliders.
     void sliderPropertyDidChange(SliderUIObjectProtocol* slider, int property) override;
     void sliderReceiverEnableDidChange(SliderUIObjectProtocol* slider, PLNodeReceiver* receiver) override;
     bool isReceiverPathSafe(PLNodeReceiver* receiver, const QString& path, SliderUIObjectProtocol* forSlider) override;
     // Mouse scratching (main) and nudges (any thread: queued on the nudge queue) of the scratch
     // slider; the control may be null.
-    void scratchSliderBeganScratching(ScratchSliderControlProtocol* control = nullptr) override;
-    void scratchSliderScratchedToTime(ScratchSliderControlProtocol* control, double seconds) override;
+    void scratchSliderBeganScratching(ScratchSliderControlProtocol* = nullptr) override { transport_.beganScratching(); }
+    void scratchSliderScratchedToTime(ScratchSliderControlProtocol*, double seconds) override { transport_.scratchedToTime(seconds); }
     void scratchSliderScratchedToTime(double seconds) { scratchSliderScratchedToTime(nullptr, seconds); }
-    void scratchSliderEndedScratching(ScratchSliderControlProtocol* control = nullptr) override;
+    void scratchSliderEndedScratching(ScratchSliderControlProtocol* = nullptr) override { transport_.endedScratching(); }
     bool scratchSliderTakesNudges() const override { return true; }
-    void scratchSliderNudgedByTime(ScratchSliderControlProtocol* control, double seconds) override;
+    void scratchSliderNudgedByTime(ScratchSliderControlProtocol*, double seconds) override { transport_.nudgedByTime(seconds); }
     void scratchSliderNudgedByTime(double seconds) { scratchSliderNudgedByTime(nullptr, seconds); }
 
     // Transport state (any thread).
-    bool scratchingViaReceiver() const;
-    bool mouseScratching() const;
-    bool hostOwnsPlayhead() const;
-    bool nudgeActive() const;
-    bool nudgeTimerArmed() const { return nudgeTimerArmed_.load(); }
+    bool scratchingViaReceiver() const { return transport_.scratchingViaReceiver(); }
+    bool mouseScratching() const { return transport_.mouseScratching(); }
+    bool hostOwnsPlayhead() const { return transport_.hostOwnsPlayhead(); }
+    bool nudgeActive() const { return transport_.nudgeActive(); }
+    bool nudgeTimerArmed() const { return transport_.nudgeTimerArmed(); }
 
-    // Internal steps, public for the tests that drive them.
-    bool _resyncScratchReceiverLatch();   // YES when it released the latch
-    void _updateHostOwnsPlayhead();
-    void _scratchNudgePress(double seconds);   // nudge queue
-    void _scratchNudgeTick();                  // nudge queue (the timer's handler)
-    void _flushNudgeQueue();                   // waits for what the nudge queue holds
+    // Internal steps, public for the tests that drive them and for the job classes.
+    bool _resyncScratchReceiverLatch() { return transport_.resyncScratchReceiverLatch(); }   // YES when it released the latch
+    void _updateHostOwnsPlayhead() { transport_.updateHostOwnsPlayhead(); }
+    void _scratchNudgePress(double seconds) { transport_.nudgePress(seconds); }   // nudge queue
+    void _scratchNudgeTick() { transport_.nudgeTick(); }                        // nudge queue (the timer's handler)
+    void _flushNudgeQueue() { transport_.flushNudgeQueue(); }                   // waits for what the nudge queue holds
+    // The timecode follow's copy of the controls, as it reads them (main).
+    void _refreshTcControls();
+    void _clockPickerUsedByHand() { quantize_.clockPickerUsedByHand(); }
 
     // ---- Attributes (main thread or the file player's load path)
-    FileAttributeDescriptorList fileAttributes() const override;
-    QStringList orderedAttributeKeys() const override;
+    FileAttributeDescriptorList fileAttributes() const override { return attributes_.fileAttributes(); }
+    QStringList orderedAttributeKeys() const override { return attributes_.orderedAttributeKeys(); }
     QVariant valueForAttributeKey(const QString& key) const override;
     void setValue(const QVariant& value, const QString& forAttributeKey) override;
     void loadAttributesFromDictionary(const QVariantMap& dict) override;
-    QVariant valueForKeyPath(const QString& keyPath) const override;
-    void setValueForKeyPath(const QVariant& value, const QString& keyPath) override;
-    std::shared_ptr<MediaAttributeTarget> attributeTargetForKeyPath(const QString& keyPath) const override;
+    QVariant valueForKeyPath(const QString& keyPath) const override { return attributes_.valueForKeyPath(keyPath); }
+    void setValueForKeyPath(const QVariant& value, const QString& keyPath) override { attributes_.setValueForKeyPath(value, keyPath); }
+    std::shared_ptr<MediaAttributeTarget> attributeTargetForKeyPath(const QString& keyPath) const override
+    {
+        return attributes_.attributeTargetForKeyPath(keyPath);
+    }
     // The in/out points as {"timeDict", "durationDict"} at the holder's time scale; null without
     // a holder. Setting moves the time slider's envelope (and through it the holder's points).
-    QVariant selection() const;
-    void setSelection(const QVariantMap& range);
-    void setDurationInMeasures(double measures);
+    QVariant selection() const { return attributes_.selection(); }
+    void setSelection(const QVariantMap& range) { attributes_.setSelection(range); }
+    void setDurationInMeasures(double measures) { quantize_.setDurationInMeasures(measures); }
     double tcStartTime() const { return timecode_.startTime(); }
     void setTcStartTime(double t);
-    void setQuantizeSourceName(const QString& name);
-    QVariant legacyQuantizedClockIndex() const;   // invalid outside clock mode
-    void setLegacyQuantizedClockIndex(const QVariant& index);
+    void setQuantizeSourceName(const QString& name) { quantize_.setQuantizeSourceName(name); }
+    QVariant legacyQuantizedClockIndex() const { return attributes_.legacyQuantizedClockIndex(); }   // invalid outside clock mode
+    void setLegacyQuantizedClockIndex(const QVariant& index) { attributes_.setLegacyQuantizedClockIndex(index); }
     // A file holding only the legacy clock index gets the clock's name as "qpSrc".
-    void _upgradeLegacyClockAttributeForFile(const std::shared_ptr<PLFile>& file);
+    void _upgradeLegacyClockAttributeForFile(const std::shared_ptr<PLFile>& file)
+    {
+        MediaPlayerAVFAttributes::upgradeLegacyClockAttributeForFile(file);
+    }
 
     // ---- Quantizing (main thread)
-    void quantizedPlaybackButtonUsed();
-    void clockPickerButtonUsed();
-    void quantizeSyncButtonUsed();
-    void durationInMeasuresTextFieldUsed(const QString& text);
+    void quantizedPlaybackButtonUsed() { quantize_.clockPickerButtonUsed(); }
+    void clockPickerButtonUsed() { quantize_.clockPickerButtonUsed(); }
+    void quantizeSyncButtonUsed() { quantize_.quantizeSyncButtonUsed(); }
+    void durationInMeasuresTextFieldUsed(const QString& text) { quantize_.durationInMeasuresTextFieldUsed(text); }
     // The clock list changed: the picker is refilled and the source re-applied.
-    void clockPluginsChanged();
-    void computeDurationInMeasures();
+    void clockPluginsChanged() { quantize_.clockPluginsChanged(); }
+    void computeDurationInMeasures() { quantize_.computeDurationInMeasures(); }
     // 1 for counts below 1.5 (and NaN, infinities), else the nearest even number.
-    static double quantizedMeasureCountForMeasures(double measures);
-    qint64 appliedSyncMode() const;
+    static double quantizedMeasureCountForMeasures(double measures)
+    {
+        return MediaPlayerAVFQuantize::quantizedMeasureCountForMeasures(measures);
+    }
+    qint64 appliedSyncMode() const { return quantize_.appliedSyncMode(); }
     // The measure-count field and its units label as the panel shows them.
-    struct SyncField {
-        QString units;
-        QString text;
-        bool editable = true;
-    };
-    SyncField syncField() const;
+    using SyncField = MediaPlayerAVFQuantize::SyncField;
+    SyncField syncField() const { return quantize_.syncField(); }
 
     // ---- Timecode follow (MediaPlayerAVFTimecode): with quantized playback on and a Timecode
     // plugin picked, the playhead follows the plugin's timecode instead of the movie's rate.
     // Values arrive on the thread that delivers the plugin's data and only touch the follow's
     // input; the render upkeep consumes the newest; enter, exit and relock run on main under
     // renderLock_.
-    std::shared_ptr<TimeCodeClockReceiver> timeSource() const { return timeSource_; }
+    std::shared_ptr<TimeCodeClockReceiver> timeSource() const { return quantize_.timeSource(); }
     void timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receiver, double value) override;
     void timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver, double fps) override;
     void timeCodeClockReceiverChanged(TimeCodeClockReceiver* receiver) override;
-    bool _wantsTimecodeFollow() const;
+    bool _wantsTimecodeFollow() const { return quantize_.wantsTimecodeFollow(); }
     void _enterTimecodeFollow();
     void _exitTimecodeFollow();
     void _relockTimecodeFollow();
@@ -301,57 +320,28 @@ public:
     double tcSourceFPS() const { return timecode_.sourceFPS(); }
 
     // ---- Chapters: {"time": seconds, "title": string}, tied to the time slider's marks
-    void setChapters(const QVariantList& chapters) { chapters_->set(chapters); }
-    QVariantList chapters() const { return chapters_->list(); }
-    void updateMovieChaptersToSliderMarks() { chapters_->followSliderMarks(durationInSeconds_.load()); }
+    void setChapters(const QVariantList& chapters) { chapters_.set(chapters); }
+    QVariantList chapters() const { return chapters_.list(); }
+    void updateMovieChaptersToSliderMarks() { chapters_.followSliderMarks(durationInSeconds_.load()); }
     // Empty when none has exactly that time.
-    QVariantMap chapterClosestToTime(double t) const { return chapters_->closestToTime(t); }
+    QVariantMap chapterClosestToTime(double t) const { return chapters_.closestToTime(t); }
 
 private:
-    // The items the load, render and readout paths read, published once wired and cleared at
-    // teardown.
-    struct PanelItems {
-        std::shared_ptr<SliderUIObjectProtocol> time, rate;
-        std::shared_ptr<ButtonUIObjectProtocol> playPause, reverse, quantizedPlayback;
-        std::shared_ptr<PopUpButtonUIObjectProtocol> loopMode;
-    };
+    using RenderExclusion = MediaPlayerAVFRenderExclusion::Scope;
 
     void generalInit();
-    void _makeControls();
     void _wireControls();
     std::shared_ptr<MediaPlayerAVF> sharedAVF();
     std::shared_ptr<MediaPlayerAVFFileLink> fileLink() const;
-    double hostSecondsNow() const { return settings_.hostSeconds(); }
-    bool admissionHeldNow() const { return settings_.admissionHeld(); }
+    uint64_t _hostTicksNow() const { return transport_.hostTicksNow(); }
 
     void _setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder);
-    // The nudge, under renderLock_.
-    void _armNudgeTimer();
-    void _disarmNudgeTimer();
-    void _scheduleNudgeTick(quint64 generation);
-    void _cancelScratchNudgeReleasingEngine(bool release);
-    void _abortScratchNudge();
-    bool _abortScratchNudgeWasOnReversedLeg(bool* wasOnReversedLeg);
-    void _clearNudgeState();
-    uint64_t _hostTicksNow() const;
-    // The clock the picker names, or null.
-    std::shared_ptr<MovieClockEngine> _pickedClock() const;
-    // (out - in) / (measure x durationInMeasures) when quantized to a clock; 1 otherwise.
-    double _quantizeFactor() const;
-    void _clockPickerUsedByHand();
-    // A slider's ranged value set at once, past any smoothing ramp.
-    static void _setRangedAtOnce(SliderUIObjectProtocol& slider, double ranged, bool andOutput);
-    void _refillClockPicker();
-    void _clockPickerSelectionUsed();   // the picker used by hand or by a restore
-    void _syncSourceChanged();
-    void _refreshSyncParameterField();
-    void _setSyncField(SyncField field);
     void _holderFinishedLoad(PLMoviePlayerHolder* holder, const QString& path,
                              const PLMoviePlayerHolderLoadToken& loadToken, const char* kind);
     void _finishLoadingFile();
     void _followPlayheadForDisplay();
     void _installReadyHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder);
-    std::shared_ptr<const PanelItems> panelItems() const { return panelItems_.load(); }
+    std::shared_ptr<const MediaPlayerAVFControls::PanelItems> panelItems() const { return controls_.panelItems(); }
 
     Settings settings_;
 
@@ -359,29 +349,9 @@ private:
     std::atomic<bool> renderedFirstFrame_{false};
     std::atomic<double> durationInSeconds_{0.0};
     std::atomic<double> nativeFPS_{1.0};
-    std::atomic<double> durationInMeasures_{-1.0};
     std::atomic<int64_t> timecodeFollowMode_{0};
 
-    mutable std::recursive_mutex renderLock_;
-    // renderLock_ taken (or tried), with the render pass kept off while it is held.
-    class RenderExclusion {
-    public:
-        explicit RenderExclusion(const MediaPlayerAVF& player) : player_(player) { lock(); }
-        RenderExclusion(const MediaPlayerAVF& player, std::try_to_lock_t);
-        ~RenderExclusion();
-        RenderExclusion(const RenderExclusion&) = delete;
-        RenderExclusion& operator=(const RenderExclusion&) = delete;
-        void lock();
-        void unlock();
-        bool owns_lock() const { return owns_; }
-
-    private:
-        void enter();
-        const MediaPlayerAVF& player_;
-        bool owns_ = false;
-    };
-    mutable std::atomic<int> renderExclusions_{0};   // RenderExclusions held
-    std::atomic<bool> passInFlight_{false};          // a render pass reads the holder
+    MediaPlayerAVFRenderExclusion exclusion_;   // renderLock_
     mutable std::recursive_mutex audioLock_;
 
     PLPublished<PLMoviePlayerHolder> playerHolder_;   // published under renderLock_; a pass's copy is never the last
@@ -393,55 +363,14 @@ private:
 
     MediaPlayerAVFHolderPool pool_{*this};
 
-    // The transport controls' items: made in the constructor, only read afterwards.
-    std::shared_ptr<SliderUIObjectProtocol> timeSlider_, jumpTimeSlider_, rateSlider_, scratchSlider_;
-    std::shared_ptr<ButtonUIObjectProtocol> setInBtn_, resetInBtn_, setOutBtn_, resetOutBtn_, playPauseButton_, reverseButton_,
-        jumpFwdButton_, jumpBackButton_, quantizedPlaybackButton_, clockSyncButton_;
-    std::shared_ptr<PopUpButtonUIObjectProtocol> loopModePopUpButton_, jumpTimeUnitButton_, clockPickerButton_;
-    std::atomic<std::shared_ptr<const PanelItems>> panelItems_;
-    std::shared_ptr<MovieTimeSliderWaveform> timeSliderWaveform_;   // made with the time slider
-    std::atomic<bool> timeSliderSMPTEMode_{false};
-    std::atomic<int> timeSliderSMPTEFPS_{30};
-    // The sync source (main thread and the load path's attributes): the clock to reselect (its
-    // desired receiver name), whether anyone chose one, and the picked source's kind (0 none,
-    // 1 clock, 2 timecode).
-    mutable std::mutex syncSourceLock_;   // leaf: the three below
-    QString desiredClockName_;
-    bool sourceWasChosen_ = false;
-    qint64 syncTimeMode_ = 0;
-
-    // ---- Transport state, under renderLock_
-    bool scratchingViaReceiver_ = false;
-    double scratchValInitialTime_ = 0;
-    double scratchValInitialScratch_ = 0;
-    bool mouseScratching_ = false;
-    bool hostOwnsPlayhead_ = false;
-    bool tcYieldToGesture_ = false;
-    ScratchNudgeGesture nudgeGesture_;
-    bool nudgeActive_ = false;
-    bool nudgeOwnsEngine_ = false;
-    std::weak_ptr<PLMoviePlayerHolder> nudgeHolder_;
-    double nudgeBaseRate_ = 0;
-    bool nudgeResumeReversed_ = false;
-    double nudgePos_ = 0;
-    double nudgeLastTick_ = 0;
-    std::unique_ptr<SerialQueue> nudgeQueue_;
-    std::atomic<quint64> nudgeTimerGeneration_{0};
-    std::atomic<bool> nudgeTimerArmed_{false};
-    std::atomic<bool> nudgeTimerCancelled_{false};
-
-    // ---- Quantizing and attributes
-    qint64 appliedSyncMode_ = 0;           // under renderLock_
-    std::optional<QString> appliedSyncName_;
-    std::shared_ptr<TimeCodeClockReceiver> timeSource_;   // made with the controls
+    // The jobs. Each reaches the player through its public calls and the references it is given.
+    MediaPlayerAVFControls controls_;   // made in the constructor, wired once shared
+    MediaPlayerAVFChapters chapters_{controls_.timeSlider()};
     MediaPlayerAVFTimecode timecode_;   // its follow state and controls under renderLock_
-    void _refreshTcControls();                       // main: the controls as follow reads them
-    bool pickerUpdating_ = false;                    // main: our own choice on timeSource_
-    void _selectTimeSource(const QString& title);    // main
-    mutable std::mutex syncFieldLock_;   // leaf
-    SyncField syncField_{QStringLiteral("M:"), QString(), true};
+    MediaPlayerAVFQuantize quantize_{*this, exclusion_, controls_, timecode_};
+    MediaPlayerAVFTransport transport_{*this, exclusion_, controls_, timecode_, quantize_, settings_.hostSeconds, settings_.manualNudgeTimer};
+    MediaPlayerAVFAttributes attributes_{*this, exclusion_, controls_};
 
-    std::unique_ptr<MediaPlayerAVFChapters> chapters_;   // made with the time slider
     PLNotificationToken clockPluginsObserver_ = 0;
     PLNotificationToken timecodePrefObserver_ = 0;
     PLNotificationToken buttonImagesObserver_ = 0;

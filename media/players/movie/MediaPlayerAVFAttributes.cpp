@@ -1,13 +1,12 @@
-// The movie player's per-file attributes (in and out points, start, rate, pause, loop mode,
-// quantizing, timecode start, chapters and the audio stage's own), applied in a fixed order when a
-// file loads.
-#include "media/players/movie/MediaPlayerAVF.h"
+#include "media/players/movie/MediaPlayerAVFAttributes.h"
 
-#include "control/routing/BoolNodeReceiver.h"
 #include "media/library/PLFile.h"
-#include "media/players/FilePlayer.h"
+#include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "media/players/MediaPlayerAudioController.h"
+#include "media/players/movie/MediaPlayerAVF.h"
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
+#include "media/players/movie/MediaPlayerAVFControls.h"
+#include "media/players/movie/MediaPlayerAVFRenderExclusion.h"
 #include "ui/controls/additions/DataAdditions.h"
 #include "ui/controls/additions/TimeColorStrings.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
@@ -18,6 +17,8 @@
 #include <cmath>
 
 namespace {
+
+using RenderExclusion = MediaPlayerAVFRenderExclusion::Scope;
 
 const QString kMovRange = QStringLiteral("movRange");
 const QString kQPClockControl = QStringLiteral("qpClockControl");
@@ -64,12 +65,18 @@ std::optional<double> acceptedSeconds(const PLCMTime& t)
 
 } // namespace
 
-FileAttributeDescriptorList MediaPlayerAVF::fileAttributes() const
+MediaPlayerAVFAttributes::MediaPlayerAVFAttributes(MediaPlayerAVF& player, const MediaPlayerAVFRenderExclusion& exclusion,
+                                                   const MediaPlayerAVFControls& controls)
+    : player_(player), exclusion_(exclusion), controls_(controls)
+{
+}
+
+FileAttributeDescriptorList MediaPlayerAVFAttributes::fileAttributes() const
 {
     namespace K = MediaAttributeKind;
     FileAttributeDescriptorList list;
-    const auto holder = playerHolder();
-    if (!layerMode() && holder && holder->durationInSeconds() > 0)
+    const auto holder = player_.playerHolder();
+    if (!player_.layerMode() && holder && holder->durationInSeconds() > 0)
         list << attr("movControls", "self", "Movie Preview", K::group);
     list << attr("movRange", "self.selection", "Movie Range", K::value);
     list << attr("TimeGroup", "timeSlider", "Movie Start Time", K::group,
@@ -81,7 +88,7 @@ FileAttributeDescriptorList MediaPlayerAVF::fileAttributes() const
                  {attr("pause", "playPauseButton.intValue", "Paused State", K::value),
                   attr("pauseControl", "playPauseButton", "Pause Button", K::snapshot)},
                  2);
-    if (const auto stage = audioController())
+    if (const auto stage = player_.audioController())
         list << attr("audioControllerKey", "audioController", "Audio", K::subObject, stage->fileAttributes());
     list << attr("LoopModeGroup", "loopModePopUpButton", "Loop Mode", K::group,
                  {attr("loop", "loopModePopUpButton.selectedItemIndex", "Loop Mode", K::value),
@@ -101,11 +108,11 @@ FileAttributeDescriptorList MediaPlayerAVF::fileAttributes() const
     return list;
 }
 
-QStringList MediaPlayerAVF::orderedAttributeKeys() const
+QStringList MediaPlayerAVFAttributes::orderedAttributeKeys() const
 {
     QStringList keys{QStringLiteral("movControls"), kMovRange,          QStringLiteral("start"), QStringLiteral("timeControl"),
                      QStringLiteral("pause"),       QStringLiteral("pauseControl"), QStringLiteral("rate"), QStringLiteral("rateControl")};
-    if (audioController())
+    if (player_.audioController())
         keys << MediaPlayerAudioController::orderedAttributeKeysList();
     keys << QStringLiteral("loop") << QStringLiteral("loopControl") << QStringLiteral("qp") << QStringLiteral("qpControl")
          << QStringLiteral("qpClock") << kQPClockControl << QStringLiteral("qpSrc") << QStringLiteral("tcStart")
@@ -113,94 +120,63 @@ QStringList MediaPlayerAVF::orderedAttributeKeys() const
     return keys;
 }
 
-QVariant MediaPlayerAVF::valueForAttributeKey(const QString& key) const
+std::optional<QVariant> MediaPlayerAVFAttributes::valueForAttributeKey(const QString& key) const
 {
-    if (deleted())
-        return {};
     if (key == kQPClockControl) {
-        QVariantMap snap = clockPickerButton_->createSnapshot();
-        snap.insert(kSelectedItemName, quantizeSourceName());
+        QVariantMap snap = controls_.clockPickerButton()->createSnapshot();
+        snap.insert(kSelectedItemName, player_.quantizeSourceName());
         return snap;
     }
-    return MediaPlayer::valueForAttributeKey(key);
+    return std::nullopt;
 }
 
-void MediaPlayerAVF::setValue(const QVariant& value, const QString& forAttributeKey)
+bool MediaPlayerAVFAttributes::setValue(const QVariant& value, const QString& forAttributeKey)
 {
-    if (deleted())
-        return;
-    if (forAttributeKey == kMovRange) {
-        if (value.typeId() == QMetaType::QVariantMap)   // anything else is no range
-            MediaPlayer::setValue(value, forAttributeKey);
-        return;
-    }
+    if (forAttributeKey == kMovRange)
+        return value.typeId() != QMetaType::QVariantMap;   // anything else is no range
     if (forAttributeKey == kQPClockControl) {
         if (value.typeId() != QMetaType::QVariantMap)
-            return;
+            return true;
         const QVariantMap snap = value.toMap();
-        clockPickerButton_->loadSnapshot(snap, false);
+        controls_.clockPickerButton()->loadSnapshot(snap, false);
         const QVariant name = snap.value(kSelectedItemName);
         if (name.typeId() == QMetaType::QString) {
             const QString s = name.toString();
-            setQuantizeSourceName(s.startsWith(QLatin1String("No clocks")) ? QStringLiteral("-") : s);
+            player_.setQuantizeSourceName(s.startsWith(QLatin1String("No clocks")) ? QStringLiteral("-") : s);
         }
-        return;
+        return true;
     }
-    if (forAttributeKey == QLatin1String("playerSize") && renderedFirstFrame()) {
-        // The file player takes the holder's size and rate again, once a file change under way
-        // has let go of the file lock.
-        { std::lock_guard fileGuard(fileLock_); }
-        RenderExclusion render(*this);
-        if (const auto fp = filePlayer()) {
-            if (const auto holder = playerHolder())
-                fp->setPlayerSize(holder->presentationSize());
-            fp->setPlayerFPS(nativeFPS_.load());
-        }
-    }
-    MediaPlayer::setValue(value, forAttributeKey);
+    return false;
 }
 
-void MediaPlayerAVF::loadAttributesFromDictionary(const QVariantMap& dict)
-{
-    if (deleted())
-        return;
-    if (dict.contains(QStringLiteral("qpSrc")) && dict.contains(QStringLiteral("qpClock"))) {
-        QVariantMap copy = dict;
-        copy.remove(QStringLiteral("qpClock"));   // the name wins over the legacy index
-        MediaPlayer::loadAttributesFromDictionary(copy);
-        return;
-    }
-    MediaPlayer::loadAttributesFromDictionary(dict);
-}
-
-QVariant MediaPlayerAVF::valueForKeyPath(const QString& keyPath) const
+QVariant MediaPlayerAVFAttributes::valueForKeyPath(const QString& keyPath) const
 {
     if (keyPath == QLatin1String("self.selection"))
         return selection();
     if (keyPath == QLatin1String("timeSlider.rangedValue"))
-        return timeSlider_->rangedValue();
+        return controls_.timeSlider()->rangedValue();
     if (keyPath == QLatin1String("rateSlider.rangedValue"))
-        return rateSlider_->rangedValue();
+        return controls_.rateSlider()->rangedValue();
     if (keyPath == QLatin1String("playPauseButton.intValue"))
-        return qint64(playPauseButton_->intValue());
+        return qint64(controls_.playPauseButton()->intValue());
     if (keyPath == QLatin1String("loopModePopUpButton.selectedItemIndex"))
-        return loopModePopUpButton_->indexOfSelectedItem();
+        return controls_.loopModePopUpButton()->indexOfSelectedItem();
     if (keyPath == QLatin1String("quantizedPlaybackButton.intValue"))
-        return qint64(quantizedPlaybackButton_->intValue());
+        return qint64(controls_.quantizedPlaybackButton()->intValue());
     if (keyPath == QLatin1String("quantizeSourceName"))
-        return quantizeSourceName();
+        return player_.quantizeSourceName();
     if (keyPath == QLatin1String("legacyQuantizedClockIndex"))
         return legacyQuantizedClockIndex();
     if (keyPath == QLatin1String("durationInMeasures"))
-        return durationInMeasures();
+        return player_.durationInMeasures();
     if (keyPath == QLatin1String("tcStartTime"))
-        return tcStartTime();
+        return player_.tcStartTime();
     if (keyPath == QLatin1String("chapters"))
-        return chapters();
+        return player_.chapters();
     return {};
 }
 
-void MediaPlayerAVF::setValueForKeyPath(const QVariant& value, const QString& keyPath)
+void MediaPlayerAVFAttributes::setValueForKeyPath(const QVariant& value, const QString& keyPath)
 {
     bool ok = false;
     const double number = value.toDouble(&ok);
@@ -210,47 +186,47 @@ void MediaPlayerAVF::setValueForKeyPath(const QVariant& value, const QString& ke
             setSelection(value.toMap());
     } else if (keyPath == QLatin1String("timeSlider.rangedValue")) {
         if (finite)
-            timeSlider_->setValueWithRangedValue(number, true);
+            controls_.timeSlider()->setValueWithRangedValue(number, true);
     } else if (keyPath == QLatin1String("rateSlider.rangedValue")) {
         if (finite)
-            rateSlider_->setValueWithRangedValue(number, true);
+            controls_.rateSlider()->setValueWithRangedValue(number, true);
     } else if (keyPath == QLatin1String("playPauseButton.intValue")) {
         if (finite)
-            playPauseButton_->setIntValue(number != 0 ? 1 : 0, true);
+            controls_.playPauseButton()->setIntValue(number != 0 ? 1 : 0, true);
     } else if (keyPath == QLatin1String("loopModePopUpButton.selectedItemIndex")) {
         if (const auto i = integerValue(value))
-            loopModePopUpButton_->selectItemAtIndex(*i, true);
+            controls_.loopModePopUpButton()->selectItemAtIndex(*i, true);
     } else if (keyPath == QLatin1String("quantizedPlaybackButton.intValue")) {
         if (finite)
-            quantizedPlaybackButton_->setIntValue(number != 0 ? 1 : 0, true);
+            controls_.quantizedPlaybackButton()->setIntValue(number != 0 ? 1 : 0, true);
     } else if (keyPath == QLatin1String("quantizeSourceName")) {
         if (value.typeId() == QMetaType::QString)
-            setQuantizeSourceName(value.toString());
+            player_.setQuantizeSourceName(value.toString());
     } else if (keyPath == QLatin1String("legacyQuantizedClockIndex")) {
         setLegacyQuantizedClockIndex(value);
     } else if (keyPath == QLatin1String("durationInMeasures")) {
         if (finite)
-            setDurationInMeasures(number);
+            player_.setDurationInMeasures(number);
     } else if (keyPath == QLatin1String("tcStartTime")) {
         if (finite)
-            setTcStartTime(number);
+            player_.setTcStartTime(number);
     } else if (keyPath == QLatin1String("chapters")) {
         if (value.typeId() == QMetaType::QVariantList)
-            setChapters(value.toList());
+            player_.setChapters(value.toList());
     }
 }
 
-std::shared_ptr<MediaAttributeTarget> MediaPlayerAVF::attributeTargetForKeyPath(const QString& keyPath) const
+std::shared_ptr<MediaAttributeTarget> MediaPlayerAVFAttributes::attributeTargetForKeyPath(const QString& keyPath) const
 {
     if (keyPath == QLatin1String("audioController"))
-        return audioController();
+        return player_.audioController();
     const std::pair<const char*, std::shared_ptr<PLUIObjectProtocol>> controls[] = {
-        {"timeSlider", timeSlider_},
-        {"rateSlider", rateSlider_},
-        {"playPauseButton", playPauseButton_},
-        {"loopModePopUpButton", loopModePopUpButton_},
-        {"quantizedPlaybackButton", quantizedPlaybackButton_},
-        {"clockPickerButton", clockPickerButton_},
+        {"timeSlider", controls_.timeSlider()},
+        {"rateSlider", controls_.rateSlider()},
+        {"playPauseButton", controls_.playPauseButton()},
+        {"loopModePopUpButton", controls_.loopModePopUpButton()},
+        {"quantizedPlaybackButton", controls_.quantizedPlaybackButton()},
+        {"clockPickerButton", controls_.clockPickerButton()},
     };
     for (const auto& [path, control] : controls)
         if (keyPath == QLatin1String(path))
@@ -260,10 +236,10 @@ std::shared_ptr<MediaAttributeTarget> MediaPlayerAVF::attributeTargetForKeyPath(
 
 // ---- Selection: the in and out points as a stored time range
 
-QVariant MediaPlayerAVF::selection() const
+QVariant MediaPlayerAVFAttributes::selection() const
 {
-    RenderExclusion render(*this);
-    const auto holder = playerHolder();
+    RenderExclusion render(exclusion_);
+    const auto holder = player_.playerHolder();
     if (!holder)
         return {};
     const PLTime duration = holder->duration();
@@ -275,12 +251,12 @@ QVariant MediaPlayerAVF::selection() const
     return CMTimeRangeAsDict(range);
 }
 
-void MediaPlayerAVF::setSelection(const QVariantMap& dict)
+void MediaPlayerAVFAttributes::setSelection(const QVariantMap& dict)
 {
     const PLCMTimeRange range = CMTimeRangeValueFromDict(dict);
-    const auto holder = playerHolder();
-    const double duration = holder ? holder->durationInSeconds() : durationInSeconds_.load();
-    auto& time = *timeSlider_;
+    const auto holder = player_.playerHolder();
+    const double duration = holder ? holder->durationInSeconds() : player_.durationInSeconds();
+    auto& time = *controls_.timeSlider();
     time.setMaxRange(duration);
     const double in = acceptedSeconds(range.start).value_or(0.0);
     const auto length = acceptedSeconds(range.duration);
@@ -298,44 +274,34 @@ void MediaPlayerAVF::setSelection(const QVariantMap& dict)
     }
 }
 
-void MediaPlayerAVF::moviePlayerHolderDurationDidChange(PLMoviePlayerHolder* holder)
-{
-    if (deleted() || !holder || holder != playerHolder().get())
-        return;
-    durationInSeconds_.store(holder->durationInSeconds());
-    const QVariant range = selection();
-    if (range.typeId() == QMetaType::QVariantMap)
-        setSelection(range.toMap());
-}
-
 // ---- The legacy clock index
 
-QVariant MediaPlayerAVF::legacyQuantizedClockIndex() const
+QVariant MediaPlayerAVFAttributes::legacyQuantizedClockIndex() const
 {
-    if (appliedSyncMode() != 1)
+    if (player_.appliedSyncMode() != 1)
         return {};
-    const QString title = clockPickerButton_->titleOfSelectedItem();
+    const QString title = controls_.clockPickerButton()->titleOfSelectedItem();
     const qint64 i = movieClockMenuTitles().indexOf(title);
     if (title.isEmpty() || i < 0)
         return {};
     return i;
 }
 
-void MediaPlayerAVF::setLegacyQuantizedClockIndex(const QVariant& index)
+void MediaPlayerAVFAttributes::setLegacyQuantizedClockIndex(const QVariant& index)
 {
     const auto i = integerValue(index);
     if (!i || *i <= 0) {
-        setQuantizeSourceName(QStringLiteral("-"));
+        player_.setQuantizeSourceName(QStringLiteral("-"));
         return;
     }
     // A preset being restored leaves the source alone here once presets say so.
     const QStringList names = movieClockPluginNames();
     const QStringList menu = movieClockMenuTitles();
     if (!names.isEmpty() && *i < menu.size())
-        setQuantizeSourceName(menu.at(int(*i)));
+        player_.setQuantizeSourceName(menu.at(int(*i)));
 }
 
-void MediaPlayerAVF::_upgradeLegacyClockAttributeForFile(const std::shared_ptr<PLFile>& file)
+void MediaPlayerAVFAttributes::upgradeLegacyClockAttributeForFile(const std::shared_ptr<PLFile>& file)
 {
     if (!file || file->isLocked() || file->isReadOnly())
         return;

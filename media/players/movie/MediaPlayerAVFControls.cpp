@@ -1,16 +1,16 @@
 // The movie player's transport controls: their items, their wiring, reset, snapshot,
-// descriptions and the time and rate readouts the layer publishes.
-#include "media/players/movie/MediaPlayerAVF.h"
+// descriptions and the time readouts the layer publishes.
+#include "media/players/movie/MediaPlayerAVFControls.h"
 
-#include "media/players/FilePlayer.h"
 #include "media/players/MediaPlayerAVFButtonImages.h"
-#include "media/players/movie/MediaPlayerAVFClockSeams.h"
+#include "media/players/movie/MediaPlayerAVF.h"
 #include "media/players/movie/MovieTimeSliderWaveform.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/ScratchSliderUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
+
+#include <functional>
 
 namespace {
 
@@ -49,11 +49,10 @@ void addItemsWithTitles(PopUpButtonUIObjectProtocol& popUp, const QStringList& t
 
 } // namespace
 
-void MediaPlayerAVF::_makeControls()
+MediaPlayerAVFControls::MediaPlayerAVFControls()
 {
     timeSlider_ = SliderUIObject::create();
     timeSliderWaveform_ = MovieTimeSliderWaveform::create(timeSlider_);
-    chapters_ = std::make_unique<MediaPlayerAVFChapters>(timeSlider_);
     setInBtn_ = makeButton("[", false);
     resetInBtn_ = makeButton("|[", false);
     setOutBtn_ = makeButton("]", false);
@@ -98,7 +97,9 @@ void MediaPlayerAVF::_makeControls()
     }
 }
 
-void MediaPlayerAVF::_wireControls()
+MediaPlayerAVFControls::~MediaPlayerAVFControls() = default;
+
+void MediaPlayerAVFControls::wire(const std::shared_ptr<MediaPlayerAVF>& player)
 {
     auto items = std::make_shared<PanelItems>();
     items->time = timeSlider_;
@@ -109,7 +110,7 @@ void MediaPlayerAVF::_wireControls()
     items->loopMode = loopModePopUpButton_;
     panelItems_.store(items);
 
-    const std::weak_ptr<MediaPlayerAVF> weakSelf = sharedAVF();
+    const std::weak_ptr<MediaPlayerAVF> weakSelf = player;
     const auto on = [weakSelf](void (MediaPlayerAVF::*fn)()) {
         return PLUIAction([weakSelf, fn](const std::shared_ptr<MirxObject>&, const PLUISender&) {
             if (auto self = weakSelf.lock(); self && !self->deleted())
@@ -134,9 +135,10 @@ void MediaPlayerAVF::_wireControls()
                 fn(*self);
         });
     };
-    timeSlider_->setDelegate(sharedAVF());
+    using InOut = MediaPlayerAVF::InOut;
+    timeSlider_->setDelegate(player);
     timeSlider_->setAction(on(&MediaPlayerAVF::timeSliderUsed));
-    scratchSlider_->setDelegate(sharedAVF());
+    scratchSlider_->setDelegate(player);
     scratchSlider_->setAction(on(&MediaPlayerAVF::scratchSliderUsed));
     jumpTimeUnitButton_->setAction(on(&MediaPlayerAVF::jumpTimeUnitButtonUsed));
     jumpFwdButton_->setAction(act([](MediaPlayerAVF& p) { p.jumpButtonUsed(true); }));
@@ -148,56 +150,10 @@ void MediaPlayerAVF::_wireControls()
     quantizedPlaybackButton_->setAction(on(&MediaPlayerAVF::quantizedPlaybackButtonUsed));
     clockSyncButton_->setAction(on(&MediaPlayerAVF::quantizeSyncButtonUsed));
     clockPickerButton_->setAction(on(&MediaPlayerAVF::_clockPickerUsedByHand));
-    // The button images join with the themed buttons (the waveform view redraws the waveform).
-    if (!buttonImagesObserver_) {
-        buttonImagesObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
-            kMediaPlayerAVFButtonImagesReload, nullptr, [weakSelf](const PLNotification&) {
-                if (auto self = weakSelf.lock())
-                    self->reloadAVFButtonImagesNotification();
-            });
-        reloadAVFButtonImagesNotification();
-    }
-
-    if (!timecodePrefObserver_) {
-        timecodePrefObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
-            MirxMovieTimecodeFollowModePrefChangedNotification, nullptr, [weakSelf](const PLNotification&) {
-                if (auto self = weakSelf.lock())
-                    self->timecodeFollowModePrefChanged();
-            });
-    }
-
-    if (!clockPluginsObserver_) {
-        clockPluginsObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
-            PLClockPluginsChangedNotification, nullptr, [weakSelf](const PLNotification&) {
-                if (auto self = weakSelf.lock())
-                    self->clockPluginsChanged();
-            });
-    }
-    // The sync source: "-", the clocks, then the Timecode plugins; a player nobody chose a source
-    // for follows the first clock.
-    if (!timeSource_) {
-        timeSource_ = TimeCodeClockReceiver::create();
-        timeSource_->setDelegate(std::weak_ptr<TimeCodeClockReceiverDelegate>(sharedAVF()));
-    }
-    _refillClockPicker();
-    _syncSourceChanged();
 }
 
-void MediaPlayerAVF::_clockPickerUsedByHand()
+void MediaPlayerAVFControls::dressButtonImages()
 {
-    const QString title = clockPickerButton_->titleOfSelectedItem();
-    {
-        std::lock_guard g(syncSourceLock_);
-        desiredClockName_ = clockPickerButton_->indexOfSelectedItem() > 0 ? title : QString();
-        sourceWasChosen_ = true;
-    }
-    _clockPickerSelectionUsed();
-}
-
-void MediaPlayerAVF::reloadAVFButtonImagesNotification()
-{
-    if (deleted())
-        return;
     using namespace MediaPlayerAVFButtonImages;
     shared().dress({{kPlayDirection, asButton(reverseButton_)},
                     {kPlayPause, asButton(playPauseButton_)},
@@ -211,64 +167,45 @@ void MediaPlayerAVF::reloadAVFButtonImagesNotification()
                     {kQuantizeReset, asButton(clockSyncButton_)}});
 }
 
-void MediaPlayerAVF::timecodeFollowModePrefChanged()
+void MediaPlayerAVFControls::prepareToBeDeleted()
 {
-    if (deleted())
-        return;
-    timecodeFollowMode_.store(MovieTimecodeFollowModeEnabled() ? 1 : 0);
-    _relockTimecodeFollow();
+    timeSliderWaveform_->prepareToBeDeleted();
+    for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{
+             timeSlider_.get(), setInBtn_.get(), resetInBtn_.get(), setOutBtn_.get(), resetOutBtn_.get(), scratchSlider_.get(), clockPickerButton_.get(),
+             quantizedPlaybackButton_.get(), clockSyncButton_.get(), jumpTimeSlider_.get(), jumpTimeUnitButton_.get(), jumpFwdButton_.get(),
+             jumpBackButton_.get(), rateSlider_.get(), playPauseButton_.get(), reverseButton_.get(), loopModePopUpButton_.get()})
+        c->prepareToBeDeleted();
+    panelItems_.store(nullptr);
 }
 
-void MediaPlayerAVF::resetToDefault()
+void MediaPlayerAVFControls::resetItems()
 {
-    if (deleted())
-        return;
     for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{
              timeSlider_.get(), jumpTimeSlider_.get(), jumpTimeUnitButton_.get(), jumpFwdButton_.get(), jumpBackButton_.get(), rateSlider_.get(),
              playPauseButton_.get(), reverseButton_.get(), loopModePopUpButton_.get()})
         c->resetToDefault();
     jumpTimeUnitButton_->selectItemAtIndex(1, false);
-    setChapters({});
+}
+
+void MediaPlayerAVFControls::resetPickerAndSliders()
+{
     clockPickerButton_->selectItemAtIndex(0, false);
     timeSlider_->setDoubleValue(0, false);
     jumpTimeSlider_->setDoubleValue(kJumpTimeDefault, true);
-    {
-        std::lock_guard g(syncSourceLock_);
-        desiredClockName_.clear();
-        sourceWasChosen_ = false;
-    }
-    _clockPickerSelectionUsed();   // the first clock, when there is one
-    timecode_.setStartTime(0);
+}
+
+void MediaPlayerAVFControls::resetTransportItems(bool layerMode)
+{
     rateSlider_->setValueWithRangedValue(1.0, false);
-    playPauseButton_->setIntValue(layerMode() ? 0 : 1, false);
+    playPauseButton_->setIntValue(layerMode ? 0 : 1, false);
     reverseButton_->setIntValue(0, false);
     loopModePopUpButton_->selectItemAtIndex(2, false);
     for (double r : {-1.0, 0.0, 1.0})
         rateSlider_->createMarkWithRangedValue(r);
 }
 
-void MediaPlayerAVF::setLayerMode(bool on)
+void MediaPlayerAVFControls::putSnapshots(QVariantMap& snap) const
 {
-    if (deleted())
-        return;
-    MediaPlayer::setLayerMode(on);
-    resetToDefault();
-}
-
-QString MediaPlayerAVF::quantizeSourceName() const
-{
-    {
-        std::lock_guard g(syncSourceLock_);
-        if (!desiredClockName_.isEmpty())
-            return desiredClockName_;
-    }
-    const QString title = clockPickerButton_->titleOfSelectedItem();
-    return title.isEmpty() ? QStringLiteral("-") : title;
-}
-
-QVariantMap MediaPlayerAVF::createSnapshot() const
-{
-    QVariantMap snap = MediaPlayer::createSnapshot();
     const auto put = [&snap](const char* key, const std::shared_ptr<PLUIObjectProtocol>& c, bool always) {
         if (always || !c->defaultState())
             snap.insert(QString::fromLatin1(key), c->createSnapshot());
@@ -290,65 +227,53 @@ QVariantMap MediaPlayerAVF::createSnapshot() const
     put("resetInBtn", resetInBtn_, false);
     put("setOutBtn", setOutBtn_, false);
     put("resetOutBtn", resetOutBtn_, false);
-    snap.insert(QStringLiteral("desiredClockName"), quantizeSourceName());
-    snap.insert(QStringLiteral("tcFollowModeAtSave"), qint64(timecodeFollowMode_.load()));
-    return snap;
 }
 
-void MediaPlayerAVF::loadSnapshot(const QVariantMap& snapshot)
+namespace {
+
+enum class Absent { unchanged, reset, resetQuiet };
+
+// present: loaded with or without output; absent: as the restore table says.
+void restore(const QVariantMap& snap, const char* key, const std::shared_ptr<PLUIObjectProtocol>& c, bool output, Absent absent)
 {
-    const QVariant older = snapshot.value(QStringLiteral("qtSourceController"));
-    const QVariantMap snap = older.typeId() == QMetaType::QVariantMap ? older.toMap() : snapshot;
-    const auto entry = [&snap](const char* key) -> std::optional<QVariantMap> {
-        const QVariant v = snap.value(QString::fromLatin1(key));
-        if (v.typeId() != QMetaType::QVariantMap)
-            return std::nullopt;   // absent, or not a snapshot: as absent
-        return v.toMap();
-    };
-    enum Absent { unchanged, reset, resetQuiet };
-    // present: load with or without output; absent: as the restore table says.
-    const auto restore = [&](const char* key, const std::shared_ptr<PLUIObjectProtocol>& c, bool output, Absent absent) {
-        if (const auto e = entry(key))
-            c->loadSnapshot(*e, output);
-        else if (absent == reset)
-            c->resetToDefault(true);
-        else if (absent == resetQuiet)
-            c->resetToDefault(false);
-    };
-    restore("timeSlider", timeSlider_, false, unchanged);
-    restore("jumpTimeUnitButton", jumpTimeUnitButton_, true, reset);
-    restore("jumpTimeSlider", jumpTimeSlider_, true, reset);
-    restore("jumpFwdButton", jumpFwdButton_, false, resetQuiet);
-    restore("jumpBackButton", jumpBackButton_, false, resetQuiet);
-    restore("rateSlider", rateSlider_, false, reset);
-    restore("playPauseButton", playPauseButton_, true, reset);
-    restore("reverseButton", reverseButton_, true, reset);
-    restore("loopMode", loopModePopUpButton_, false, unchanged);
-    restore("scratchSlider", scratchSlider_, false, reset);
-    restore("clockSyncButton", clockSyncButton_, false, resetQuiet);
-    restore("clockPickerButton", clockPickerButton_, false, unchanged);
-    const QVariant desired = snap.value(QStringLiteral("desiredClockName"));
-    if (desired.typeId() == QMetaType::QString) {
-        {
-            std::lock_guard g(syncSourceLock_);
-            desiredClockName_ = desired.toString() == QStringLiteral("-") ? QString() : desired.toString();
-        }
-        clockPickerButton_->selectItemWithTitle(desired.toString(), false);
-    }
-    _clockPickerSelectionUsed();
-    restore("quantizedPlaybackButton", quantizedPlaybackButton_, true, reset);
-    restore("setInBtn", setInBtn_, false, resetQuiet);
-    restore("resetInBtn", resetInBtn_, false, resetQuiet);
-    restore("setOutBtn", setOutBtn_, false, resetQuiet);
-    restore("resetOutBtn", resetOutBtn_, false, resetQuiet);
-    MediaPlayer::loadSnapshot(snap);
+    const QVariant v = snap.value(QString::fromLatin1(key));
+    if (v.typeId() == QMetaType::QVariantMap)   // anything else is not a snapshot: as absent
+        c->loadSnapshot(v.toMap(), output);
+    else if (absent == Absent::reset)
+        c->resetToDefault(true);
+    else if (absent == Absent::resetQuiet)
+        c->resetToDefault(false);
 }
 
-void MediaPlayerAVF::setUIItemDescription(const QString& description)
+} // namespace
+
+void MediaPlayerAVFControls::restoreTransportSnapshots(const QVariantMap& snap)
 {
-    MediaPlayer::setUIItemDescription(description);
-    if (timeSource_)
-        timeSource_->setUIItemDescription(description);
+    restore(snap, "timeSlider", timeSlider_, false, Absent::unchanged);
+    restore(snap, "jumpTimeUnitButton", jumpTimeUnitButton_, true, Absent::reset);
+    restore(snap, "jumpTimeSlider", jumpTimeSlider_, true, Absent::reset);
+    restore(snap, "jumpFwdButton", jumpFwdButton_, false, Absent::resetQuiet);
+    restore(snap, "jumpBackButton", jumpBackButton_, false, Absent::resetQuiet);
+    restore(snap, "rateSlider", rateSlider_, false, Absent::reset);
+    restore(snap, "playPauseButton", playPauseButton_, true, Absent::reset);
+    restore(snap, "reverseButton", reverseButton_, true, Absent::reset);
+    restore(snap, "loopMode", loopModePopUpButton_, false, Absent::unchanged);
+    restore(snap, "scratchSlider", scratchSlider_, false, Absent::reset);
+    restore(snap, "clockSyncButton", clockSyncButton_, false, Absent::resetQuiet);
+    restore(snap, "clockPickerButton", clockPickerButton_, false, Absent::unchanged);
+}
+
+void MediaPlayerAVFControls::restoreQuantizeAndPointSnapshots(const QVariantMap& snap)
+{
+    restore(snap, "quantizedPlaybackButton", quantizedPlaybackButton_, true, Absent::reset);
+    restore(snap, "setInBtn", setInBtn_, false, Absent::resetQuiet);
+    restore(snap, "resetInBtn", resetInBtn_, false, Absent::resetQuiet);
+    restore(snap, "setOutBtn", setOutBtn_, false, Absent::resetQuiet);
+    restore(snap, "resetOutBtn", resetOutBtn_, false, Absent::resetQuiet);
+}
+
+void MediaPlayerAVFControls::setUIItemDescription(const QString& description)
+{
     for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{
              timeSlider_.get(), setInBtn_.get(), resetInBtn_.get(), setOutBtn_.get(), resetOutBtn_.get(), scratchSlider_.get(), quantizedPlaybackButton_.get(),
              clockSyncButton_.get(), jumpTimeSlider_.get(), jumpFwdButton_.get(), jumpBackButton_.get(), rateSlider_.get(), playPauseButton_.get(),
@@ -359,29 +284,36 @@ void MediaPlayerAVF::setUIItemDescription(const QString& description)
     loopModePopUpButton_->setUIItemDescription(QStringLiteral("%1, Loop Mode").arg(description));
 }
 
+void MediaPlayerAVFControls::setTimeSliderSMPTEFPS(int fps)
+{
+    timeSliderSMPTEFPS_.store(fps);
+    if (const auto slider = std::dynamic_pointer_cast<SliderUIObject>(timeSlider_))
+        slider->setSMPTEFPS(fps);
+}
+
 // ---- Readouts: the items' values, without the player's locks.
 
-double MediaPlayerAVF::currentTime() const
+double MediaPlayerAVFControls::currentTime() const
 {
     const auto items = panelItems();
-    if (deleted() || !items || !items->time)
+    if (!items || !items->time)
         return 0.0;
     return items->time->rangedValue();
 }
 
-double MediaPlayerAVF::timeRemaining() const
+double MediaPlayerAVFControls::timeRemaining() const
 {
     const auto items = panelItems();
-    if (deleted() || !items || !items->time)
+    if (!items || !items->time)
         return 0.0;
     const auto& s = items->time;
     return s->convertValToRanged(s->maxEnv()) - s->rangedValue();
 }
 
-double MediaPlayerAVF::normalizedAdjustedCurrentTime() const
+double MediaPlayerAVFControls::normalizedAdjustedCurrentTime() const
 {
     const auto items = panelItems();
-    if (deleted() || !items || !items->time)
+    if (!items || !items->time)
         return 0.0;
     const auto& s = items->time;
     const double in = s->convertValToRanged(s->minEnv());
@@ -389,17 +321,4 @@ double MediaPlayerAVF::normalizedAdjustedCurrentTime() const
     if (!(out > in))
         return 0.0;   // an empty span has no position in it
     return (s->rangedValue() - in) / (out - in);
-}
-
-double MediaPlayerAVF::actualRate() const
-{
-    const auto items = panelItems();
-    if (deleted())
-        return 0.0;
-    double rate = items && items->rate ? items->rate->rangedValue() : 1.0;
-    if (const auto holder = playerHolder(); holder && holder->loopReverseFlag())
-        rate = -rate;
-    if (items && items->playPause && items->playPause->intValue() == 1)
-        rate = 0.0;
-    return rate * _quantizeFactor();
 }

@@ -1,21 +1,24 @@
-// The movie player's transport: rate, seeking, loop mode, jumps, in and out points, and the three
-// ways of moving the playhead by hand (mouse scratching, the scratch slider's receiver latch and
-// nudges played out by a 120 Hz tick on the nudge queue). While something else owns the playhead
-// the holder is in scratch mode and is fed times; endScratching hands it back and the rate is
-// applied again.
-#include "media/players/movie/MediaPlayerAVF.h"
+#include "media/players/movie/MediaPlayerAVFTransport.h"
 
-#include "media/players/movie/MediaPlayerAVFAudioStage.h"
+#include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "media/players/movie/MediaPlayerAVF.h"
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
+#include "media/players/movie/MediaPlayerAVFControls.h"
+#include "media/players/movie/MediaPlayerAVFQuantize.h"
+#include "media/players/movie/MediaPlayerAVFRenderExclusion.h"
+#include "media/players/movie/MediaPlayerAVFTimecode.h"
 #include "platform/foundation/SerialQueue.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/slider/SliderUIObjectMark.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+using RenderExclusion = MediaPlayerAVFRenderExclusion::Scope;
 
 constexpr double kNudgeTickSeconds = 1.0 / 120.0;
 
@@ -32,7 +35,18 @@ double rangedOut(const SliderUIObjectProtocol& s) { return s.convertValToRanged(
 
 } // namespace
 
-void MediaPlayerAVF::_setRangedAtOnce(SliderUIObjectProtocol& s, double ranged, bool andOutput)
+MediaPlayerAVFTransport::MediaPlayerAVFTransport(MediaPlayerAVF& player, const MediaPlayerAVFRenderExclusion& exclusion,
+                                                 const MediaPlayerAVFControls& controls, MediaPlayerAVFTimecode& timecode,
+                                                 MediaPlayerAVFQuantize& quantize, const std::function<double()>& hostSeconds,
+                                                 bool manualNudgeTimer)
+    : player_(player), exclusion_(exclusion), controls_(controls), timecode_(timecode), quantize_(quantize), hostSeconds_(hostSeconds),
+      manualNudgeTimer_(manualNudgeTimer), nudgeQueue_(std::make_unique<SerialQueue>(QStringLiteral("com.palund.Mirx.MediaPlayerAVF.nudge")))
+{
+}
+
+MediaPlayerAVFTransport::~MediaPlayerAVFTransport() = default;
+
+void MediaPlayerAVFTransport::setRangedAtOnce(SliderUIObjectProtocol& s, double ranged, bool andOutput)
 {
     if (auto* item = dynamic_cast<SliderUIObject*>(&s))
         item->setDoubleValue(item->convertRangedToVal(ranged), andOutput, true);
@@ -40,72 +54,58 @@ void MediaPlayerAVF::_setRangedAtOnce(SliderUIObjectProtocol& s, double ranged, 
         s.setValueWithRangedValue(ranged, andOutput);
 }
 
-uint64_t MediaPlayerAVF::_hostTicksNow() const
+uint64_t MediaPlayerAVFTransport::hostTicksNow() const
 {
     const double s = hostSecondsNow();
     return s > 0 && std::isfinite(s) ? uint64_t(s * 1e9) : 0;
 }
 
-bool MediaPlayerAVF::scratchingViaReceiver() const
+bool MediaPlayerAVFTransport::scratchingViaReceiver() const
 {
-    RenderExclusion render(*this);
+    RenderExclusion render(exclusion_);
     return scratchingViaReceiver_;
 }
 
-bool MediaPlayerAVF::mouseScratching() const
+bool MediaPlayerAVFTransport::mouseScratching() const
 {
-    RenderExclusion render(*this);
+    RenderExclusion render(exclusion_);
     return mouseScratching_;
 }
 
-bool MediaPlayerAVF::hostOwnsPlayhead() const
+bool MediaPlayerAVFTransport::hostOwnsPlayhead() const
 {
-    RenderExclusion render(*this);
+    RenderExclusion render(exclusion_);
     return hostOwnsPlayhead_;
 }
 
-bool MediaPlayerAVF::nudgeActive() const
+bool MediaPlayerAVFTransport::nudgeActive() const
 {
-    RenderExclusion render(*this);
+    RenderExclusion render(exclusion_);
     return nudgeActive_;
 }
 
 // ---- Rate, loop mode, seek
 
-void MediaPlayerAVF::loopModePopUpButtonUsed()
+void MediaPlayerAVFTransport::loopModePopUpButtonUsed()
 {
-    const auto items = panelItems();
+    const auto items = controls_.panelItems();
     qint64 mode = items && items->loopMode ? items->loopMode->indexOfSelectedItem() : -1;
     if (mode < 0 || mode > 3)
         mode = 2;
     {
-        RenderExclusion render(*this);
-        if (const auto holder = playerHolder())
+        RenderExclusion render(exclusion_);
+        if (const auto holder = player_.playerHolder())
             holder->setLoopMode(mode);
     }
-    _refreshTcControls();
+    player_._refreshTcControls();
 }
 
-double MediaPlayerAVF::_quantizeFactor() const
+void MediaPlayerAVFTransport::rateSliderUsed()
 {
-    const auto items = panelItems();
-    if (!items || !items->quantizedPlayback || items->quantizedPlayback->intValue() != 1 || appliedSyncMode() != 1 || !items->time)
-        return 1.0;
-    const auto clock = _pickedClock();
-    if (!clock)
-        return 1.0;
-    const double in = rangedIn(*items->time), out = rangedOut(*items->time);
-    const double factor = (out - in) / (clock->measureDuration() * durationInMeasures_.load());
-    // An empty span or a clock without tempo has no stretch that keeps the rate finite.
-    return std::isfinite(factor) && factor > 0 ? factor : 1.0;
-}
-
-void MediaPlayerAVF::rateSliderUsed()
-{
-    if (deleted() || !playerHolder())
+    if (player_.deleted() || !player_.playerHolder())
         return;
-    _resyncScratchReceiverLatch();
-    const auto items = panelItems();
+    resyncScratchReceiverLatch();
+    const auto items = controls_.panelItems();
     double rate = 0;
     if (!(items && items->playPause && items->playPause->intValue() == 1)) {
         rate = items && items->rate ? items->rate->rangedValue() : 1.0;
@@ -113,28 +113,28 @@ void MediaPlayerAVF::rateSliderUsed()
             rate = -rate;
     }
     const auto quantized = items && items->quantizedPlayback && items->quantizedPlayback->intValue() == 1;
-    if (quantized && appliedSyncMode() == 1 && durationInMeasures_.load() < 0)
-        computeDurationInMeasures();
-    rate *= _quantizeFactor();
-    _refreshTcControls();
-    RenderExclusion render(*this);
-    const auto holder = playerHolder();
+    if (quantized && quantize_.appliedSyncMode() == 1 && quantize_.durationInMeasures() < 0)
+        quantize_.computeDurationInMeasures();
+    rate *= quantize_.factor();
+    player_._refreshTcControls();
+    RenderExclusion render(exclusion_);
+    const auto holder = player_.playerHolder();
     if (holder && !scratchingViaReceiver_ && !mouseScratching_ && !timecode_.follow().following)
         holder->setRate(rate);
 }
 
-void MediaPlayerAVF::timeSliderUsed()
+void MediaPlayerAVFTransport::timeSliderUsed()
 {
-    if (deleted())
+    if (player_.deleted())
         return;
-    const double t = timeSlider_->rangedValue();
-    const double scratch = scratchSlider_->rangedValue();
+    const double t = controls_.timeSlider()->rangedValue();
+    const double scratch = controls_.scratchSlider()->rangedValue();
     bool abortedWithEngine = false;
     {
-        RenderExclusion render(*this);
+        RenderExclusion render(exclusion_);
         bool reversed = false;
-        abortedWithEngine = _abortScratchNudgeWasOnReversedLeg(&reversed);
-        const auto holder = playerHolder();
+        abortedWithEngine = abortScratchNudgeWasOnReversedLeg(&reversed);
+        const auto holder = player_.playerHolder();
         if (abortedWithEngine && reversed && holder)
             holder->setLoopReverseFlag(true);
         if (scratchingViaReceiver_) {
@@ -152,13 +152,13 @@ void MediaPlayerAVF::timeSliderUsed()
 
 // ---- Jumps
 
-void MediaPlayerAVF::jumpTimeUnitButtonUsed()
+void MediaPlayerAVFTransport::jumpTimeUnitButtonUsed()
 {
-    if (deleted())
+    if (player_.deleted())
         return;
-    auto& s = *jumpTimeSlider_;
+    auto& s = *controls_.jumpTimeSlider();
     s.deleteAllMarks();
-    const qint64 unit = jumpTimeUnitButton_->indexOfSelectedItem();
+    const qint64 unit = controls_.jumpTimeUnitButton()->indexOfSelectedItem();
     const auto setUp = [&s](const char* name, double max, std::initializer_list<double> marks) {
         s.setEnabled(true);
         s.setSliderName(QString::fromLatin1(name));
@@ -169,7 +169,7 @@ void MediaPlayerAVF::jumpTimeUnitButtonUsed()
     };
     switch (unit) {
     case 0: {
-        const double fps = nativeFPS_.load();
+        const double fps = player_.nativeFPS();
         const double frames = std::isfinite(fps) ? std::round(fps) : 0;   // halves away from zero
         setUp("Frames", frames > 0 ? 3 * frames : 60, {});
         break;
@@ -180,21 +180,21 @@ void MediaPlayerAVF::jumpTimeUnitButtonUsed()
     }
 }
 
-void MediaPlayerAVF::jumpButtonUsed(bool forward)
+void MediaPlayerAVFTransport::jumpButtonUsed(bool forward)
 {
-    if (deleted() || !isLayersCurrentSource())
+    if (player_.deleted() || !player_.isLayersCurrentSource())
         return;
-    auto& time = *timeSlider_;
-    const double value = jumpTimeSlider_->rangedValue();
+    auto& time = *controls_.timeSlider();
+    const double value = controls_.jumpTimeSlider()->rangedValue();
     double amount = 0;
-    switch (jumpTimeUnitButton_->indexOfSelectedItem()) {
-    case 0: amount = value / std::max(1.0, nativeFPS_.load()); break;
+    switch (controls_.jumpTimeUnitButton()->indexOfSelectedItem()) {
+    case 0: amount = value / std::max(1.0, player_.nativeFPS()); break;
     case 1: amount = value; break;
     case 2:
-        if (appliedSyncMode() == 2) {
+        if (quantize_.appliedSyncMode() == 2) {
             const double fps = timecode_.sourceFPS();
             amount = value / (fps > 0 ? fps : 30.0);
-        } else if (const auto clock = _pickedClock(); clock && clock->beatsPerMeasure() > 0) {
+        } else if (const auto clock = quantize_.pickedClock(); clock && clock->beatsPerMeasure() > 0) {
             amount = value * clock->measureDuration() / double(clock->beatsPerMeasure());
         }
         break;
@@ -202,7 +202,7 @@ void MediaPlayerAVF::jumpButtonUsed(bool forward)
         const double pos = time.doubleValue();
         const auto mark = forward ? time.findNextMarkForVal(pos) : time.findPrevMarkForVal(pos);
         if (mark)
-            _setRangedAtOnce(time, mark->markValue(), true);
+            setRangedAtOnce(time, mark->markValue(), true);
         else
             setNormalizedAtOnce(time, forward ? 1.0 : 0.0, true);
         return;
@@ -225,23 +225,23 @@ void MediaPlayerAVF::jumpButtonUsed(bool forward)
         const double r = std::fmod(t - out, span);
         t = r == 0 ? out : in + r;
     }
-    _setRangedAtOnce(time, t, true);
+    setRangedAtOnce(time, t, true);
 }
 
 // ---- In and out points
 
-void MediaPlayerAVF::inOutBtnUsed(InOut which)
+void MediaPlayerAVFTransport::inOutBtnUsed(InOut which)
 {
-    if (deleted())
+    if (player_.deleted())
         return;
-    auto& time = *timeSlider_;
+    auto& time = *controls_.timeSlider();
     switch (which) {
     case InOut::setIn:
     case InOut::setOut: {
         const double t = time.rangedValue();
         {
-            RenderExclusion render(*this);
-            if (const auto holder = playerHolder())
+            RenderExclusion render(exclusion_);
+            if (const auto holder = player_.playerHolder())
                 which == InOut::setIn ? holder->setStartTime(t) : holder->setEndTime(t);
         }
         if (which == InOut::setIn)
@@ -256,43 +256,29 @@ void MediaPlayerAVF::inOutBtnUsed(InOut which)
     }
 }
 
-void MediaPlayerAVF::sliderPropertyDidChange(SliderUIObjectProtocol* slider, int property)
+void MediaPlayerAVFTransport::inOutPointMoved(bool in, double t)
 {
-    if (deleted() || slider != timeSlider_.get())
-        return;
-    if (property == 1 || property == 2) {
-        const double t = property == 1 ? rangedIn(*slider) : rangedOut(*slider);
-        {
-            RenderExclusion render(*this);
-            if (const auto holder = playerHolder())
-                property == 1 ? holder->setStartTime(t) : holder->setEndTime(t);
-        }
-        _refreshTcControls();
-    } else if (property == 3 && !chapters_->loading()) {
-        updateMovieChaptersToSliderMarks();
-        // The file inspector's rows are refreshed here once it shows this player's attributes.
+    {
+        RenderExclusion render(exclusion_);
+        if (const auto holder = player_.playerHolder())
+            in ? holder->setStartTime(t) : holder->setEndTime(t);
     }
+    player_._refreshTcControls();
 }
 
 // ---- The receiver latch
 
-bool MediaPlayerAVF::isReceiverPathSafe(PLNodeReceiver* receiver, const QString& path, SliderUIObjectProtocol* forSlider)
+bool MediaPlayerAVFTransport::resyncScratchReceiverLatch()
 {
-    (void)receiver, (void)path, (void)forSlider;
-    return !deleted();
-}
-
-bool MediaPlayerAVF::_resyncScratchReceiverLatch()
-{
-    if (deleted())
+    if (player_.deleted())
         return false;
     bool released = false;
     for (int pass = 0; pass < 4; ++pass) {
         // Read outside the lock: the receivers call in with their own locks held.
-        const bool driven = scratchSlider_->usingAReceiver();
-        const double time = timeSlider_->rangedValue();
-        const double scratch = scratchSlider_->rangedValue();
-        RenderExclusion render(*this);
+        const bool driven = controls_.scratchSlider()->usingAReceiver();
+        const double time = controls_.timeSlider()->rangedValue();
+        const double scratch = controls_.scratchSlider()->rangedValue();
+        RenderExclusion render(exclusion_);
         if (driven == scratchingViaReceiver_)
             break;
         if (driven) {
@@ -304,18 +290,18 @@ bool MediaPlayerAVF::_resyncScratchReceiverLatch()
         } else {
             scratchingViaReceiver_ = false;
             tcYieldToGesture_ = mouseScratching_;
-            _abortScratchNudge();
+            abortScratchNudge();
             released = true;
         }
-        _updateHostOwnsPlayhead();
+        updateHostOwnsPlayhead();
     }
     return released;
 }
 
-void MediaPlayerAVF::_updateHostOwnsPlayhead()
+void MediaPlayerAVFTransport::updateHostOwnsPlayhead()
 {
-    RenderExclusion render(*this);
-    const auto holder = playerHolder();
+    RenderExclusion render(exclusion_);
+    const auto holder = player_.playerHolder();
     if (!holder)
         return;
     const bool wanted = scratchingViaReceiver_ || timecode_.follow().following;
@@ -325,72 +311,71 @@ void MediaPlayerAVF::_updateHostOwnsPlayhead()
     wanted ? holder->beginScratching() : holder->endScratching();
 }
 
-void MediaPlayerAVF::sliderReceiverEnableDidChange(SliderUIObjectProtocol* slider, PLNodeReceiver* receiver)
+void MediaPlayerAVFTransport::scratchReceiverEnableChanged()
 {
-    (void)receiver;
-    if (deleted() || slider != scratchSlider_.get())
+    if (player_.deleted())
         return;
-    if (_resyncScratchReceiverLatch())
+    if (resyncScratchReceiverLatch())
         rateSliderUsed();
 }
 
-void MediaPlayerAVF::scratchSliderUsed()
+void MediaPlayerAVFTransport::scratchSliderUsed()
 {
-    if (deleted())
+    if (player_.deleted())
         return;
-    const double scratch = scratchSlider_->rangedValue();
-    const double in = rangedIn(*timeSlider_), out = rangedOut(*timeSlider_);
+    const double scratch = controls_.scratchSlider()->rangedValue();
+    const double in = rangedIn(*controls_.timeSlider()), out = rangedOut(*controls_.timeSlider());
     double t = 0;
     {
-        RenderExclusion render(*this);
+        RenderExclusion render(exclusion_);
         if (!scratchingViaReceiver_)
             return;
         t = std::clamp(scratch - scratchValInitialScratch_ + scratchValInitialTime_, std::min(in, out), std::max(in, out));
-        if (const auto holder = playerHolder())
+        if (const auto holder = player_.playerHolder())
             holder->scratchToTimeInSeconds(t);
     }
-    _setRangedAtOnce(*timeSlider_, t, false);
+    setRangedAtOnce(*controls_.timeSlider(), t, false);
 }
 
 // ---- Mouse scratching
 
-void MediaPlayerAVF::scratchSliderBeganScratching(ScratchSliderControlProtocol*)
+void MediaPlayerAVFTransport::beganScratching()
 {
     {
-        RenderExclusion render(*this);
+        RenderExclusion render(exclusion_);
         mouseScratching_ = true;
-        _cancelScratchNudgeReleasingEngine(false);
+        cancelScratchNudgeReleasingEngine(false);
     }
-    if (deleted())
+    if (player_.deleted())
         return;
-    RenderExclusion render(*this);
-    if (const auto holder = playerHolder()) {
+    RenderExclusion render(exclusion_);
+    if (const auto holder = player_.playerHolder()) {
         tcYieldToGesture_ = true;
         holder->beginScratching();
     }
 }
 
-void MediaPlayerAVF::scratchSliderScratchedToTime(ScratchSliderControlProtocol*, double seconds)
+void MediaPlayerAVFTransport::scratchedToTime(double seconds)
 {
-    RenderExclusion render(*this);
-    if (const auto holder = playerHolder())
+    RenderExclusion render(exclusion_);
+    if (const auto holder = player_.playerHolder())
         holder->scratchToTimeInSeconds(seconds);
 }
 
-void MediaPlayerAVF::scratchSliderEndedScratching(ScratchSliderControlProtocol*)
+void MediaPlayerAVFTransport::endedScratching()
 {
     {
-        RenderExclusion render(*this);
+        RenderExclusion render(exclusion_);
         mouseScratching_ = false;
     }
-    if (deleted() || !playerHolder())
+    if (player_.deleted() || !player_.playerHolder())
         return;
     bool released = false;
     {
-        RenderExclusion render(*this);
+        RenderExclusion render(exclusion_);
         tcYieldToGesture_ = scratchingViaReceiver_;
         if (!hostOwnsPlayhead_) {
-            if (const auto holder = playerHolder())
+            if (const auto holder = player_.playerHolder())
                 holder->endScratching();
             released = true;
         }
@@ -401,29 +386,30 @@ void MediaPlayerAVF::scratchSliderEndedScratching(ScratchSliderControlProtocol*)
 
 // ---- Nudges
 
-void MediaPlayerAVF::scratchSliderNudgedByTime(ScratchSliderControlProtocol*, double seconds)
+void MediaPlayerAVFTransport::nudgedByTime(double seconds)
 {
-    if (seconds == 0 || !std::isfinite(seconds) || deleted() || !nudgeQueue_)
+    if (seconds == 0 || !std::isfinite(seconds) || player_.deleted() || !nudgeQueue_)
         return;
-    const std::weak_ptr<MediaPlayerAVF> weakSelf = sharedAVF();
-    nudgeQueue_->async([weakSelf, seconds] {
-        if (auto self = weakSelf.lock())
-            self->_scratchNudgePress(seconds);
+    // The owner keeps this alive while it lives.
+    const std::weak_ptr<MediaPlayer> owner = player_.weak_from_this();
+    nudgeQueue_->async([owner, this, seconds] {
+        if (auto self = owner.lock())
+            nudgePress(seconds);
     });
 }
 
-void MediaPlayerAVF::_flushNudgeQueue()
+void MediaPlayerAVFTransport::flushNudgeQueue()
 {
     if (nudgeQueue_)
         nudgeQueue_->sync([] {});
 }
 
-void MediaPlayerAVF::_scratchNudgePress(double seconds)
+void MediaPlayerAVFTransport::nudgePress(double seconds)
 {
     {
-        RenderExclusion render(*this);
-        const auto holder = playerHolder();
-        if (deleted() || !holder || isLoading_.load() || mouseScratching_ || nudgeTimerCancelled_.load())
+        RenderExclusion render(exclusion_);
+        const auto holder = player_.playerHolder();
+        if (player_.deleted() || !holder || player_.isLoading() || mouseScratching_ || nudgeTimerCancelled_.load())
             return;
         // Timecode follow without the latch refuses nudges here once it exists.
         if (nudgeActive_) {
@@ -441,63 +427,63 @@ void MediaPlayerAVF::_scratchNudgePress(double seconds)
         }
         nudgePos_ = holder->currentTime();
         if (nudgeOwnsEngine_)
-            holder->cueScratchToTimeInSeconds(nudgePos_, _hostTicksNow(), nudgeBaseRate_);
+            holder->cueScratchToTimeInSeconds(nudgePos_, hostTicksNow(), nudgeBaseRate_);
         nudgeHolder_ = holder;
         nudgeLastTick_ = hostSecondsNow();
         nudgeGesture_.reset();
         nudgeGesture_.addPushOfSeconds(seconds, nudgeLastTick_);
         nudgeActive_ = true;
     }
-    _armNudgeTimer();
+    armNudgeTimer();
 }
 
-void MediaPlayerAVF::_armNudgeTimer()
+void MediaPlayerAVFTransport::armNudgeTimer()
 {
     if (nudgeTimerCancelled_.load())
         return;
     const quint64 generation = ++nudgeTimerGeneration_;
     nudgeTimerArmed_.store(true);
-    if (!settings_.manualNudgeTimer)
-        _scheduleNudgeTick(generation);
+    if (!manualNudgeTimer_)
+        scheduleNudgeTick(generation);
 }
 
-void MediaPlayerAVF::_scheduleNudgeTick(quint64 generation)
+void MediaPlayerAVFTransport::scheduleNudgeTick(quint64 generation)
 {
     if (!nudgeQueue_)
         return;
-    const std::weak_ptr<MediaPlayerAVF> weakSelf = sharedAVF();
-    nudgeQueue_->asyncAfter(kNudgeTickSeconds, [weakSelf, generation] {
-        const auto self = weakSelf.lock();
-        if (!self || self->nudgeTimerGeneration_.load() != generation)
+    const std::weak_ptr<MediaPlayer> owner = player_.weak_from_this();
+    nudgeQueue_->asyncAfter(kNudgeTickSeconds, [owner, this, generation] {
+        const auto self = owner.lock();
+        if (!self || nudgeTimerGeneration_.load() != generation)
             return;   // disarmed or re-armed since
-        self->_scratchNudgeTick();
-        if (self->nudgeTimerGeneration_.load() == generation)
-            self->_scheduleNudgeTick(generation);
+        nudgeTick();
+        if (nudgeTimerGeneration_.load() == generation)
+            scheduleNudgeTick(generation);
     });
 }
 
-void MediaPlayerAVF::_disarmNudgeTimer()
+void MediaPlayerAVFTransport::disarmNudgeTimer()
 {
     ++nudgeTimerGeneration_;
     nudgeTimerArmed_.store(false);
 }
 
-void MediaPlayerAVF::_scratchNudgeTick()
+void MediaPlayerAVFTransport::nudgeTick()
 {
-    if (deleted())
+    if (player_.deleted())
         return;
-    const double in = rangedIn(*timeSlider_), out = rangedOut(*timeSlider_);
-    const double scratch = scratchSlider_->rangedValue();
+    const double in = rangedIn(*controls_.timeSlider()), out = rangedOut(*controls_.timeSlider());
+    const double scratch = controls_.scratchSlider()->rangedValue();
     bool stop = false;
     double pos = 0;
     {
-        RenderExclusion render(*this);
-        const auto holder = playerHolder();
+        RenderExclusion render(exclusion_);
+        const auto holder = player_.playerHolder();
         const bool stale = !nudgeActive_ || !holder || holder != nudgeHolder_.lock() || !holder->isScratching();
         if (stale) {
             render.unlock();
-            _cancelScratchNudgeReleasingEngine(false);
-            _disarmNudgeTimer();
+            cancelScratchNudgeReleasingEngine(false);
+            disarmNudgeTimer();
             return;
         }
         const double now = hostSecondsNow();
@@ -518,19 +504,19 @@ void MediaPlayerAVF::_scratchNudgeTick()
         if (scratchingViaReceiver_)
             holder->scratchToTimeInSeconds(nudgePos_);
         else
-            holder->cueScratchToTimeInSeconds(nudgePos_, _hostTicksNow(), stop ? 0.0 : nudgeBaseRate_ + nudgeGesture_.speedAtTime(now));
+            holder->cueScratchToTimeInSeconds(nudgePos_, hostTicksNow(), stop ? 0.0 : nudgeBaseRate_ + nudgeGesture_.speedAtTime(now));
         if (nudgeGesture_.finished())
             stop = true;
         pos = nudgePos_;
     }
-    _setRangedAtOnce(*timeSlider_, pos, false);
+    setRangedAtOnce(*controls_.timeSlider(), pos, false);
     if (stop) {
-        _cancelScratchNudgeReleasingEngine(true);
-        _disarmNudgeTimer();
+        cancelScratchNudgeReleasingEngine(true);
+        disarmNudgeTimer();
     }
 }
 
-void MediaPlayerAVF::_clearNudgeState()
+void MediaPlayerAVFTransport::clearNudgeState()
 {
     nudgeResumeReversed_ = false;
     nudgeActive_ = false;
@@ -539,58 +525,58 @@ void MediaPlayerAVF::_clearNudgeState()
     nudgeHolder_.reset();
 }
 
-void MediaPlayerAVF::_cancelScratchNudgeReleasingEngine(bool release)
+void MediaPlayerAVFTransport::cancelScratchNudgeReleasingEngine(bool release)
 {
     bool reapplyRate = false;
     {
-        RenderExclusion render(*this);
-        const auto holder = playerHolder();
-        const bool owned = nudgeActive_ && nudgeOwnsEngine_ && !hostOwnsPlayhead_ && !deleted() && holder && holder == nudgeHolder_.lock();
+        RenderExclusion render(exclusion_);
+        const auto holder = player_.playerHolder();
+        const bool owned = nudgeActive_ && nudgeOwnsEngine_ && !hostOwnsPlayhead_ && !player_.deleted() && holder && holder == nudgeHolder_.lock();
         if (release && owned) {
             holder->endScratching();
             if (nudgeResumeReversed_)
                 holder->setLoopReverseFlag(true);
             reapplyRate = true;
         } else if (!release && owned && holder->isScratching()) {
-            holder->cueScratchToTimeInSeconds(holder->currentTime(), _hostTicksNow(), 0.0);
+            holder->cueScratchToTimeInSeconds(holder->currentTime(), hostTicksNow(), 0.0);
         }
-        _clearNudgeState();
+        clearNudgeState();
     }
     if (reapplyRate)
         rateSliderUsed();
 }
 
-bool MediaPlayerAVF::_abortScratchNudgeWasOnReversedLeg(bool* wasOnReversedLeg)
+bool MediaPlayerAVFTransport::abortScratchNudgeWasOnReversedLeg(bool* wasOnReversedLeg)
 {
-    RenderExclusion render(*this);
+    RenderExclusion render(exclusion_);
     bool released = false;
     if (nudgeActive_) {
-        const auto holder = playerHolder();
+        const auto holder = player_.playerHolder();
         if (nudgeOwnsEngine_ && !hostOwnsPlayhead_ && holder && holder == nudgeHolder_.lock()) {
             holder->endScratching();
             if (wasOnReversedLeg)
                 *wasOnReversedLeg = nudgeResumeReversed_;
             released = true;
         }
-        _clearNudgeState();
+        clearNudgeState();
     }
     return released;
 }
 
-void MediaPlayerAVF::_abortScratchNudge() { _abortScratchNudgeWasOnReversedLeg(nullptr); }
+void MediaPlayerAVFTransport::abortScratchNudge() { abortScratchNudgeWasOnReversedLeg(nullptr); }
+
+void MediaPlayerAVFTransport::stopNudgeTimer()
+{
+    nudgeTimerCancelled_.store(true);
+    disarmNudgeTimer();
+}
 
 // ---- Holder swap
 
-void MediaPlayerAVF::_setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder)
+void MediaPlayerAVFTransport::holderSwapping(PLMoviePlayerHolder* old, const PLMoviePlayerHolder* holder)
 {
-    std::vector<std::shared_ptr<PLMoviePlayerHolder>> unpublished;   // let go after the lock
-    RenderExclusion render(*this);
-    const auto old = playerHolder();
+    RenderExclusion render(exclusion_);
     if (hostOwnsPlayhead_ && old && old != holder)
         old->endScratching();
     hostOwnsPlayhead_ = false;
-    if (old != holder)
-        timecode_.follow().resetForNewHolder();
-    playerHolder_.publish(holder, &unpublished);
-    MediaPlayerAVFAudioStage::holderInstalled(*this, old.get(), holder);
 }
