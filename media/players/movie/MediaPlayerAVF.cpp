@@ -585,8 +585,7 @@ void MediaPlayerAVF::_followPlayheadForDisplay()
         items->time->setValueWithRangedValue(t, false);
 }
 
-// ---- timecode follow (MediaPlayerAVFTimecode): entering, leaving and relocking under the
-// render exclusion, and the controls it reads
+// ---- timecode follow (MediaPlayerAVFTimecode): the time source's reports
 
 void MediaPlayerAVF::timeCodeClockReceiverTimeUpdated(TimeCodeClockReceiver* receiver, double value)
 {
@@ -610,88 +609,12 @@ void MediaPlayerAVF::timeCodeClockReceiverChanged(TimeCodeClockReceiver* receive
     clockPluginsChanged();
 }
 
-void MediaPlayerAVF::_refreshTcControls()
-{
-    const auto items = panelItems();
-    MovieTimecodeFollow::Controls c;
-    if (items) {
-        c.paused = items->playPause && items->playPause->intValue() == 1;
-        c.rate = items->rate ? items->rate->rangedValue() : 1.0;
-        if (items->reverse && items->reverse->intValue() == 1)
-            c.rate = -c.rate;
-        if (items->time) {
-            c.in = items->time->convertValToRanged(items->time->minEnv());
-            c.out = items->time->convertValToRanged(items->time->maxEnv());
-        }
-        c.loopMode = items->loopMode ? items->loopMode->indexOfSelectedItem() : MovieTimecodeFollow::Loop;
-    }
-    if (!std::isfinite(c.rate))
-        c.rate = 0;
-    c.mode = timecodeFollowMode_.load() == 1 ? MovieTimecodeFollow::Relative : MovieTimecodeFollow::Absolute;
-    c.tcStart = timecode_.startTime();
-    RenderExclusion render(exclusion_);
-    timecode_.setControls(c);
-}
-
 void MediaPlayerAVF::setTcStartTime(double t)
 {
     if (!std::isfinite(t))
         return;
     timecode_.setStartTime(t);
-    _refreshTcControls();
-}
-
-void MediaPlayerAVF::_enterTimecodeFollow()
-{
-    _refreshTcControls();
-    {
-        RenderExclusion render(exclusion_);
-        if (timecode_.follow().following || !playerHolder() || quantize_.appliedSyncMode() != 2)
-            return;
-        timecode_.follow().following = true;
-        timecode_.follow().relock();
-        _updateHostOwnsPlayhead();
-    }
-}
-
-void MediaPlayerAVF::_exitTimecodeFollow()
-{
-    bool latched = false;
-    {
-        RenderExclusion render(exclusion_);
-        if (!timecode_.follow().following || quantize_.appliedSyncMode() == 2)
-            return;
-        timecode_.follow().exit();
-        _updateHostOwnsPlayhead();
-        latched = transport_.scratchingViaReceiver();
-    }
-    if (!latched)
-        rateSliderUsed();
-}
-
-void MediaPlayerAVF::_relockTimecodeFollow()
-{
-    _refreshTcControls();
-    RenderExclusion render(exclusion_);
-    timecode_.follow().relock();
-}
-
-bool MediaPlayerAVF::timecodeFollowing() const
-{
-    RenderExclusion render(exclusion_);
-    return timecode_.follow().following;
-}
-
-bool MediaPlayerAVF::timecodeClampedBlack() const
-{
-    RenderExclusion render(exclusion_);
-    return timecode_.follow().following && timecode_.follow().clampedBlack;
-}
-
-double MediaPlayerAVF::timecodeFollowTime() const
-{
-    RenderExclusion render(exclusion_);
-    return timecode_.follow().followTime;
+    timecode_.refreshControls();
 }
 
 // ---- Holder swap

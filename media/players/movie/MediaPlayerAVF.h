@@ -19,7 +19,7 @@
 // Jobs, each a class of its own that the player owns and forwards to: the items of the controls
 // (MediaPlayerAVFControls), the transport (MediaPlayerAVFTransport), quantized playback and the
 // sync source (MediaPlayerAVFQuantize), the per-file attributes (MediaPlayerAVFAttributes), the
-// timecode follow state (MediaPlayerAVFTimecode), the chapters (MediaPlayerAVFChapters), the pool
+// timecode follow (MediaPlayerAVFTimecode), the chapters (MediaPlayerAVFChapters), the pool
 // of parked holders (MediaPlayerAVFHolderPool) and the render exclusion.
 //
 // Locks, in this order: renderLock_ (recursive, in MediaPlayerAVFRenderExclusion; every use of
@@ -252,7 +252,7 @@ public:
     void _scratchNudgeTick() { transport_.nudgeTick(); }                        // nudge queue (the timer's handler)
     void _flushNudgeQueue() { transport_.flushNudgeQueue(); }                   // waits for what the nudge queue holds
     // The timecode follow's copy of the controls, as it reads them (main).
-    void _refreshTcControls();
+    void _refreshTcControls() { timecode_.refreshControls(); }
     void _clockPickerUsedByHand() { quantize_.clockPickerUsedByHand(); }
 
     // ---- Attributes (main thread or the file player's load path)
@@ -311,12 +311,12 @@ public:
     void timeCodeClockReceiverFpsUpdated(TimeCodeClockReceiver* receiver, double fps) override;
     void timeCodeClockReceiverChanged(TimeCodeClockReceiver* receiver) override;
     bool _wantsTimecodeFollow() const { return quantize_.wantsTimecodeFollow(); }
-    void _enterTimecodeFollow();
-    void _exitTimecodeFollow();
-    void _relockTimecodeFollow();
-    bool timecodeFollowing() const;
-    bool timecodeClampedBlack() const;
-    double timecodeFollowTime() const;
+    void _enterTimecodeFollow() { timecode_.enter(); }
+    void _exitTimecodeFollow() { timecode_.exit(); }
+    void _relockTimecodeFollow() { timecode_.relock(); }
+    bool timecodeFollowing() const { return timecode_.following(); }
+    bool timecodeClampedBlack() const { return timecode_.clampedBlack(); }
+    double timecodeFollowTime() const { return timecode_.followTime(); }
     double tcSourceFPS() const { return timecode_.sourceFPS(); }
 
     // ---- Chapters: {"time": seconds, "title": string}, tied to the time slider's marks
@@ -366,7 +366,7 @@ private:
     // The jobs. Each reaches the player through its public calls and the references it is given.
     MediaPlayerAVFControls controls_;   // made in the constructor, wired once shared
     MediaPlayerAVFChapters chapters_{controls_.timeSlider()};
-    MediaPlayerAVFTimecode timecode_;   // its follow state and controls under renderLock_
+    MediaPlayerAVFTimecode timecode_{*this, exclusion_, controls_};   // its follow state and controls under renderLock_
     MediaPlayerAVFQuantize quantize_{*this, exclusion_, controls_, timecode_};
     MediaPlayerAVFTransport transport_{*this, exclusion_, controls_, timecode_, quantize_, settings_.hostSeconds, settings_.manualNudgeTimer};
     MediaPlayerAVFAttributes attributes_{*this, exclusion_, controls_};

@@ -1,10 +1,18 @@
 #include "media/players/movie/MediaPlayerAVFTimecode.h"
 
 #include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "media/players/movie/MediaPlayerAVF.h"
+#include "media/players/movie/MediaPlayerAVFControls.h"
+#include "media/players/movie/MediaPlayerAVFRenderExclusion.h"
+#include "ui/controls/models/ButtonUIObjectProtocol.h"
+#include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
+#include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <cmath>
 
 namespace {
+
+using RenderExclusion = MediaPlayerAVFRenderExclusion::Scope;
 
 // The holder as follow drives it (made on the stack in the render pass).
 class HolderTarget final : public MovieTimecodeFollowHolder {
@@ -56,4 +64,80 @@ void MediaPlayerAVFTimecode::consume(PLMoviePlayerHolder& holder, uint64_t now, 
     c.yieldToGesture = yieldToGesture;
     HolderTarget target(holder);
     follow_.consume(input, now, c, target);
+}
+
+void MediaPlayerAVFTimecode::refreshControls()
+{
+    const auto items = items_.panelItems();
+    MovieTimecodeFollow::Controls c;
+    if (items) {
+        c.paused = items->playPause && items->playPause->intValue() == 1;
+        c.rate = items->rate ? items->rate->rangedValue() : 1.0;
+        if (items->reverse && items->reverse->intValue() == 1)
+            c.rate = -c.rate;
+        if (items->time) {
+            c.in = items->time->convertValToRanged(items->time->minEnv());
+            c.out = items->time->convertValToRanged(items->time->maxEnv());
+        }
+        c.loopMode = items->loopMode ? items->loopMode->indexOfSelectedItem() : MovieTimecodeFollow::Loop;
+    }
+    if (!std::isfinite(c.rate))
+        c.rate = 0;
+    c.mode = player_.timecodeFollowMode() == 1 ? MovieTimecodeFollow::Relative : MovieTimecodeFollow::Absolute;
+    c.tcStart = startTime();
+    RenderExclusion render(exclusion_);
+    setControls(c);
+}
+
+void MediaPlayerAVFTimecode::enter()
+{
+    refreshControls();
+    {
+        RenderExclusion render(exclusion_);
+        if (follow_.following || !player_.playerHolder() || player_.appliedSyncMode() != 2)
+            return;
+        follow_.following = true;
+        follow_.relock();
+        player_._updateHostOwnsPlayhead();
+    }
+}
+
+void MediaPlayerAVFTimecode::exit()
+{
+    bool latched = false;
+    {
+        RenderExclusion render(exclusion_);
+        if (!follow_.following || player_.appliedSyncMode() == 2)
+            return;
+        follow_.exit();
+        player_._updateHostOwnsPlayhead();
+        latched = player_.scratchingViaReceiver();
+    }
+    if (!latched)
+        player_.rateSliderUsed();
+}
+
+void MediaPlayerAVFTimecode::relock()
+{
+    refreshControls();
+    RenderExclusion render(exclusion_);
+    follow_.relock();
+}
+
+bool MediaPlayerAVFTimecode::following() const
+{
+    RenderExclusion render(exclusion_);
+    return follow_.following;
+}
+
+bool MediaPlayerAVFTimecode::clampedBlack() const
+{
+    RenderExclusion render(exclusion_);
+    return follow_.following && follow_.clampedBlack;
+}
+
+double MediaPlayerAVFTimecode::followTime() const
+{
+    RenderExclusion render(exclusion_);
+    return follow_.followTime;
 }
