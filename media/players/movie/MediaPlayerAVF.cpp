@@ -20,7 +20,6 @@
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
-#include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/PLUIObject.h"
 
 #include <chrono>
