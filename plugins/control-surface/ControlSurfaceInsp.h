@@ -4,7 +4,9 @@
 // publishing); keys are edited in place, the check boxes switch sending, the plus bars add by kind,
 // the minus bars delete the selected row (one undo step each), rows are dragged to reorder while a
 // table is unsorted or sorted by place. Selecting a row inspects that item or expression. Below
-// the tabs: the panel's OSCQuery switch, JSON layout export and import, the template loader.
+// the tabs: the panel's OSCQuery switch, JSON layout export and import and the TouchOSC import
+// (their file panels and window: ControlSurfaceLayoutPanels), the template loader. A remote value
+// dropped on the item table becomes an item of its kind (ControlSurfaceNodeDrop).
 //
 // The tables hold no items: every row maps to a list index through the row maps, rebuilt at each
 // refresh. A watch on the pane notices changes made elsewhere (grid menu, undo, presets, renames)
@@ -14,6 +16,7 @@
 // under ControlSurfaceViewInspProtocol::kInspectorName). Threads: inspection and setNeedsRefresh
 // from any thread; everything else on main.
 #include "control/input/M5OSCQueryManager.h"
+#include "plugins/control-surface/ControlSurfaceLayoutPanels.h"
 #include "plugins/control-surface/models/ControlSurfaceInspRules.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "plugins/core/PLPluginInspLoadTemplateView.h"
@@ -34,7 +37,6 @@ class ControlSurface;
 class CSExpression;
 class PLNSTableView;
 class QMenu;
-class TouchOSCImportWindowController;
 class QTimer;
 class ControlSurfaceInspTable;
 class ControlSurfaceInspModel;
@@ -153,7 +155,7 @@ private:
     QPointer<QCheckBox> oscQueryToggle_;
     QPointer<PLButton> importJSONButton_, exportJSONButton_;
     QPointer<PLButton> importTouchOSCButton_;
-    std::shared_ptr<TouchOSCImportWindowController> activeTouchOSCImportController_;
+    ControlSurfaceLayoutPanels layoutPanels_{*this};
     QPointer<PLPluginInspectorLoadTemplateView> loadTemplateView_;
     QPointer<QTimer> watch_;
     QString shownSignature_;
