@@ -125,7 +125,7 @@ void ControlSurfaceViewInspector::awakeFromNib()
                 return;
             // A click sorts by the column; a second click on it turns the order round.
             const QString key = ControlSurfaceInspModel::columnKey(table, section);
-            const bool ascending = s->sortKey_[table] == key ? !s->ascending_[table] : true;
+            const bool ascending = s->rows_[table].ascendingAfterClickOn(key);
             s->setSort(table, key, ascending);
             if (const auto t = s->tables_[table]) {
                 t->horizontalHeader()->setSortIndicatorShown(true);
@@ -265,8 +265,8 @@ QList<std::shared_ptr<CSExpression>> ControlSurfaceViewInspector::_expressions()
 bool ControlSurfaceViewInspector::quietlyAddOrRemoveFromChainIfNecessary()
 {
     if (!firstInspectedObject()) {
-        sortedItemIndexes_.clear();
-        sortedExprIndexes_.clear();
+        rows_[Items].clear();
+        rows_[Expressions].clear();
         _reloadTables();
     }
     return InspectorObject::quietlyAddOrRemoveFromChainIfNecessary();
@@ -274,45 +274,24 @@ bool ControlSurfaceViewInspector::quietlyAddOrRemoveFromChainIfNecessary()
 
 void ControlSurfaceViewInspector::_rebuildRowMap(Table table)
 {
-    QList<int>& rows = _rows(table);
-    rows.clear();
     const auto view = controlSurfaceView();
-    if (!view)
+    if (!view) {
+        rows_[table].clear();
         return;
-    const QString& key = sortKey_[table];
-    const bool ascending = ascending_[table];
-    const int count = table == Items ? int(view->itemCount()) : int(_expressions().size());
-    rows = ControlSurfaceInspRules::indexRowMap(count, key == QLatin1String("index") && !ascending);
-    if (key.isEmpty() || key == QLatin1String("index"))
-        return;
-    // The other columns: a stable sort of the list indexes by that column's value.
-    QList<QString> names;
-    QList<int> sends;
-    QList<QString> types;
-    if (table == Items) {
-        for (const auto& item : view->itemArray()) {
-            names.append(item ? item->key() : QString());
-            sends.append(item ? int(ControlSurfaceInspRules::sendEnabled(*item).value_or(false)) : 0);
-            types.append(item ? ControlSurfaceInspRules::itemTypeString(*item) : QString());
-        }
-    } else {
-        for (const auto& e : _expressions()) {
-            names.append(e ? e->key() : QString());
-            sends.append(e ? int(e->sendEnabled()) : 0);
-            types.append(QString());
-        }
     }
-    const int n = std::min<int>(rows.size(), names.size());
-    rows = ControlSurfaceInspRules::indexRowMap(n, false);
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        const auto less = [&](int x, int y) {
-            if (key == QLatin1String("sendEnabled"))
-                return sends.at(x) < sends.at(y);
-            if (key == QLatin1String("type"))
-                return types.at(x) < types.at(y);
-            return names.at(x) < names.at(y);
-        };
-        return ascending ? less(a, b) : less(b, a);
+    const int count = table == Items ? int(view->itemCount()) : int(_expressions().size());
+    rows_[table].rebuild(count, [&] {
+        QList<ControlSurfaceInspRows::Entry> entries;
+        if (table == Items) {
+            for (const auto& item : view->itemArray())
+                entries.append(item ? ControlSurfaceInspRows::Entry{item->key(), ControlSurfaceInspRules::sendEnabled(*item).value_or(false),
+                                                                    ControlSurfaceInspRules::itemTypeString(*item)}
+                                    : ControlSurfaceInspRows::Entry{});
+        } else {
+            for (const auto& e : _expressions())
+                entries.append(e ? ControlSurfaceInspRows::Entry{e->key(), e->sendEnabled(), QString()} : ControlSurfaceInspRows::Entry{});
+        }
+        return entries;
     });
 }
 
@@ -326,8 +305,8 @@ bool ControlSurfaceViewInspector::refresh()
     const auto view = controlSurfaceView();
     const auto cs = controlSurface();
     if (!view || !cs) {
-        sortedItemIndexes_.clear();
-        sortedExprIndexes_.clear();
+        rows_[Items].clear();
+        rows_[Expressions].clear();
         _reloadTables();
         shownSignature_.clear();
         return answer;
@@ -392,8 +371,8 @@ void ControlSurfaceViewInspector::_watchForChanges()
         return;
     if (!controlSurfaceView()) {
         // The panel went away (its plugin deleted): its rows go at once.
-        sortedItemIndexes_.clear();
-        sortedExprIndexes_.clear();
+        rows_[Items].clear();
+        rows_[Expressions].clear();
         _reloadTables();
         shownSignature_.clear();
     }
@@ -402,22 +381,9 @@ void ControlSurfaceViewInspector::_watchForChanges()
 
 // ---------------------------------------------------------------- rows
 
-int ControlSurfaceViewInspector::rowCount(Table table) const
-{
-    // The maps change only with a reload of the tables, so a table's count never moves under it.
-    return int(_rows(table).size());
-}
-
-int ControlSurfaceViewInspector::listIndexAtRow(Table table, int row) const
-{
-    const QList<int>& rows = _rows(table);
-    return row >= 0 && row < rows.size() ? rows.at(row) : -1;
-}
-
-int ControlSurfaceViewInspector::rowOfListIndex(Table table, int index) const
-{
-    return index < 0 ? -1 : int(_rows(table).indexOf(index));
-}
+int ControlSurfaceViewInspector::rowCount(Table table) const { return rows_[table].count(); }
+int ControlSurfaceViewInspector::listIndexAtRow(Table table, int row) const { return rows_[table].listIndexAtRow(row); }
+int ControlSurfaceViewInspector::rowOfListIndex(Table table, int index) const { return rows_[table].rowOfListIndex(index); }
 
 std::shared_ptr<UIBuilderItem> ControlSurfaceViewInspector::_itemAtRow(int row) const
 {
@@ -436,15 +402,11 @@ std::shared_ptr<CSExpression> ControlSurfaceViewInspector::_expressionAtRow(int 
 
 void ControlSurfaceViewInspector::setSort(Table table, const QString& key, bool ascending)
 {
-    sortKey_[table] = key;
-    ascending_[table] = ascending;
+    rows_[table].setSort(key, ascending);
     refresh();
 }
 
-bool ControlSurfaceViewInspector::mayWriteRows(Table table) const
-{
-    return OSCQueryClientInspRules::rowsMayBeDragged(sortKey_[table], ascending_[table]);
-}
+bool ControlSurfaceViewInspector::mayWriteRows(Table table) const { return rows_[table].mayWriteRows(); }
 
 int ControlSurfaceViewInspector::_selectedRow(Table table) const
 {

@@ -8,14 +8,15 @@
 // (their file panels and window: ControlSurfaceLayoutPanels), the template loader. A remote value
 // dropped on the item table becomes an item of its kind (ControlSurfaceNodeDrop).
 //
-// The tables hold no items: every row maps to a list index through the row maps, rebuilt at each
-// refresh. A watch on the pane notices changes made elsewhere (grid menu, undo, presets, renames)
-// and asks for a refresh.
+// The tables hold no items: every row maps to a list index through the row maps
+// (ControlSurfaceInspRows), rebuilt at each refresh. A watch on the pane notices changes made
+// elsewhere (grid menu, undo, presets, renames) and asks for a refresh.
 //
 // One instance for the application (setUpClass registers it with the inspector chain manager
 // under ControlSurfaceViewInspProtocol::kInspectorName). Threads: inspection and setNeedsRefresh
 // from any thread; everything else on main.
 #include "control/input/M5OSCQueryManager.h"
+#include "plugins/control-surface/ControlSurfaceInspRows.h"
 #include "plugins/control-surface/ControlSurfaceLayoutPanels.h"
 #include "plugins/control-surface/models/ControlSurfaceInspRules.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
@@ -127,8 +128,6 @@ public:
 
 private:
     friend class ControlSurfaceInspModel;
-    QList<int>& _rows(Table table) { return table == Items ? sortedItemIndexes_ : sortedExprIndexes_; }
-    const QList<int>& _rows(Table table) const { return table == Items ? sortedItemIndexes_ : sortedExprIndexes_; }
     void _rebuildRowMap(Table table);
     QList<std::shared_ptr<CSExpression>> _expressions() const;
     std::shared_ptr<UIBuilderItem> _itemAtRow(int row) const;
@@ -142,10 +141,8 @@ private:
     void _watchForChanges();
 
     M5OSCQueryManager::Ptr registry_;
-    QList<int> sortedItemIndexes_, sortedExprIndexes_;
-    QString sortKey_[2];
+    ControlSurfaceInspRows rows_[2];
     QString selectedKey_[2];   // the selected row's element, reselected after each reload
-    bool ascending_[2] = {true, true};
 
     QPointer<PLNSTabView> tabView_;
     QPointer<ControlSurfaceInspTable> tables_[2];

@@ -19,9 +19,10 @@
 // (CuesPlayback, which says what runs under its publish lock). The host sits behind hostLock_,
 // the settings behind CuesListSettings' lock and the span behind CuesTransport's: leaves, held
 // only for copies, never two at once. Lock order: the playback's publish lock before a
-// container's lock and before those leaves. The tick reads the per-target lists as one published table (swapped whole
-// by a resort) and keeps its current and next cue per target as positions in it, so an ordinary
-// tick compares two start times per target and publishes, allocating nothing but its messages.
+// container's lock and before those leaves. The tick reads the per-target lists as one published
+// table (swapped whole by a resort) and keeps its current and next cue per target as positions in
+// it, so an ordinary tick compares two start times per target and publishes, allocating nothing
+// but its messages.
 //
 // The stored keys are CuesEngineSnapshot's, the search CuesSearchFilter's, the per-target lists
 // with the span and marks CuesPlayTableBuilder's, following an outside time CuesClockFollow's,
