@@ -3,31 +3,18 @@
 #include "plugins/control-surface/ControlSurfaceInspModel.h"
 #include "plugins/control-surface/ControlSurfaceInspTable.h"
 #include "plugins/control-surface/ControlSurfaceLayoutFile.h"
+#include "plugins/control-surface/ControlSurfaceLayoutPanels.h"
+#include "plugins/control-surface/ControlSurfaceNodeDrop.h"
 
-#include "app/services/ModalVisibility.h"
-#include "control/input/M5OSCNode.h"
-#include "control/input/M5OSCQueryServer.h"
 #include "control/routing/panels/SenderDropPayload.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PLLog.h"
-#include "platform/foundation/PLRunAlertPanel.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/sprites/PLSprite.h"
 #include "plugins/control-surface/CSExprInsp.h"
 #include "plugins/control-surface/CSItemInspKinds.h"
 #include "plugins/control-surface/ControlSurface.h"
-#include "plugins/control-surface/models/CSColorElementHSV.h"
 #include "plugins/control-surface/models/CSExpressionGraph.h"
-#include "plugins/control-surface/models/CSPopUpButton.h"
-#include "plugins/control-surface/TouchOSCImportWindow.h"
-#include "plugins/control-surface/models/CSPopUpElement.h"
-#include "plugins/control-surface/models/CSStringElement.h"
-#include "plugins/oscquery/models/OSCQueryValRefItemType.h"
-#include "ui/builder/models/UIBuilderControlItem.h"
-#include "ui/items/colour/ColorWheel.h"
 #include "plugins/core/PLPluginInspLoadTemplateView.h"
 #include "plugins/oscquery/models/OSCQueryClientInspRules.h"
-#include "ui/builder/models/StringElement.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSTabView.h"
 #include "ui/controls/ViewAdditions.h"
@@ -36,21 +23,11 @@
 #include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/windows/BottomBarPlusMinus.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
-#include <QDropEvent>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMenu>
-#include <QMimeData>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -62,28 +39,6 @@ using Table = ControlSurfaceViewInspector::Table;
 namespace {
 
 constexpr int kWatchMs = 250;
-
-QString startURL(const char* fileKey, const char* folderKey)
-{
-    const auto& defaults = UserDefaults::standardUserDefaults();
-    const QString file = defaults.stringForKey(QString::fromLatin1(fileKey));
-    if (!file.isEmpty() && QFileInfo(file).absoluteDir().exists())
-        return file;
-    const QString folder = defaults.stringForKey(QString::fromLatin1(folderKey));
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        return folder;
-    return QDir::homePath() + QStringLiteral("/Desktop");
-}
-
-void remember(const char* folderKey, const QString& folder, const char* fileKey, const QString& file)
-{
-    auto& defaults = UserDefaults::standardUserDefaults();
-    if (!folder.isEmpty())
-        defaults.setObject(folder, QString::fromLatin1(folderKey));
-    if (!file.isEmpty())
-        defaults.setObject(file, QString::fromLatin1(fileKey));
-    defaults.synchronize();
-}
 
 } // namespace
 
@@ -170,7 +125,7 @@ void ControlSurfaceViewInspector::awakeFromNib()
                 return;
             // A click sorts by the column; a second click on it turns the order round.
             const QString key = ControlSurfaceInspModel::columnKey(table, section);
-            const bool ascending = s->sortKey_[table] == key ? !s->ascending_[table] : true;
+            const bool ascending = s->rows_[table].ascendingAfterClickOn(key);
             s->setSort(table, key, ascending);
             if (const auto t = s->tables_[table]) {
                 t->horizontalHeader()->setSortIndicatorShown(true);
@@ -310,8 +265,8 @@ QList<std::shared_ptr<CSExpression>> ControlSurfaceViewInspector::_expressions()
 bool ControlSurfaceViewInspector::quietlyAddOrRemoveFromChainIfNecessary()
 {
     if (!firstInspectedObject()) {
-        sortedItemIndexes_.clear();
-        sortedExprIndexes_.clear();
+        rows_[Items].clear();
+        rows_[Expressions].clear();
         _reloadTables();
     }
     return InspectorObject::quietlyAddOrRemoveFromChainIfNecessary();
@@ -319,45 +274,24 @@ bool ControlSurfaceViewInspector::quietlyAddOrRemoveFromChainIfNecessary()
 
 void ControlSurfaceViewInspector::_rebuildRowMap(Table table)
 {
-    QList<int>& rows = _rows(table);
-    rows.clear();
     const auto view = controlSurfaceView();
-    if (!view)
+    if (!view) {
+        rows_[table].clear();
         return;
-    const QString& key = sortKey_[table];
-    const bool ascending = ascending_[table];
-    const int count = table == Items ? int(view->itemCount()) : int(_expressions().size());
-    rows = ControlSurfaceInspRules::indexRowMap(count, key == QLatin1String("index") && !ascending);
-    if (key.isEmpty() || key == QLatin1String("index"))
-        return;
-    // The other columns: a stable sort of the list indexes by that column's value.
-    QList<QString> names;
-    QList<int> sends;
-    QList<QString> types;
-    if (table == Items) {
-        for (const auto& item : view->itemArray()) {
-            names.append(item ? item->key() : QString());
-            sends.append(item ? int(ControlSurfaceInspRules::sendEnabled(*item).value_or(false)) : 0);
-            types.append(item ? ControlSurfaceInspRules::itemTypeString(*item) : QString());
-        }
-    } else {
-        for (const auto& e : _expressions()) {
-            names.append(e ? e->key() : QString());
-            sends.append(e ? int(e->sendEnabled()) : 0);
-            types.append(QString());
-        }
     }
-    const int n = std::min<int>(rows.size(), names.size());
-    rows = ControlSurfaceInspRules::indexRowMap(n, false);
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        const auto less = [&](int x, int y) {
-            if (key == QLatin1String("sendEnabled"))
-                return sends.at(x) < sends.at(y);
-            if (key == QLatin1String("type"))
-                return types.at(x) < types.at(y);
-            return names.at(x) < names.at(y);
-        };
-        return ascending ? less(a, b) : less(b, a);
+    const int count = table == Items ? int(view->itemCount()) : int(_expressions().size());
+    rows_[table].rebuild(count, [&] {
+        QList<ControlSurfaceInspRows::Entry> entries;
+        if (table == Items) {
+            for (const auto& item : view->itemArray())
+                entries.append(item ? ControlSurfaceInspRows::Entry{item->key(), ControlSurfaceInspRules::sendEnabled(*item).value_or(false),
+                                                                    ControlSurfaceInspRules::itemTypeString(*item)}
+                                    : ControlSurfaceInspRows::Entry{});
+        } else {
+            for (const auto& e : _expressions())
+                entries.append(e ? ControlSurfaceInspRows::Entry{e->key(), e->sendEnabled(), QString()} : ControlSurfaceInspRows::Entry{});
+        }
+        return entries;
     });
 }
 
@@ -371,8 +305,8 @@ bool ControlSurfaceViewInspector::refresh()
     const auto view = controlSurfaceView();
     const auto cs = controlSurface();
     if (!view || !cs) {
-        sortedItemIndexes_.clear();
-        sortedExprIndexes_.clear();
+        rows_[Items].clear();
+        rows_[Expressions].clear();
         _reloadTables();
         shownSignature_.clear();
         return answer;
@@ -437,8 +371,8 @@ void ControlSurfaceViewInspector::_watchForChanges()
         return;
     if (!controlSurfaceView()) {
         // The panel went away (its plugin deleted): its rows go at once.
-        sortedItemIndexes_.clear();
-        sortedExprIndexes_.clear();
+        rows_[Items].clear();
+        rows_[Expressions].clear();
         _reloadTables();
         shownSignature_.clear();
     }
@@ -447,22 +381,9 @@ void ControlSurfaceViewInspector::_watchForChanges()
 
 // ---------------------------------------------------------------- rows
 
-int ControlSurfaceViewInspector::rowCount(Table table) const
-{
-    // The maps change only with a reload of the tables, so a table's count never moves under it.
-    return int(_rows(table).size());
-}
-
-int ControlSurfaceViewInspector::listIndexAtRow(Table table, int row) const
-{
-    const QList<int>& rows = _rows(table);
-    return row >= 0 && row < rows.size() ? rows.at(row) : -1;
-}
-
-int ControlSurfaceViewInspector::rowOfListIndex(Table table, int index) const
-{
-    return index < 0 ? -1 : int(_rows(table).indexOf(index));
-}
+int ControlSurfaceViewInspector::rowCount(Table table) const { return rows_[table].count(); }
+int ControlSurfaceViewInspector::listIndexAtRow(Table table, int row) const { return rows_[table].listIndexAtRow(row); }
+int ControlSurfaceViewInspector::rowOfListIndex(Table table, int index) const { return rows_[table].rowOfListIndex(index); }
 
 std::shared_ptr<UIBuilderItem> ControlSurfaceViewInspector::_itemAtRow(int row) const
 {
@@ -481,15 +402,11 @@ std::shared_ptr<CSExpression> ControlSurfaceViewInspector::_expressionAtRow(int 
 
 void ControlSurfaceViewInspector::setSort(Table table, const QString& key, bool ascending)
 {
-    sortKey_[table] = key;
-    ascending_[table] = ascending;
+    rows_[table].setSort(key, ascending);
     refresh();
 }
 
-bool ControlSurfaceViewInspector::mayWriteRows(Table table) const
-{
-    return OSCQueryClientInspRules::rowsMayBeDragged(sortKey_[table], ascending_[table]);
-}
+bool ControlSurfaceViewInspector::mayWriteRows(Table table) const { return rows_[table].mayWriteRows(); }
 
 int ControlSurfaceViewInspector::_selectedRow(Table table) const
 {
@@ -704,125 +621,11 @@ bool ControlSurfaceViewInspector::acceptDrop(Table table, int draggedRow, int ta
     return true;
 }
 
-namespace {
-
-// The pop-up of a dropped integer or string value: its entries, the current value selected quietly.
-void fillPopUp(CSPopUpElement& element, const M5OSCNodeValue& value)
-{
-    const auto button = element.popUpButton();
-    const auto popUp = button ? button->popUp() : nullptr;
-    if (!popUp)
-        return;
-    const auto entries = ControlSurfaceInspRules::popUpEntriesForValue(value.possibleValsForIndex(0), value.minValForIndex(0),
-                                                                      value.maxValForIndex(0), value.valTypeForIndex(0));
-    popUp->removeAllItems();
-    for (const auto& e : entries)
-        popUp->addItemWithTitle(e.title, e.value ? QVariant::fromValue(e.value) : QVariant());
-    const OSCValue::Ptr current = value.currentValForIndex(0);
-    if (!current)
-        return;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const OSCValue::Ptr& v = entries.at(i).value;
-        if (v && v->type() == current->type() && v->lengthyDescription() == current->lengthyDescription()) {
-            popUp->selectItemAtIndex(i, false);
-            return;
-        }
-    }
-}
-
-} // namespace
-
 bool ControlSurfaceViewInspector::acceptNodeValueDrop(const QVariantMap& dict)
 {
-    static const char* const method = "-[ControlSurfaceViewInspector tableView:acceptDrop:row:dropOperation:]";
     const auto view = controlSurfaceView();
-    const auto server = view && registry_ ? registry_->findServerWithFullName(dict.value(QStringLiteral("serverName")).toString()) : nullptr;
-    const QVariant snap = dict.value(QStringLiteral("snap"));
-    const auto ref = server && snap.typeId() == QMetaType::QVariantMap ? M5OSCNodeValueRef::createWithSnapshot(snap.toMap()) : nullptr;
-    if (!ref)
+    if (!view || !ControlSurfaceNodeDrop::createItem(*view, registry_, dict))
         return false;
-    if (ref->index() != 0) {
-        PLLog("		err: dragged node value isn't the first item, %s", method);
-        return false;
-    }
-    const auto space = server->addressSpace();
-    const auto node = space ? std::dynamic_pointer_cast<M5OSCNode>(space->findNodeForAddress(ref->address(), false)) : nullptr;
-    const auto value = node ? node->nodeValue() : nullptr;
-    if (!value || value->numberOfValues() < 1)
-        return false;
-    if (value->numberOfValues() >= 2) {
-        PLLog("		err: dragged node value requires a list, %s", method);
-        return false;
-    }
-    QString key = ref->generateKeyString().section(QLatin1Char('/'), -1);
-    if (!view->isKeyUnique(key))
-        key = view->uniqueKeyForBaseString(key);
-    if (key.isEmpty())
-        return false;
-
-    std::shared_ptr<UIBuilderItem> item;
-    // Whatever holds the created item's first sender takes the drop.
-    std::function<void()> target;
-    const auto objectOf = [&dict](const std::shared_ptr<UIBuilderItem>& made) -> std::function<void()> {
-        const auto control = std::dynamic_pointer_cast<UIBuilderControlItem>(made);
-        const auto object = control ? control->object() : nullptr;
-        if (!object)
-            return {};
-        return [object, &dict] { object->oscSendDropHappened(dict); };
-    };
-    switch (value->valTypeForIndex(0)) {
-    case OSCValInt:
-    case OSCValString:
-    case OSCValLongLong:
-    case OSCValChar:
-        switch (OSCQueryValRefItemType::itemTypeForValueRef(ref.get(), value.get())) {
-        case OSCQueryValRefItemType::PopUpButton:
-            item = view->createPopUpElementForKey(key);
-            if (const auto element = std::dynamic_pointer_cast<CSPopUpElement>(item)) {
-                fillPopUp(*element, *value);
-                target = objectOf(element->popUpButton());
-            }
-            break;
-        case OSCQueryValRefItemType::TextInput:
-            item = view->createStringElementForKey(key);
-            if (const auto text = std::dynamic_pointer_cast<CSStringElement>(item))
-                if (const auto field = text->textField())
-                    target = [field, &dict] { field->oscSendDropHappened(dict); };
-            break;
-        case OSCQueryValRefItemType::Toggle:
-            item = view->createButtonForKey(key);
-            target = objectOf(item);
-            break;
-        default:
-            return false;
-        }
-        break;
-    case OSCValFloat:
-    case OSCValDouble:
-        item = view->createSliderForKey(key);
-        target = objectOf(item);
-        break;
-    case OSCValColor:
-        item = view->createColorElementHSVForKey(key);
-        if (const auto colour = std::dynamic_pointer_cast<CSColorElementHSV>(item))
-            if (const auto wheel = colour->colorUI())
-                target = [wheel, &dict] { wheel->oscSendDropHappened(dict); };
-        break;
-    case OSCValBool:
-    case OSCValNil:
-    case OSCValInfinity:
-        item = view->createMomentaryButtonForKey(key);
-        target = objectOf(item);
-        break;
-    default:
-        return false;
-    }
-    if (!item)
-        return false;
-    if (target)
-        target();
-    view->armOSCQueryPublishingForItem(dynamic_cast<ControlSurfaceItem*>(item.get()));
-    view->registerUndoForAddedItemKeys({item->key()});
     _relayout(view);
     refresh();
     return true;
@@ -880,85 +683,10 @@ bool ControlSurfaceViewInspector::_loadJSONFromPath(const QString& path)
     return true;
 }
 
-namespace {
-
-// The modal JSON file panel; `chosen` gets the panel's folder and the first chosen file on OK.
-void runJSONPanel(const std::weak_ptr<InspectorObject>& weak, bool save, const QString& title, const QString& message,
-                  const QString& start, std::function<void(ControlSurfaceViewInspector&, const QString&, const QString&)> chosen)
-{
-    auto* panel = new QFileDialog(nullptr, title, start, QStringLiteral("JSON (*.json)"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (save)
-        panel->setDefaultSuffix(QStringLiteral("json"));
-    else
-        panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setLabelText(QFileDialog::LookIn, message);
-    beginModalSheetWithCompletionHandler(panel, [panel, weak, chosen = std::move(chosen)](int response) {
-        const auto s = std::static_pointer_cast<ControlSurfaceViewInspector>(weak.lock());
-        const QStringList files = panel->selectedFiles();
-        if (response == 1 && s && !files.isEmpty())
-            chosen(*s, panel->directory().absolutePath(), files.first());
-    });
-}
-
-bool refusedWhileFullscreen(const char* method)
-{
-    if (!PLWillFullscreenHideAModal())
-        return false;
-    PLLog("\t\terr: canvas is fullscreen, can't display \"open file\" panel, %s", method);
-    return true;
-}
-
-} // namespace
-
-void ControlSurfaceViewInspector::exportJSONButtonUsed()
-{
-    static const char* const method = "-[ControlSurfaceViewInspector exportJSONButtonUsed:]";
-    if (refusedWhileFullscreen(method))
-        return;
-    if (_buildExportJSONString().isEmpty()) {
-        PLLog("\t\terr: couldn't make JSON string, %s", method);
-        return;
-    }
-    runJSONPanel(sharedInspector(), true, QStringLiteral("Export to file:"), QStringLiteral("Choose the export destination directory and file name"),
-                 startURL(kLastExportFileKey, kLastExportLocationKey),
-                 [](ControlSurfaceViewInspector& s, const QString& folder, const QString& file) {
-                     remember(kLastExportLocationKey, folder, kLastExportFileKey, file);
-                     s._exportJSONToPath(file);
-                 });
-}
-
-void ControlSurfaceViewInspector::importJSONButtonUsed()
-{
-    if (refusedWhileFullscreen("-[ControlSurfaceViewInspector importJSONButtonUsed:]") || !controlSurfaceView())
-        return;
-    runJSONPanel(sharedInspector(), false, QStringLiteral("Import JSON Layout"), QStringLiteral("Select a JSON layout file to import"),
-                 startURL(kLastImportFileKey, kLastImportLocationKey),
-                 [](ControlSurfaceViewInspector& s, const QString& folder, const QString& file) {
-                     s._loadJSONFromPath(file);
-                     remember(kLastImportLocationKey, folder, kLastImportFileKey, file);
-                 });
-}
+void ControlSurfaceViewInspector::exportJSONButtonUsed() { layoutPanels_.exportJSON(); }
+void ControlSurfaceViewInspector::importJSONButtonUsed() { layoutPanels_.importJSON(); }
 
 void ControlSurfaceViewInspector::importTouchOSCButtonUsed()
 {
-    const auto view = controlSurfaceView();
-    if (!view)
-        return;
-    if (!activeTouchOSCImportController_) {
-        activeTouchOSCImportController_ = TouchOSCImportWindowController::create();
-        const std::weak_ptr<ControlSurfaceViewInspector> weak = std::static_pointer_cast<ControlSurfaceViewInspector>(sharedInspector());
-        activeTouchOSCImportController_->setDismissHandler([weak] {
-            // Released after the handler has returned: the controller is still running it.
-            runOnMain([weak] {
-                if (const auto s = weak.lock()) {
-                    s->activeTouchOSCImportController_.reset();
-                    s->setNeedsRefresh(true);
-                }
-            }, false);
-        });
-    }
-    activeTouchOSCImportController_->setHostWindow(importTouchOSCButton_ ? importTouchOSCButton_->window() : nullptr);
-    activeTouchOSCImportController_->presentImportForControlSurfaceView(view);
+    layoutPanels_.importTouchOSC(importTouchOSCButton_ ? importTouchOSCButton_->window() : nullptr);
 }

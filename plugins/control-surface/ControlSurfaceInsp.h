@@ -4,16 +4,20 @@
 // publishing); keys are edited in place, the check boxes switch sending, the plus bars add by kind,
 // the minus bars delete the selected row (one undo step each), rows are dragged to reorder while a
 // table is unsorted or sorted by place. Selecting a row inspects that item or expression. Below
-// the tabs: the panel's OSCQuery switch, JSON layout export and import, the template loader.
+// the tabs: the panel's OSCQuery switch, JSON layout export and import and the TouchOSC import
+// (their file panels and window: ControlSurfaceLayoutPanels), the template loader. A remote value
+// dropped on the item table becomes an item of its kind (ControlSurfaceNodeDrop).
 //
-// The tables hold no items: every row maps to a list index through the row maps, rebuilt at each
-// refresh. A watch on the pane notices changes made elsewhere (grid menu, undo, presets, renames)
-// and asks for a refresh.
+// The tables hold no items: every row maps to a list index through the row maps
+// (ControlSurfaceInspRows), rebuilt at each refresh. A watch on the pane notices changes made
+// elsewhere (grid menu, undo, presets, renames) and asks for a refresh.
 //
 // One instance for the application (setUpClass registers it with the inspector chain manager
 // under ControlSurfaceViewInspProtocol::kInspectorName). Threads: inspection and setNeedsRefresh
 // from any thread; everything else on main.
 #include "control/input/M5OSCQueryManager.h"
+#include "plugins/control-surface/ControlSurfaceInspRows.h"
+#include "plugins/control-surface/ControlSurfaceLayoutPanels.h"
 #include "plugins/control-surface/models/ControlSurfaceInspRules.h"
 #include "plugins/control-surface/models/ControlSurfaceView.h"
 #include "plugins/core/PLPluginInspLoadTemplateView.h"
@@ -34,7 +38,6 @@ class ControlSurface;
 class CSExpression;
 class PLNSTableView;
 class QMenu;
-class TouchOSCImportWindowController;
 class QTimer;
 class ControlSurfaceInspTable;
 class ControlSurfaceInspModel;
@@ -125,8 +128,6 @@ public:
 
 private:
     friend class ControlSurfaceInspModel;
-    QList<int>& _rows(Table table) { return table == Items ? sortedItemIndexes_ : sortedExprIndexes_; }
-    const QList<int>& _rows(Table table) const { return table == Items ? sortedItemIndexes_ : sortedExprIndexes_; }
     void _rebuildRowMap(Table table);
     QList<std::shared_ptr<CSExpression>> _expressions() const;
     std::shared_ptr<UIBuilderItem> _itemAtRow(int row) const;
@@ -140,10 +141,8 @@ private:
     void _watchForChanges();
 
     M5OSCQueryManager::Ptr registry_;
-    QList<int> sortedItemIndexes_, sortedExprIndexes_;
-    QString sortKey_[2];
+    ControlSurfaceInspRows rows_[2];
     QString selectedKey_[2];   // the selected row's element, reselected after each reload
-    bool ascending_[2] = {true, true};
 
     QPointer<PLNSTabView> tabView_;
     QPointer<ControlSurfaceInspTable> tables_[2];
@@ -153,7 +152,7 @@ private:
     QPointer<QCheckBox> oscQueryToggle_;
     QPointer<PLButton> importJSONButton_, exportJSONButton_;
     QPointer<PLButton> importTouchOSCButton_;
-    std::shared_ptr<TouchOSCImportWindowController> activeTouchOSCImportController_;
+    ControlSurfaceLayoutPanels layoutPanels_{*this};
     QPointer<PLPluginInspectorLoadTemplateView> loadTemplateView_;
     QPointer<QTimer> watch_;
     QString shownSignature_;

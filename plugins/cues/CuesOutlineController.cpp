@@ -1,11 +1,6 @@
 #include "plugins/cues/CuesOutlineController.h"
 
 #include "app/services/TheApplication.h"
-#include "control/routing/BoolNodeReceiver.h"
-#include "control/routing/ColorNodeReceiver.h"
-#include "control/routing/DataSourceDrag.h"
-#include "control/routing/FloatNodeReceiver.h"
-#include "control/routing/StringNodeReceiver.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -20,11 +15,9 @@
 
 #include <QImage>
 #include <QAbstractItemModel>
-#include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -403,7 +396,7 @@ QList<CuesOutlineController::CuePtr> CuesOutlineController::cuesActedOn() const
 {
     QList<CuePtr> out = _selectedCues();
     if (out.isEmpty())
-        if (const CuePtr clicked = clickedCue_.lock())
+        if (const CuePtr clicked = menus_.clickedCue())
             out.append(clicked);
     return out;
 }
@@ -806,7 +799,7 @@ bool CuesOutlineController::outlineViewReturnKeyPressed(PLNSCuesOutlineView* vie
     if (event->modifiers() & Qt::ControlModifier) {
         host_.clearSearch();
         const QList<CuePtr> selected = _selectedCues();
-        const CuePtr last = !selected.isEmpty() ? selected.last() : clickedCue_.lock();
+        const CuePtr last = !selected.isEmpty() ? selected.last() : menus_.clickedCue();
         const CuePtr made = host_.createNewCueAtSelectedRow(last, !selected.isEmpty());
         _reloadNow();
         if (made) {
@@ -874,196 +867,56 @@ void CuesOutlineController::_selectionDidChange()
     host_.inspectJumpReceiver(cue);
 }
 
-// ---- mouse
-
-namespace {
-// Data-source drags come from the Control key, which is Meta here.
-constexpr Qt::KeyboardModifier kControlKey = Qt::MetaModifier;
-} // namespace
+// ---- mouse and menus (CuesOutlineMouse, CuesOutlineMenus)
 
 bool CuesOutlineController::outlineViewShouldMouseDown(PLNSCuesOutlineView* view, QMouseEvent* event)
 {
     (void)view;
-    actingAsDSDragSource_ = false;
-    if (event->modifiers() & kControlKey) {
-        mouseDownLoc_ = event->position().toPoint();
-        return false;   // a Control-drag becomes a data-source drag
-    }
-    return true;
+    return mouse_.shouldMouseDown(event);
 }
 
 void CuesOutlineController::outlineViewMouseDown(PLNSOutlineView* view, QMouseEvent* event)
 {
     (void)view;
-    mouseDownLoc_ = event->position().toPoint();
-    if (event->button() != Qt::LeftButton || !view_)
-        return;
-    const QModelIndex index = view_->indexAt(mouseDownLoc_);
-    const CuePtr cue = cueAtIndex(index);
-    if (!cue || index.column() != ValueColumn || cue->type() != CueTypes::Media)
-        return;
-    if (event->modifiers() & Qt::ControlModifier) {
-        host_.inspectMediaFile(cue);
-        return;
-    }
-    if (QMenu* menu = makeMediaMenu(cue))
-        menu->popup(view_->viewport()->mapToGlobal(mouseDownLoc_));
+    mouse_.mouseDown(event);
 }
 
 bool CuesOutlineController::outlineViewMouseDragged(PLNSCuesOutlineView* view, QMouseEvent* event)
 {
     (void)view;
-    if (!(event->modifiers() & kControlKey))
-        return false;
-    if (!actingAsDSDragSource_)
-        startDSDrag(event->position().toPoint());
-    return true;
+    return mouse_.mouseDragged(event);
 }
 
 void CuesOutlineController::outlineViewRightMouseDragged(PLNSCuesOutlineView* view, QMouseEvent* event)
 {
     (void)view;
-    if (!actingAsDSDragSource_)
-        startDSDrag(event->position().toPoint());
+    mouse_.rightMouseDragged(event);
 }
 
 void CuesOutlineController::outlineViewMouseUp(PLNSCuesOutlineView* view, QMouseEvent* event)
 {
-    if (event->modifiers() & kControlKey) {
-        outlineViewShouldRightMouseUp(view, event);   // Control-click opens the context menu
-        return;
-    }
-    actingAsDSDragSource_ = false;
+    (void)view;
+    mouse_.mouseUp(event);
 }
 
 bool CuesOutlineController::outlineViewShouldRightMouseDown(PLNSCuesOutlineView* view, QMouseEvent* event)
 {
-    actingAsDSDragSource_ = false;
-    mouseDownLoc_ = event->position().toPoint();
-    return !view->indexAt(mouseDownLoc_).isValid();
+    return mouse_.shouldRightMouseDown(view, event);
 }
 
 bool CuesOutlineController::outlineViewShouldRightMouseUp(PLNSCuesOutlineView* view, QMouseEvent* event)
 {
     (void)view;
-    if (actingAsDSDragSource_) {
-        actingAsDSDragSource_ = false;
-        return false;
-    }
-    const QPoint pos = event->position().toPoint();
-    const QPoint global = event->globalPosition().toPoint();
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    std::weak_ptr<void> life = life_;
-    runOnMain(
-        [this, life, pos, global, modifiers] {
-            if (!life.expired())
-                _openContextMenu(pos, modifiers, global);
-        },
-        true);
-    return false;
+    return mouse_.shouldRightMouseUp(event);
 }
 
-void CuesOutlineController::_openContextMenu(const QPoint& viewportPos, Qt::KeyboardModifiers modifiers, const QPoint& globalPos)
-{
-    if (!view_)
-        return;
-    const QModelIndex index = view_->indexAt(viewportPos);
-    if (index.isValid()) {
-        clickedCue_ = cueAtIndex(index);
-        if (!view_->selectionModel()->isRowSelected(index.row(), index.parent()))
-            view_->selectionModel()->select(index, ((modifiers & Qt::ShiftModifier) ? QItemSelectionModel::Select
-                                                                                    : QItemSelectionModel::ClearAndSelect)
-                                                       | QItemSelectionModel::Rows);
-    } else
-        clickedCue_.reset();
-    if (QMenu* menu = host_.contextualMenu())
-        menu->popup(globalPos);
-}
+QMenu* CuesOutlineController::makeMediaMenu(const CuePtr& cue) { return menus_.makeMediaMenu(cue); }
 
-QMenu* CuesOutlineController::makeMediaMenu(const CuePtr& cue)
-{
-    if (!cue || !view_)
-        return nullptr;
-    clipCue_ = cue;
-    auto* menu = new QMenu(view_);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    std::weak_ptr<void> life = life_;
-    auto addItem = [this, life](QMenu* into, const QString& title, const QString& path) {
-        QAction* action = into->addAction(title);
-        QObject::connect(action, &QAction::triggered, into, [this, life, title, path] {
-            if (!life.expired())
-                fileMenuUsed(path, title);
-        });
-    };
-    addItem(menu, QStringLiteral("<Eject>"), QString());
-    for (const auto& entry : host_.mediaMenuEntries()) {
-        if (entry.children.isEmpty() && !entry.path.isEmpty()) {
-            addItem(menu, entry.title, entry.path);
-            continue;
-        }
-        QMenu* page = menu->addMenu(entry.title);
-        for (const auto& file : entry.children)
-            if (!file.path.isEmpty())
-                addItem(page, file.title, file.path);
-    }
-    return menu;
-}
+void CuesOutlineController::fileMenuUsed(const QString& path, const QString& title) { menus_.fileMenuUsed(path, title); }
 
-void CuesOutlineController::fileMenuUsed(const QString& path, const QString& title)
-{
-    const CuePtr cue = clipCue_.lock();
-    if (!cue || cue->deleted() || cue->locked())
-        return;
-    if (path.isEmpty() && title != QLatin1String("<Eject>"))
-        return;
-    cue->setFilePath(path.isEmpty() ? QString() : path);
-    reloadOutline();
-}
+QVariantMap CuesOutlineController::dataSourceDragDict(const CuePtr& cue) const { return mouse_.dataSourceDragDict(cue); }
 
-// ---- data-source drags
-
-QVariantMap CuesOutlineController::dataSourceDragDict(const CuePtr& cue) const
-{
-    QVariantMap dict;
-    if (!cue || cue->targetName().isEmpty())
-        return dict;
-    const QString address = QStringLiteral("/%1/%2").arg(host_.pluginName(), cue->targetName());
-    auto with = [&address](QVariantMap snapshot) {
-        snapshot.insert(QStringLiteral("src"), address);
-        return snapshot;
-    };
-    switch (cue->type()) {
-    case CueTypes::Index:
-        dict.insert(QStringLiteral("IndexNodeReceiver"), with(FloatNodeReceiver::createGenericSnapshot()));
-        dict.insert(QStringLiteral("BoolNodeReceiver"), with(BoolNodeReceiver::createGenericValFromInputSnapshot()));
-        dict.insert(QStringLiteral("FloatNodeReceiver"), with(FloatNodeReceiver::createGenericSnapshot()));
-        break;
-    case CueTypes::Color: dict.insert(QStringLiteral("ColorNodeReceiver"), with(ColorNodeReceiver::createGenericSnapshot())); break;
-    case CueTypes::String: dict.insert(QStringLiteral("StringNodeReceiver"), with(StringNodeReceiver::createGenericSnapshot())); break;
-    case CueTypes::Media: break;
-    case CueTypes::Event:
-        dict.insert(QStringLiteral("BoolNodeReceiver"), with(BoolNodeReceiver::createGenericToggleOnAllRisesSnapshot()));
-        dict.insert(QStringLiteral("FloatNodeReceiver"), with(FloatNodeReceiver::createGenericSnapshot()));
-        break;
-    default:
-        dict.insert(QStringLiteral("BoolNodeReceiver"), with(BoolNodeReceiver::createGenericValFromInputSnapshot()));
-        dict.insert(QStringLiteral("FloatNodeReceiver"), with(FloatNodeReceiver::createGenericSnapshot()));
-        break;
-    }
-    return dict;
-}
-
-void CuesOutlineController::startDSDrag(const QPoint& viewportPos)
-{
-    if (!view_)
-        return;
-    actingAsDSDragSource_ = true;
-    const CuePtr cue = cueAtIndex(view_->indexAt(mouseDownLoc_));
-    const QVariantMap dict = dataSourceDragDict(cue);
-    if (dict.isEmpty() || viewportPos == mouseDownLoc_)
-        return;   // the flag stays until the mouse goes up
-    DataSourceDrag::runSession(view_, dict, view_->viewport()->mapToGlobal(QPointF(mouseDownLoc_)), "-[CuesPlugin startDSDragWithEvent:]");
-}
+void CuesOutlineController::startDSDrag(const QPoint& viewportPos) { mouse_.startDSDrag(viewportPos); }
 
 // ---- drops
 

@@ -1,9 +1,10 @@
 #pragma once
 // The cue list's outline as its plugin shows it: the view, its model over the host's sorted and
 // filtered cues (groups expand to their sub-cues), what every column shows and which cell each
-// row gets, the commit of an edit, the keys, the mouse (the media menu, the context menu, a
-// data-source drag of a cue's target) and drag and drop (cues moved or copied within and between
-// lists as "CueValueDragType" snapshots, clips dropped from the media bin: CuesOutlineDrops).
+// row gets, the commit of an edit and the keys; the mouse (a data-source drag of a cue's target:
+// CuesOutlineMouse), the media and context menus (CuesOutlineMenus) and drag and drop (cues moved
+// or copied within and between lists as "CueValueDragType" snapshots, clips dropped from the
+// media bin: CuesOutlineDrops) are classes of their own it forwards to.
 //
 // The plugin makes one with its host interface, puts view() in its panel and calls reloadOutline()
 // whenever its cues or settings change. The controller holds the host by reference: the plugin
@@ -12,6 +13,8 @@
 // Threads: main only; reloadOutline may be called from any thread (it is sent to main).
 #include "plugins/cues/CuesOutlineDrops.h"
 #include "plugins/cues/CuesOutlineHost.h"
+#include "plugins/cues/CuesOutlineMenus.h"
+#include "plugins/cues/CuesOutlineMouse.h"
 #include "plugins/cues/PLNSCuesOutlineView.h"
 
 #include "platform/foundation/PLObserverToken.h"
@@ -124,7 +127,7 @@ public:
     bool outlineViewShouldRightArrow(PLNSCuesOutlineView* view, QKeyEvent* event) override;
     void outlineViewWillEditTableColumn(PLNSCuesOutlineView* view, int column, const QModelIndex& item) override;
 
-    bool actingAsDSDragSource() const { return actingAsDSDragSource_; }
+    bool actingAsDSDragSource() const { return mouse_.actingAsDSDragSource(); }
 
 private:
     class Model;
@@ -138,7 +141,6 @@ private:
     bool _isCurrent(const CueValue* cue) const;
     void _selectionDidChange();
     bool _shiftSelected(QKeyEvent* event, double sign);
-    void _openContextMenu(const QPoint& viewportPos, Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
 
     CuesOutlineHost& host_;
     QPointer<PLNSCuesOutlineView> view_;
@@ -149,9 +151,7 @@ private:
 
     qint64 timeCellEditMode_ = -1;
     CuesOutlineDrops drops_{host_};
-    QPoint mouseDownLoc_;
-    bool actingAsDSDragSource_ = false;
-    std::weak_ptr<CueValue> clipCue_;
-    std::weak_ptr<CueValue> clickedCue_;   // the row last right-clicked
+    CuesOutlineMenus menus_{*this, host_};   // also the row last right-clicked
+    CuesOutlineMouse mouse_{*this, host_, menus_};
     std::shared_ptr<char> life_ = std::make_shared<char>(0);
 };

@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -178,6 +179,46 @@ TEST_F(ControlSurfaceInspTest, ReorderingDropsMoveTheElementAboveTheRow)
     insp->expressionMenuItemChosen(1);
     EXPECT_TRUE(insp->acceptDrop(Insp::Expressions, 1, 0));
     EXPECT_EQ(exprKeys(), (QStringList{"Bool_Expr", "Float_Expr"}));
+}
+
+// A click on a column's title sorts the rows by it (a new column ascending), a second click on it
+// turns the order round; ties keep the list's order, and the list itself never moves.
+TEST_F(ControlSurfaceInspTest, AColumnTitleClickSortsTheRowsAndASecondClickTurnsThemRound)
+{
+    // The real kinds: they have kinds of their own and switch their sending.
+    unregisterCSFakeKinds();
+    registerCSItemsA();
+    registerCSItemsB();
+    ASSERT_TRUE(view->createSliderForKey("B"));
+    ASSERT_TRUE(view->createButtonForKey("C"));
+    ASSERT_TRUE(view->createSliderForKey("A"));
+    insp->refresh();
+    auto* tv = insp->tableView(Insp::Items);
+    auto* model = tv->model();
+    const int sendColumn = 3;
+    ASSERT_TRUE(model->setData(model->index(0, sendColumn), Qt::Unchecked, Qt::CheckStateRole));   // B stops sending
+    const auto shownKeys = [&] {
+        QStringList keys;
+        for (int row = 0; row < model->rowCount(); ++row)
+            keys.append(model->index(row, 0).data().toString());
+        return keys;
+    };
+    struct Case {
+        int section;   // key, place, kind, sending
+        QStringList rows;
+    };
+    const Case clicks[] = {
+        {0, {"A", "B", "C"}}, {0, {"C", "B", "A"}},   // by key, then turned round
+        {1, {"B", "C", "A"}}, {1, {"A", "C", "B"}},   // by place
+        {2, {"C", "B", "A"}}, {2, {"B", "A", "C"}},   // by kind: the button before the sliders
+        {3, {"B", "C", "A"}}, {3, {"C", "A", "B"}},   // by sending: B alone is off
+    };
+    for (const Case& c : clicks) {
+        emit tv->horizontalHeader()->sectionClicked(c.section);
+        EXPECT_EQ(shownKeys(), c.rows) << "column " << c.section;
+        EXPECT_EQ(view->itemKeyArray(), (QStringList{"B", "C", "A"}));
+    }
+    insp->setSort(Insp::Items, QString(), true);   // the one inspector goes on to the next test unsorted
 }
 
 TEST_F(ControlSurfaceInspTest, SelectionFollowsItsElementAndAGonePanelLeavesNoRows)

@@ -8,18 +8,21 @@
 #include "plugins/cues/models/CueDataSourceNames.h"
 #include "plugins/cues/models/CueTargetNames.h"
 #include "plugins/cues/models/CuesClockFollow.h"
-#include "plugins/cues/models/CueTypes.h"
+#include "plugins/cues/models/CuesEditing.h"
 #include "plugins/cues/models/CuesEngineNotifications.h"
 #include "plugins/cues/models/CuesEngineSnapshot.h"
+#include "plugins/cues/models/CuesListSettings.h"
 #include "plugins/cues/models/CuesPlayTable.h"
 #include "plugins/cues/models/CuesPlayTableBuilder.h"
 #include "plugins/cues/models/CuesPlayback.h"
 #include "plugins/cues/models/CuesSearchFilter.h"
 #include "plugins/cues/models/CuesTargetFollow.h"
 #include "plugins/cues/models/CuesTimeNodes.h"
+#include "plugins/cues/models/CuesTransport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -53,6 +56,9 @@ CuesEngine::CuesEngine(Key, const QString& pluginName, const std::weak_ptr<CuesE
     , notifier_(*this)
     , playback_(std::make_unique<CuesPlayback>(*this))
     , clockFollow_(std::make_unique<CuesClockFollow>(*this))
+    , transport_(std::make_unique<CuesTransport>(*this, *clockFollow_, settings_.hostClock))
+    , listSettings_(std::make_unique<CuesListSettings>(*this, *transport_, *clockFollow_))
+    , editing_(std::make_unique<CuesEditing>(*this, *listSettings_, settings_.wallClock))
 {
 }
 
@@ -64,9 +70,6 @@ CuesEngine::~CuesEngine()
 
 void CuesEngine::generalInit()
 {
-    timeCalc_ = settings_.hostClock ? std::make_shared<PLPlaybackClock>(settings_.hostClock)
-                                    : std::make_shared<PLPlaybackClock>();
-    timeCalc_->setLoopMode(PLPlaybackClock::LoopModeLoop);
     const QString name = pluginName();
     timeNodes_.make(name);
     clockReceiver_ = TimeCodeClockReceiver::create();
@@ -106,13 +109,13 @@ void CuesEngine::prepareToBeDeleted()
 
 std::shared_ptr<CuesEngineHost> CuesEngine::host() const
 {
-    std::lock_guard g(propLock_);
+    std::lock_guard g(hostLock_);
     return host_.lock();
 }
 
 void CuesEngine::setHost(const std::weak_ptr<CuesEngineHost>& host)
 {
-    std::lock_guard g(propLock_);
+    std::lock_guard g(hostLock_);
     host_ = host;
 }
 
@@ -148,22 +151,10 @@ void CuesEngine::threadProc()
     if (deleted())
         return;
     const std::int64_t mode = timeCodeClockReceiverMode();
-    double t;
-    if (mode != TimeCodeClockReceiver::TimeModeNone) {
-        if (paused())
-            return;
-        if (slaveToSync())
-            clockFollow_->setSyncTime(clockFollow_->sourceSyncTime() + syncOffset());
-        t = clockFollow_->syncTime();
-        const double M = sliderMaxRange();
-        if (loopMode() == PLPlaybackClock::LoopModeLoop && M > 0)
-            t = t - std::floor(t / M) * M;
-    } else {
-        t = timeCalc_->calculateCurrentTimeInSeconds();
-    }
-    if (!isFiniteValue(t))
+    const std::optional<double> time = transport_->tickTime(mode);
+    if (!time)
         return;
-    currentTime_.store(t);
+    const double t = *time;
     timeNodes_.publish(t, sliderMinRange(), sliderMaxRange());
     publishCuesForTime(t);
 
@@ -174,18 +165,7 @@ void CuesEngine::threadProc()
         if (NotificationCenter::defaultCenter().hasObservers(CuesEngineNotifications::UpdateLabels))
             post(CuesEngineNotifications::UpdateLabels, {{QStringLiteral("time"), t}});
     }
-
-    if (mode == TimeCodeClockReceiver::TimeModeNone && !reachedEnd()) {
-        const double normalized = timeCalc_->calculateNormalizedCurrentTime();
-        const std::int64_t loop = loopMode();
-        if (loop != PLPlaybackClock::LoopModeLoop && timeCalc_->rate() > 0 && normalized == 1.0) {
-            reachedEnd_.store(true);
-            paused_.store(true);
-            post(CuesEngineNotifications::PauseChanged);
-        } else if (loop == PLPlaybackClock::LoopModeLoop && timeCalc_->rate() == 0 && normalized == 1.0) {
-            reachedEnd_.store(true);
-        }
-    }
+    transport_->noteEnd(mode);
 }
 
 void CuesEngine::publishCuesForTime(double t) { playback_->publish(t, true); }
@@ -198,11 +178,7 @@ void CuesEngine::jumpToTime(double t)
     // window, and would not take that cue until the time moved on.
     playback_->setNeedsRetrigger();
     playback_->setNeedsUpdate();
-    if (timeCodeClockReceiverMode() == TimeCodeClockReceiver::TimeModeNone)
-        timeCalc_->seekToTime(t);
-    else
-        clockFollow_->setSyncTime(t);
-    currentTime_.store(t);
+    transport_->seekForJump(t);
     playback_->publish(t, false);
 }
 
@@ -246,53 +222,16 @@ CuesEngine::CuePtr CuesEngine::earliestNextCue() const
 
 QHash<QString, QList<CuesEngine::CuePtr>> CuesEngine::cuesByDatasourceDict() const { return playback_->table()->byName; }
 
-CuesEngine::CuePtr CuesEngine::createCueAtTime(double time)
-{
-    if (deleted())
-        return nullptr;
-    auto cue = CueValue::createAtStartTime(isFiniteValue(time) ? time : 0);
-    addCue(cue);
-    return cue;
-}
-
-void CuesEngine::addCue(const CuePtr& cue)
-{
-    if (!cue || deleted())
-        return;
-    cue->setUIItemDescription(pluginName());
-    cue->setDelegate(std::static_pointer_cast<CueValueDelegateProtocol>(shared_from_this()));
-    for (const CuePtr& sub : cue->subCues())
-        sub->setDelegate(std::static_pointer_cast<CueValueDelegateProtocol>(shared_from_this()));
-    cuesArray_.lockAddObject(cue);
-}
+CuesEngine::CuePtr CuesEngine::createCueAtTime(double time) { return editing_->createCueAtTime(time); }
+void CuesEngine::addCue(const CuePtr& cue) { editing_->addCue(cue); }
 
 void CuesEngine::removeCues(const QList<CuePtr>& cues)
 {
-    removeCuesLocked(cues);
+    editing_->removeCuesWithoutResort(cues);
     resortAndFilterCuesArray();
 }
 
-void CuesEngine::removeCuesLocked(const QList<CuePtr>& cues)
-{
-    for (const CuePtr& c : cues) {
-        if (!c)
-            continue;
-        if (const auto parent = c->parentCue())
-            parent->removeSubCue(c);
-        else
-            cuesArray_.lockRemoveIdenticalPtr(c);
-        c->prepareToBeDeleted();
-    }
-}
-
-void CuesEngine::removeAllCues()
-{
-    const auto all = cuesArray_.lockCreateArrayCopy();
-    cuesArray_.lockRemoveAllObjects();
-    sortedFilteredCuesArray_.lockRemoveAllObjects();
-    for (const CuePtr& c : all)
-        c->prepareToBeDeleted();
-}
+void CuesEngine::removeAllCues() { editing_->removeAllCues(); }
 
 // ---------------------------------------------------------------- order, search, marks
 
@@ -361,26 +300,10 @@ void CuesEngine::_resortAndFilterCuesArrayPublishing(bool publish)
     in.startTime = startTime();
     in.useClockTime = useClockTime();
     in.displayFPS = displayFPS();
-    {
-        std::lock_guard g(propLock_);
-        in.autoMarks = autoSliderMarks_;
-        in.marks = marks_;
-    }
+    in.autoMarks = autoSliderMarks();
+    in.marks = sliderMarkValues();
     auto [table, lo, hi, marks] = CuesPlayTableBuilder::build(in);
-    if (!cues.isEmpty()) {
-        timeCalc_->setStartTime(lo);
-        timeCalc_->setEndTime(std::max(hi, lo));
-    }
-    {
-        std::lock_guard g(propLock_);
-        sliderMin_ = cues.isEmpty() ? 0 : lo;
-        sliderMax_ = hi;
-        marks_ = marks;
-        if (envelopeSet_) {
-            envMin_ = std::clamp(envMin_, sliderMin_, std::max(sliderMin_, sliderMax_));
-            envMax_ = std::clamp(envMax_, sliderMin_, std::max(sliderMin_, sliderMax_));
-        }
-    }
+    transport_->setSpan(cues.isEmpty(), lo, hi, std::move(marks));
     playback_->setTable(std::move(table));
     if (publish)
         playback_->setNeedsUpdate();
@@ -388,97 +311,16 @@ void CuesEngine::_resortAndFilterCuesArrayPublishing(bool publish)
     reloadOutline();
 }
 
-QString CuesEngine::searchString() const
-{
-    std::lock_guard g(propLock_);
-    return searchString_;
-}
-
-void CuesEngine::setSearchString(const QString& text)
-{
-    store(searchString_, text);
-    _resortAndFilterCuesArrayPublishing(false);
-}
-
-void CuesEngine::validateCueValues()
-{
-    if (deleted())
-        return;
-    double u = 0.01;
-    {
-        std::lock_guard g(propLock_);
-        switch (timeSignatureMode_) {
-        case TimeModeIndex: u = 1; break;
-        case TimeModeBeats: u = 1.0 / (double(clockDivisions_) * clockBeatsPerMeasure_); break;
-        case TimeModeMeasures: u = 1.0 / clockDivisions_; break;
-        case TimeModeSMPTE: u = displayFPS_ > 0 ? 1.0 / displayFPS_ : 1.0 / 30; break;
-        default: u = 0.01; break;
-        }
-    }
-    QHash<QString, double> lastSeen;
-    for (const CuePtr& c : cuesArray_.lockCreateArrayCopy()) {
-        const QString target = c->targetName();
-        if (target.isEmpty())
-            continue;
-        const QString key = targetKey(target);
-        double s = c->startTime();
-        const double p = lastSeen.value(key, -1e9);
-        if (std::round(s / u) == std::round(p / u)) {
-            s += u;
-            c->justSetStartTime(s);
-        }
-        lastSeen.insert(key, s);
-    }
-}
-
-double CuesEngine::sliderMinRange() const
-{
-    std::lock_guard g(propLock_);
-    return sliderMin_;
-}
-
-double CuesEngine::sliderMaxRange() const
-{
-    std::lock_guard g(propLock_);
-    return sliderMax_;
-}
-
-QList<double> CuesEngine::sliderMarkValues() const
-{
-    std::lock_guard g(propLock_);
-    return marks_;
-}
-
-void CuesEngine::setEnvelope(double minEnv, double maxEnv)
-{
-    if (!isFiniteValue(minEnv) || !isFiniteValue(maxEnv))
-        return;
-    {
-        std::lock_guard g(propLock_);
-        envelopeSet_ = true;
-        envMin_ = std::min(minEnv, maxEnv);
-        envMax_ = std::max(minEnv, maxEnv);
-    }
-    post(CuesEngineNotifications::SliderChanged);
-}
-
-std::pair<double, double> CuesEngine::envelopeRange() const
-{
-    std::lock_guard g(propLock_);
-    return envelopeSet_ ? std::pair(envMin_, envMax_) : std::pair(sliderMin_, sliderMax_);
-}
-
-double CuesEngine::envelopeMin() const
-{
-    std::lock_guard g(propLock_);
-    return envelopeSet_ ? envMin_ : sliderMin_;
-}
-
-double CuesEngine::envelopeMax() const
-{
-    std::lock_guard g(propLock_);
-    return envelopeSet_ ? envMax_ : sliderMax_;
-}
+QString CuesEngine::searchString() const { return listSettings_->searchString(); }
+void CuesEngine::setSearchString(const QString& text) { listSettings_->setSearchString(text); }
+void CuesEngine::validateCueValues() { editing_->validateCueValues(); }
+double CuesEngine::sliderMinRange() const { return transport_->sliderMinRange(); }
+double CuesEngine::sliderMaxRange() const { return transport_->sliderMaxRange(); }
+QList<double> CuesEngine::sliderMarkValues() const { return transport_->sliderMarkValues(); }
+void CuesEngine::setEnvelope(double minEnv, double maxEnv) { transport_->setEnvelope(minEnv, maxEnv); }
+std::pair<double, double> CuesEngine::envelopeRange() const { return transport_->envelopeRange(); }
+double CuesEngine::envelopeMin() const { return transport_->envelopeMin(); }
+double CuesEngine::envelopeMax() const { return transport_->envelopeMax(); }
 
 // ---------------------------------------------------------------- data sources
 
@@ -504,297 +346,69 @@ QString CuesEngine::nextUniqueDataSourceNameForBaseString(const QString& given, 
 
 CuesEngine::DataSourcePtr CuesEngine::createDataSourceOfType(std::int64_t type, const QString& baseName)
 {
-    if (deleted())
-        return nullptr;
-    const QString name = nextUniqueDataSourceNameForBaseString(baseName, type);
-    const QString address = QStringLiteral("/%1/%2").arg(pluginName(), name);
-    const auto node = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, true);
-    auto ds = CueValueDataSource::createWithNode(node, type);
-    if (!ds)
-        return nullptr;
-    if (settings_.wallClock)
-        ds->setWallClock(settings_.wallClock);
-    cuesDataSourcesArray_.lockAddObject(ds);
-    ds->setDelegate(std::static_pointer_cast<CueValueDataSourceDelegateProtocol>(shared_from_this()));
-    ds->setColorMode(colorMode());
-    if (!loadingPreset())
-        post(CuesEngineNotifications::DataSourcesChanged);
-    refreshInspector();
-    return ds;
+    return editing_->createDataSourceOfType(type, baseName);
 }
 
-void CuesEngine::removeDataSource(const DataSourcePtr& ds)
-{
-    if (!ds || !cuesDataSourcesArray_.lockRemoveIdenticalPtr(ds))
-        return;
-    ds->prepareToBeDeleted();
-    post(CuesEngineNotifications::DataSourcesChanged);
-    resortAndFilterCuesArray();
-}
+void CuesEngine::removeDataSource(const DataSourcePtr& ds) { editing_->removeDataSource(ds); }
 
 // ---------------------------------------------------------------- settings
 
-#define CUES_GET(field)           \
-    std::lock_guard g(propLock_); \
-    return field;
+double CuesEngine::startTime() const { return listSettings_->startTime(); }
+void CuesEngine::setStartTime(double v) { listSettings_->setStartTime(v); }
+std::int64_t CuesEngine::timeSignatureMode() const { return listSettings_->timeSignatureMode(); }
+void CuesEngine::setTimeSignatureMode(std::int64_t v) { listSettings_->setTimeSignatureMode(v); }
+std::int64_t CuesEngine::timeDisplayMode() const { return listSettings_->timeDisplayMode(); }
+void CuesEngine::setTimeDisplayMode(std::int64_t v) { listSettings_->setTimeDisplayMode(v); }
+bool CuesEngine::useClockTime() const { return listSettings_->useClockTime(); }
+void CuesEngine::setUseClockTime(bool v) { listSettings_->setUseClockTime(v); }
+double CuesEngine::syncOffset() const { return listSettings_->syncOffset(); }
+void CuesEngine::setSyncOffset(double v) { listSettings_->setSyncOffset(v); }
+bool CuesEngine::slaveToSync() const { return listSettings_->slaveToSync(); }
+void CuesEngine::setSlaveToSync(bool v) { listSettings_->setSlaveToSync(v); }
+bool CuesEngine::autoFollowTime() const { return listSettings_->autoFollowTime(); }
+void CuesEngine::setAutoFollowTime(bool v) { listSettings_->setAutoFollowTime(v); }
+std::int32_t CuesEngine::clipDisplayMode() const { return listSettings_->clipDisplayMode(); }
+void CuesEngine::setClipDisplayMode(std::int32_t v) { listSettings_->setClipDisplayMode(v); }
+bool CuesEngine::autoPauseAtCues() const { return listSettings_->autoPauseAtCues(); }
+void CuesEngine::setAutoPauseAtCues(bool v) { listSettings_->setAutoPauseAtCues(v); }
+std::int64_t CuesEngine::colorMode() const { return listSettings_->colorMode(); }
+void CuesEngine::setColorMode(std::int64_t v) { listSettings_->setColorMode(v); }
+double CuesEngine::displayFPS() const { return listSettings_->displayFPS(); }
+void CuesEngine::setDisplayFPS(double v) { listSettings_->setDisplayFPS(v); }
+double CuesEngine::clockBPM() const { return listSettings_->clockBPM(); }
+void CuesEngine::setClockBPM(double v) { listSettings_->setClockBPM(v); }
+std::int32_t CuesEngine::clockBeatsPerMeasure() const { return listSettings_->clockBeatsPerMeasure(); }
+void CuesEngine::setClockBeatsPerMeasure(std::int32_t v) { listSettings_->setClockBeatsPerMeasure(v); }
+std::int32_t CuesEngine::clockDivisions() const { return listSettings_->clockDivisions(); }
+void CuesEngine::setClockDivisions(std::int32_t v) { listSettings_->setClockDivisions(v); }
+bool CuesEngine::autoSliderMarks() const { return listSettings_->autoSliderMarks(); }
+void CuesEngine::setAutoSliderMarks(bool v) { listSettings_->setAutoSliderMarks(v); }
 
-double CuesEngine::startTime() const { CUES_GET(startTime_) }
-std::int64_t CuesEngine::timeSignatureMode() const { CUES_GET(timeSignatureMode_) }
-std::int64_t CuesEngine::timeDisplayMode() const { CUES_GET(timeDisplayMode_) }
-bool CuesEngine::useClockTime() const { CUES_GET(useClockTime_) }
-double CuesEngine::syncOffset() const { CUES_GET(syncOffset_) }
-bool CuesEngine::slaveToSync() const { CUES_GET(slaveToSync_) }
-bool CuesEngine::autoFollowTime() const { CUES_GET(autoFollowTime_) }
-std::int32_t CuesEngine::clipDisplayMode() const { CUES_GET(clipDisplayMode_) }
-bool CuesEngine::autoPauseAtCues() const { CUES_GET(autoPauseAtCues_) }
-std::int64_t CuesEngine::colorMode() const { CUES_GET(colorMode_) }
-QString CuesEngine::descriptionTextString() const { CUES_GET(descriptionTextString_) }
-double CuesEngine::displayFPS() const { CUES_GET(displayFPS_) }
-double CuesEngine::clockBPM() const { CUES_GET(clockBPM_) }
-std::int32_t CuesEngine::clockBeatsPerMeasure() const { CUES_GET(clockBeatsPerMeasure_) }
-std::int32_t CuesEngine::clockDivisions() const { CUES_GET(clockDivisions_) }
-bool CuesEngine::autoSliderMarks() const { CUES_GET(autoSliderMarks_) }
-#undef CUES_GET
+bool CuesEngine::preloadMedia() const { return !deleted() && listSettings_->preloadMedia(); }
+void CuesEngine::setPreloadMedia(bool v) { listSettings_->setPreloadMedia(v); }
+QString CuesEngine::descriptionTextString() const { return listSettings_->descriptionTextString(); }
+void CuesEngine::setDescriptionTextString(const QString& text) { listSettings_->setDescriptionTextString(text); }
+bool CuesEngine::takeDescriptionTextChanged() { return listSettings_->takeDescriptionTextChanged(); }
+void CuesEngine::setSourceDisplayFPS(double fps) { listSettings_->setSourceDisplayFPS(fps); }
 
-bool CuesEngine::preloadMedia() const
-{
-    if (deleted())
-        return false;
-    std::lock_guard g(propLock_);
-    return preloadMedia_;
-}
+// ---------------------------------------------------------------- transport
 
-void CuesEngine::setStartTime(double t)
-{
-    if (!isFiniteValue(t) || t < 0)
-        return;
-    {
-        std::lock_guard g(propLock_);
-        startTime_ = t;
-        sliderMin_ = t;
-    }
-    timeCalc_->setStartTime(t);
-    post(CuesEngineNotifications::SliderChanged);
-}
-
-void CuesEngine::setTimeSignatureMode(std::int64_t mode)
-{
-    store(timeSignatureMode_, mode);
-    updateTimeCalcRate();
-    reloadOutline();
-    post(CuesEngineNotifications::SliderChanged);
-}
-
-void CuesEngine::setTimeDisplayMode(std::int64_t mode)
-{
-    std::lock_guard g(propLock_);
-    timeDisplayMode_ = mode;
-}
-
-void CuesEngine::setUseClockTime(bool v)
-{
-    store(useClockTime_, v);
-    reloadOutline();
-}
-
-void CuesEngine::setSyncOffset(double v)
-{
-    if (!isFiniteValue(v))
-        return;
-    std::lock_guard g(propLock_);
-    syncOffset_ = v;
-}
-
-void CuesEngine::setSlaveToSync(bool v)
-{
-    store(slaveToSync_, v);
-    if (v)
-        clockFollow_->setSyncTime(clockFollow_->sourceSyncTime());
-}
-
-void CuesEngine::setAutoFollowTime(bool v)
-{
-    {
-        std::lock_guard g(propLock_);
-        if (v && !autoFollowTime_)
-            redrawCount_.store(50);
-        autoFollowTime_ = v;
-    }
-    refreshInspector();
-}
-
-void CuesEngine::setPreloadMedia(bool v)
-{
-    store(preloadMedia_, v);
-    // The media nodes ask the cues again what they want kept.
-    for (const CuePtr& cue : cuesArray_.lockCreateArrayCopy())
-        cue->updateFileStatus();
-    refreshInspector();
-}
-
-void CuesEngine::setClipDisplayMode(std::int32_t v)
-{
-    store(clipDisplayMode_, v);
-    reloadOutline();
-    refreshInspector();
-}
-
-void CuesEngine::setAutoPauseAtCues(bool v)
-{
-    store(autoPauseAtCues_, v);
-    refreshInspector();
-}
-
-void CuesEngine::setColorMode(std::int64_t v)
-{
-    store(colorMode_, v);
-    for (const DataSourcePtr& ds : cuesDataSourcesArray_.lockCreateArrayCopy())
-        ds->setColorMode(v);
-}
-
-void CuesEngine::setDescriptionTextString(const QString& text)
-{
-    std::lock_guard g(propLock_);
-    descriptionTextString_ = text;
-    if (!text.isNull())
-        descriptionTextChanged_ = true;
-}
-
-bool CuesEngine::takeDescriptionTextChanged()
-{
-    std::lock_guard g(propLock_);
-    const bool changed = descriptionTextChanged_;
-    descriptionTextChanged_ = false;
-    return changed;
-}
-
-std::int64_t CuesEngine::loopMode() const { return timeCalc_ ? timeCalc_->loopMode() : 1; }
-
-void CuesEngine::setLoopMode(std::int64_t mode)
-{
-    if (mode != PLPlaybackClock::LoopModeLoop && mode != PLPlaybackClock::LoopModeStop)
-        mode = PLPlaybackClock::LoopModeStop;
-    timeCalc_->setLoopMode(mode);
-    if (reachedEnd_.exchange(false))
-        setPaused(false);
-    refreshInspector();
-}
-
-void CuesEngine::setDisplayFPS(double fps)
-{
-    if (!isFiniteValue(fps))
-        return;
-    store(displayFPS_, std::clamp(fps, 1.0, 100.0));
-    refreshInspector();
-    reloadOutline();
-}
-
-void CuesEngine::setClockBPM(double bpm)
-{
-    if (!isFiniteValue(bpm))
-        return;
-    store(clockBPM_, std::max(1.0, bpm));
-    updateTimeCalcRate();
-    refreshInspector();
-    reloadOutline();
-}
-
-void CuesEngine::setClockBeatsPerMeasure(std::int32_t beats)
-{
-    store(clockBeatsPerMeasure_, std::clamp(beats, 1, 9));
-    updateTimeCalcRate();
-    refreshInspector();
-    reloadOutline();
-}
-
-void CuesEngine::setClockDivisions(std::int32_t divisions)
-{
-    store(clockDivisions_, std::clamp(divisions, 1, 9));
-    refreshInspector();
-    reloadOutline();
-}
-
-void CuesEngine::setAutoSliderMarks(bool v)
-{
-    bool changed;
-    {
-        std::lock_guard g(propLock_);
-        changed = autoSliderMarks_ != v;
-        autoSliderMarks_ = v;
-    }
-    // A snapshot or a batch of edits resorts once at its end.
-    if (changed && !loadingPreset())
-        resortAndFilterCuesArray();
-}
-
-// ---------------------------------------------------------------- time base
-
-std::int64_t CuesEngine::timeCodeClockReceiverMode() const
-{
-    return clockReceiver_ ? clockReceiver_->timeMode() : TimeCodeClockReceiver::TimeModeNone;
-}
-
-void CuesEngine::updateTimeCalcRate()
-{
-    double rate = 1;
-    {
-        std::lock_guard g(propLock_);
-        if (timeSignatureMode_ == TimeModeBeats || timeSignatureMode_ == TimeModeMeasures)
-            rate = clockBPM_ / (double(clockBeatsPerMeasure_) * 60.0);
-    }
-    // A paused timer takes the rate when it resumes.
-    if (!paused())
-        timeCalc_->setRate(rate);
-}
+std::shared_ptr<PLPlaybackClock> CuesEngine::timeCalc() const { return transport_->timeCalc(); }
+double CuesEngine::currentTime() const { return transport_->currentTime(); }
+bool CuesEngine::paused() const { return transport_->paused(); }
+bool CuesEngine::reachedEnd() const { return transport_->reachedEnd(); }
+void CuesEngine::setReachedEnd(bool v) { transport_->setReachedEnd(v); }
+std::int64_t CuesEngine::loopMode() const { return transport_->loopMode(); }
+void CuesEngine::setLoopMode(std::int64_t mode) { transport_->setLoopMode(mode); }
+void CuesEngine::updateTimeCalcRate() { transport_->setRunningRate(listSettings_->timeRate()); }
+void CuesEngine::timeSliderUsed(double v) { transport_->timeSliderUsed(v); }
+void CuesEngine::syncButtonUsed() { transport_->syncButtonUsed(); }
+void CuesEngine::leaveEnd(bool retime) { transport_->leaveEnd(retime); }
 
 void CuesEngine::setPaused(bool paused)
 {
-    if (deleted())
-        return;
-    paused_.store(paused);
-    if (paused) {
-        timeCalc_->setRate(0);
-        return;
-    }
-    if (reachedEnd_.exchange(false) && loopMode() != PLPlaybackClock::LoopModeLoop)
-        timeCalc_->seekToTime(startTime());
-    updateTimeCalcRate();
-}
-
-void CuesEngine::timeSliderUsed(double v)
-{
-    if (!isFiniteValue(v))
-        return;
-    if (loopMode() != PLPlaybackClock::LoopModeLoop)
-        leaveEnd(true);
-    if (!slaveToSync())
-        clockFollow_->setSyncTime(v);
-    if (v < currentTime_.load())
-        playback_->setNeedsUpdate();
-    timeCalc_->seekToTime(v);
-}
-
-void CuesEngine::syncButtonUsed()
-{
-    if (loopMode() != PLPlaybackClock::LoopModeLoop)
-        leaveEnd(true);
-    const double v = timeCodeClockReceiverMode() != TimeCodeClockReceiver::TimeModeNone
-                         ? clockFollow_->sourceSyncTime() + syncOffset()
-                         : 0.0;
-    clockFollow_->setSyncTime(v);
-    playback_->setNeedsUpdate();
-    timeCalc_->seekToTime(v);
-}
-
-void CuesEngine::leaveEnd(bool retime)
-{
-    if (!reachedEnd_.exchange(false))
-        return;
-    redrawCount_.store(50);
-    paused_.store(false);
-    if (retime)
-        updateTimeCalcRate();
-    post(CuesEngineNotifications::PauseChanged);
+    if (!deleted())
+        transport_->setPaused(paused);
 }
 
 void CuesEngine::rewoundBeforeStart()
@@ -805,18 +419,11 @@ void CuesEngine::rewoundBeforeStart()
     reloadOutline();
 }
 
-void CuesEngine::setSourceDisplayFPS(double fps)
+// ---------------------------------------------------------------- time base
+
+std::int64_t CuesEngine::timeCodeClockReceiverMode() const
 {
-    double old;
-    {
-        std::lock_guard g(propLock_);
-        old = displayFPS_;
-        displayFPS_ = std::min(fps, 100.0);
-    }
-    if (old != fps) {
-        reloadOutline();
-        refreshInspector();
-    }
+    return clockReceiver_ ? clockReceiver_->timeMode() : TimeCodeClockReceiver::TimeModeNone;
 }
 
 void CuesEngine::timeCodeClockReceiverChanged(TimeCodeClockReceiver* receiver)
@@ -911,26 +518,7 @@ void CuesEngine::cueValueDataSourceChanged(CueValueDataSource* ds, bool displayN
 
 // ---------------------------------------------------------------- snapshots
 
-void CuesEngine::resetToDefault()
-{
-    if (deleted())
-        return;
-    const auto ds = createDataSourceOfType(CueTypes::Float);
-    if (ds)
-        ds->setFadeCurve(1);
-    const QString target = ds ? ds->cueNodeName() : QStringLiteral("Float 1");
-    const double times[] = {0, 15, 30, 45, 60};
-    const float values[] = {0, 0.25f, 0.5f, 0.75f, 1.0f};
-    for (int i = 0; i < 5; ++i) {
-        const CuePtr c = CueValue::createAtStartTime(times[i]);
-        c->setTargetName(target);
-        c->setType(CueTypes::Float);
-        if (i > 0)
-            c->setNumberValue(values[i]);
-        addCue(c);
-    }
-    resortAndFilterCuesArray();
-}
+void CuesEngine::resetToDefault() { editing_->resetToDefault(); }
 
 QVariantMap CuesEngine::createLocalPresetSnapshot() const { return CuesEngineSnapshot::write(*this); }
 
@@ -944,7 +532,7 @@ void CuesEngine::loadLocalPresetSnapshot(const QVariantMap& s)
     loadingPreset_.store(wasLoading);
     updateTimeCalcRate();
     if (timeCodeClockReceiverMode() == TimeCodeClockReceiver::TimeModeNone)
-        timeCalc_->seekToTime(0);
+        transport_->timeCalc()->seekToTime(0);
     if (useClockTime())
         clockFollow_->setSyncTime(clockFollow_->sourceSyncTime());
     post(CuesEngineNotifications::DataSourcesChanged);

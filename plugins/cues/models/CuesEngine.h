@@ -16,16 +16,20 @@
 // Threads: made and torn down on main; settings and edits on main (also snapshot loading);
 // threadProc on the control tick ("DSProc"); publishing also on the thread of a jump (main for
 // buttons, the dispatching thread for receivers), one at a time in the list's playback
-// (CuesPlayback, which says what runs under its publish lock). Settings sit behind propLock_ (a
-// leaf, held only for copies). Lock order: the playback's publish lock before a container's lock
-// and before propLock_. The tick reads the per-target lists as one published table (swapped whole
-// by a resort) and keeps its current and next cue per target as positions in it, so an ordinary
-// tick compares two start times per target and publishes, allocating nothing but its messages.
+// (CuesPlayback, which says what runs under its publish lock). The host sits behind hostLock_,
+// the settings behind CuesListSettings' lock and the span behind CuesTransport's: leaves, held
+// only for copies, never two at once. Lock order: the playback's publish lock before a
+// container's lock and before those leaves. The tick reads the per-target lists as one published
+// table (swapped whole by a resort) and keeps its current and next cue per target as positions in
+// it, so an ordinary tick compares two start times per target and publishes, allocating nothing
+// but its messages.
 //
 // The stored keys are CuesEngineSnapshot's, the search CuesSearchFilter's, the per-target lists
 // with the span and marks CuesPlayTableBuilder's, following an outside time CuesClockFollow's,
 // the notifications CuesEngineNotifier's, the data sources' names CueDataSourceNames', how cues
-// follow their data source CuesTargetFollow's and the time nodes CuesTimeNodes'.
+// follow their data source CuesTargetFollow's, the time nodes CuesTimeNodes', the settings
+// CuesListSettings', the own timer, pause, end and span CuesTransport's and the adding and
+// removing of cues and data sources CuesEditing's.
 //
 // Teardown: prepareToBeDeleted leaves the registry of live lists, removes the published nodes and
 // the plugin's subtree, tears every data source and cue down; afterwards every call returns early.
@@ -56,7 +60,10 @@
 #include <vector>
 
 class CuesClockFollow;
+class CuesEditing;
+class CuesListSettings;
 class CuesPlayback;
+class CuesTransport;
 class OSCNode;
 
 // What an engine is made with besides its name. Everything left empty is the application's own.
@@ -173,14 +180,14 @@ public:
     // ---- playback state
     MutLockDict<CuePtr>& currentCuesDict() { return currentCuesDict_; }
     MutLockDict<CuePtr>& nextCuesDict() { return nextCuesDict_; }
-    double currentTime() const { return currentTime_.load(); }   // of the last tick
+    double currentTime() const;   // of the last tick or jump
     double currentCueStartTime() const;
     double nextCueStartTime() const;
     std::uint64_t currentUniqueTimeIndex() const;
     CuePtr latestCurrentCue() const;
     CuePtr earliestNextCue() const;
-    bool reachedEnd() const { return reachedEnd_.load(); }
-    void setReachedEnd(bool v) { reachedEnd_.store(v); }
+    bool reachedEnd() const;
+    void setReachedEnd(bool v);
     bool loadingPreset() const { return loadingPreset_.load(); }
     void setPublishedCuesNeedsUpdate();
     void setPublishedClipsNeedRetrigger();
@@ -189,12 +196,12 @@ public:
     QHash<QString, QString> recentTriggers() const;
 
     // ---- time base
-    std::shared_ptr<PLPlaybackClock> timeCalc() const { return timeCalc_; }
+    std::shared_ptr<PLPlaybackClock> timeCalc() const;
     std::shared_ptr<TimeCodeClockReceiver> clockReceiver() const { return clockReceiver_; }
     std::int64_t timeCodeClockReceiverMode() const;
     // The pause state (the pause button): stops the own timer; with a sync source the tick
     // stands still. The panel shows it (PauseChanged notification).
-    bool paused() const { return paused_.load(); }
+    bool paused() const;
     void setPaused(bool paused);
     // The time slider moved by the user, the sync button.
     void timeSliderUsed(double value);
@@ -288,20 +295,14 @@ public:
 
 private:
     void generalInit();
-    template <class T, class V>
-    void store(T& setting, const V& value)
-    {
-        std::lock_guard g(propLock_);
-        setting = T(value);
-    }
     void post(const QString& name, const QVariantMap& info = {}) const { notifier_.post(name, info); }
     void reloadOutline() const { notifier_.reloadOutline(); }
     void refreshInspector() const { notifier_.refreshInspector(); }
-    void removeCuesLocked(const QList<CuePtr>& cues);
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> inRegistry_{false};
     const QString initialName_;
+    mutable std::mutex hostLock_;   // leaf lock: host_
     std::weak_ptr<CuesEngineHost> host_;
     CuesEngineSettings settings_;
 
@@ -311,43 +312,16 @@ private:
     MutLockDict<CuePtr> currentCuesDict_;
     MutLockDict<CuePtr> nextCuesDict_;
 
-    std::shared_ptr<PLPlaybackClock> timeCalc_;
     std::shared_ptr<TimeCodeClockReceiver> clockReceiver_;
     CuesTimeNodes timeNodes_;   // "/<plugin>/Control/Time" and "Normalized Time"
 
     CuesEngineNotifier notifier_;
     std::unique_ptr<CuesPlayback> playback_;   // the per-target lists and what they play
     std::unique_ptr<CuesClockFollow> clockFollow_;   // the outside time, when one is picked
+    std::unique_ptr<CuesTransport> transport_;      // the own timer, pause, end and span
+    std::unique_ptr<CuesListSettings> listSettings_;
+    std::unique_ptr<CuesEditing> editing_;           // adding and removing cues and data sources
 
-    std::atomic<double> currentTime_{0};
-    std::atomic<bool> paused_{false};
-    std::atomic<bool> reachedEnd_{false};
     std::atomic<bool> loadingPreset_{false};
-    std::atomic<int> redrawCount_{0};
     std::atomic<double> lastLabelWall_{-1e9};
-
-    mutable std::mutex propLock_;   // leaf lock: the settings below
-    std::int64_t timeSignatureMode_ = TimeModeSMPTE;
-    std::int64_t timeDisplayMode_ = 4;
-    double syncOffset_ = 0;
-    double startTime_ = 0;
-    bool useClockTime_ = false;
-    bool slaveToSync_ = false;
-    bool autoFollowTime_ = false;
-    std::int64_t colorMode_ = 0;
-    bool preloadMedia_ = true;
-    std::int32_t clipDisplayMode_ = 1;
-    bool autoPauseAtCues_ = false;
-    QString descriptionTextString_;
-    bool descriptionTextChanged_ = false;
-    double displayFPS_ = 30;
-    double clockBPM_ = 120;
-    std::int32_t clockBeatsPerMeasure_ = 4;
-    std::int32_t clockDivisions_ = 4;
-    bool autoSliderMarks_ = true;
-    QString searchString_;
-    double sliderMin_ = 0, sliderMax_ = 0;
-    double envMin_ = 0, envMax_ = 0;
-    bool envelopeSet_ = false;
-    QList<double> marks_;
 };

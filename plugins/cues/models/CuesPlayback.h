@@ -9,7 +9,7 @@
 // the dispatching thread for receivers), one at a time under publishLock_. Within it the data
 // sources dispatch on their nodes, jump receivers echo and the host's layer questions are asked;
 // loads, ejects and notifications follow once it is released. Lock order: publishLock_ before a
-// container's lock and before the engine's settings lock. A publish that reaches this list again
+// container's lock and before the leaf locks of the engine's host, settings and span. A publish that reaches this list again
 // from inside its own (a list following its own or another list's nodes), or that finds the lock
 // held by a jump, leaves the time to the publish under way: a jump never waits.
 //

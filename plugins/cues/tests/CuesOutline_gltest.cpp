@@ -9,6 +9,7 @@
 
 #include "media/library/PLFile.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColorDialog>
 #include <QImage>
@@ -18,7 +19,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyleOptionViewItem>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -366,6 +369,106 @@ TEST(CuesOutline, DataSourceDragsOfferTheTargetsReceivers)
     EXPECT_EQ(dict.value(QStringLiteral("FloatNodeReceiver")).toMap().value(QStringLiteral("src")).toString(), QStringLiteral("/Cue List/Index 1"));
     EXPECT_TRUE(o.controller.dataSourceDragDict(media).isEmpty());
     EXPECT_TRUE(o.controller.dataSourceDragDict(none).isEmpty());
+}
+
+namespace {
+// A list whose media bin holds two clips, one in a folder.
+struct MediaBinList : FakeList {
+    QList<MediaMenuEntry> mediaMenuEntries() const override
+    {
+        return {{QStringLiteral("Intro"), QStringLiteral("/clips/intro.mov"), {}},
+                {QStringLiteral("Folder"), QString(), {{QStringLiteral("Loop"), QStringLiteral("/clips/loop.mov"), {}}}}};
+    }
+    void inspectMediaFile(const CuePtr& cue) override { inspected.append(cue); }
+    QList<CuePtr> inspected;
+};
+
+// Presses, moves or releases the mouse on the outline's rows as the window system would.
+void mouseOn(CuesOutlineController& controller, QEvent::Type type, Qt::MouseButton button, const QPoint& pos,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* viewport = controller.view()->viewport();
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(pos), QPointF(viewport->mapToGlobal(pos)), type == QEvent::MouseMove ? Qt::NoButton : button,
+                      held, modifiers);
+    QApplication::sendEvent(viewport, &event);
+}
+
+QAction* actionTitled(const QMenu* menu, const QString& title)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == title)
+            return a;
+    return nullptr;
+}
+} // namespace
+
+// The mouse over the outline: a click on a media cue's value opens its media menu, whose items set
+// its clip (never a locked cue's), a Ctrl-click shows the clip instead; a right-click makes its row
+// the one acted on, one below the rows forgets it; a Control-drag of a row is a data-source drag
+// until the mouse goes up.
+TEST(CuesOutline, TheMouseOpensTheMediaMenuPicksTheClickedRowAndDragsATarget)
+{
+    MediaBinList list;
+    CuesOutlineController controller{list};
+    const CuePtr media = list.add(0, CueTypes::Media, QStringLiteral("Layer 1"));
+    const CuePtr floatCue = list.add(1, CueTypes::Float, QStringLiteral("Float 1"));
+    controller.view()->resize(900, 300);
+    controller.view()->show();
+    controller.reloadOutline();
+    QApplication::processEvents();
+    const auto at = [&](const CuePtr& cue, int column) {
+        return controller.view()->visualRect(controller.indexOfCue(cue.get(), column)).center();
+    };
+    const auto openMediaMenu = [&]() -> QMenu* {
+        for (QMenu* old : controller.view()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+            delete old;
+        mouseOn(controller, QEvent::MouseButtonPress, Qt::LeftButton, at(media, CuesOutlineController::ValueColumn));
+        mouseOn(controller, QEvent::MouseButtonRelease, Qt::LeftButton, at(media, CuesOutlineController::ValueColumn));
+        const auto menus = controller.view()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+        return menus.size() == 1 ? menus.first() : nullptr;
+    };
+
+    QMenu* menu = openMediaMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(actionTitled(menu, QStringLiteral("<Eject>")));
+    ASSERT_TRUE(actionTitled(menu, QStringLiteral("Folder")) && actionTitled(menu, QStringLiteral("Folder"))->menu());
+    EXPECT_TRUE(actionTitled(actionTitled(menu, QStringLiteral("Folder"))->menu(), QStringLiteral("Loop")));
+    actionTitled(menu, QStringLiteral("Intro"))->trigger();
+    EXPECT_EQ(media->filePath(), QStringLiteral("/clips/intro.mov"));
+    media->setLocked(true);
+    menu = openMediaMenu();
+    ASSERT_TRUE(menu);
+    actionTitled(menu, QStringLiteral("<Eject>"))->trigger();
+    EXPECT_EQ(media->filePath(), QStringLiteral("/clips/intro.mov")) << "a locked cue keeps its clip";
+    media->setLocked(false);
+    actionTitled(menu, QStringLiteral("<Eject>"))->trigger();
+    EXPECT_TRUE(media->filePath().isEmpty());
+    for (QMenu* old : controller.view()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        delete old;
+    mouseOn(controller, QEvent::MouseButtonPress, Qt::LeftButton, at(media, CuesOutlineController::ValueColumn), Qt::ControlModifier);
+    EXPECT_EQ(list.inspected, QList<CuePtr>{media});
+    EXPECT_TRUE(controller.view()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).isEmpty()) << "a Ctrl-click shows the clip, no menu";
+    mouseOn(controller, QEvent::MouseButtonRelease, Qt::LeftButton, at(media, CuesOutlineController::ValueColumn), Qt::ControlModifier);
+
+    controller.view()->selectionModel()->clearSelection();
+    mouseOn(controller, QEvent::MouseButtonPress, Qt::RightButton, at(floatCue, CuesOutlineController::NameColumn));
+    mouseOn(controller, QEvent::MouseButtonRelease, Qt::RightButton, at(floatCue, CuesOutlineController::NameColumn));
+    EXPECT_EQ(controller.selectedCues(), QList<CuePtr>{floatCue});
+    controller.view()->selectionModel()->clearSelection();
+    EXPECT_EQ(controller.cuesActedOn(), QList<CuePtr>{floatCue}) << "the row last right-clicked";
+    const QPoint below(at(floatCue, CuesOutlineController::NameColumn).x(), 240);
+    mouseOn(controller, QEvent::MouseButtonPress, Qt::RightButton, below);
+    mouseOn(controller, QEvent::MouseButtonRelease, Qt::RightButton, below);
+    EXPECT_TRUE(controller.cuesActedOn().isEmpty());
+
+    const QPoint row = at(floatCue, CuesOutlineController::NameColumn);
+    mouseOn(controller, QEvent::MouseButtonPress, Qt::LeftButton, row, Qt::MetaModifier);
+    EXPECT_FALSE(controller.actingAsDSDragSource());
+    mouseOn(controller, QEvent::MouseMove, Qt::LeftButton, row, Qt::MetaModifier);   // not moved yet: no session
+    EXPECT_TRUE(controller.actingAsDSDragSource());
+    mouseOn(controller, QEvent::MouseButtonRelease, Qt::LeftButton, row);
+    EXPECT_FALSE(controller.actingAsDSDragSource());
 }
 
 TEST(CuesOutline, ShiftArrowsShiftTheSelectedCuesByTheModesStep)

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -36,6 +39,9 @@ struct Engine {
     std::shared_ptr<std::atomic<double>> wall = std::make_shared<std::atomic<double>>(100.0);
     CuesEngine::Ptr engine;
 };
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 OSCMessage::Ptr lastMessageAt(const QString& address)
 {
@@ -146,4 +152,136 @@ TEST(CuesEngine, SnapshotRoundTripAndClampedSettings)
     EXPECT_EQ(b.engine->clockBeatsPerMeasure(), 1);
     EXPECT_EQ(b.engine->clockDivisions(), 9);
     EXPECT_EQ(b.engine->displayFPS(), 100);
+}
+
+TEST(CuesListSettings, EachSettingKeepsOnlyWhatCanBeMeant)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CuesEngine&)> set;   // a good value first where the case keeps an old one
+        std::function<double(const CuesEngine&)> get;
+        double expected;
+    };
+    const Case cases[] = {
+        {"start time negative", [](CuesEngine& e) { e.setStartTime(4); e.setStartTime(-1); }, [](const CuesEngine& e) { return e.startTime(); }, 4},
+        {"start time NaN", [](CuesEngine& e) { e.setStartTime(4); e.setStartTime(kNaN); }, [](const CuesEngine& e) { return e.startTime(); }, 4},
+        {"start time zero", [](CuesEngine& e) { e.setStartTime(4); e.setStartTime(0); }, [](const CuesEngine& e) { return e.startTime(); }, 0},
+        {"sync offset infinite", [](CuesEngine& e) { e.setSyncOffset(-2.5); e.setSyncOffset(kInf); }, [](const CuesEngine& e) { return e.syncOffset(); }, -2.5},
+        {"frame rate below 1", [](CuesEngine& e) { e.setDisplayFPS(0); }, [](const CuesEngine& e) { return e.displayFPS(); }, 1},
+        {"frame rate above 100", [](CuesEngine& e) { e.setDisplayFPS(240); }, [](const CuesEngine& e) { return e.displayFPS(); }, 100},
+        {"frame rate NaN", [](CuesEngine& e) { e.setDisplayFPS(25); e.setDisplayFPS(kNaN); }, [](const CuesEngine& e) { return e.displayFPS(); }, 25},
+        {"source frame rate above 100", [](CuesEngine& e) { e.setSourceDisplayFPS(300); }, [](const CuesEngine& e) { return e.displayFPS(); }, 100},
+        {"tempo below 1", [](CuesEngine& e) { e.setClockBPM(0.25); }, [](const CuesEngine& e) { return e.clockBPM(); }, 1},
+        {"tempo infinite", [](CuesEngine& e) { e.setClockBPM(90); e.setClockBPM(kInf); }, [](const CuesEngine& e) { return e.clockBPM(); }, 90},
+        {"beats per measure 0", [](CuesEngine& e) { e.setClockBeatsPerMeasure(0); }, [](const CuesEngine& e) { return e.clockBeatsPerMeasure(); }, 1},
+        {"beats per measure 12", [](CuesEngine& e) { e.setClockBeatsPerMeasure(12); }, [](const CuesEngine& e) { return e.clockBeatsPerMeasure(); }, 9},
+        {"divisions negative", [](CuesEngine& e) { e.setClockDivisions(-3); }, [](const CuesEngine& e) { return e.clockDivisions(); }, 1},
+        {"divisions 10", [](CuesEngine& e) { e.setClockDivisions(10); }, [](const CuesEngine& e) { return e.clockDivisions(); }, 9},
+        {"loop mode unknown", [](CuesEngine& e) { e.setLoopMode(7); }, [](const CuesEngine& e) { return e.loopMode(); }, PLPlaybackClock::LoopModeStop},
+        {"loop mode loop", [](CuesEngine& e) { e.setLoopMode(7); e.setLoopMode(PLPlaybackClock::LoopModeLoop); }, [](const CuesEngine& e) { return e.loopMode(); }, PLPlaybackClock::LoopModeLoop},
+    };
+    for (const Case& c : cases) {
+        Engine e(QStringLiteral("CLS Clamp"), false);
+        c.set(*e.engine);
+        EXPECT_EQ(c.get(*e.engine), c.expected) << c.what;
+    }
+}
+
+// The own timer runs at the tempo's measures per second in the beats and measures modes only.
+TEST(CuesListSettings, TheTimerRunsAtTheTempoOnlyInBeatsAndMeasures)
+{
+    struct Case {
+        std::int64_t mode;
+        double rate;
+    };
+    const Case cases[] = {{CuesEngine::TimeModeIndex, 1},
+                          {CuesEngine::TimeModeBeats, 90.0 / (3 * 60)},
+                          {CuesEngine::TimeModeMeasures, 90.0 / (3 * 60)},
+                          {CuesEngine::TimeModeSeconds, 1},
+                          {CuesEngine::TimeModeSMPTE, 1}};
+    for (const Case& c : cases) {
+        Engine e(QStringLiteral("CLS Rate"), false);
+        e.engine->setClockBPM(90);
+        e.engine->setClockBeatsPerMeasure(3);
+        e.engine->setTimeSignatureMode(c.mode);
+        EXPECT_DOUBLE_EQ(e.engine->timeCalc()->rate(), c.rate) << c.mode;
+    }
+}
+
+// Two cues of one target in the same step of the time mode: the later moves on by one step.
+TEST(CuesListSettings, CuesOfOneTargetWithinOneStepAreMovedApartByTheModesStep)
+{
+    struct Case {
+        std::int64_t mode;
+        double second;   // the first cue is at 1.0
+        double moved;
+    };
+    // Beats with 4 divisions of 4 beats: 1/16; measures with 2 divisions: 1/2; SMPTE at 25: 1/25.
+    const Case cases[] = {{CuesEngine::TimeModeIndex, 1.4, 2.4},
+                          {CuesEngine::TimeModeBeats, 1.02, 1.02 + 0.0625},
+                          {CuesEngine::TimeModeMeasures, 1.2, 1.7},
+                          {CuesEngine::TimeModeSMPTE, 1.01, 1.05},
+                          {CuesEngine::TimeModeSeconds, 1.002, 1.012}};
+    for (const Case& c : cases) {
+        Engine e(QStringLiteral("CLS Step"), false);
+        e.engine->setTimeSignatureMode(c.mode);
+        e.engine->setClockDivisions(c.mode == CuesEngine::TimeModeMeasures ? 2 : 4);
+        e.engine->setClockBeatsPerMeasure(4);
+        e.engine->setDisplayFPS(25);
+        for (double start : {1.0, c.second}) {
+            const auto cue = e.engine->createCueAtTime(start);
+            cue->setTargetName(QStringLiteral("A"));
+            cue->justSetType(CueTypes::Float);
+        }
+        e.engine->resortAndFilterCuesArray();
+        e.engine->validateCueValues();
+        const auto cues = e.engine->cues();
+        ASSERT_EQ(cues.size(), 2);
+        EXPECT_DOUBLE_EQ(cues.at(0)->startTime(), 1.0) << c.mode;
+        EXPECT_NEAR(cues.at(1)->startTime(), c.moved, 1e-9) << c.mode;
+    }
+}
+
+TEST(CuesTransport, TheEnvelopeIsOrderedAndStaysInsideTheSpan)
+{
+    Engine e(QStringLiteral("CLS Envelope"));   // cues at 0 … 60 s
+    EXPECT_EQ(e.engine->envelopeRange(), std::pair(0.0, 60.0));   // none set: the whole span
+    e.engine->setEnvelope(50, 10);
+    EXPECT_EQ(e.engine->envelopeRange(), std::pair(10.0, 50.0));
+    e.engine->setEnvelope(kNaN, 5);
+    EXPECT_EQ(e.engine->envelopeRange(), std::pair(10.0, 50.0));
+    // Without the last two cues the span ends at 30 s, and so does the envelope.
+    const auto cues = e.engine->cues();
+    e.engine->removeCues({cues.at(3), cues.at(4)});
+    EXPECT_EQ(e.engine->sliderMaxRange(), 30);
+    EXPECT_EQ(e.engine->envelopeMin(), 10);
+    EXPECT_EQ(e.engine->envelopeMax(), 30);
+}
+
+TEST(CuesTransport, TheStartTimeMovesTheSpanAndTheTimer)
+{
+    Engine e(QStringLiteral("CLS Start"));
+    e.engine->setStartTime(20);
+    EXPECT_EQ(e.engine->sliderMinRange(), 20);
+    EXPECT_EQ(e.engine->timeCalc()->startTime(), 20);
+    e.engine->resortAndFilterCuesArray();
+    EXPECT_EQ(e.engine->sliderMinRange(), 20);
+    EXPECT_EQ(e.engine->timeCalc()->endTime(), 60);
+}
+
+// A play-once list at its end: the time slider leaves the end and the list plays on from there.
+TEST(CuesTransport, TheTimeSliderLeavesTheEndOfAPlayOnceList)
+{
+    Engine e(QStringLiteral("CLS Slider"));
+    e.engine->setLoopMode(PLPlaybackClock::LoopModeStop);
+    e.clock.advance(100);
+    e.engine->threadProc();
+    ASSERT_TRUE(e.engine->reachedEnd());
+    ASSERT_TRUE(e.engine->paused());
+    e.engine->timeSliderUsed(10);
+    EXPECT_FALSE(e.engine->reachedEnd());
+    EXPECT_FALSE(e.engine->paused());
+    e.clock.advance(2);
+    e.engine->threadProc();
+    EXPECT_NEAR(e.engine->currentTime(), 12, 1e-3);
 }
