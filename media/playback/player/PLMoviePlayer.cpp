@@ -1,10 +1,11 @@
 #include "media/playback/player/PLMoviePlayer.h"
 
+#include "media/playback/player/PLMoviePlayerBackendReaper.h"
+
 #include "platform/basics/PLHandOffRing.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
-#include "platform/foundation/PLPollUntil.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
@@ -14,22 +15,7 @@
 
 namespace {
 
-constexpr int32_t kRetireCap = 8;               // queued teardowns before a caller pays itself
-constexpr int32_t kAdmissionRetireLimit = 3;
-constexpr double kDistressHoldSeconds = 5.0;
-constexpr double kSlowTeardownSeconds = 1.5;
 constexpr double kPlayToEndDebounceSeconds = 0.25;
-
-std::atomic<int32_t> gRetiresInFlight{0};
-std::atomic<double> gDistressLatch{0};
-
-SerialQueue& reaperQueue()
-{
-    static SerialQueue* queue = new SerialQueue(QStringLiteral("com.palund.PLMoviePlayer.backendReaper"));   // lives as long as the process
-    return *queue;
-}
-
-double processHostSecondsNow() { return PLPlaybackClock::hostSecondsForHostTime(PLPlaybackClock::hostTimeNow()); }
 
 bool isNumeric(const PLTime& t) { return t.isValid() && std::isfinite(t.seconds()); }
 
@@ -88,7 +74,7 @@ PLMoviePlayer::~PLMoviePlayer()
     // The last owner may be a job of our own queue, which must not join itself.
     if (_workQueue && _workQueue->isCurrent()) {
         auto queue = std::move(_workQueue);
-        reaperQueue().async([queue]() mutable { queue.reset(); });
+        PLMoviePlayerBackendReaper::queue().async([queue]() mutable { queue.reset(); });
     }
 }
 
@@ -144,7 +130,7 @@ void PLMoviePlayer::loadURL(const QString& url, std::shared_ptr<PLMoviePlayerSta
             backend->setDefersAudioDecoding(_defersAudioDecoding);
         }
     }
-    _retireBackend(std::move(oldBackend));
+    PLMoviePlayerBackendReaper::retire(std::move(oldBackend));
 
     if (!backend) {
         // Nothing to play it with: fail the load as the backends fail theirs.
@@ -294,7 +280,7 @@ void PLMoviePlayer::unload()
         _frameBackend.publish(nullptr, &unpublished);
     }
     _clock->setRate(0, 0, false);
-    _retireBackend(std::move(old));
+    PLMoviePlayerBackendReaper::retire(std::move(old));
 }
 
 void PLMoviePlayer::prepareToBeDeleted()
@@ -321,57 +307,6 @@ void PLMoviePlayer::prepareToBeDeleted()
     if (backend)
         backend->prepareToBeDeleted();
 }
-
-// ---------------------------------------------------------------- retire and admission
-
-void PLMoviePlayer::_retireBackend(std::shared_ptr<PLMoviePlayerBackend> backend)
-{
-    if (!backend)
-        return;
-    const int32_t previous = gRetiresInFlight.fetch_add(1);
-    if (previous >= kRetireCap && !isMainThread()) {
-        gRetiresInFlight.fetch_sub(1);
-        PLLog("*** over-cap synchronous backend retire on the load path- noting fig distress");
-        noteLoadDistress();
-        backend->prepareToBeDeleted();
-        return;
-    }
-    reaperQueue().async([backend = std::move(backend)]() mutable {
-        const double t0 = processHostSecondsNow();
-        backend->prepareToBeDeleted();
-        const double t = processHostSecondsNow() - t0;
-        if (t > kSlowTeardownSeconds) {
-            PLLog("*** slow backend teardown (%0.2fs)- noting fig distress", t);
-            noteLoadDistress();
-        }
-        backend.reset();   // the teardown is over only when the backend is gone too
-        gRetiresInFlight.fetch_sub(1);
-    });
-}
-
-void PLMoviePlayer::noteLoadDistress()
-{
-    const double n = processHostSecondsNow();
-    if (!(n < gDistressLatch.load()))
-        PLLog("*** fig distress: latched- load admission holds for the next %0.1fs", kDistressHoldSeconds);
-    gDistressLatch.exchange(n + kDistressHoldSeconds);
-}
-
-bool PLMoviePlayer::loadAdmissionHeld()
-{
-    if (gRetiresInFlight.load() > kAdmissionRetireLimit)
-        return true;
-    return gDistressLatch.load() > processHostSecondsNow();
-}
-
-int32_t PLMoviePlayer::backendRetiresInFlight() { return gRetiresInFlight.load(); }
-
-bool PLMoviePlayer::waitForBackendRetiresForExit(double seconds)
-{
-    return PLPollUntil([] { return gRetiresInFlight.load() == 0; }, seconds);
-}
-
-void PLMoviePlayer::_clearLoadDistressLatchForTesting() { gDistressLatch.store(0); }
 
 // ---------------------------------------------------------------- read-only
 
@@ -868,3 +803,11 @@ double PLMoviePlayer::autoScratchExitSeconds() const { return _scratch.autoScrat
 void PLMoviePlayer::setAutoScratchExitSeconds(double seconds) { _scratch.setAutoScratchExitSeconds(seconds); }
 bool PLMoviePlayer::scratchVinylResponseEnabled() const { return _scratch.scratchVinylResponseEnabled(); }
 void PLMoviePlayer::setScratchVinylResponseEnabled(bool enabled) { _scratch.setScratchVinylResponseEnabled(enabled); }
+
+// ---------------------------------------------------------------- load admission
+
+bool PLMoviePlayer::loadAdmissionHeld() { return PLMoviePlayerBackendReaper::loadAdmissionHeld(); }
+void PLMoviePlayer::noteLoadDistress() { PLMoviePlayerBackendReaper::noteLoadDistress(); }
+int32_t PLMoviePlayer::backendRetiresInFlight() { return PLMoviePlayerBackendReaper::retiresInFlight(); }
+bool PLMoviePlayer::waitForBackendRetiresForExit(double seconds) { return PLMoviePlayerBackendReaper::waitForRetiresForExit(seconds); }
+void PLMoviePlayer::_clearLoadDistressLatchForTesting() { PLMoviePlayerBackendReaper::clearLoadDistressLatchForTesting(); }

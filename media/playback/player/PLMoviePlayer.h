@@ -3,10 +3,10 @@
 // GIF, a PDF page by page). It decodes nothing: each load picks a backend class, makes a fresh
 // backend and runs the load under a load generation, so that a late answer of a superseded load
 // changes nothing. It owns the transport clock and tells the backend where to be whenever the
-// clock changes in a way the backend cannot follow (a realign). Old backends are retired whole on
-// one process-wide reaper queue, counted, so that callers can hold loads back while teardowns
-// pile up (loadAdmissionHeld); the frame pull's published copy of one is let go by a later sweep
-// or publish off the display thread. Its transport (PLMoviePlayerTransport) and its external time
+// clock changes in a way the backend cannot follow (a realign). Old backends are retired whole by
+// PLMoviePlayerBackendReaper, so that callers can hold loads back while teardowns pile up
+// (loadAdmissionHeld); the frame pull's published copy of one is let go by a later sweep or
+// publish off the display thread. Its transport (PLMoviePlayerTransport) and its external time
 // and scratching (PLMoviePlayerScratch) are jobs it owns and forwards to; the loads, the frame
 // pull and the audio forwards are its own.
 //
@@ -241,7 +241,6 @@ private:
 
     void _finishLoadingURL(const QString& url, uint64_t generation, const std::optional<PLError>& error,
                            const LoadHandler& completionHandler);
-    static void _retireBackend(std::shared_ptr<PLMoviePlayerBackend> backend);
     double _hostSecondsNow() const { return PLPlaybackClock::hostSecondsForHostTime(_hostTicks()); }
 
     bool _wantsBlackFrameLoaded(bool loaded, const std::shared_ptr<PLMoviePlayerBackend>& backend) const;
