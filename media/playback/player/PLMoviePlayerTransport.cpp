@@ -328,6 +328,27 @@ void PLMoviePlayerTransport::requestKeyframeTimesIfNeeded()
     });
 }
 
+bool PLMoviePlayerTransport::followDurationChange(PLTime before, PLTime duration)
+{
+    const PLTime d = duration;
+    if (!isNumeric(d) || d.seconds() <= 0)
+        return false;
+    PLTime start, end;
+    {
+        std::lock_guard lock(_lock);
+        start = _startCMTime;
+        end = _endCMTime;
+    }
+    const bool endWasTheEnd = !isNumeric(before) || !isNumeric(end) || end.seconds() >= before.seconds() - 1e-6;
+    if (endWasTheEnd || end.seconds() > d.seconds())
+        end = d;
+    // An in point past the new end would leave nothing to play: the movie plays from its start.
+    if (!isNumeric(start) || start.seconds() > end.seconds())
+        start = PLTime::make(0, PLMoviePlayer::kPreferredTimescale);
+    setPlaybackRange(PLTimeRange{start, end - start});
+    return true;
+}
+
 // ---------------------------------------------------------------- loops
 
 int64_t PLMoviePlayerTransport::loopMode() const { return _clock->loopMode(); }
@@ -437,26 +458,4 @@ void PLMoviePlayerTransport::_queueRealignJob()
         }
         _realignInFlight = false;
     });
-}
-
-
-bool PLMoviePlayerTransport::followDurationChange(PLTime before, PLTime duration)
-{
-    const PLTime d = duration;
-    if (!isNumeric(d) || d.seconds() <= 0)
-        return false;
-    PLTime start, end;
-    {
-        std::lock_guard lock(_lock);
-        start = _startCMTime;
-        end = _endCMTime;
-    }
-    const bool endWasTheEnd = !isNumeric(before) || !isNumeric(end) || end.seconds() >= before.seconds() - 1e-6;
-    if (endWasTheEnd || end.seconds() > d.seconds())
-        end = d;
-    // An in point past the new end would leave nothing to play: the movie plays from its start.
-    if (!isNumeric(start) || start.seconds() > end.seconds())
-        start = PLTime::make(0, PLMoviePlayer::kPreferredTimescale);
-    setPlaybackRange(PLTimeRange{start, end - start});
-    return true;
 }
