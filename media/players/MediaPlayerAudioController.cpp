@@ -7,8 +7,8 @@
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
 #include "audio/PLAudioPeakLimiter.h"
-#include "audio/PLLayerAudioDevice.h"
 #include "media/players/AUHALOutput.h"
+#include "media/players/MediaPlayerAVFButtonImages.h"
 #include "media/players/MediaPlayerAudioProviderProtocol.h"
 #include "media/players/PLHostClockAudioOutput.h"
 #include "platform/audio/PLAudioOutputRouting.h"
@@ -141,7 +141,9 @@ MediaPlayerAudioController::MediaPlayerAudioController()
       postFaderTap_(std::make_shared<LayerAudioTap>()),
       outputLimiter_(PLAudioPeakLimiter::createWithChannelCount(8)),
       audioMeter_(std::make_unique<LayerAudioMeter>()),
-      desiredChannelSelection_(PLAudioChannelSelection::automaticSelection())
+      devices_(*this),
+      menus_(*this, request_),
+      attributes_(*this, request_, menus_)
 {
     loadClippingProtectionOnce();
 }
@@ -167,7 +169,7 @@ void MediaPlayerAudioController::prepareToBeDeleted()
     audioPassThru_->stop();
     internalOutput_->stop();
     _dropIORecords();
-    _retireSourceDevices();
+    devices_.retireSourceDevices();
     preFaderTap_->prepareToBeDeleted();
     postFaderTap_->prepareToBeDeleted();
     Dropped dropped;
@@ -588,86 +590,179 @@ void MediaPlayerAudioController::layerAudioSourceListeningChanged()
     });
 }
 
-// ---------------------------------------------------------------- published layer devices
+// ---------------------------------------------------------------- controls
 
-void MediaPlayerAudioController::setPublishedLayerName(const QString& name)
+void MediaPlayerAudioController::_wireControls()
 {
-    if (name.isEmpty() || deleted_.load())
-        return;
-    if (!isMainThread()) {
-        std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
-        runOnMain([weak, name] {
-            if (auto self = weak.lock())
-                self->setPublishedLayerName(name);
-        });
-        return;
-    }
-    PLAudioManager& registry = PLAudioManager::defaultManager();
-    for (const bool preFader : {false, true}) {
-        std::shared_ptr<PLLayerAudioDevice> device;
-        {
-            std::lock_guard g(deviceLock_);
-            device = preFader ? preFaderSourceDevice_ : postFaderSourceDevice_;
-        }
-        if (device) {
-            registry.renameDevice(device, PLLayerAudioDevice::deviceNameForLayerNamed(name, preFader),
-                                  PLLayerAudioDevice::deviceUIDForLayerNamed(name, preFader));
-            continue;
-        }
-        device = PLLayerAudioDevice::create(name, preFader, preFader ? preFaderTap_ : postFaderTap_,
-                                            std::static_pointer_cast<LayerAudioStage>(shared_from_this()));
-        if (!device)
-            continue;
-        {
-            std::lock_guard g(deviceLock_);
-            (preFader ? preFaderSourceDevice_ : postFaderSourceDevice_) = device;
-        }
-        registry.addInputDevice(device, true);
-    }
+    volumeSlider_->setMinRange(0.0);
+    volumeSlider_->setMaxRange(1.0);
+    volumeSlider_->setDefaultValue(1.0);
+    volumeSlider_->setValueWithRangedValue(1.0, false);
+    volumeSlider_->setSliderName(QStringLiteral("Volume"));
+    muteButton_->setButtonType(1);   // toggle
+    muteButton_->setTitle(QStringLiteral("Mute"));
+    // The volume follows its controls on the thread that moved them (a receiver's, the render
+    // pass reads the atomic); the pop-ups build menus and so act on the main thread.
+    volumeSlider_->setTriggerOnMain(false);
+    muteButton_->setTriggerOnMain(false);
+    outputsPopUp_->setTriggerOnMain(true);
+    channelsPopUp_->setTriggerOnMain(true);
+    std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
+    const auto volumeUsed = [weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (auto self = weak.lock())
+            self->volumeControlsUsed();
+    };
+    volumeSlider_->setAction(volumeUsed);
+    muteButton_->setAction(volumeUsed);
+    outputsPopUp_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (auto self = weak.lock())
+            self->audioOutputMenuUsed();
+    });
+    channelsPopUp_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (auto self = weak.lock())
+            self->audioChannelsMenuUsed();
+    });
 }
 
-void MediaPlayerAudioController::retirePublishedSourceDevices()
+void MediaPlayerAudioController::_applyMuteButtonImageTiles()
+{
+    if (deleted())
+        return;
+    MediaPlayerAVFButtonImages::shared().dress({{MediaPlayerAVFButtonImages::kMute, muteButton_.get()}});
+}
+
+void MediaPlayerAudioController::_observe()
+{
+    std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    // A theme edit tints the movie player's images again.
+    observers_.emplace_back(center.addMainThreadObserver(kMediaPlayerAVFButtonImagesReload, nullptr, [weak](const PLNotification&) {
+        if (auto self = weak.lock())
+            self->_applyMuteButtonImageTiles();
+    }));
+    observers_.emplace_back(center.addMainThreadObserver(PLAudioDevicesChangedNotification, nullptr, [weak](const PLNotification&) {
+        if (auto self = weak.lock())
+            self->updateAudioOutputsMenu();
+    }));
+    observers_.emplace_back(center.addObserver(QTAudioDefaultsChangedNotification, nullptr, [weak](const PLNotification&) {
+        auto self = weak.lock();
+        if (!self || (self->layerMode() && !self->desiredAudioOutputName().isNull()))
+            return;
+        self->_refreshAudioChannelsAndApply();
+    }));
+    observers_.emplace_back(center.addMainThreadObserver(PLAudioDefaultOutputDeviceChangedNotification, nullptr,
+                                                         [weak](const PLNotification&) {
+                                                             if (auto self = weak.lock())
+                                                                 self->_refreshAudioChannelsAndApply();
+                                                         }));
+}
+
+void MediaPlayerAudioController::_stopObserving()
+{
+    for (auto& token : observers_)
+        token.reset();
+    observers_.clear();
+}
+
+void MediaPlayerAudioController::setUIItemDescription(const QString& description)
+{
+    volumeSlider_->setUIItemDescription(description);
+    muteButton_->setUIItemDescription(description);
+    outputsPopUp_->setUIItemDescription(QStringLiteral("%1, Audio Output").arg(description));
+    channelsPopUp_->setUIItemDescription(QStringLiteral("%1, Audio Channels").arg(description));
+}
+
+// ---------------------------------------------------------------- requests and menus
+
+void MediaPlayerAudioController::setAudioOutputName(const QVariant& name)
 {
     if (deleted_.load())
         return;
-    if (!isMainThread()) {
-        std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
-        runOnMain([weak] {
-            if (auto self = weak.lock())
-                self->retirePublishedSourceDevices();
-        });
+    request_.adoptOutputRequest(name, layerMode_.load());
+    applyAudioOutput();
+    _syncMenusToRequestOnMain();
+}
+
+void MediaPlayerAudioController::setAudioChannelsValue(const QVariant& value)
+{
+    if (deleted_.load())
         return;
-    }
-    _retireSourceDevices();
+    request_.adoptChannelRequest(value);
+    applyAudioOutput();
+    _syncMenusToRequestOnMain();
 }
 
-void MediaPlayerAudioController::_retireSourceDevices()
+void MediaPlayerAudioController::_syncMenusToRequestOnMain()
 {
-    std::shared_ptr<PLLayerAudioDevice> post, pre;
-    {
-        std::lock_guard g(deviceLock_);
-        post = std::move(postFaderSourceDevice_);
-        pre = std::move(preFaderSourceDevice_);
-        postFaderSourceDevice_.reset();
-        preFaderSourceDevice_.reset();
-    }
-    PLAudioManager& registry = PLAudioManager::defaultManager();
-    for (const auto& device : {post, pre}) {
-        if (!device)
-            continue;
-        registry.removeDevice(device, true);
-        device->prepareToBeDeleted();
-    }
+    std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
+    runOnMain([weak] {
+        if (auto self = weak.lock())
+            if (!self->deleted())
+                self->updateAudioOutputsMenu();
+    });
 }
 
-std::shared_ptr<PLAudioDevice> MediaPlayerAudioController::preFaderSourceDevice() const
+// ---------------------------------------------------------------- mode and reset
+
+void MediaPlayerAudioController::setLayerMode(bool on)
 {
-    std::lock_guard g(deviceLock_);
-    return preFaderSourceDevice_;
+    if (deleted_.load())
+        return;
+    layerMode_.store(on);
+    if (isMainThread())
+        updateAudioOutputsMenu();
+    else
+        _syncMenusToRequestOnMain();
+    resetToDefault();
 }
 
-std::shared_ptr<PLAudioDevice> MediaPlayerAudioController::postFaderSourceDevice() const
+void MediaPlayerAudioController::resetToDefault()
 {
-    std::lock_guard g(deviceLock_);
-    return postFaderSourceDevice_;
+    if (deleted_.load())
+        return;
+    volumeSlider_->resetToDefault(false);
+    outputsPopUp_->resetToDefault(false);
+    if (layerMode_.load()) {
+        muteButton_->resetToDefault(false);
+        muteButton_->setIntValue(0, false);
+    }
+    volumeSlider_->setValueWithRangedValue(1.0, false);
+    outputsPopUp_->selectItemAtIndex(0, false);
+    channelsPopUp_->selectItemAtIndex(0, false);
+    request_.store(QString(), PLAudioChannelSelection::automaticSelection());
+    volumeControlsUsed();
 }
+
+// ---------------------------------------------------------------- the jobs' calls
+
+QStringList MediaPlayerAudioController::orderedAttributeKeysList() { return MediaPlayerAudioAttributes::orderedAttributeKeysList(); }
+QStringList MediaPlayerAudioController::snapshotKeys() { return MediaPlayerAudioAttributes::snapshotKeys(); }
+
+void MediaPlayerAudioController::setPublishedLayerName(const QString& name) { devices_.setPublishedLayerName(name); }
+void MediaPlayerAudioController::retirePublishedSourceDevices() { devices_.retirePublishedSourceDevices(); }
+std::shared_ptr<PLAudioDevice> MediaPlayerAudioController::preFaderSourceDevice() const { return devices_.preFaderSourceDevice(); }
+std::shared_ptr<PLAudioDevice> MediaPlayerAudioController::postFaderSourceDevice() const { return devices_.postFaderSourceDevice(); }
+
+QString MediaPlayerAudioController::audioOutputName() const { return request_.audioOutputName(); }
+QVariant MediaPlayerAudioController::audioChannelsValue() const { return request_.audioChannelsValue(); }
+QString MediaPlayerAudioController::desiredAudioOutputName() const { return request_.desiredAudioOutputName(); }
+std::shared_ptr<const PLAudioChannelSelection> MediaPlayerAudioController::desiredChannelSelection() const
+{
+    return request_.desiredChannelSelection();
+}
+
+void MediaPlayerAudioController::updateAudioOutputsMenu() { menus_.updateAudioOutputsMenu(); }
+void MediaPlayerAudioController::updateAudioChannelsMenu() { menus_.updateAudioChannelsMenu(); }
+void MediaPlayerAudioController::_refreshAudioChannelsAndApply() { menus_.refreshAudioChannelsAndApply(); }
+void MediaPlayerAudioController::audioOutputMenuUsed() { menus_.audioOutputMenuUsed(); }
+void MediaPlayerAudioController::audioChannelsMenuUsed() { menus_.audioChannelsMenuUsed(); }
+
+QVariantMap MediaPlayerAudioController::createSnapshot() const { return attributes_.createSnapshot(); }
+void MediaPlayerAudioController::loadSnapshot(const QVariantMap& snapshot) { attributes_.loadSnapshot(snapshot); }
+FileAttributeDescriptorList MediaPlayerAudioController::fileAttributes() const { return attributes_.fileAttributes(); }
+QVariant MediaPlayerAudioController::valueForAttributeKey(const QString& key) const { return attributes_.valueForAttributeKey(key); }
+void MediaPlayerAudioController::setValue(const QVariant& value, const QString& forAttributeKey)
+{
+    attributes_.setValue(value, forAttributeKey);
+}
+void MediaPlayerAudioController::loadAttributesFromDictionary(const QVariantMap& dict) { attributes_.loadAttributesFromDictionary(dict); }

@@ -5,9 +5,10 @@
 // its pre-fader tap, meters it, ramps the volume (mute is volume 0) across the buffer, limits
 // peaks when clipping protection is on, and writes the post-fader copy to its post-fader tap. The
 // taps are published as the layer's input devices "MirxLayerAudio:<layer>" and
-// "MirxLayerAudio:<layer>:pre". Its controls (volume slider, mute button, output and channel
-// pop-ups) are UI items a panel shows; their requests, menus, snapshot and per-file attributes
-// are in MediaPlayerAudioControllerControls.cpp.
+// "MirxLayerAudio:<layer>:pre" (MediaPlayerAudioPublishedDevices). Its controls (volume slider,
+// mute button, output and channel pop-ups) are UI items a panel shows; what they request is
+// MediaPlayerAudioRequest's, the pop-ups' menus MediaPlayerAudioMenus' and the snapshot and
+// per-file attributes MediaPlayerAudioAttributes': jobs the stage owns and forwards to.
 // An output with no provider and no listener stops 5 s later unless an update comes first.
 //
 // Threads: the output block runs on the output's IO thread; it reads the published provider and
@@ -17,11 +18,16 @@
 // both are stopped (waiting for a buffer in progress) before the stage's members go. applyAudioOutput and the requests may come from any thread. Menus, pop-ups, the published devices, the deferred stop and
 // the listener re-evaluation run on the main thread (called elsewhere they queue themselves
 // there). The layer's render pass reads appliedVolume, the levels and meteredChannelCount without
-// blocking. Lock order: valueLock_, then audioLock_, then providerLock_.
+// blocking. Lock order: the attributes' lock, then audioLock_, then providerLock_; the request's
+// and the published devices' locks are taken alone.
 // Teardown: prepareToBeDeleted (stops both outputs, retires the devices, drops the provider).
 #include "audio/LayerAudioStage.h"
 #include "audio/PLAudioPublished.h"
 #include "media/players/MediaPlayer.h"
+#include "media/players/MediaPlayerAudioAttributes.h"
+#include "media/players/MediaPlayerAudioMenus.h"
+#include "media/players/MediaPlayerAudioPublishedDevices.h"
+#include "media/players/MediaPlayerAudioRequest.h"
 #include "platform/audio/PLAudioFormatDescription.h"
 #include "platform/audio/PLAudioOutputRouting.h"
 #include "platform/foundation/PLObserverToken.h"
@@ -49,7 +55,6 @@ class PLAudioDevice;
 class PLAudioPCMBuffer;
 class PLAudioPeakLimiter;
 class PLAudioTime;
-class PLLayerAudioDevice;
 class PLMenuRep;
 class PopUpButtonUIObject;
 class SliderUIObject;
@@ -188,17 +193,8 @@ private:
     // The movie player's mute image on the mute button (main thread; nothing when it cannot load).
     void _applyMuteButtonImageTiles();
     void updateAudioOutput();
-    void _adoptOutputRequest(const QVariant& request);
-    void _adoptChannelRequest(const QVariant& request);
-    std::shared_ptr<const PLAudioChannelSelection> _selectedChannelSelection() const;
-    void _restoreOutputSnapshot(const QVariant& outputs, const QVariant& channels, bool resetMissing);
-    void _retireSourceDevices();
     void _observe();
     void _stopObserving();
-    void _storeRequest(const QString& name, std::shared_ptr<const PLAudioChannelSelection> selection);
-    void _storeSelection(std::shared_ptr<const PLAudioChannelSelection> selection);
-    QVariant _valueAtKeyPath(const QString& keyPath) const;
-    void _setValueAtKeyPath(const QVariant& value, const QString& keyPath);
     using Dropped = std::vector<std::shared_ptr<const IOState>>;
     Dropped _publishProvider(std::shared_ptr<MediaPlayerAudioProviderProtocol> provider);   // under providerLock_
     std::shared_ptr<MediaPlayerAudioOutput> _outputForInternalOnly(bool internalOnly) const;
@@ -238,13 +234,11 @@ private:
     const std::unique_ptr<LayerAudioMeter> audioMeter_;
     std::atomic<double> audioVolume_{1.0};
     std::atomic<double> audioLastVolume_{1.0};
-    mutable std::mutex deviceLock_;   // the two published devices
-    std::shared_ptr<PLLayerAudioDevice> preFaderSourceDevice_;
-    std::shared_ptr<PLLayerAudioDevice> postFaderSourceDevice_;
-    std::mutex valueLock_;
     std::atomic<quint64> meteredChannelCount_{0};
-    mutable std::mutex requestLock_;   // the requested name and selection (copied in and out)
-    QString desiredAudioOutputName_;
-    std::shared_ptr<const PLAudioChannelSelection> desiredChannelSelection_;
     std::vector<PLObserverToken> observers_;   // main thread
+    // The jobs: the menus and the attributes reach the request, so it comes first.
+    MediaPlayerAudioRequest request_;
+    MediaPlayerAudioPublishedDevices devices_;
+    MediaPlayerAudioMenus menus_;
+    MediaPlayerAudioAttributes attributes_;
 };

@@ -34,7 +34,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -511,6 +513,36 @@ TEST_F(Stage, RequestsAreReadAsTheRulesSay)
     EXPECT_TRUE(PLAudioChannelSelectionsEqual(stage->desiredChannelSelection(), pair));
     stage->setAudioChannelsValue(QStringLiteral("not a title"));
     EXPECT_TRUE(stage->desiredChannelSelection()->isAutomatic()) << "an unreadable request is automatic";
+}
+
+TEST_F(Stage, InternalOnlyIsALayersRequestWhicheverWayItComes)
+{
+    const QString internal = QStringLiteral("<Internal Only>");
+    struct Case { const char* name; std::function<void(MediaPlayerAudioController&)> ask; };
+    const Case cases[] = {
+        {"the request", [&](MediaPlayerAudioController& s) { s.setAudioOutputName(internal); }},
+        {"a per-file attribute", [&](MediaPlayerAudioController& s) { s.setValue(internal, QStringLiteral("audioOutput")); }},
+        {"the output control's attribute",
+         [&](MediaPlayerAudioController& s) {
+             s.setValue(QVariantMap{{QStringLiteral("selectedItemName"), internal}}, QStringLiteral("audioOutputControl"));
+         }},
+        {"a snapshot", [&](MediaPlayerAudioController& s) { s.loadSnapshot({{QStringLiteral("audioOutputName"), internal}}); }},
+        {"an older snapshot",
+         [&](MediaPlayerAudioController& s) {
+             s.loadSnapshot({{QStringLiteral("audioOutputsPopUpButton"), QVariantMap{{QStringLiteral("selectedItemName"), internal}}}});
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool layer : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (layer ? ", a layer" : ", a preview"));
+            auto s = MediaPlayerAudioController::create();
+            s->setLayerMode(layer);
+            c.ask(*s);
+            EXPECT_EQ(s->desiredAudioOutputName(), layer ? internal : QString());
+            EXPECT_EQ(s->audioOutputName(), layer ? internal : MediaPlayerAudioController::kDefaultOutputTitle);
+            s->prepareToBeDeleted();
+        }
+    }
 }
 
 TEST_F(Stage, SnapshotsAndAttributesRoundTrip)

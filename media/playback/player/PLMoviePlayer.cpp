@@ -1,10 +1,13 @@
 #include "media/playback/player/PLMoviePlayer.h"
 
+#include "media/playback/player/PLMoviePlayerBackendReaper.h"
+
+#include "platform/basics/PLHandOffRing.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
-#include "platform/foundation/PLPollUntil.h"
 #include "platform/foundation/SerialQueue.h"
+#include "platform/gpu/PLMTLTextureImage.h"
 
 #include <QSemaphore>
 
@@ -12,32 +15,37 @@
 
 namespace {
 
-constexpr int32_t kRetireCap = 8;               // queued teardowns before a caller pays itself
-constexpr int32_t kAdmissionRetireLimit = 3;
-constexpr double kDistressHoldSeconds = 5.0;
-constexpr double kSlowTeardownSeconds = 1.5;
-
-std::atomic<int32_t> gRetiresInFlight{0};
-std::atomic<double> gDistressLatch{0};
-
-SerialQueue& reaperQueue()
-{
-    static SerialQueue* queue = new SerialQueue(QStringLiteral("com.palund.PLMoviePlayer.backendReaper"));   // lives as long as the process
-    return *queue;
-}
-
-double processHostSecondsNow() { return PLPlaybackClock::hostSecondsForHostTime(PLPlaybackClock::hostTimeNow()); }
+constexpr double kPlayToEndDebounceSeconds = 0.25;
 
 bool isNumeric(const PLTime& t) { return t.isValid() && std::isfinite(t.seconds()); }
 
 PLError supersededError() { return PLError(PLMoviePlayerErrorDomain, 4); }
+
+PLTime timeFromSeconds(double seconds)
+{
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12)
+        return PLTime::invalid();
+    return PLTime::make(qint64(std::llround(seconds * PLMoviePlayer::kPreferredTimescale)), PLMoviePlayer::kPreferredTimescale);
+}
+
+// Whether a frame shown from `pts` for `duration` seconds (0: unknown) belongs to [start, end]
+// while the clock shows `shown`. The slack absorbs the rounding of frame times: a frame that ends
+// exactly at the in point does not belong, nor one that starts at the out point unless the clock
+// stands there (a play-once clamp).
+bool frameMeetsRange(double pts, double duration, double start, double end, double shown)
+{
+    constexpr double slack = 1e-4;
+    if (pts > end + slack || (pts >= end - slack && shown < end - slack && end - start > slack))
+        return false;
+    return duration > 0 ? pts + duration > start + slack : pts >= start - slack;
+}
 
 } // namespace
 
 std::shared_ptr<PLMoviePlayer> PLMoviePlayer::create(Settings settings)
 {
     auto player = std::make_shared<PLMoviePlayer>(std::move(settings));
-    player->_startScratchHoldTimer();
+    player->_scratch.startHoldTimer();
     return player;
 }
 
@@ -53,7 +61,9 @@ PLMoviePlayer::PLMoviePlayer(Settings settings)
     : _hostTicks(settings.hostTicks ? std::move(settings.hostTicks) : PLPlaybackClock::HostTickSource(&PLPlaybackClock::hostTimeNow)),
       _backendClasses(std::move(settings.backendClasses)),
       _workQueue(std::make_shared<SerialQueue>(QStringLiteral("com.palund.PLMoviePlayer.PLMoviePlayer"))),
-      _clock(std::make_shared<PLPlaybackClock>(_hostTicks))
+      _clock(std::make_shared<PLPlaybackClock>(_hostTicks)),
+      _scratch(*this, _propertyLock, _clock),
+      _transport(*this, _propertyLock, _clock, _scratch)
 {
     _startLoopObservationWorker();
 }
@@ -64,7 +74,7 @@ PLMoviePlayer::~PLMoviePlayer()
     // The last owner may be a job of our own queue, which must not join itself.
     if (_workQueue && _workQueue->isCurrent()) {
         auto queue = std::move(_workQueue);
-        reaperQueue().async([queue]() mutable { queue.reset(); });
+        PLMoviePlayerBackendReaper::queue().async([queue]() mutable { queue.reset(); });
     }
 }
 
@@ -107,7 +117,7 @@ void PLMoviePlayer::loadURL(const QString& url, std::shared_ptr<PLMoviePlayerSta
         _loaded = false;
         _audioSource = nullptr;
         _ioAudioSource.publish(nullptr, &droppedSources);
-        _clearAutoScratchLocked();
+        _scratch.clearAutoScratchLocked();
         generation = ++_loadGeneration;
         const PLMoviePlayerBackendClass* cls = classes.classForURL(url);
         oldBackend = std::move(_backend);
@@ -120,7 +130,7 @@ void PLMoviePlayer::loadURL(const QString& url, std::shared_ptr<PLMoviePlayerSta
             backend->setDefersAudioDecoding(_defersAudioDecoding);
         }
     }
-    _retireBackend(std::move(oldBackend));
+    PLMoviePlayerBackendReaper::retire(std::move(oldBackend));
 
     if (!backend) {
         // Nothing to play it with: fail the load as the backends fail theirs.
@@ -170,16 +180,8 @@ void PLMoviePlayer::_finishLoadingURL(const QString& url, uint64_t generation, c
         _clock->setEndTime(usable ? s : 1.0);
         {
             std::lock_guard lock(_propertyLock);
-            _startCMTime = PLTime::make(0, kPreferredTimescale);
-            _endCMTime = usable ? d : PLTime::make(kPreferredTimescale, kPreferredTimescale);
-            _lastObservedLoopCount = 0;
-            _clampRealigned = false;
-            _timeMode = 0;
-            _externalEventIntervalEMA = _chaseArrivalHostSeconds = _preExternalRate = 0;
-            _externalVelocity = _lastExternalEventTime = _lastExternalEventHostSeconds = 0;
-            _hasExternalEvent = false;
-            ++_chaseGeneration;
-            _clearAutoScratchLocked();
+            _transport.resetForLoadLocked(usable ? d : PLTime::make(kPreferredTimescale, kPreferredTimescale));
+            _scratch.resetForLoadLocked();
         }
         std::shared_ptr<PLMoviePlayerAudioSource> source = backend ? backend->audioSource() : nullptr;
         if (source)
@@ -217,17 +219,14 @@ void PLMoviePlayer::_finishLoadingURL(const QString& url, uint64_t generation, c
             if (source->answersSetColdSeekContinuationEnabled())
                 source->setColdSeekContinuationEnabled(coldSeek);
         }
-        _pushScratchVinylResponse();
+        _scratch.pushVinylResponse();
         bool snap = false;
         {
             std::lock_guard lock(_propertyLock);
-            _videoKeyframeTimes.clear();
-            _keyframeLoadRequested = false;
-            ++_keyframeGeneration;
-            snap = _snapToKeyframes;
+            snap = _transport.forgetKeyframesLocked();
         }
         if (snap)
-            _requestKeyframeTimesIfNeeded();
+            _transport.requestKeyframeTimesIfNeeded();
     }
 
     if (completionHandler)
@@ -274,16 +273,14 @@ void PLMoviePlayer::unload()
         _url = QString();
         _audioSource = nullptr;
         _ioAudioSource.publish(nullptr, &droppedSources);
-        _clearAutoScratchLocked();
-        _videoKeyframeTimes.clear();
-        _keyframeLoadRequested = false;
-        ++_keyframeGeneration;
+        _scratch.clearAutoScratchLocked();
+        _transport.forgetKeyframesLocked();
         ++_loadGeneration;
         old = std::move(_backend);
         _frameBackend.publish(nullptr, &unpublished);
     }
     _clock->setRate(0, 0, false);
-    _retireBackend(std::move(old));
+    PLMoviePlayerBackendReaper::retire(std::move(old));
 }
 
 void PLMoviePlayer::prepareToBeDeleted()
@@ -299,10 +296,9 @@ void PLMoviePlayer::prepareToBeDeleted()
         _loaded = false;
         _audioSource = nullptr;
         _ioAudioSource.publish(nullptr, &droppedSources);
-        _autoScratchActive = false;
+        timer = _scratch.takeHoldTimerLocked();
         ++_loadGeneration;
         backend = _backend;
-        timer = std::move(_scratchHoldTimer);
     }
     if (wasDeleted)
         return;
@@ -311,57 +307,6 @@ void PLMoviePlayer::prepareToBeDeleted()
     if (backend)
         backend->prepareToBeDeleted();
 }
-
-// ---------------------------------------------------------------- retire and admission
-
-void PLMoviePlayer::_retireBackend(std::shared_ptr<PLMoviePlayerBackend> backend)
-{
-    if (!backend)
-        return;
-    const int32_t previous = gRetiresInFlight.fetch_add(1);
-    if (previous >= kRetireCap && !isMainThread()) {
-        gRetiresInFlight.fetch_sub(1);
-        PLLog("*** over-cap synchronous backend retire on the load path- noting fig distress");
-        noteLoadDistress();
-        backend->prepareToBeDeleted();
-        return;
-    }
-    reaperQueue().async([backend = std::move(backend)]() mutable {
-        const double t0 = processHostSecondsNow();
-        backend->prepareToBeDeleted();
-        const double t = processHostSecondsNow() - t0;
-        if (t > kSlowTeardownSeconds) {
-            PLLog("*** slow backend teardown (%0.2fs)- noting fig distress", t);
-            noteLoadDistress();
-        }
-        backend.reset();   // the teardown is over only when the backend is gone too
-        gRetiresInFlight.fetch_sub(1);
-    });
-}
-
-void PLMoviePlayer::noteLoadDistress()
-{
-    const double n = processHostSecondsNow();
-    if (!(n < gDistressLatch.load()))
-        PLLog("*** fig distress: latched- load admission holds for the next %0.1fs", kDistressHoldSeconds);
-    gDistressLatch.exchange(n + kDistressHoldSeconds);
-}
-
-bool PLMoviePlayer::loadAdmissionHeld()
-{
-    if (gRetiresInFlight.load() > kAdmissionRetireLimit)
-        return true;
-    return gDistressLatch.load() > processHostSecondsNow();
-}
-
-int32_t PLMoviePlayer::backendRetiresInFlight() { return gRetiresInFlight.load(); }
-
-bool PLMoviePlayer::waitForBackendRetiresForExit(double seconds)
-{
-    return PLPollUntil([] { return gRetiresInFlight.load() == 0; }, seconds);
-}
-
-void PLMoviePlayer::_clearLoadDistressLatchForTesting() { gDistressLatch.store(0); }
 
 // ---------------------------------------------------------------- read-only
 
@@ -445,7 +390,7 @@ void PLMoviePlayer::setDelegate(std::weak_ptr<PLMoviePlayerDelegate> delegate)
 
 // ---------------------------------------------------------------- audio
 
-std::shared_ptr<PLMoviePlayerAudioSource> PLMoviePlayer::_currentSource() const
+std::shared_ptr<PLMoviePlayerAudioSource> PLMoviePlayer::currentAudioSource() const
 {
     auto b = backend();
     return b ? b->audioSource() : nullptr;
@@ -495,7 +440,7 @@ void PLMoviePlayer::setAudioCacheBudgetBytes(int64_t bytes)
     }
     if (bytes <= 0)
         return;
-    if (auto s = _currentSource(); s && s->answersSetAudioCacheBudgetBytes())
+    if (auto s = currentAudioSource(); s && s->answersSetAudioCacheBudgetBytes())
         s->setAudioCacheBudgetBytes(bytes, bytes);
 }
 
@@ -511,7 +456,7 @@ void PLMoviePlayer::setAudioColdSeekContinuationEnabled(bool enabled)
         std::lock_guard lock(_propertyLock);
         _audioColdSeekContinuationEnabled = enabled;
     }
-    if (auto s = _currentSource(); s && s->answersSetColdSeekContinuationEnabled())
+    if (auto s = currentAudioSource(); s && s->answersSetColdSeekContinuationEnabled())
         s->setColdSeekContinuationEnabled(enabled);
 }
 
@@ -529,31 +474,31 @@ bool PLMoviePlayer::renderAudioToBuffer(PLAudioPCMBuffer& buffer, double assetTi
 
 void PLMoviePlayer::transportDidSetRate(double rate, PLTime time, PLTime atHostTime)
 {
-    if (auto s = _currentSource())
+    if (auto s = currentAudioSource())
         s->transportDidSetRate(rate, time, atHostTime);
 }
 
 void PLMoviePlayer::flushAudio()
 {
-    if (auto s = _currentSource())
+    if (auto s = currentAudioSource())
         s->flushAudio();
 }
 
 std::optional<PLAudioFormat> PLMoviePlayer::nativeAudioFormat() const
 {
-    auto s = _currentSource();
+    auto s = currentAudioSource();
     return s ? s->nativeAudioFormat() : std::nullopt;
 }
 
 std::optional<PLAudioFormat> PLMoviePlayer::audioOutputFormat() const
 {
-    auto s = _currentSource();
+    auto s = currentAudioSource();
     return s ? s->audioOutputFormat() : std::nullopt;
 }
 
 void PLMoviePlayer::setAudioOutputFormat(const std::optional<PLAudioFormat>& format)
 {
-    if (auto s = _currentSource())
+    if (auto s = currentAudioSource())
         s->setAudioOutputFormat(format);
 }
 
@@ -569,7 +514,7 @@ void PLMoviePlayer::setAudioOutputRouting(std::shared_ptr<const PLAudioOutputRou
         std::lock_guard lock(_propertyLock);
         _outputRouting = routing;   // routings are immutable once made, so holding one is a copy
     }
-    if (auto s = _currentSource())
+    if (auto s = currentAudioSource())
         s->setAudioOutputRouting(std::move(routing));
 }
 
@@ -584,10 +529,10 @@ void PLMoviePlayer::setAudioPitchMode(int64_t mode)
     {
         std::lock_guard lock(_propertyLock);
         _audioPitchMode = mode;
-        if (_autoScratchActive)
+        if (_scratch.autoScratchActive())
             return;   // the episode's end applies it
     }
-    if (auto s = _currentSource())
+    if (auto s = currentAudioSource())
         s->setAudioPitchMode(mode);
 }
 
@@ -603,7 +548,7 @@ void PLMoviePlayer::setAudioPitchShiftCents(double cents)
         std::lock_guard lock(_propertyLock);
         _audioPitchShiftCents = cents;
     }
-    if (auto s = _currentSource())
+    if (auto s = currentAudioSource())
         s->setAudioPitchShiftCents(cents);
 }
 
@@ -614,17 +559,255 @@ void PLMoviePlayer::setTransportClock(std::shared_ptr<PLPlaybackClock>)
 
 void PLMoviePlayer::preloadAroundTimeInSeconds(double seconds)
 {
-    if (auto s = _currentSource(); s && s->answersPreloadAroundTimeInSeconds())
+    if (auto s = currentAudioSource(); s && s->answersPreloadAroundTimeInSeconds())
         s->preloadAroundTimeInSeconds(seconds);
 }
 
 void PLMoviePlayer::beginAudioDecodingIfNeeded()
 {
-    if (auto s = _currentSource(); s && s->answersBeginAudioDecodingIfNeeded())
+    if (auto s = currentAudioSource(); s && s->answersBeginAudioDecodingIfNeeded())
         s->beginAudioDecodingIfNeeded();
+}
+
+// ---------------------------------------------------------------- frames
+
+std::shared_ptr<PLMTLTextureImage> PLMoviePlayer::videoFrameForHostTime(const PLDisplayLinkTimeStamp& timeStamp)
+{
+    // The display thread never waits: it reads what a load or a mode change stored last.
+    const bool loaded = _loaded.load();
+    if (!loaded)
+        return nullptr;
+    // A copy, not a borrow: the backend's own pull may take a while, and a borrow holds off
+    // every release. An unload meanwhile keeps the old one published until a later sweep.
+    const auto backend = _frameBackend.load();
+    // An unchanged loop count changes nothing: most frames end here.
+    if (_scratch.followsOwnClock() && _clock->loopCountAtHostTime(_hostTicks()) != _transport.lastObservedLoopCount())
+        _handOffLoopObservation();
+    if (_wantsBlackFrameLoaded(loaded, backend))
+        return nullptr;
+    auto frame = backend ? backend->videoFrameForHostTime(timeStamp) : nullptr;
+    if (!frame || !frame->hasTimestamp() || !std::isfinite(frame->time()))
+        return frame;
+    // The backend runs on linearly past a wrap until the realign reaches it, and the stamp is a
+    // refresh ahead of the loop observation: a frame from outside the in and out points is held
+    // back (the last one stays up) while the clock itself stands inside them. A clock parked
+    // outside them (a paused seek there) shows what it points at.
+    const uint64_t host = (timeStamp.flags & PLDisplayLinkTimeStamp::HostTimeValid) ? timeStamp.hostTime : _hostTicks();
+    const double start = _clock->startTime(), end = _clock->endTime();
+    const double shown = _clock->timeInSecondsAtHostTime(host);
+    if (std::isfinite(shown) && shown >= start && shown <= end
+        && !frameMeetsRange(frame->time(), frame->duration(), start, end, shown))
+        return nullptr;
+    return frame;
+}
+
+std::shared_ptr<PLMTLTextureImage> PLMoviePlayer::videoFrameForTime(double seconds)
+{
+    std::shared_ptr<PLMoviePlayerBackend> backend;
+    {
+        std::lock_guard lock(_propertyLock);
+        if (!_loaded)
+            return nullptr;
+        backend = _backend;
+    }
+    return backend ? backend->videoFrameForItemTime(timeFromSeconds(seconds)) : nullptr;
+}
+
+void PLMoviePlayer::videoFrameForTime(double seconds, FrameHandler completionHandler)
+{
+    std::shared_ptr<PLMoviePlayerBackend> backend;
+    {
+        std::lock_guard lock(_propertyLock);
+        if (_loaded)
+            backend = _backend;
+    }
+    if (backend) {
+        backend->videoFrameForItemTime(timeFromSeconds(seconds), std::move(completionHandler));
+    } else if (completionHandler) {
+        completionHandler(nullptr);
+    }
+}
+
+bool PLMoviePlayer::wantsBlackFrame() const
+{
+    const bool loaded = _loaded.load();
+    return _wantsBlackFrameLoaded(loaded, loaded ? _frameBackend.load() : nullptr);
+}
+
+bool PLMoviePlayer::_wantsBlackFrameLoaded(bool loaded, const std::shared_ptr<PLMoviePlayerBackend>& backend) const
+{
+    if (!loaded || !backend || !backend->hasVideo())
+        return true;
+    if (_clock->loopMode() != PLPlaybackClock::LoopModeStopBlack)
+        return false;
+    const uint64_t n = _hostTicks();
+    return _clock->loopCountAtHostTime(n) != 0 && _clock->effectiveRateAtHostTime(n) == 0;
+}
+
+// ---------------------------------------------------------------- loop hand-off
+
+namespace {
+// The loop observations the display threads hand off: the observation locks and allocates (the
+// realign's job, the announcement on main), which a pull may not. Made with the first player,
+// before any pull, and kept for the process.
+using LoopObservationWorker = PLHandOffWorker<std::weak_ptr<PLMoviePlayer>, 256>;
+LoopObservationWorker& loopObservationWorker(void (*observe)(std::weak_ptr<PLMoviePlayer>&))
+{
+    static auto* const worker = new LoopObservationWorker(observe);
+    return *worker;
+}
+}
+
+void PLMoviePlayer::_observeHandedOffLoop(std::weak_ptr<PLMoviePlayer>& player)
+{
+    auto self = player.lock();
+    if (!self)
+        return;
+    self->_loopObservationHandedOff.store(false);   // a count that moves again from here is handed off anew
+    // As the pull would have: not while the time follows something else or a scratch drives it.
+    if (self->_scratch.followsOwnClock())
+        self->_transport.observeLoopState();
+    // A player let go meanwhile is torn down on main, as any other: the worker, shared by every
+    // player, never waits for an unload.
+    if (self.use_count() == 1)
+        runOnMain([last = std::move(self)]() mutable { last.reset(); });
+}
+
+void PLMoviePlayer::_startLoopObservationWorker()
+{
+    (void)loopObservationWorker(&_observeHandedOffLoop);
+}
+
+void PLMoviePlayer::_handOffLoopObservation()
+{
+    if (_loopObservationHandedOff.exchange(true))
+        return;
+    // A full ring: the next pull tries again.
+    if (!loopObservationWorker(&_observeHandedOffLoop).tryPush(weak_from_this()))
+        _loopObservationHandedOff.store(false);
+}
+
+void PLMoviePlayer::announceLoop(bool reverseFlag)
+{
+    std::weak_ptr<PLMoviePlayer> weakSelf = weak_from_this();
+    runOnMain([weakSelf, reverseFlag] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (auto delegate = self->delegate().lock())
+            delegate->moviePlayerDidLoopWithReverseFlag(self.get(), reverseFlag);
+        NotificationCenter::defaultCenter().post(PLMoviePlayerDidLoopNotification, self.get());
+    });
+}
+
+std::shared_ptr<SerialQueue> PLMoviePlayer::workQueue() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _workQueue;
+}
+
+// ---------------------------------------------------------------- backend delegate
+
+void PLMoviePlayer::moviePlayerBackendDurationDidChange(PLMoviePlayerBackend*, PLTime before)
+{
+    // On the main thread, as the performer's own changes of the points are.
+    std::weak_ptr<PLMoviePlayer> weakSelf = weak_from_this();
+    runOnMain([weakSelf, before] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (!self->_transport.followDurationChange(before, self->duration()))
+            return;
+        if (auto delegate = self->delegate().lock())
+            delegate->moviePlayerDurationDidChange(self.get());
+    });
+}
+
+void PLMoviePlayer::moviePlayerBackendDidPlayToEnd(PLMoviePlayerBackend*)
+{
+    const double n = _hostSecondsNow();
+    {
+        std::lock_guard lock(_propertyLock);
+        if (n - _lastPlayedToEndHostSeconds < kPlayToEndDebounceSeconds)
+            return;
+        _lastPlayedToEndHostSeconds = n;
+    }
+    _transport.scheduleRealign();
+    std::weak_ptr<PLMoviePlayer> weakSelf = weak_from_this();
+    runOnMain([weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (auto delegate = self->delegate().lock())
+            delegate->moviePlayerDidPlayToEnd(self.get());
+        NotificationCenter::defaultCenter().post(PLMoviePlayerDidPlayToEndNotification, self.get());
+    });
 }
 
 void PLMoviePlayer::moviePlayerBackend(PLMoviePlayerBackend*, const PLError& encounteredError)
 {
     PLLog("\t\terr: backend reported error in %s: %s", __func__, qPrintable(encounteredError.localizedDescription()));
 }
+
+// ---------------------------------------------------------------- the transport's and the scratch's calls
+
+double PLMoviePlayer::rate() const { return _transport.rate(); }
+void PLMoviePlayer::setRate(double rate) { _transport.setRate(rate); }
+double PLMoviePlayer::effectiveRate() const { return _transport.effectiveRate(); }
+void PLMoviePlayer::play() { _transport.play(); }
+void PLMoviePlayer::pause() { _transport.pause(); }
+
+PLTime PLMoviePlayer::currentTime() const { return _transport.currentTime(); }
+double PLMoviePlayer::currentTimeInSeconds() const { return _transport.currentTimeInSeconds(); }
+double PLMoviePlayer::normalizedCurrentTime() const { return _transport.normalizedCurrentTime(); }
+void PLMoviePlayer::seekToTime(PLTime time) { _transport.seekToTime(time); }
+void PLMoviePlayer::seekToTimeInSeconds(double seconds) { _transport.seekToTimeInSeconds(seconds); }
+
+PLTime PLMoviePlayer::startTime() const { return _transport.startTime(); }
+void PLMoviePlayer::setStartTime(PLTime time) { _transport.setStartTime(time); }
+PLTime PLMoviePlayer::endTime() const { return _transport.endTime(); }
+void PLMoviePlayer::setEndTime(PLTime time) { _transport.setEndTime(time); }
+double PLMoviePlayer::startTimeInSeconds() const { return _transport.startTimeInSeconds(); }
+void PLMoviePlayer::setStartTimeInSeconds(double seconds) { _transport.setStartTimeInSeconds(seconds); }
+double PLMoviePlayer::endTimeInSeconds() const { return _transport.endTimeInSeconds(); }
+void PLMoviePlayer::setEndTimeInSeconds(double seconds) { _transport.setEndTimeInSeconds(seconds); }
+PLTimeRange PLMoviePlayer::playbackRange() const { return _transport.playbackRange(); }
+void PLMoviePlayer::setPlaybackRange(const PLTimeRange& range) { _transport.setPlaybackRange(range); }
+bool PLMoviePlayer::snapsInOutPointsToVideoKeyframes() const { return _transport.snapsInOutPointsToVideoKeyframes(); }
+void PLMoviePlayer::setSnapsInOutPointsToVideoKeyframes(bool snap) { _transport.setSnapsInOutPointsToVideoKeyframes(snap); }
+QList<PLTime> PLMoviePlayer::videoKeyframeTimes() const { return _transport.videoKeyframeTimes(); }
+
+int64_t PLMoviePlayer::loopMode() const { return _transport.loopMode(); }
+void PLMoviePlayer::setLoopMode(int64_t mode) { _transport.setLoopMode(mode); }
+bool PLMoviePlayer::loopReverseFlag() const { return _transport.loopReverseFlag(); }
+void PLMoviePlayer::setLoopReverseFlag(bool flag) { _transport.setLoopReverseFlag(flag); }
+
+int64_t PLMoviePlayer::timeMode() const { return _scratch.timeMode(); }
+void PLMoviePlayer::setTimeMode(int64_t mode) { _scratch.setTimeMode(mode); }
+bool PLMoviePlayer::scratchActive() const { return _scratch.scratchActive(); }
+void PLMoviePlayer::setExternalTime(double seconds) { _scratch.setExternalTime(seconds, _hostTicks()); }
+void PLMoviePlayer::setExternalTime(double seconds, uint64_t atHostTime) { _scratch.setExternalTime(seconds, atHostTime); }
+void PLMoviePlayer::cueExternalTime(double seconds, uint64_t atHostTime, double velocity)
+{
+    _scratch.cueExternalTime(seconds, atHostTime, velocity);
+}
+double PLMoviePlayer::externalHoldMaxSeconds() const { return _scratch.externalHoldMaxSeconds(); }
+void PLMoviePlayer::setExternalHoldMaxSeconds(double seconds) { _scratch.setExternalHoldMaxSeconds(seconds); }
+bool PLMoviePlayer::autoScratchOnRapidSeeks() const { return _scratch.autoScratchOnRapidSeeks(); }
+void PLMoviePlayer::setAutoScratchOnRapidSeeks(bool on) { _scratch.setAutoScratchOnRapidSeeks(on); }
+double PLMoviePlayer::autoScratchMaxRate() const { return _scratch.autoScratchMaxRate(); }
+void PLMoviePlayer::setAutoScratchMaxRate(double rate) { _scratch.setAutoScratchMaxRate(rate); }
+double PLMoviePlayer::autoScratchOverdriveRate() const { return _scratch.autoScratchOverdriveRate(); }
+void PLMoviePlayer::setAutoScratchOverdriveRate(double rate) { _scratch.setAutoScratchOverdriveRate(rate); }
+double PLMoviePlayer::autoScratchExitSeconds() const { return _scratch.autoScratchExitSeconds(); }
+void PLMoviePlayer::setAutoScratchExitSeconds(double seconds) { _scratch.setAutoScratchExitSeconds(seconds); }
+bool PLMoviePlayer::scratchVinylResponseEnabled() const { return _scratch.scratchVinylResponseEnabled(); }
+void PLMoviePlayer::setScratchVinylResponseEnabled(bool enabled) { _scratch.setScratchVinylResponseEnabled(enabled); }
+
+// ---------------------------------------------------------------- load admission
+
+bool PLMoviePlayer::loadAdmissionHeld() { return PLMoviePlayerBackendReaper::loadAdmissionHeld(); }
+void PLMoviePlayer::noteLoadDistress() { PLMoviePlayerBackendReaper::noteLoadDistress(); }
+int32_t PLMoviePlayer::backendRetiresInFlight() { return PLMoviePlayerBackendReaper::retiresInFlight(); }
+bool PLMoviePlayer::waitForBackendRetiresForExit(double seconds) { return PLMoviePlayerBackendReaper::waitForRetiresForExit(seconds); }
+void PLMoviePlayer::_clearLoadDistressLatchForTesting() { PLMoviePlayerBackendReaper::clearLoadDistressLatchForTesting(); }

@@ -3,25 +3,30 @@
 // GIF, a PDF page by page). It decodes nothing: each load picks a backend class, makes a fresh
 // backend and runs the load under a load generation, so that a late answer of a superseded load
 // changes nothing. It owns the transport clock and tells the backend where to be whenever the
-// clock changes in a way the backend cannot follow (a realign). Old backends are retired whole on
-// one process-wide reaper queue, counted, so that callers can hold loads back while teardowns
-// pile up (loadAdmissionHeld); the frame pull's published copy of one is let go by a later sweep
-// or publish off the display thread.
+// clock changes in a way the backend cannot follow (a realign). Old backends are retired whole by
+// PLMoviePlayerBackendReaper, so that callers can hold loads back while teardowns pile up
+// (loadAdmissionHeld); the frame pull's published copy of one is let go by a later sweep or
+// publish off the display thread. Its transport (PLMoviePlayerTransport) and its external time
+// and scratching (PLMoviePlayerScratch) are jobs it owns and forwards to; the loads, the frame
+// pull and the audio forwards are its own.
 //
 // Threads: made anywhere and always held by std::shared_ptr (backends and queued work hold it
 // weakly). Loads, unloads, transport and property calls from any thread; load handlers run on the
 // thread the backend completes on; delegate calls and notifications on the main thread;
 // videoFrameForHostTime on the display thread, where it reads atomics, neither locks nor allocates,
-// and never waits (a moved loop count is handed to a worker, which observes it); the render calls of the audio interface on the audio device
-// thread. Realigns run on the player's work queue. Teardown in two phases: prepareToBeDeleted,
+// and never waits (a moved loop count is handed to a worker, which observes it); the render calls
+// of the audio interface on the audio device thread. Realigns run on the player's work queue. Teardown in two phases: prepareToBeDeleted,
 // then the destructor (which calls it).
 //
-// Lock: _propertyLock guards the fields below; no backend, clock, audio source or delegate is
-// called while it is held, except that the backend class is chosen and the just-made backend is
-// configured under it.
+// Lock: _propertyLock guards the fields below and the jobs' own (they are given it); no backend,
+// clock, audio source, delegate or call of a job that takes the lock is made while it is held,
+// except that the backend class is chosen and the just-made backend is configured under it.
 #include "media/playback/PLPlaybackClock.h"
 #include "media/playback/player/PLMoviePlayerAudioSource.h"
 #include "media/playback/player/PLMoviePlayerBackendRegistry.h"
+#include "media/playback/player/PLMoviePlayerJobHost.h"
+#include "media/playback/player/PLMoviePlayerScratch.h"
+#include "media/playback/player/PLMoviePlayerTransport.h"
 #include "media/playback/static/PLMoviePlayerBackend.h"
 #include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
@@ -63,6 +68,7 @@ struct PLTimeRange {
 class PLMoviePlayer : public MirxObject,
                       public PLMoviePlayerBackendDelegate,
                       public PLMoviePlayerAudioSource,
+                      private PLMoviePlayerJobHost,
                       public std::enable_shared_from_this<PLMoviePlayer> {
 public:
     using LoadHandler = PLMoviePlayerBackend::LoadHandler;
@@ -220,51 +226,41 @@ public:
     QString description() const override;
 
 private:
+    // The jobs' way back (PLMoviePlayerJobHost).
+    std::shared_ptr<PLMoviePlayerBackend> currentBackend() const override { return backend(); }
+    std::shared_ptr<PLMoviePlayerAudioSource> currentAudioSource() const override;   // the backend's, asked anew
+    std::shared_ptr<SerialQueue> workQueue() const override;
+    std::weak_ptr<void> weakOwner() override { return weak_from_this(); }
+    uint64_t hostTicksNow() const override { return _hostTicks(); }
+    void settle() override { _transport.settle(); }
+    void announceLoop(bool reverseFlag) override;
+    bool playableLocked() const override { return _loaded && !_deleted; }
+    bool deletedLocked() const override { return _deleted; }
+    std::shared_ptr<PLMoviePlayerBackend> loadedBackendLocked() const override { return _loaded ? _backend : nullptr; }
+    int64_t audioPitchModeLocked() const override { return _audioPitchMode; }
+
     void _finishLoadingURL(const QString& url, uint64_t generation, const std::optional<PLError>& error,
                            const LoadHandler& completionHandler);
-    static void _retireBackend(std::shared_ptr<PLMoviePlayerBackend> backend);
-    uint64_t _hostTicksNow() const { return _hostTicks(); }
     double _hostSecondsNow() const { return PLPlaybackClock::hostSecondsForHostTime(_hostTicks()); }
-    std::shared_ptr<PLMoviePlayerAudioSource> _currentSource() const;   // the backend's, asked anew
 
-    void _settle();
-    void _seekClockToTime(double seconds);
-    PLTime _snapTimeToKeyframe(PLTime time) const;
-    void _resnapInOutPoints();
-    void _requestKeyframeTimesIfNeeded();
     bool _wantsBlackFrameLoaded(bool loaded, const std::shared_ptr<PLMoviePlayerBackend>& backend) const;
-    void _observeLoopStateNow(bool fromDisplayThread);
     // Display thread: the loop observation goes to the process's worker (once until it ran).
     void _handOffLoopObservation();
     static void _observeHandedOffLoop(std::weak_ptr<PLMoviePlayer>& player);
     static void _startLoopObservationWorker();   // before any pull: a pull may not make it
-    void _resetLoopObservationState();
-    void _realignBackendToClock();
-    void _scheduleRealign();
-    void _queueRealignJob();   // _realignInFlight was just set by the caller
-
-    void _startScratchHoldTimer();
-    void _applyExternalTimeEvent(double seconds, uint64_t atHostTime);
-    void _driveTransportToTime(double seconds, double velocity, uint64_t atHostTime);
-    void _scheduleChaseArrivalStop(uint64_t generation, double atHostSeconds);
-    void _chaseArrivedForGeneration(uint64_t generation);
-    void _scratchHoldTick();
-    bool _autoScratchConsumeSeekToTime(double seconds);
-    void _applyOverdriveJumpToTime(double seconds, double delta, uint64_t atHostTime);
-    void _endAutoScratchEpisodeRestoringTransport(bool restore, double ifQuietForAtLeast = 0);
-    void _pushScratchVinylResponse();
-    void _clearAutoScratchLocked();   // ends an episode without touching the transport
 
     PLPlaybackClock::HostTickSource _hostTicks;
     std::optional<PLMoviePlayerBackendClasses> _backendClasses;
 
-    mutable std::mutex _propertyLock;   // guards everything below but the queue and the clock
+    // Guards everything below but the queue, the clock and the jobs, and the jobs' own fields:
+    // the one lock of the player, never held with another of its own.
+    mutable std::mutex _propertyLock;
     std::shared_ptr<SerialQueue> _workQueue;   // realigns; shared so the last owner may drop it off-queue
     const std::shared_ptr<PLPlaybackClock> _clock;
     std::shared_ptr<PLMoviePlayerBackend> _backend;
     // What each frame's request reads, without the lock: _backend's copy (published with it, so a
-    // frame's copy is never the last), and _loaded, _timeMode and _autoScratchActive below, atomic
-    // for that (written under the lock).
+    // frame's copy is never the last), and _loaded below and the scratch's mode, atomic for that
+    // (written under the lock).
     PLPublished<PLMoviePlayerBackend> _frameBackend;
     std::shared_ptr<PLMoviePlayerAudioSource> _audioSource;   // set only when a load succeeds
     // _audioSource's copy for the audio thread, published with it: a buffer borrows it without
@@ -279,46 +275,14 @@ private:
     bool _defersAudioDecoding = false;
     int64_t _audioCacheBudgetBytes = 0;
     bool _audioColdSeekContinuationEnabled = true;
-    PLTime _startCMTime = PLTime::make(0, kPreferredTimescale);
-    PLTime _endCMTime = PLTime::make(kPreferredTimescale, kPreferredTimescale);
-    bool _snapToKeyframes = false;
-    QList<PLTime> _videoKeyframeTimes;
-    bool _keyframeLoadRequested = false;
-    uint64_t _keyframeGeneration = 0;
     uint64_t _loadGeneration = 0;
     bool _deleted = false;
-    // Written under _propertyLock; the display thread reads it without the lock and, when the
-    // count moved, hands the observation to the loop worker.
-    std::atomic<uint64_t> _lastObservedLoopCount{0};
     std::atomic<bool> _loopObservationHandedOff{false};   // set by the display thread, cleared by the worker
-    bool _clampRealigned = false;
     double _lastPlayedToEndHostSeconds = 0;
-    bool _realignNeeded = false;
-    bool _realignInFlight = false;
     std::weak_ptr<PLMoviePlayerDelegate> _delegate;
 
-    // External time and auto-scratch.
-    std::atomic<int64_t> _timeMode{0};
-    bool _scratchVinylResponseEnabled = true;
-    double _preExternalRate = 0;
-    double _externalVelocity = 0;
-    double _lastExternalEventTime = 0;
-    double _lastExternalEventHostSeconds = 0;
-    bool _hasExternalEvent = false;
-    double _externalEventIntervalEMA = 0;
-    double _externalHoldMaxSeconds = 0.2;
-    std::shared_ptr<std::atomic<bool>> _scratchHoldTimer;   // set while the tick runs; false cancels it
-    double _chaseTargetTime = 0;
-    double _chaseArrivalHostSeconds = 0;
-    uint64_t _chaseGeneration = 0;
-    bool _autoScratchEnabled = true;
-    double _autoScratchMaxRate = 48.0;
-    double _autoLastSeekTime = 0;
-    double _autoLastSeekHostSeconds = 0;
-    bool _autoHasLastSeek = false;
-    int32_t _autoQualifyingStreak = 0;
-    std::atomic<bool> _autoScratchActive{false};
-    double _autoPreScratchRate = 0;
-    double _autoScratchOverdriveRate = 1.0;
-    double _autoScratchExitSeconds = 0.15;
+    // The jobs, made with the clock and the lock above: the transport reaches the scratching, so
+    // it is declared after it and goes first.
+    PLMoviePlayerScratch _scratch;
+    PLMoviePlayerTransport _transport;
 };

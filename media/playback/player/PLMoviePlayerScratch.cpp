@@ -1,15 +1,14 @@
-// External time and scratching: external events are targets the transport chases at a velocity
-// that covers the distance within a short window; rapid ordinary seeks open an auto-scratch
-// episode that chases the same way and closes after a quiet spell, restoring the rate. Every
-// decision is taken under the lock; deferred stops carry the chase generation, so a newer event
-// makes older timers do nothing.
-#include "media/playback/player/PLMoviePlayer.h"
+#include "media/playback/player/PLMoviePlayerScratch.h"
 
+#include "media/playback/PLPlaybackClock.h"
+#include "media/playback/player/PLMoviePlayer.h"
+#include "media/playback/player/PLMoviePlayerJobHost.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/SerialQueue.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -32,24 +31,30 @@ PLTime timeFromSeconds(double seconds)
 
 } // namespace
 
-void PLMoviePlayer::_startScratchHoldTimer()
+PLMoviePlayerScratch::PLMoviePlayerScratch(PLMoviePlayerJobHost& host, std::mutex& lock, std::shared_ptr<PLPlaybackClock> clock)
+    : _host(host), _lock(lock), _clock(std::move(clock))
+{
+}
+
+double PLMoviePlayerScratch::_hostSecondsNow() const { return PLPlaybackClock::hostSecondsForHostTime(_host.hostTicksNow()); }
+
+void PLMoviePlayerScratch::startHoldTimer()
 {
     auto running = std::make_shared<std::atomic<bool>>(true);
-    std::shared_ptr<SerialQueue> queue;
     {
-        std::lock_guard lock(_propertyLock);
-        _scratchHoldTimer = running;
-        queue = _workQueue;
+        std::lock_guard lock(_lock);
+        _holdTimer = running;
     }
-    std::weak_ptr<PLMoviePlayer> weakSelf = weak_from_this();
+    const std::shared_ptr<SerialQueue> queue = _host.workQueue();
+    std::weak_ptr<void> owner = _host.weakOwner();
     std::weak_ptr<SerialQueue> weakQueue = queue;
     // Re-posts itself; stops when cancelled, when the player is gone or with its queue.
     auto tick = std::make_shared<std::function<void()>>();
-    *tick = [weakSelf, weakQueue, running, weakTick = std::weak_ptr<std::function<void()>>(tick)] {
+    *tick = [this, owner, weakQueue, running, weakTick = std::weak_ptr<std::function<void()>>(tick)] {
         if (!running->load())
             return;
-        if (auto self = weakSelf.lock())
-            self->_scratchHoldTick();
+        if (auto keep = owner.lock())
+            _holdTick();
         else
             return;
         auto q = weakQueue.lock();
@@ -60,27 +65,58 @@ void PLMoviePlayer::_startScratchHoldTimer()
     queue->asyncAfter(kHoldTickSeconds, [tick] { (*tick)(); });
 }
 
+std::shared_ptr<std::atomic<bool>> PLMoviePlayerScratch::takeHoldTimerLocked()
+{
+    _autoScratchActive = false;
+    return std::move(_holdTimer);
+}
+
+void PLMoviePlayerScratch::resetForLoadLocked()
+{
+    _timeMode = 0;
+    _externalEventIntervalEMA = _chaseArrivalHostSeconds = _preExternalRate = 0;
+    _externalVelocity = _lastExternalEventTime = _lastExternalEventHostSeconds = 0;
+    _hasExternalEvent = false;
+    ++_chaseGeneration;
+    clearAutoScratchLocked();
+}
+
+std::optional<double> PLMoviePlayerScratch::heldRateLocked() const
+{
+    if (_autoScratchActive)
+        return _autoPreScratchRate;
+    return std::nullopt;
+}
+
+bool PLMoviePlayerScratch::holdRateLocked(double rate)
+{
+    if (!_autoScratchActive)
+        return false;
+    _autoPreScratchRate = rate;   // restored when the episode ends
+    return true;
+}
+
 // ---------------------------------------------------------------- time mode
 
-int64_t PLMoviePlayer::timeMode() const
+int64_t PLMoviePlayerScratch::timeMode() const
 {
-    std::lock_guard lock(_propertyLock);
+    std::lock_guard lock(_lock);
     return _timeMode;
 }
 
-bool PLMoviePlayer::scratchActive() const
+bool PLMoviePlayerScratch::scratchActive() const
 {
-    std::lock_guard lock(_propertyLock);
+    std::lock_guard lock(_lock);
     return _timeMode == 1 || _autoScratchActive;
 }
 
-void PLMoviePlayer::setTimeMode(int64_t mode)
+void PLMoviePlayerScratch::setTimeMode(int64_t mode)
 {
-    _endAutoScratchEpisodeRestoringTransport(true);
+    endAutoScratchEpisodeRestoringTransport(true);
     const double r = _clock->rate();
     double newRate = 0;
     {
-        std::lock_guard lock(_propertyLock);
+        std::lock_guard lock(_lock);
         const int64_t old = _timeMode;
         _timeMode = mode;
         if (mode == old)
@@ -96,34 +132,32 @@ void PLMoviePlayer::setTimeMode(int64_t mode)
         newRate = mode == 1 ? 0 : _preExternalRate;
     }
     _clock->setRate(newRate, _clock->currentTime(), _clock->calculateLoopReverseFlag());
-    _settle();
-    _pushScratchVinylResponse();
+    _host.settle();
+    pushVinylResponse();
 }
 
 // ---------------------------------------------------------------- external events
 
-void PLMoviePlayer::setExternalTime(double seconds) { setExternalTime(seconds, _hostTicksNow()); }
-
-void PLMoviePlayer::setExternalTime(double seconds, uint64_t atHostTime)
+void PLMoviePlayerScratch::setExternalTime(double seconds, uint64_t atHostTime)
 {
     if (!std::isfinite(seconds))
         return;
     {
-        std::lock_guard lock(_propertyLock);
+        std::lock_guard lock(_lock);
         if (_timeMode != 1)
             return;
     }
     _applyExternalTimeEvent(seconds, atHostTime);
 }
 
-void PLMoviePlayer::cueExternalTime(double seconds, uint64_t atHostTime, double velocity)
+void PLMoviePlayerScratch::cueExternalTime(double seconds, uint64_t atHostTime, double velocity)
 {
     if (!std::isfinite(seconds) || !std::isfinite(velocity))
         return;
     const double h = PLPlaybackClock::hostSecondsForHostTime(atHostTime);
     const double v = std::clamp(velocity, -kMaxVelocity, kMaxVelocity);
     {
-        std::lock_guard lock(_propertyLock);
+        std::lock_guard lock(_lock);
         if (_timeMode != 1)
             return;
         const double gap = h - _lastExternalEventHostSeconds;
@@ -143,7 +177,7 @@ void PLMoviePlayer::cueExternalTime(double seconds, uint64_t atHostTime, double 
     _driveTransportToTime(seconds, v, atHostTime);
 }
 
-void PLMoviePlayer::_applyExternalTimeEvent(double x, uint64_t atHostTime)
+void PLMoviePlayerScratch::_applyExternalTimeEvent(double x, uint64_t atHostTime)
 {
     const double h = PLPlaybackClock::hostSecondsForHostTime(atHostTime);
     const double c = _clock->timeInSecondsAtHostTime(atHostTime);
@@ -151,7 +185,7 @@ void PLMoviePlayer::_applyExternalTimeEvent(double x, uint64_t atHostTime)
     bool moving = false;
     uint64_t generation = 0;
     {
-        std::lock_guard lock(_propertyLock);
+        std::lock_guard lock(_lock);
         const bool had = _hasExternalEvent;
         if (had && x == _lastExternalEventTime)
             return;
@@ -188,9 +222,9 @@ void PLMoviePlayer::_applyExternalTimeEvent(double x, uint64_t atHostTime)
         _scheduleChaseArrivalStop(generation, h + d / v);
 }
 
-void PLMoviePlayer::_driveTransportToTime(double seconds, double velocity, uint64_t atHostTime)
+void PLMoviePlayerScratch::_driveTransportToTime(double seconds, double velocity, uint64_t atHostTime)
 {
-    auto b = backend();
+    auto b = _host.currentBackend();
     if (std::fabs(velocity) >= kMovingVelocity) {
         _clock->setRate(velocity, seconds, false, atHostTime);
         if (b)
@@ -202,27 +236,22 @@ void PLMoviePlayer::_driveTransportToTime(double seconds, double velocity, uint6
     }
 }
 
-void PLMoviePlayer::_scheduleChaseArrivalStop(uint64_t generation, double atHostSeconds)
+void PLMoviePlayerScratch::_scheduleChaseArrivalStop(uint64_t generation, double atHostSeconds)
 {
-    std::shared_ptr<SerialQueue> queue;
-    {
-        std::lock_guard lock(_propertyLock);
-        queue = _workQueue;
-    }
+    const std::shared_ptr<SerialQueue> queue = _host.workQueue();
     if (!queue)
         return;
-    std::weak_ptr<PLMoviePlayer> weakSelf = weak_from_this();
-    queue->asyncAfter(std::max(atHostSeconds - _hostSecondsNow(), 0.0), [weakSelf, generation] {
-        if (auto self = weakSelf.lock())
-            self->_chaseArrivedForGeneration(generation);
+    queue->asyncAfter(std::max(atHostSeconds - _hostSecondsNow(), 0.0), [this, owner = _host.weakOwner(), generation] {
+        if (auto keep = owner.lock())
+            _chaseArrivedForGeneration(generation);
     });
 }
 
-void PLMoviePlayer::_chaseArrivedForGeneration(uint64_t generation)
+void PLMoviePlayerScratch::_chaseArrivedForGeneration(uint64_t generation)
 {
     double target = 0, early = 0;
     {
-        std::lock_guard lock(_propertyLock);
+        std::lock_guard lock(_lock);
         if (generation != _chaseGeneration || !(_chaseArrivalHostSeconds > 0) || !(_timeMode == 1 || _autoScratchActive))
             return;
         // A timer that wakes before the host clock reaches the arrival waits for the rest.
@@ -237,19 +266,19 @@ void PLMoviePlayer::_chaseArrivedForGeneration(uint64_t generation)
         _scheduleChaseArrivalStop(generation, _hostSecondsNow() + early);
         return;
     }
-    _clock->setRate(0, target, false, _hostTicksNow());
-    if (auto b = backend())
+    _clock->setRate(0, target, false, _host.hostTicksNow());
+    if (auto b = _host.currentBackend())
         b->cueToTime(timeFromSeconds(target), nullptr);
 }
 
-void PLMoviePlayer::_scratchHoldTick()
+void PLMoviePlayerScratch::_holdTick()
 {
-    const uint64_t n = _hostTicksNow();
+    const uint64_t n = _host.hostTicksNow();
     const double h = PLPlaybackClock::hostSecondsForHostTime(n);
     bool exitDue = false, stop = false;
     double target = 0;
     {
-        std::lock_guard lock(_propertyLock);
+        std::lock_guard lock(_lock);
         exitDue = _autoScratchActive && h - _autoLastSeekHostSeconds > _autoScratchExitSeconds;
         const double hold = std::min(_externalHoldMaxSeconds, std::max(3 * _externalEventIntervalEMA, 0.09));
         stop = (_timeMode == 1 || _autoScratchActive) && !exitDue && _hasExternalEvent && _externalVelocity != 0
@@ -262,21 +291,42 @@ void PLMoviePlayer::_scratchHoldTick()
         target = _lastExternalEventTime;
     }
     if (exitDue) {
-        _endAutoScratchEpisodeRestoringTransport(true, autoScratchExitSeconds());
+        endAutoScratchEpisodeRestoringTransport(true, autoScratchExitSeconds());
         return;
     }
     if (!stop)
         return;
     _clock->setRate(0, target, false, n);
-    if (auto b = backend())
+    if (auto b = _host.currentBackend())
         b->cueToTime(timeFromSeconds(target), nullptr);
+}
+
+void PLMoviePlayerScratch::seekClockToTime(double seconds)
+{
+    bool external = false, chaseInFlight = false;
+    {
+        std::lock_guard lock(_lock);
+        external = _timeMode == 1;
+        if (external) {
+            chaseInFlight = _chaseArrivalHostSeconds > 0;
+            _lastExternalEventTime = _chaseTargetTime = seconds;
+            _chaseArrivalHostSeconds = 0;
+            ++_chaseGeneration;
+            if (chaseInFlight)
+                _externalVelocity = 0;
+        }
+    }
+    if (external && chaseInFlight)
+        _clock->setRate(0, seconds, false);
+    else
+        _clock->seekToTime(seconds);
 }
 
 // ---------------------------------------------------------------- auto-scratch
 
-bool PLMoviePlayer::_autoScratchConsumeSeekToTime(double x)
+bool PLMoviePlayerScratch::consumeSeekToTime(double x)
 {
-    const uint64_t n = _hostTicksNow();
+    const uint64_t n = _host.hostTicksNow();
     const double h = PLPlaybackClock::hostSecondsForHostTime(n);
     const double c = _clock->timeInSecondsAtHostTime(n);
     const double v = _clock->effectiveRateAtHostTime(n);
@@ -284,8 +334,8 @@ bool PLMoviePlayer::_autoScratchConsumeSeekToTime(double x)
     bool overdrive = false, opened = false;
     double step = 0;
     {
-        std::lock_guard lock(_propertyLock);
-        if (!_autoScratchEnabled || !_loaded || _deleted || _timeMode == 1) {
+        std::lock_guard lock(_lock);
+        if (!_autoScratchEnabled || !_host.playableLocked() || _timeMode == 1) {
             _autoHasLastSeek = false;
             _autoQualifyingStreak = 0;
             return false;
@@ -321,9 +371,9 @@ bool PLMoviePlayer::_autoScratchConsumeSeekToTime(double x)
         }
     }
     if (opened) {
-        if (auto s = _currentSource())
+        if (auto s = _host.currentAudioSource())
             s->setAudioPitchMode(0);
-        _pushScratchVinylResponse();
+        pushVinylResponse();
     }
     if (overdrive)
         _applyOverdriveJumpToTime(x, step, n);
@@ -332,12 +382,12 @@ bool PLMoviePlayer::_autoScratchConsumeSeekToTime(double x)
     return true;
 }
 
-void PLMoviePlayer::_applyOverdriveJumpToTime(double x, double delta, uint64_t atHostTime)
+void PLMoviePlayerScratch::_applyOverdriveJumpToTime(double x, double delta, uint64_t atHostTime)
 {
     const double h = PLPlaybackClock::hostSecondsForHostTime(atHostTime);
     double v = 0;
     {
-        std::lock_guard lock(_propertyLock);
+        std::lock_guard lock(_lock);
         const double direction = delta > 0 ? 1 : delta < 0 ? -1 : (_externalVelocity < 0 ? -1 : 1);
         v = direction * _autoScratchOverdriveRate;
         _externalVelocity = v;
@@ -350,135 +400,135 @@ void PLMoviePlayer::_applyOverdriveJumpToTime(double x, double delta, uint64_t a
     _driveTransportToTime(x, v, atHostTime);
 }
 
-void PLMoviePlayer::_clearAutoScratchLocked()
+void PLMoviePlayerScratch::clearAutoScratchLocked()
 {
     _autoScratchActive = false;
     _autoQualifyingStreak = 0;
     _autoHasLastSeek = false;
 }
 
-void PLMoviePlayer::_endAutoScratchEpisodeRestoringTransport(bool restore, double ifQuietForAtLeast)
+void PLMoviePlayerScratch::endAutoScratchEpisodeRestoringTransport(bool restore, double ifQuietForAtLeast)
 {
     double preRate = 0;
     int64_t mode = 0;
     {
-        std::lock_guard lock(_propertyLock);
+        std::lock_guard lock(_lock);
         if (ifQuietForAtLeast > 0 && _hostSecondsNow() - _autoLastSeekHostSeconds <= ifQuietForAtLeast)
             return;
         preRate = _autoPreScratchRate;
-        mode = _audioPitchMode;
+        mode = _host.audioPitchModeLocked();
         const bool wasActive = _autoScratchActive;
-        _clearAutoScratchLocked();
+        clearAutoScratchLocked();
         if (!wasActive)
             return;
     }
-    if (auto s = _currentSource())
+    if (auto s = _host.currentAudioSource())
         s->setAudioPitchMode(mode);
-    _pushScratchVinylResponse();
+    pushVinylResponse();
     if (!restore)
         return;
     _clock->setRate(preRate, _clock->currentTime(), _clock->calculateLoopReverseFlag());
-    _settle();
+    _host.settle();
 }
 
-void PLMoviePlayer::_pushScratchVinylResponse()
+void PLMoviePlayerScratch::pushVinylResponse()
 {
     bool on = false;
     {
-        std::lock_guard lock(_propertyLock);
+        std::lock_guard lock(_lock);
         on = _scratchVinylResponseEnabled && (_timeMode == 1 || _autoScratchActive);
     }
-    if (auto s = _currentSource(); s && s->answersScratchVinylResponse())
+    if (auto s = _host.currentAudioSource(); s && s->answersScratchVinylResponse())
         s->setScratchVinylResponse(on);
 }
 
 // ---------------------------------------------------------------- settings
 
-double PLMoviePlayer::externalHoldMaxSeconds() const
+double PLMoviePlayerScratch::externalHoldMaxSeconds() const
 {
-    std::lock_guard lock(_propertyLock);
+    std::lock_guard lock(_lock);
     return _externalHoldMaxSeconds;
 }
 
-void PLMoviePlayer::setExternalHoldMaxSeconds(double seconds)
+void PLMoviePlayerScratch::setExternalHoldMaxSeconds(double seconds)
 {
     if (std::isnan(seconds))
         return;
-    std::lock_guard lock(_propertyLock);
+    std::lock_guard lock(_lock);
     _externalHoldMaxSeconds = std::max(0.09, seconds);
 }
 
-bool PLMoviePlayer::autoScratchOnRapidSeeks() const
+bool PLMoviePlayerScratch::autoScratchOnRapidSeeks() const
 {
-    std::lock_guard lock(_propertyLock);
+    std::lock_guard lock(_lock);
     return _autoScratchEnabled;
 }
 
-void PLMoviePlayer::setAutoScratchOnRapidSeeks(bool on)
+void PLMoviePlayerScratch::setAutoScratchOnRapidSeeks(bool on)
 {
     {
-        std::lock_guard lock(_propertyLock);
+        std::lock_guard lock(_lock);
         _autoScratchEnabled = on;
     }
     if (!on)
-        _endAutoScratchEpisodeRestoringTransport(true);
+        endAutoScratchEpisodeRestoringTransport(true);
 }
 
-double PLMoviePlayer::autoScratchMaxRate() const
+double PLMoviePlayerScratch::autoScratchMaxRate() const
 {
-    std::lock_guard lock(_propertyLock);
+    std::lock_guard lock(_lock);
     return _autoScratchMaxRate;
 }
 
-void PLMoviePlayer::setAutoScratchMaxRate(double rate)
+void PLMoviePlayerScratch::setAutoScratchMaxRate(double rate)
 {
     if (!(rate > 0) || !std::isfinite(rate)) {
         PLLog("\t\terr: invalid auto-scratch max rate (%0.2f) in %s", rate, __func__);
         return;
     }
-    std::lock_guard lock(_propertyLock);
+    std::lock_guard lock(_lock);
     _autoScratchMaxRate = rate;
 }
 
-double PLMoviePlayer::autoScratchOverdriveRate() const
+double PLMoviePlayerScratch::autoScratchOverdriveRate() const
 {
-    std::lock_guard lock(_propertyLock);
+    std::lock_guard lock(_lock);
     return _autoScratchOverdriveRate;
 }
 
-void PLMoviePlayer::setAutoScratchOverdriveRate(double rate)
+void PLMoviePlayerScratch::setAutoScratchOverdriveRate(double rate)
 {
     if (std::isnan(rate))
         return;
-    std::lock_guard lock(_propertyLock);
+    std::lock_guard lock(_lock);
     _autoScratchOverdriveRate = std::clamp(rate, 0.0, kMaxVelocity);
 }
 
-double PLMoviePlayer::autoScratchExitSeconds() const
+double PLMoviePlayerScratch::autoScratchExitSeconds() const
 {
-    std::lock_guard lock(_propertyLock);
+    std::lock_guard lock(_lock);
     return _autoScratchExitSeconds;
 }
 
-void PLMoviePlayer::setAutoScratchExitSeconds(double seconds)
+void PLMoviePlayerScratch::setAutoScratchExitSeconds(double seconds)
 {
     if (std::isnan(seconds))
         return;
-    std::lock_guard lock(_propertyLock);
+    std::lock_guard lock(_lock);
     _autoScratchExitSeconds = std::max(0.12, seconds);
 }
 
-bool PLMoviePlayer::scratchVinylResponseEnabled() const
+bool PLMoviePlayerScratch::scratchVinylResponseEnabled() const
 {
-    std::lock_guard lock(_propertyLock);
+    std::lock_guard lock(_lock);
     return _scratchVinylResponseEnabled;
 }
 
-void PLMoviePlayer::setScratchVinylResponseEnabled(bool enabled)
+void PLMoviePlayerScratch::setScratchVinylResponseEnabled(bool enabled)
 {
     {
-        std::lock_guard lock(_propertyLock);
+        std::lock_guard lock(_lock);
         _scratchVinylResponseEnabled = enabled;
     }
-    _pushScratchVinylResponse();
+    pushVinylResponse();
 }

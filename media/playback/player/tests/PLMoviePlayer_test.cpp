@@ -868,6 +868,96 @@ TEST(PLMoviePlayer, slowOrFastSeeksOutsideAnEpisodeStayOrdinary)
     }
 }
 
+TEST(PLMoviePlayer, aNewLoadStartsFromTheDefaultsWhateverTheLastFileLeft)
+{
+    struct Case { const char* name; std::function<void(Rig&)> leave; };
+    const Case cases[] = {
+        {"external time mode", [](Rig& rig) { rig.player->setTimeMode(1); }},
+        {"an open auto-scratch episode",
+         [](Rig& rig) {
+             rig.player->play();
+             for (auto [gap, to] : {std::pair{0.5, 2.0}, {0.05, 2.5}, {0.05, 3.0}}) {
+                 rig.clock.advance(gap);
+                 rig.player->seekToTimeInSeconds(to);
+             }
+             ASSERT_TRUE(rig.player->scratchActive());
+         }},
+        {"in and out points", [](Rig& rig) { rig.player->setPlaybackRange(PLTimeRange{secs(2), secs(3)}); }},
+        {"snapped points", [](Rig& rig) {
+             rig.player->setSnapsInOutPointsToVideoKeyframes(true);
+             rig.player->setStartTimeInSeconds(3.4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.configure = [](FakeBackend& b) { b.keyframes = {secs(0), secs(2), secs(4), secs(6)}; };
+        rig.loadNow(QStringLiteral("/a.mov"));
+        c.leave(rig);
+        rig.configure = [](FakeBackend& b) {
+            b.dur = secs(20);
+            b.keyframes = {secs(0), secs(5), secs(10)};
+        };
+        rig.loadNow(QStringLiteral("/b.mov"));
+        EXPECT_EQ(rig.player->timeMode(), 0);
+        EXPECT_FALSE(rig.player->scratchActive());
+        EXPECT_EQ(rig.player->rate(), 0);   // not the rate an episode held
+        EXPECT_DOUBLE_EQ(rig.player->startTime().seconds(), 0);
+        EXPECT_DOUBLE_EQ(rig.player->endTime().seconds(), 20);
+        EXPECT_DOUBLE_EQ(rig.player->endTimeInSeconds(), 20);
+        // The old file's keyframes go; with snapping on, the new file's are asked for.
+        const QList<PLTime> keyframes = rig.player->videoKeyframeTimes();
+        if (rig.player->snapsInOutPointsToVideoKeyframes())
+            EXPECT_EQ(keyframes.size(), 3);
+        else
+            EXPECT_TRUE(keyframes.isEmpty());
+    }
+}
+
+TEST(PLMoviePlayer, aPitchModeSetDuringAnEpisodeWaitsForItsEnd)
+{
+    Rig rig;
+    rig.loadNow(QStringLiteral("/m.mov"));
+    auto source = std::static_pointer_cast<FakeAudioSource>(rig.last()->audio);
+    rig.player->play();
+    for (auto [gap, to] : {std::pair{0.5, 2.0}, {0.05, 2.5}, {0.05, 3.0}}) {
+        rig.clock.advance(gap);
+        rig.player->seekToTimeInSeconds(to);
+    }
+    ASSERT_TRUE(rig.player->scratchActive());
+    rig.player->setAudioPitchMode(2);
+    EXPECT_EQ(rig.player->audioPitchMode(), 2);
+    EXPECT_EQ(source->pitchMode, 0);   // still varispeed while scratching
+    rig.clock.advance(0.2);
+    EXPECT_TRUE(PLWaitFor([&] { return !rig.player->scratchActive() && source->pitchMode == 2; }));
+}
+
+TEST(PLMoviePlayer, aSeekInExternalModeParksTheChaseAtItsTarget)
+{
+    Rig rig;
+    rig.loadNow(QStringLiteral("/m.mov"));
+    rig.player->setExternalHoldMaxSeconds(100);   // keep the hold tick out of it
+    rig.player->setTimeMode(1);
+    auto b = rig.last();
+    rig.player->setExternalTime(1.0);
+    rig.clock.advance(0.02);
+    rig.player->setExternalTime(1.1);
+    ASSERT_GT(rig.player->effectiveRate(), 0);   // chasing 1.1
+    rig.player->seekToTimeInSeconds(4);
+    EXPECT_EQ(rig.player->effectiveRate(), 0);
+    EXPECT_DOUBLE_EQ(rig.player->currentTimeInSeconds(), 4);
+    // The superseded chase's arrival changes nothing.
+    rig.clock.advance(0.1);
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(150));
+    EXPECT_FALSE(b->cues().contains(1.1));
+    EXPECT_DOUBLE_EQ(rig.player->currentTimeInSeconds(), 4);
+    // The next event chases from the seek target.
+    rig.clock.advance(0.02);
+    rig.player->setExternalTime(4.1);
+    EXPECT_NEAR(rig.player->currentTimeInSeconds(), 4, 1e-9);
+    EXPECT_GT(rig.player->effectiveRate(), 0);
+}
+
 TEST(PLMoviePlayer, scratchSettingsAreClamped)
 {
     struct Case { std::function<void(PLMoviePlayer&)> set; std::function<double(PLMoviePlayer&)> get; double expected; };
