@@ -137,16 +137,19 @@ struct PLMIDIJackBackend::Session {
     std::atomic<bool> closing{false};
 
     // The process thread must neither allocate nor lock: it writes input into this ring and the
-    // drain thread ("PLMIDIJackInput") hands it on.
+    // drain thread ("PLMIDIJackInput") hands it on. It wakes no one (a post is a syscall whenever
+    // the drain thread waits): the drain thread looks at the ring every kInputLookNs, well within a
+    // cycle, and the semaphore is posted only to stop it.
+    static constexpr long kInputLookNs = 1000000;
     jack_ringbuffer_t* input = jack_ringbuffer_create(kInputBytes);
-    sem_t inputReady;
+    sem_t stopDrain;
     std::atomic<bool> stopping{false};
     std::atomic<std::uint64_t> inputDropped{0};
     std::thread drain;
 
     Session(std::shared_ptr<PLJackClient> client, std::uint64_t gen) : jack(std::move(client)), generation(gen)
     {
-        sem_init(&inputReady, 0, 0);
+        sem_init(&stopDrain, 0, 0);
         drain = std::thread([this] { drainInput(); });
         with([this](jack_client_t* c) { rawClient.store(c, std::memory_order_release); });
         processID = jack->addProcess(&Session::process, this);
@@ -159,10 +162,10 @@ struct PLMIDIJackBackend::Session {
         // one after another they would meet libjack's walk of the ports again.
         jack->removeProcess(processID);
         stopping.store(true);
-        sem_post(&inputReady);
+        sem_post(&stopDrain);
         if (drain.joinable())
             drain.join();
-        sem_destroy(&inputReady);
+        sem_destroy(&stopDrain);
         jack_ringbuffer_free(input);
         for (Slot& s : ports_) {
             if (s.queue)
@@ -433,7 +436,6 @@ struct PLMIDIJackBackend::Session {
         }
         window.firstFrame = double(s->frames64);
         window.framesPerNs = double(rate) / 1e9;
-        bool wrote = false;
         for (int index = 0; index < kMaxPorts; ++index) {
             Slot& slot = s->ports_[index];
             jack_port_t* port = slot.port.load();
@@ -460,15 +462,12 @@ struct PLMIDIJackBackend::Session {
                     }
                     jack_ringbuffer_write(s->input, reinterpret_cast<const char*>(&r), sizeof r);
                     jack_ringbuffer_write(s->input, reinterpret_cast<const char*>(e.buffer), e.size);
-                    wrote = true;
                 }
                 continue;
             }
             jack_midi_clear_buffer(buf);
             s->writeOutput(slot, buf, frames, window);
         }
-        if (wrote)
-            sem_post(&s->inputReady);
         s->cycleEnd.fetch_add(1, std::memory_order_release);
     }
 
@@ -477,12 +476,19 @@ struct PLMIDIJackBackend::Session {
         pthread_setname_np(pthread_self(), "PLMIDIJackInput");
         std::vector<unsigned char> bytes;
         while (!stopping.load()) {
-            sem_wait(&inputReady);
+            timespec until{};
+            clock_gettime(CLOCK_MONOTONIC, &until);
+            until.tv_nsec += kInputLookNs;
+            if (until.tv_nsec >= 1000000000) {
+                until.tv_nsec -= 1000000000;
+                ++until.tv_sec;
+            }
+            sem_clockwait(&stopDrain, CLOCK_MONOTONIC, &until);
             Record r{};
             while (jack_ringbuffer_read_space(input) >= sizeof r) {
                 jack_ringbuffer_peek(input, reinterpret_cast<char*>(&r), sizeof r);
                 if (jack_ringbuffer_read_space(input) < sizeof r + r.length)
-                    break;   // the rest of the record comes with the next post
+                    break;   // the rest of the record is there at the next look
                 jack_ringbuffer_read_advance(input, sizeof r);
                 bytes.resize(r.length);
                 jack_ringbuffer_read(input, reinterpret_cast<char*>(bytes.data()), r.length);

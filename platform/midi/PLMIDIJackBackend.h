@@ -10,7 +10,8 @@
 // generation when it is back).
 // Threads: any for listing and opening (one lock of the backend). The JACK process thread neither
 // allocates nor locks: it copies input events into a lock-free ring, which the client's drain
-// thread ("PLMIDIJackInput") hands to the ports' sinks, and writes what senders queued for the
+// thread ("PLMIDIJackInput", looking at it every millisecond: the process thread wakes no one)
+// hands to the ports' sinks, and writes what senders queued for the
 // output ports (at most kQueueBytes waiting per port; more is refused, logged per burst): a message
 // without a host-time stamp in the next cycle, a stamped one in the cycle of its stamp at the frame
 // where the stamp falls (one whose time has passed at once), and the ticks of the clock grids

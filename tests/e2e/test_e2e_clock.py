@@ -9,6 +9,7 @@ Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_clock.py ClockPl
 import json
 import os
 import re
+import signal
 import statistics
 import subprocess
 import sys
@@ -65,12 +66,15 @@ class _CommandPeer(_LineReader):
 
 
 class ClockPeer(_CommandPeer):
-    """The bare JACK MIDI clock peer as client `name`; what reaches its "clock in" port is kept."""
+    """The bare JACK MIDI clock peer as client `name`; what reaches its "clock in" port is kept.
+    A `recorder` has no output port, so that no program joins it to an input of its own: the loop
+    would have JACK run the recorder before that program, hearing its clocks a cycle late and, when
+    the program misses a cycle, its last clock again (what the program did not send)."""
 
-    def __init__(self, name):
+    def __init__(self, name, recorder=False):
         ensure_jack()
         self.name = name
-        super().__init__([peer_path(), name])
+        super().__init__([peer_path(), name] + (["clock in", "-"] if recorder else []))
         self.wait_for_line(r"^ready ", 10)
         self.realtime = self.wait_for_line(r"^server realtime [01]$", 1).endswith("1")
 
@@ -182,11 +186,12 @@ class ClockPlugin(AppCase):
         state = self.state(lambda s: abs(s["nodes"]["BPM"] - 150.0) < 1e-3, "150 BPM on /Clock/BPM")
         self.assertAlmostEqual(state["measureDuration"], 1.6, places=6)
 
-    def launch_with_clock_peer(self, name, port, listed):
-        """The JACK MIDI clock peer as client `name`, then the app, once the app lists the peer's
-        `port` in its state's `listed` ("midiDestinations" or "midiSources"). Closed after the app."""
+    def launch_with_clock_peer(self, name, port, listed, recorder=False):
+        """The JACK MIDI clock peer as client `name` (a `recorder`: see ClockPeer), then the app,
+        once the app lists the peer's `port` in its state's `listed` ("midiDestinations" or
+        "midiSources"). Closed after the app."""
         self.assertTrue(os.path.exists(peer_path()), "build the mirx_peer_jackclock target")
-        peer = ClockPeer(name)
+        peer = ClockPeer(name, recorder)
         self.addCleanup(peer.close)
         wait_for(lambda: "%s:%s" % (name, port) in jack_ports(), 10, "the peer's port %r" % port)
         self.launch_with_clock()
@@ -272,8 +277,11 @@ class ClockPlugin(AppCase):
         # The app's clock and a bare JACK client's, both at 120 BPM, recorded by one outside client
         # by the frame each clock came on, as a receiver on the server plays it: the spread of the
         # app's intervals stays within twice the bare one's (at least a frame), and no clock comes
-        # between two, with the machine quiet and with busy loops on every core beside it.
-        rec = self.launch_with_clock_peer("e2e-jitter", "clock in", "midiDestinations")
+        # between two, with the machine quiet and with busy loops on every core beside it; and none
+        # between two with the app held now and then. The recorder sends nothing: the app listens
+        # to every port, and a loop through it would have the recorder read our port before we
+        # wrote it each cycle (the bare client's it reads after).
+        rec = self.launch_with_clock_peer("e2e-jitter", "clock in", "midiDestinations", recorder=True)
         bare = ClockPeer("e2e-bare")
         self.addCleanup(bare.close)
         bare.send("connect e2e-bare:clock out -> e2e-jitter:bare in")
@@ -298,9 +306,14 @@ class ClockPlugin(AppCase):
                 median = statistics.median(gaps)
                 # A clock lost with a lost cycle leaves a double gap: no jitter of the sender's.
                 dev = sorted(abs(g - median) for g in gaps if g < median * 1.5)
-                # A clock between two leaves two short gaps where one was.
-                extra = ["%d (%d, %d)" % (t[i + 1], a, b) for i, (a, b) in enumerate(zip(gaps, gaps[1:]))
-                         if a < median * 0.9 and b < median * 0.9]
+                # Each clock on its place of the grid (the median step, from the clocks' median
+                # offset to it): a second clock on one place is a clock between two, however near
+                # it came to either (one 100 frames after a clock leaves steps of 100 and 900).
+                places = [round((x - t[0]) / median) for x in t]
+                offset = statistics.median(x - t[0] - k * median for x, k in zip(t, places))
+                places = [round((x - t[0] - offset) / median) for x in t]
+                extra = ["%d (%d, %d)" % (t[i], t[i] - t[i - 1], t[i + 1] - t[i] if i + 1 < len(t) else 0)
+                         for i in range(1, len(t)) if places[i] == places[i - 1]]
                 out.append((dev[len(dev) * 99 // 100], dev[-1], median, extra))
             return out, sum(1 for l in lines if l == "xrun")
 
@@ -336,6 +349,31 @@ class ClockPlugin(AppCase):
         for detail, extra, ours, base in seen:
             self.assertEqual(extra, [], detail)
             self.assertLessEqual(ours, 2 * max(base, 1), detail)
+        # Held: the app stopped for 15 ms every 0.3 s, as a kernel that leaves its process thread
+        # waiting for a few cycles does. The clocks due meanwhile are lost, not sent late out of
+        # step: the spread holds as above, and none comes twice or between two, however late the
+        # callback that follows.
+        done = threading.Event()
+
+        def hold():
+            while not done.is_set():
+                os.kill(self.app.proc.pid, signal.SIGSTOP)
+                time.sleep(0.015)
+                os.kill(self.app.proc.pid, signal.SIGCONT)
+                done.wait(0.3)
+        holder = threading.Thread(target=hold, daemon=True)
+        holder.start()
+        try:
+            ((ours, ours_worst, _, extra), (base, base_worst, _, _)), _ = spread(12)
+        finally:
+            done.set()
+            holder.join()
+        detail = "held: p99 ours %.0f us, bare %.0f us; worst ours %.0f us, bare %.0f us; %d extra clocks%s" % (
+            ours * us, base * us, ours_worst * us, base_worst * us, len(extra),
+            " (on frames %s after steps of)" % ", ".join(extra[:4]) if extra else "")
+        sys.stderr.write(detail + "\n")
+        self.assertEqual(extra, [], detail)
+        self.assertLessEqual(ours, 2 * max(base, 1), detail)
 
     def test_a_burst_of_clocks_leaves_the_tempo_in_range_and_internal_sane(self):
         peer = self.launch_with_clock_peer("e2e-burst", "clock out", "midiSources")

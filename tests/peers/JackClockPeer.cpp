@@ -10,6 +10,11 @@
 // JACK_DEFAULT_SERVER, never starts a server)
 // Ports: "clock out" (what it sends), "clock in" and "bare in" (recorded apart). Senders pick their
 // destinations by port name, so programs sharing a server give "clock in" a name of their own.
+// A clock out port name of "-" makes none: a recorder only. A program that listens to every port
+// (as Mirx does) would join a recorder's output to its input, a loop: JACK then runs the recorder
+// before that program each cycle, so it reads the program's output of the cycle before, and reads
+// it once more whenever the program missed a cycle, hearing its last events twice. A recorder
+// refuses the commands that send.
 // Commands on stdin, one a line:
 //   connect <from port> <to port>      clock <bpm>   (start 0xFA, then clocks; 0 stops them)
 //   start | stop | continue | spp <sixteenths> | clocks <n> (a burst in one cycle) | quit   (EOF quits too)
@@ -141,6 +146,8 @@ struct Peer {
                     ++lostEvents;
             }
         }
+        if (!out)
+            return 0;
         void* outBuf = jack_port_get_buffer(out, frames);
         jack_midi_clear_buffer(outBuf);
         Outgoing o{};
@@ -244,6 +251,10 @@ bool handle(Peer& p, const std::string& line)
     std::istringstream in(line);
     std::string cmd;
     in >> cmd;
+    if (!p.out)
+        for (const char* sending : {"clock", "clocks", "mtc", "send", "start", "stop", "continue", "spp"})
+            if (cmd == sending)
+                return false;
     if (cmd == "connect") {
         std::string rest;
         std::getline(in, rest);
@@ -382,14 +393,16 @@ int main(int argc, char** argv)
                      std::getenv("JACK_DEFAULT_SERVER") ? std::getenv("JACK_DEFAULT_SERVER") : "");
         return 2;
     }
-    p.out = jack_port_register(p.client, clockOut, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    const bool sends = std::strcmp(clockOut, "-") != 0;
+    if (sends)
+        p.out = jack_port_register(p.client, clockOut, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     p.in[0] = jack_port_register(p.client, clockIn, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     p.in[1] = jack_port_register(p.client, "bare in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     p.inputs.emplace(p.client);
     jack_set_process_callback(p.client, &Peer::process, &p);
     jack_set_xrun_callback(p.client, &Peer::xrun, &p);
     jack_on_shutdown(p.client, [](void* arg) { static_cast<Peer*>(arg)->serverGone.store(true); }, &p);
-    if (!p.out || !p.in[0] || !p.in[1] || jack_activate(p.client) != 0) {
+    if ((sends && !p.out) || !p.in[0] || !p.in[1] || jack_activate(p.client) != 0) {
         std::fprintf(stderr, "mirx_peer_jackclock: ports cannot be made\n");
         jack_client_close(p.client);
         return 2;

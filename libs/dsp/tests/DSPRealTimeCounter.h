@@ -1,14 +1,17 @@
 #pragma once
 // Counts what a real-time path must not do: heap allocations (malloc and friends, which operator
 // new uses) and lock acquisitions (pthread mutexes, which std::mutex and std::recursive_mutex use,
-// read-write locks, semaphore waits), made by one thread while it is armed. The functions are
+// read-write locks, semaphore waits), made by one thread while it is armed; and apart, the calls
+// that go into the kernel (a semaphore post wakes its waiter through the kernel; sleeps, poll). The functions are
 // wrapped for the whole test program; the wrappers are weak, so several files of one program may
 // include this header and the linker keeps one copy.
 // Qt's mutexes take their uncontended path inline, without a call, and are not seen.
 // A path that draws with GL may count only its own code's: what the GL driver (Mesa) does inside
 // a GL call, called from the driver's own libraries, is then left out.
+#include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstdint>
@@ -27,6 +30,7 @@ namespace dsptest {
 struct RealTimeCounts {
     long allocations = 0;
     long locks = 0;
+    long syscalls = 0;   // not in clean(): some paths post a semaphore on purpose
     bool clean() const { return allocations == 0 && locks == 0; }
 };
 
@@ -76,7 +80,7 @@ RealTimeCounts realTimeCountsOfOwnCodeDuring(F&& fn)
 struct CountedCycles {
     std::atomic<int> wanted{0};
     std::atomic<int> cycles{0};
-    std::atomic<long> allocations{0}, locks{0};
+    std::atomic<long> allocations{0}, locks{0}, syscalls{0};
     bool armed = false;   // the real-time thread only
 
     static void arm(std::uint32_t, void* arg)
@@ -96,6 +100,7 @@ struct CountedCycles {
         const RealTimeCounts once = disarmRealTimeCounter();
         c->allocations.fetch_add(once.allocations);
         c->locks.fetch_add(once.locks);
+        c->syscalls.fetch_add(once.syscalls);
         c->cycles.fetch_add(1, std::memory_order_release);
     }
 };
@@ -160,6 +165,11 @@ inline void noteLock(const void* caller = nullptr)
 {
     if (counts(caller))
         ++tRealTimeCounts.locks;
+}
+inline void noteSyscall(const void* caller)
+{
+    if (counts(caller))
+        ++tRealTimeCounts.syscalls;
 }
 // The C library's own function of that name (found once; dlsym takes no lock of ours).
 template <typename Fn>
@@ -236,6 +246,30 @@ DSP_RT_WEAK int sem_timedwait(sem_t* sem, const struct timespec* until)
     static int (*real)(sem_t*, const struct timespec*) = nullptr;
     dsptest::detail::noteLock(__builtin_return_address(0));
     return dsptest::detail::next(real, "sem_timedwait")(sem, until);
+}
+DSP_RT_WEAK int sem_post(sem_t* sem)
+{
+    static int (*real)(sem_t*) = nullptr;
+    dsptest::detail::noteSyscall(__builtin_return_address(0));
+    return dsptest::detail::next(real, "sem_post")(sem);
+}
+DSP_RT_WEAK int nanosleep(const struct timespec* length, struct timespec* left)
+{
+    static int (*real)(const struct timespec*, struct timespec*) = nullptr;
+    dsptest::detail::noteSyscall(__builtin_return_address(0));
+    return dsptest::detail::next(real, "nanosleep")(length, left);
+}
+DSP_RT_WEAK int clock_nanosleep(clockid_t clock, int flags, const struct timespec* until, struct timespec* left)
+{
+    static int (*real)(clockid_t, int, const struct timespec*, struct timespec*) = nullptr;
+    dsptest::detail::noteSyscall(__builtin_return_address(0));
+    return dsptest::detail::next(real, "clock_nanosleep")(clock, flags, until, left);
+}
+DSP_RT_WEAK int poll(struct pollfd* fds, nfds_t count, int timeout)
+{
+    static int (*real)(struct pollfd*, nfds_t, int) = nullptr;
+    dsptest::detail::noteSyscall(__builtin_return_address(0));
+    return dsptest::detail::next(real, "poll")(fds, count, timeout);
 }
 }
 #endif

@@ -8,9 +8,11 @@
 
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 #define DSP_COUNTS_ALLOCATIONS DSP_COUNTS_REAL_TIME
 
@@ -50,6 +52,28 @@ TEST(NoAllocation, CounterSeesLocks)
     });
     EXPECT_EQ(counts.locks, 3);
     EXPECT_EQ(counts.allocations, 0);
+}
+
+// A post that wakes a waiting thread, a sleep or a poll on a real-time thread waits on the kernel;
+// none is a lock or an allocation.
+TEST(NoAllocation, CounterSeesCallsIntoTheKernelApart)
+{
+    if (!DSP_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "kernel calls are not counted under a sanitizer";
+    sem_t sem;
+    sem_init(&sem, 0, 0);
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        sem_post(&sem);
+        std::this_thread::sleep_for(std::chrono::microseconds(1));
+        timespec zero{};
+        clock_nanosleep(CLOCK_MONOTONIC, 0, &zero, nullptr);
+        poll(nullptr, 0, 0);
+    });
+    sem_destroy(&sem);
+    EXPECT_EQ(counts.syscalls, 4);
+    EXPECT_EQ(counts.locks, 0);
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_TRUE(counts.clean());
 }
 
 TEST(NoAllocation, TapChainOnTheAudioThread)

@@ -8,6 +8,7 @@
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "platform/audio/tests/PLAudioJackTestReader.h"
 #include "platform/basics/PLJackClient.h"
+#include "platform/midi/PLMIDIInputQueue.h"
 #include "platform/midi/PLMIDIJackBackend.h"
 #include "tests/PeerProcess.h"
 
@@ -15,10 +16,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -365,6 +369,87 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
     EXPECT_GT(work.cycles.load(), 100) << "the MIDI work was timed";
     EXPECT_EQ(counted.allocations.load(), 0) << "the MIDI back end's process work allocated";
     EXPECT_EQ(counted.locks.load(), 0) << "the MIDI back end's process work took a lock";
+    EXPECT_EQ(counted.syscalls.load(), 0) << "the MIDI back end's process work called into the kernel";
+}
+
+// Input from another program: the process thread copies it into the back end's ring and wakes no
+// one (a semaphore post is a syscall whenever the drain thread waits), and the drain thread, which
+// looks at the ring on its own, hands each event on within two milliseconds of the start of the
+// cycle that carried it (the sender puts them on a cycle's first frame).
+TEST_F(JackClockOut, InputIsHandedOnSoonAfterItsCycleWithNoSyscallOnTheProcessThread)
+{
+    // A sender of its own, which no clock of ours goes to: a loop would hand its input over a
+    // cycle late.
+    PeerProcess sender(QStringLiteral(MIRX_PEER_JACKCLOCK), {QStringLiteral("mirxmidisend"), clockIn + QStringLiteral(" unused")});
+    ASSERT_TRUE(sender.started());
+    const QByteArray ready = sender.waitForPrefix("ready ", 30000);
+    ASSERT_FALSE(ready.isEmpty());
+    const QString from = QString::fromUtf8(ready.mid(6)) + QStringLiteral(":clock out");
+    struct Arrival {
+        std::int64_t atNs;          // CLOCK_MONOTONIC, as the sink was called
+        std::uint64_t arrival;      // the event's frame, in ns of the server's rate
+        std::uint8_t status;
+    };
+    std::mutex lock;
+    QList<Arrival> arrived;
+    const auto monotonicNs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    };
+    const auto input = backend->openSource(*PLMIDIPortInfo::fromClientPortName(from, from), [&](const unsigned char* bytes, std::size_t n) {
+        const Arrival a{monotonicNs(), PLMIDIInputQueue::arrivalTime(), n ? bytes[0] : std::uint8_t(0)};
+        std::lock_guard g(lock);
+        arrived.append(a);
+    });
+    ASSERT_TRUE(input);
+    const auto count = [&](std::uint8_t status) {
+        std::lock_guard g(lock);
+        return std::count_if(arrived.cbegin(), arrived.cend(), [&](const Arrival& a) { return a.status == status; });
+    };
+
+    // 48 clocks a second come in while the back end's cycles are counted.
+    sender.send(QStringLiteral("clock 120"));
+    ASSERT_TRUE(PLWaitFor([&] { return count(0xF8) > 10; })) << "no clock came in";
+    const auto clocksBefore = count(0xF8);
+    counted.wanted.store(400, std::memory_order_release);
+    ASSERT_TRUE(PLWaitFor([&] { return counted.cycles.load() >= 400; }, std::chrono::seconds(60))) << counted.cycles.load();
+    sender.send(QStringLiteral("clock 0"));
+    EXPECT_GT(count(0xF8) - clocksBefore, 50) << "input came in while the cycles were counted";
+    EXPECT_EQ(counted.allocations.load(), 0) << "the MIDI back end's process work allocated";
+    EXPECT_EQ(counted.locks.load(), 0) << "the MIDI back end's process work took a lock";
+    EXPECT_EQ(counted.syscalls.load(), 0) << "the MIDI back end's process work called into the kernel";
+
+    // One note at a time, each on its cycle's first frame: from that cycle's start in host time
+    // (the server's estimate, read right after) to the sink.
+    QList<std::int64_t> delays;
+    for (int k = 0; k < 40; ++k) {
+        {
+            std::lock_guard g(lock);
+            arrived.clear();
+        }
+        sender.send(QStringLiteral("send 903c%1").arg(k + 1, 2, 16, QLatin1Char('0')));
+        if (!PLWaitFor([&] { return count(0x90) > 0; }, std::chrono::seconds(1)))
+            continue;   // a cycle the server lost
+        Arrival a;
+        {
+            std::lock_guard g(lock);
+            a = *std::find_if(arrived.cbegin(), arrived.cend(), [](const Arrival& x) { return x.status == 0x90; });
+        }
+        std::int64_t cycleNs = 0;
+        ASSERT_TRUE(jack->withClient(jack->generation(), [&](jack_client_t* c) {
+            const std::uint64_t rate = jack_get_sample_rate(c);
+            const std::uint64_t frame = a.arrival / kSecond * rate + std::uint64_t(std::llround(double(a.arrival % kSecond) * double(rate) / 1e9));
+            const std::int64_t shift = monotonicNs() - std::int64_t(jack_get_time()) * 1000;
+            cycleNs = std::int64_t(jack_frames_to_time(c, jack_nframes_t(frame))) * 1000 + shift;
+        }));
+        delays.append(a.atNs - cycleNs);
+    }
+    ASSERT_GE(delays.size(), 30) << "notes that never came";
+    std::sort(delays.begin(), delays.end());
+    const std::int64_t median = delays[delays.size() / 2];
+    EXPECT_LE(median, 2000000) << "from the cycle's start to the sink: median " << median << " ns, the slowest " << delays.last() << " ns";
+    EXPECT_GE(delays.first(), -100000) << "a note handed on before its cycle began: the delays are not measured from the right cycle";
 }
 
 // A running clock's grid handed again (a new serial for the same measure, the grid stopped and
