@@ -63,9 +63,8 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"AssetMgrTXTIMG.connectSourceMenu", "assets"},
     {"Controls.menuFromMenuRep", "ui/items/views"},
     {"Inspection.inspectorNamed", "ui/workspace"},
-    // The OSCQuery Client's set-up makes the queue and registers its write-back pass.
-    {"Routing.controlSurfaceDSQueue", "plugins/oscquery"},
-    {"Routing.publishCallback", "plugins/oscquery"},
+    // The control surfaces and the OSCQuery Client register their publish passes.
+    {"Routing.publishCallback", "plugins/control-surface, plugins/oscquery"},
     // The video-input registry answers the canvas's upkeep and the media library's live inputs.
     {"Canvas.captureInputsPushToTap", "io/video-in"},
     {"Canvas.windowCaptureUpkeep", "io/video-in"},
@@ -77,8 +76,8 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"MediaLibrary.liveItemInput", "io/video-in"},
     {"MediaLibrary.windowInputsRunning", "io/video-in"},
     // The movie recorder's folder writes capture inputs' movies and names their files.
-    {"VideoIn.captureFilePath", "io/video-out"},
-    {"VideoIn.startCaptureMovie", "io/video-out"},
+    {"VideoIn.captureFilePath", "io/video-out/models"},
+    {"VideoIn.startCaptureMovie", "io/video-out/models"},
     {"Input.uiItemTypeNameForValueRef", "plugins/oscquery/models"},
     {"Input.dmxFixturesPortsWillSend", "plugins/dmx-fixtures"},
     {"Inspection.recalculateChainViews", "ui/workspace"},
@@ -95,7 +94,7 @@ const QHash<QString, QString> kAnsweredFromAbove = {
     {"TimecodePlugin.timecodePluginNames", "plugins/timecode"},
     {"TimecodePlugin.timecodeFPSNamed", "plugins/timecode"},
     {"Metadata.kindForRecord", "media/library"},
-    {"TheApplication.uninspectAll", "browser/inspectors, control/routing/panels, plugins/core, project/presets/panels, render/fx/panels, render/layers, render/layers/panels, ui/builder, ui/builder/models, ui/items/views"},
+    {"TheApplication.uninspectAll", "assets/panels, browser/inspectors, control/routing/panels, io/video-in/panels, plugins/control-surface, plugins/core, plugins/timing/views, project/presets/panels, render/fx/panels, render/layers, render/layers/panels, ui/builder, ui/builder/models, ui/items/views"},
     {"PLBackgroundNotice.presentNoticeWindow", "app/panels"},
     {"Output.makeWindowCompositor", "render/layers"},
     {"Output.fullscreenToggle", "app/modes"},
@@ -305,6 +304,17 @@ QHash<QString, QSet<QString>> callerFolders(const Scan& scan, const Layers& laye
     return callers;
 }
 
+// The folders whose program sources set each seam (by "Namespace::name"): where it is answered.
+QHash<QString, QSet<QString>> setterFolders(const Scan& scan, const Layers& layers)
+{
+    static const QRegularExpression set(QStringLiteral(R"(\b(\w+::\w+)\s*\.\s*set\s*\()"));
+    QHash<QString, QSet<QString>> setters;
+    for (auto it = scan.programSources.cbegin(); it != scan.programSources.cend(); ++it)
+        for (auto m = set.globalMatch(it.value()); m.hasNext();)
+            setters[m.next().captured(1)].insert(layers.folderOf(it.key()));
+    return setters;
+}
+
 class LaunchedProgramSeams : public ::testing::Test {
 protected:
     void SetUp() override
@@ -352,6 +362,7 @@ TEST(ShellSeamsScan, EverySeamGoesUpwardOrIsListedWithItsReason)
     EXPECT_FALSE(layers.may(QStringLiteral("platform/foundation"), QStringLiteral("platform/basics")));
     EXPECT_EQ(layers.folderOf(QStringLiteral("render/layers/panels/LayerWinUIController.cpp")), QStringLiteral("render/layers/panels"));
     const QHash<QString, QSet<QString>> callers = callerFolders(scan, layers);
+    const QHash<QString, QSet<QString>> setters = setterFolders(scan, layers);
 
     QSet<QString> declared;
     for (const Declared& d : scan.program) {
@@ -368,6 +379,16 @@ TEST(ShellSeamsScan, EverySeamGoesUpwardOrIsListedWithItsReason)
             answering.append(f.trimmed());
         for (const QString& f : answering)
             EXPECT_TRUE(layers.mayInclude.contains(f)) << name << " is answered from " << f.toStdString() << ", which docs/layers.md has no row for";
+        // The reason holds only while the seam is answered from there: set in those folders, or
+        // wired by the shell (the launch) with their code, and in no other folder.
+        const QSet<QString> setBy = setters.value(d.qualified);
+        const QString shell = QStringLiteral("shell");
+        for (const QString& f : setBy)
+            EXPECT_TRUE(f == shell || answering.contains(f))
+                << name << " is set in " << f.toStdString() << ", which its reason does not name";
+        for (const QString& f : answering)
+            EXPECT_TRUE(setBy.contains(f) || setBy.contains(shell))
+                << name << " is listed as answered from " << f.toStdString() << ", which does not set it";
         const QSet<QString> from = callers.value(d.qualified);
         EXPECT_FALSE(from.isEmpty()) << name << " (" << d.qualified.toStdString() << ") has no caller in the program";
         // Callers that may include what answers it call through the seam too, so that one name

@@ -1,6 +1,6 @@
 #include "control/routing/ControlSurfaceDS.h"
 
-#include "control/routing/RoutingSeams.h"
+#include <atomic>
 
 namespace ControlSurfaceDS {
 
@@ -10,9 +10,16 @@ std::shared_ptr<SerialQueue> queue()
     return q;
 }
 
+namespace {
+std::atomic<bool> setUp{false};
+} // namespace
+
 void setUpClass()
 {
-    RoutingSeams::controlSurfaceDSQueue.set([] { return queue(); });
+    queue();
+    setUp.store(true);
 }
+
+bool isSetUp() { return setUp.load(); }
 
 } // namespace ControlSurfaceDS

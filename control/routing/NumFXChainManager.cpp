@@ -1,5 +1,6 @@
 #include "control/routing/NumFXChainManager.h"
 
+#include "control/routing/ControlSurfaceDS.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/NumFXClasses.h"
 #include "control/routing/RoutingSeams.h"
@@ -134,8 +135,8 @@ void NumFXChainManager::evalMainManager()
         PLLog("\t\terr in %s, caught exception %s", where, "(unknown)");
     }
     // Also while a preset is restored: the control surfaces keep publishing.
-    if (const std::shared_ptr<SerialQueue> queue = RoutingSeams::controlSurfaceDSQueue().value_or(nullptr))
-        queue->async([] {
+    if (ControlSurfaceDS::isSetUp())
+        ControlSurfaceDS::queue()->async([] {
             RoutingSeams::publishCallback.runEach({QStringLiteral("ControlSurface"), QStringLiteral("OSCQueryClient")});
         });
 }

@@ -1,5 +1,6 @@
 #include "control/routing/NumFXChainManager.h"
 
+#include "control/routing/ControlSurfaceDS.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/NumFXClasses.h"
 #include "control/routing/RoutingSeams.h"
@@ -58,7 +59,6 @@ protected:
         NotificationCenter::defaultCenter().post(QStringLiteral("PresetDoneNotification"));
         RoutingSeams::builtInDSProc.reset();
         RoutingSeams::evalSliderItems.reset();
-        RoutingSeams::controlSurfaceDSQueue.reset();
         RoutingSeams::publishCallback.set(QStringLiteral("ControlSurface"), {});
         RoutingSeams::publishCallback.set(QStringLiteral("OSCQueryClient"), {});
         for (const auto& r : receivers)
@@ -193,8 +193,8 @@ TEST_F(NumFXPassTest, PassStepsRunInOrderAndPublishingFollows)
     };
     RoutingSeams::builtInDSProc.set([&] { note("built-in data sources"); });
     RoutingSeams::evalSliderItems.set([&] { note("slider items"); });
-    const auto surfaces = std::make_shared<SerialQueue>(QStringLiteral("ControlSurfaceDS"));
-    RoutingSeams::controlSurfaceDSQueue.set([surfaces] { return surfaces; });
+    ControlSurfaceDS::setUpClass();
+    const std::shared_ptr<SerialQueue> surfaces = ControlSurfaceDS::queue();
     RoutingSeams::publishCallback.set(QStringLiteral("OSCQueryClient"), [&] { note("OSCQuery clients"); });
     RoutingSeams::publishCallback.set(QStringLiteral("ControlSurface"), [&] { note("control surfaces"); });
     const auto l = listen();

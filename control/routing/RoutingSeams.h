@@ -42,9 +42,9 @@ inline const PLSeam<std::shared_ptr<NumFXCurve>()> createNumFXCurve{"Routing.cre
 // "/Mouse/Y"; then every live slider item advances its smoothing and its soft-takeover glide.
 inline const PLSeam<void()> builtInDSProc{"Routing.builtInDSProc"};
 inline const PLSeam<void()> evalSliderItems{"Routing.evalSliderItems"};
-// After every pass, also while a preset is restored: one job on the "ControlSurfaceDS" queue that
-// runs the publish callbacks named "ControlSurface", then "OSCQueryClient".
-inline const PLSeam<std::shared_ptr<SerialQueue>()> controlSurfaceDSQueue{"Routing.controlSurfaceDSQueue"};
+// After every pass, also while a preset is restored (once ControlSurfaceDS is set up): one job on
+// the "ControlSurfaceDS" queue that runs the publish callbacks named "ControlSurface", then
+// "OSCQueryClient".
 inline const PLNamedSeam<void()> publishCallback{"Routing.publishCallback"};
 
 } // namespace RoutingSeams
