@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -18,25 +19,40 @@ constexpr double kPublishedRate = 48000.0;
 constexpr double kBlockSeconds = 4096.0 / 48000.0;
 } // namespace
 
-// The delivery thread and its wake-up: the audio thread posts a semaphore (no lock, no
-// allocation) at most once per drain; several writes coalesce into one drain.
+// The delivery thread and its wake-up: the audio thread only raises a flag (no lock, no
+// allocation, no call into the kernel) and the thread looks at it every few milliseconds; several
+// writes coalesce into one drain. A block is 85 ms of sound, so the look adds little to its delay.
 struct LayerAudioTap::Delivery {
-    sem_t sem;
+    static constexpr long kLookNanoseconds = 5'000'000;
+    sem_t sem;   // posted only to stop the thread
     std::atomic<bool> pending{false};
     std::atomic<bool> cancelled{false};
     std::thread thread;
 
     Delivery() { sem_init(&sem, 0, 0); }
     ~Delivery() { sem_destroy(&sem); }
-    void signal()
-    {
-        if (!pending.exchange(true, std::memory_order_acq_rel))
-            sem_post(&sem);
-    }
+    void signal() { pending.store(true, std::memory_order_release); }
     void cancel()
     {
         cancelled.store(true);
         sem_post(&sem);
+    }
+    // Waits until a write is pending or the thread is stopped; false once stopped.
+    bool waitForWrite()
+    {
+        while (!cancelled.load()) {
+            if (pending.exchange(false, std::memory_order_acq_rel))
+                return true;
+            timespec until{};
+            clock_gettime(CLOCK_MONOTONIC, &until);
+            until.tv_nsec += kLookNanoseconds;
+            if (until.tv_nsec >= 1'000'000'000) {
+                until.tv_nsec -= 1'000'000'000;
+                ++until.tv_sec;
+            }
+            sem_clockwait(&sem, CLOCK_MONOTONIC, &until);
+        }
+        return false;
     }
 };
 
@@ -119,10 +135,8 @@ void LayerAudioTap::setEnabled(bool enabled)
             delivery->thread = std::thread([delivery, weak, raw, shared] {
                 pthread_setname_np(pthread_self(), "LayerAudioTap");
                 while (true) {
-                    sem_wait(&delivery->sem);
-                    if (delivery->cancelled.load())
+                    if (!delivery->waitForWrite())
                         return;
-                    delivery->pending.store(false, std::memory_order_release);
                     if (shared) {
                         if (auto tap = weak.lock())
                             tap->_drain();

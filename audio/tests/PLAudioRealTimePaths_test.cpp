@@ -21,12 +21,16 @@
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
 
+#include "platform/testing/PLWaitFor.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -104,7 +108,7 @@ struct RealTimePaths : ::testing::Test {
 
 } // namespace
 
-TEST_F(RealTimePaths, CallbacksNeitherAllocateNorLockOnceWarm)
+TEST_F(RealTimePaths, CallbacksNeitherAllocateLockNorCallTheKernelOnceWarm)
 {
     if (!DSP_COUNTS_REAL_TIME)
         GTEST_SKIP() << "allocations and locks are not counted under a sanitizer";
@@ -185,11 +189,18 @@ TEST_F(RealTimePaths, CallbacksNeitherAllocateNorLockOnceWarm)
                      buffer->floatChannelData()[c][i] = input[2 * i];
              buffer->setFrameLength(kFrames);
              auto routing = std::make_shared<PLAudioRoutingMap>();
+             auto cycles = std::make_shared<int>(0);
              return Path{[tap, buffer, routing](int c) {
                              tap->ioWriteFromBuffer(buffer.get(), routing.get(), PLChannelLayoutTag::Stereo, 1.0 + c * double(kFrames) / 48000);
                          },
-                         [] {},
+                         // A block is 16 cycles: the delivery thread takes each before the next
+                         // is written, as at the sound's own pace, so that every block wakes it.
+                         [cycles] {
+                             if (++*cycles % 16 == 0)
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                         },
                          [tap, layer, recorder] {
+                             EXPECT_TRUE(PLWaitFor([&] { return recorder->frames.load() > 0; })) << "the tap delivered";
                              layer->prepareToBeDeleted();
                              tap->prepareToBeDeleted();
                          }};
@@ -287,10 +298,12 @@ TEST_F(RealTimePaths, CallbacksNeitherAllocateNorLockOnceWarm)
             const auto once = dsptest::realTimeCountsDuring([&] { path.cycle(i); });
             counted.allocations += once.allocations;
             counted.locks += once.locks;
+            counted.syscalls += once.syscalls;
             path.between();
         }
         EXPECT_EQ(counted.allocations, 0) << c.what;
         EXPECT_EQ(counted.locks, 0) << c.what;
+        EXPECT_EQ(counted.syscalls, 0) << c.what << ": a call into the kernel";
         path.teardown();
     }
 }
