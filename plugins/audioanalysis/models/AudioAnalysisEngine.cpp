@@ -1,5 +1,6 @@
 #include "plugins/audioanalysis/models/AudioAnalysisEngine.h"
 
+#include "plugins/audioanalysis/models/AABlockAnalyser.h"
 #include "plugins/audioanalysis/models/AAFFTDS.h"
 #include "plugins/audioanalysis/models/AADispatch.h"
 #include "plugins/audioanalysis/models/AAInputDelegate.h"
@@ -39,7 +40,6 @@ const QString kFFTDelta = QStringLiteral("FFT Delta");
 const QString kAudioLevel = QStringLiteral("Audio Level");
 const QString kSubgroup = QStringLiteral("Audio Analysis");
 constexpr qint64 kTapPriority = 2;
-constexpr std::uint32_t kMonoTag = PLChannelLayoutTag::Mono;   // 6553601
 
 // The engines the class loop ticks, in creation order; dead ones drop out at the next tick.
 struct ClassLoop {
@@ -119,7 +119,7 @@ std::shared_ptr<AudioAnalysisEngine> AudioAnalysisEngine::create(const QString& 
 }
 
 AudioAnalysisEngine::AudioAnalysisEngine(Key, const QString& pluginName)
-    : playThru_(std::make_shared<AAPlayThruOutput>()), lastSentAudioLevel_(std::numeric_limits<float>::quiet_NaN())
+    : playThru_(std::make_shared<AAPlayThruOutput>())
 {
     pluginName_ = pluginName;
     makeNode(_address(QString()), OSCNodeDirectory);
@@ -129,15 +129,8 @@ AudioAnalysisEngine::AudioAnalysisEngine(Key, const QString& pluginName)
     if (const auto level = makeNode(_address(kAudioLevel), OSCNodeTypeFloat))
         audioLevelNode_.setZWRObject(level);
     fft_ = std::make_shared<AAFFTDS>(freq, mag, diff);
-
-    levelMeterMap_.mixChannelCount = 1;
-    for (auto& d : levelMeterMap_.destChannels)
-        d = 0;
-    LayerAudioMeterWeightsMake(&levelMeterWeights_, kMonoTag, 1);
-    block_ = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(kAnalysisRate, 1), kBlockFrames);
-    displayFilters_ = std::make_shared<PLAudioBiquadFilterArray>();
-    displayFilters_->setPointCount(kDisplayBands, kAnalysisRate);
-    viewData_.publish(std::make_shared<const AAViewData>());
+    AABlockAnalyserHost& host = *this;   // a private base: converted here, where it is reachable
+    analyser_ = std::make_unique<AABlockAnalyser>(host, *fft_, filterBank_);
 }
 
 AudioAnalysisEngine::~AudioAnalysisEngine()
@@ -260,7 +253,7 @@ void AudioAnalysisEngine::resetDisplayValues()
 {
     for (const auto& f : filterBank_.filters())
         f->resetDisplayPeak();
-    displayFilters_->resetDisplayValues();
+    analyser_->resetDisplayValues();
 }
 
 void AudioAnalysisEngine::setUIItemDescription(const QString& description)
@@ -810,151 +803,31 @@ void AudioAnalysisEngine::dsThreadProc()
             return;   // busy on main: this tick is skipped, never waited for
         if (!inputDevice_)
             silence = silenceRequested_.exchange(false);
-        tick_.raw = rawTap_;
-        tick_.fft = fftTap_;
-        tick_.levelNode = audioLevelNode_.object();
+        tick_.outputs.raw = rawTap_;
+        tick_.outputs.fft = fftTap_;
+        tick_.outputs.levelNode = audioLevelNode_.object();
         tick_.playThruSelection = playThruSelection_;
     }
     if (const std::uint64_t others = buffersOfAnotherDevice_.exchange(0))
         PLLog("error:still receiving from another device than the input (%llu buffers)", (unsigned long long)others);
     if (silence) {
-        _publishSilence();
+        analyser_->publishSilence(tick_.outputs);
         return;
     }
     _buildAskedConverters();
     _adoptSeenInputChannelCount();
-    const auto conv = converters_.load();
-    if (!conv || !block_)
-        return;
-    bool got = false;
-    while (conv->buffered->numberOfAvailableOutputFrames() >= kBlockFrames) {
-        const PLAudioPCMBuffer* out = conv->buffered->getOutputAudioBufferWithFrameCount(kBlockFrames);
-        if (!out)
-            break;
-        float* dst = block_->floatChannelData()[0];
-        const float* src = out->floatChannelData()[0];
-        for (std::uint32_t i = 0; i < kBlockFrames; ++i)
-            dst[i] = std::isfinite(src[i]) ? src[i] : 0.0f;   // NaN and infinities are silence
-        block_->setFrameLength(kBlockFrames);
-        levelMeter_.ioMeasureBuffer(block_.get(), &levelMeterMap_, &levelMeterWeights_);
-        got = true;
-        if (deleted() || restoringPreset())
-            break;
-    }
-    if (deleted() || restoringPreset())
-        return;
-    if (!got) {
-        if (!publishedSilence_)
-            _publishAudioLevel(true);
-        return;
-    }
-    publishedSilence_ = false;
-    _publishAudioLevel(false);
-    _analyseBlock(*block_);
-}
-
-void AudioAnalysisEngine::_analyseBlock(const PLAudioPCMBuffer& block)
-{
-    const float g = float(gain());
-    PLAudioPCMBufferAdjustVolume(*block_, g, g);
-    const std::uint32_t n = block.frameLength();
-    const float* samples = block.floatChannelData()[0];
-    std::uint8_t row[kBlockFrames];
-    const auto& raw = tick_.raw;
-    const auto& spectrum = tick_.fft;
-    waveformRow(samples, n, row);
-    PLAudioDeviceTapController::publishRow(raw, row, n);
-    lastRawTapWidth_ = n;
-
-    std::shared_ptr<PLFFTResults> results;
-    if (n > 0)
-        results = fft_->processFloatsWithFFT(samples, n, kAnalysisRate);
-    if (results) {
-        const QList<QPointF> points = results->resultsArray;
-        const std::uint32_t width = std::uint32_t(std::min<qsizetype>(points.size(), kBlockFrames));
-        for (std::uint32_t i = 0; i < width; ++i)
-            row[i] = spectrumByte(points.at(i).y());
-        PLAudioDeviceTapController::publishRow(spectrum, row, width);
-        lastFFTTapWidth_ = width;
-    }
-    {
-        auto rg = filterBank_.array().readGuard();
-        for (const auto& f : filterBank_.array().array())
-            f->processedAudioBuffer(&block);
-    }
-    auto view = std::make_shared<AAViewData>();
-    view->results = results;
-    view->displayResults = displayFilters_->resultsForAudioBuffer(&block);
-    view->audioLevel = lastAudioLevel_;
-    view->serial = ++viewSerial_;
-    viewData_.publish(std::move(view));
-    fft_->updatePublishedDataSourceValuesWithResults(results);
-}
-
-void AudioAnalysisEngine::_publishAudioLevel(bool updateView)
-{
-    float gained[3] = {0, 0, 0};
-    levelMeter_.readLevels(nullptr, gain(), std::numeric_limits<double>::infinity(), gained);
-    lastAudioLevel_ = std::isfinite(gained[2]) ? gained[2] : 0.0f;
-    if (updateView) {
-        const auto old = viewData_.load();
-        auto view = std::make_shared<AAViewData>(old ? *old : AAViewData());
-        view->audioLevel = lastAudioLevel_;
-        view->serial = ++viewSerial_;
-        viewData_.publish(std::move(view));
-    }
-    _sendAudioLevel(lastAudioLevel_);
-}
-
-void AudioAnalysisEngine::_sendAudioLevel(float level)
-{
-    if (!std::isnan(lastSentAudioLevel_) && level == lastSentAudioLevel_)
-        return;
-    lastSentAudioLevel_ = level;
-    AADispatchFloat(tick_.levelNode, level);
-}
-
-void AudioAnalysisEngine::_publishSilence()
-{
-    if (publishedSilence_)
-        return;
-    publishedSilence_ = true;
-    for (const auto& f : filterBank_.filters())
-        f->publishSilence();
-    fft_->publishSilence();
-    levelMeter_.restartReading();
-    lastAudioLevel_ = 0;
-    _sendAudioLevel(0.0f);
-    auto view = std::make_shared<AAViewData>();
-    view->displayResults = displayFilters_->resultsForSilence();
-    view->serial = ++viewSerial_;
-    viewData_.publish(std::move(view));
-    _sendSilentFrame(127, lastRawTapWidth_, tick_.raw);
-    _sendSilentFrame(0, lastFFTTapWidth_, tick_.fft);
-}
-
-void AudioAnalysisEngine::_sendSilentFrame(std::uint8_t value, std::uint32_t width, const std::shared_ptr<PLTapSend>& tap)
-{
-    if (!tap || width == 0)
-        return;
-    std::vector<std::uint8_t> row(width, value);
-    PLAudioDeviceTapController::publishRow(tap, row.data(), width);
+    if (const auto conv = converters_.load())
+        analyser_->analyse(*conv->buffered, tick_.outputs);
 }
 
 void AudioAnalysisEngine::waveformRow(const float* samples, std::uint32_t count, std::uint8_t* into)
 {
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const float s = samples[i];
-        const float v = std::isfinite(s) ? (s + 1.0f) * 127.5f : 127.5f;
-        into[i] = std::uint8_t(std::clamp(v, 0.0f, 255.0f));   // truncation toward zero, never wrapped
-    }
+    AABlockAnalyser::waveformRow(samples, count, into);
 }
 
 std::uint8_t AudioAnalysisEngine::spectrumByte(double value)
 {
-    if (!(value > 0))
-        return 0;
-    return std::uint8_t(std::min(value / 3.0, 1.0) * 255.0);
+    return AABlockAnalyser::spectrumByte(value);
 }
 
 // ---- teardown

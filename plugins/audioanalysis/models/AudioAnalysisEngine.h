@@ -11,8 +11,8 @@
 // - main: construction, every setter, snapshots, filter-list edits, device choices, teardown.
 // - the class loop ("audio analysis loop", PLThreadLoop 1/60 s): dsThreadProc of every live engine
 //   in creation order; it only try-locks each engine's lock_ and skips that engine's tick when it
-//   is busy. It builds converters the audio thread asked for. Data sources are dispatched from
-//   here, so their receivers run here.
+//   is busy. It builds converters the audio thread asked for, then AABlockAnalyser analyses and
+//   publishes the tick. Data sources are dispatched from here, so their receivers run here.
 // - the input device's audio thread (AAInputDelegate): folds and pushes into the published
 //   converters; no lock, allocation or log. A buffer the converters do not fit asks the loop for
 //   new ones and is dropped.
@@ -33,10 +33,9 @@
 // Teardown: prepareToBeDeleted (main) stops the input and output, leaves the loop, removes the
 // "/<name>" node subtree and the taps; every later call does nothing.
 #include "plugins/audioanalysis/models/AABiquadDS.h"
+#include "plugins/audioanalysis/models/AABlockAnalyser.h"
 #include "plugins/audioanalysis/models/AAFilterBank.h"
 
-#include "audio/LayerAudioMeter.h"
-#include "audio/LayerAudioMeterWeights.h"
 #include "audio/PLAudioPublished.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/ObjectHolder.h"
@@ -76,17 +75,9 @@ public:
     virtual void analysisDevicesChanged() {}
 };
 
-// What one analysed tick leaves for the spectrum view; published whole, never changed after.
-struct AAViewData {
-    std::shared_ptr<const PLFFTResults> results;   // null for silence
-    // The 128-band bank: x the display abscissa in Hz (40 Hz ... half the rate), y the band's
-    // display peak 0 ... 1.
-    QList<QPointF> displayResults;
-    float audioLevel = 0;                          // 0 ... 1
-    std::uint64_t serial = 0;                      // rises with every publication
-};
-
-class AudioAnalysisEngine : public std::enable_shared_from_this<AudioAnalysisEngine>, private AAFilterBankHost {
+class AudioAnalysisEngine : public std::enable_shared_from_this<AudioAnalysisEngine>,
+                            private AAFilterBankHost,
+                            private AABlockAnalyserHost {
     struct Key {
         explicit Key() = default;
     };
@@ -147,7 +138,7 @@ public:
     void setRestoringPreset(bool restoring) { restoringPreset_.store(restoring); }
     bool restoringPreset() const { return restoringPreset_.load(); }
     // The latest tick's results for the spectrum view; lock-free, any thread.
-    std::shared_ptr<const AAViewData> viewData() const { return viewData_.load(); }
+    std::shared_ptr<const AAViewData> viewData() const { return analyser_->viewData(); }
 
     // ---- input (main)
     // Stops, looks the device up (PLAudioManager deviceWithUID:andName:) and starts again when on.
@@ -195,7 +186,7 @@ public:
     void audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer, const PLAudioTime* atTime);
     void audioDeviceWasRemoved(PLAudioDevice* device);
 
-    // ---- the rows the taps carry
+    // ---- the rows the taps carry (AABlockAnalyser's)
     // byte = trunc((s + 1) × 127.5) clamped to 0 ... 255; NaN and infinities as silence (127).
     static void waveformRow(const float* samples, std::uint32_t count, std::uint8_t* into);
     // byte = 0 for v <= 0 (or NaN), else trunc(min(v / 3, 1) × 255).
@@ -213,16 +204,14 @@ private:
     bool filterBankClosed() const override { return deleted(); }
     std::shared_ptr<AABiquadDS> makeFilterNamed(const QString& name) override;
     void filterBankChanged() override { _filtersChanged(); }
+    // ---- AABlockAnalyserHost (the loop thread)
+    bool analysisHalted() const override { return deleted() || restoringPreset(); }
+    double analysisGain() const override { return gain(); }
 
     struct Converters;
     void _start();
     void _stop();
     void _requestSilenceIfStopped();
-    void _publishSilence();
-    void _publishAudioLevel(bool updateView);
-    void _sendAudioLevel(float level);
-    void _analyseBlock(const PLAudioPCMBuffer& block);
-    void _sendSilentFrame(std::uint8_t value, std::uint32_t width, const std::shared_ptr<PLTapSend>& tap);
     void _buildAskedConverters();
     void _adoptSeenInputChannelCount();
     void _resolvePlayThru();
@@ -266,24 +255,14 @@ private:
     // ---- the loop thread only
     // What a tick uses of the fields under lock_, taken under its one try-lock.
     struct TickFields {
-        std::shared_ptr<PLTapSend> raw, fft;
-        std::shared_ptr<OSCNode> levelNode;
+        AABlockAnalyser::Outputs outputs;
         std::shared_ptr<const PLAudioChannelSelection> playThruSelection;
     };
     TickFields tick_;
     std::atomic<std::uint64_t> buffersOfAnotherDevice_{0};   // counted on the audio thread
-    LayerAudioMeter levelMeter_;
-    PLAudioRoutingMap levelMeterMap_;
-    LayerAudioMeterWeights levelMeterWeights_;
-    std::shared_ptr<PLAudioPCMBuffer> block_;   // the analysed block, gained in place
-    std::shared_ptr<PLAudioBiquadFilterArray> displayFilters_;
-    bool publishedSilence_ = true;
-    std::uint32_t lastRawTapWidth_ = 0, lastFFTTapWidth_ = 0;
-    float lastSentAudioLevel_;
-    float lastAudioLevel_ = 0;
-    std::uint64_t viewSerial_ = 0;
     std::uint32_t toldChannelCount_ = 0;
-    PLPublished<const AAViewData> viewData_;
+    // The analysis and what it publishes (level, taps, data sources, the view's data).
+    std::unique_ptr<AABlockAnalyser> analyser_;
 
     QList<NotificationCenter::Token> observers_;
 };
