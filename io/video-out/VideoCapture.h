@@ -6,7 +6,8 @@
 //
 // This class is the plugin with its controls: it keeps the session's rules (start, quantised
 // waits, stop on the next frame, restarts after a failed file), the frame step and the stills.
-// Its page pop-up is driven by VCPagePopUp and its audio-source pop-up by VCAudioSource. What it
+// Its view and controls are VCControls; its page pop-up is driven by VCPagePopUp and its
+// audio-source pop-up by VCAudioSource. What it
 // records with are models (io/video-out/models): the options, the status line's data, the frame
 // ring the render thread feeds (VCFrameRing), the writer that reads frames back into the exporter
 // (VCMovieWriter) and the counts of each take (VCTakeCounter).
@@ -39,7 +40,6 @@
 #include "plugins/core/PLPlugin.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 
 #include <atomic>
 #include <memory>
@@ -47,14 +47,13 @@
 #include <vector>
 
 class PLAudioDevice;
-class PLButton;
 class PLMediaPage;
 class VCAudioIn;
 class PLMTLTextureImage;
 class PLPopUpButton;
 class PLTapReceive;
-class QLabel;
 class QTimer;
+class VCControls;
 class VCMovieWriter;
 
 class VideoCapture : public PLPlugin, public TapReceiveEveryFrameDelegateProtocol, public PLAVFExporterDelegate {
@@ -148,17 +147,10 @@ private:
     static std::atomic<bool> secondLowDiskPosted_;
 
     std::shared_ptr<VideoCaptureOptions> opts_;
-    QPointer<PLPopUpButton> vidSrcPUB_;
-    QPointer<PLPopUpButton> pagePUB_;
-    QPointer<PLPopUpButton> audSrcPUB_;
+    std::unique_ptr<VCControls> controls_;   // the view and its controls
     std::shared_ptr<VCAudioIn> audioIn_;   // the attached device's delegate
     std::shared_ptr<class VCAudioSource> audio_;   // drives audSrcPUB_, attaches the device
     std::shared_ptr<class VCPagePopUp> pages_;   // drives pagePUB_; the page list's delegate
-    QPointer<PLButton> vidCapToggle_;
-    QPointer<PLButton> imgCapButton_;
-    QPointer<PLButton> quantToggle_;
-    QPointer<PLButton> quantTrigger_;
-    QPointer<QLabel> statusView_;
     QTimer* statusTimer_ = nullptr;
     std::shared_ptr<PLTapReceive> rTap_;
     VCTakeCounter take_;   // before the ring and the writer, which count into it
