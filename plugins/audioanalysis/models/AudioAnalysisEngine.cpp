@@ -5,6 +5,7 @@
 #include "plugins/audioanalysis/models/AADispatch.h"
 #include "plugins/audioanalysis/models/AAInputDelegate.h"
 #include "plugins/audioanalysis/models/AAPlayThruOutput.h"
+#include "plugins/audioanalysis/models/AAPlayThruRoute.h"
 
 #include "audio/PLAudioBiquadFilterArray.h"
 #include "audio/PLAudioChannelSelection.h"
@@ -81,11 +82,6 @@ std::shared_ptr<OSCNode> makeNode(const QString& address, int type)
     if (node)
         node->setNodeType(OSCNodeType(type));
     return node;
-}
-
-bool sameText(const QString& a, const QString& b)
-{
-    return (a.isNull() && b.isNull()) || (!a.isNull() && !b.isNull() && a == b);
 }
 
 } // namespace
@@ -187,7 +183,7 @@ void AudioAnalysisEngine::_observe()
             return;
         const auto now = PLAudioManager::defaultManager().defaultOutputDevice();
         if (now && now != e->playThru_->device() && e->playThru_->running())
-            e->_resolvePlayThru();
+            e->route_.resolve();
         e->_tellDevicesChanged();
     }));
 }
@@ -340,7 +336,7 @@ void AudioAnalysisEngine::_start()
         c->buffered->clearInputBuffer();
     silenceRequested_.store(false);
     device->addInputDelegate(inputDelegate_);
-    _resolvePlayThru();
+    route_.resolve();
 }
 
 void AudioAnalysisEngine::_stop()
@@ -437,7 +433,7 @@ void AudioAnalysisEngine::_devicesChangedNote()
     } else if (!noDevice && !playThru_->running()) {
         // A chosen output that was missing (or went away) is taken up when it is there.
         if (!outputDeviceUID().isEmpty() || !outputDeviceName().isEmpty())
-            _resolvePlayThru();
+            route_.resolve();
     }
     _tellDevicesChanged();
 }
@@ -465,67 +461,24 @@ void AudioAnalysisEngine::setOutputWithDeviceUID(const QString& uid, const QStri
 {
     if (deleted())
         return;
-    QString newUID, newName;
-    if (!uid.isEmpty() || !name.isEmpty()) {
-        if (name == kDefaultOutputName && uid.isEmpty()) {
-            newName = kDefaultOutputName;
-        } else if (const auto found = PLAudioManager::defaultManager().deviceWithUID(uid, name)) {
-            newUID = found->deviceUID();
-            newName = found->MirxName();
-        } else {
-            // Waited for: played once the device appears.
-            newUID = uid;
-            newName = name;
-        }
-    }
-    bool changed = false;
-    {
-        std::lock_guard g(lock_);
-        changed = !sameText(newUID, outputDeviceUID_) || !sameText(newName, outputDeviceName_);
-        outputDeviceUID_ = newUID;
-        outputDeviceName_ = newName;
-    }
-    if (changed || (!newName.isEmpty() && isOn() && !playThru_->running()))
-        _resolvePlayThru();
+    route_.setOutput(uid, name);
     _tellDevicesChanged();
 }
 
-QString AudioAnalysisEngine::outputDeviceUID() const
-{
-    std::lock_guard g(lock_);
-    return outputDeviceUID_;
-}
+QString AudioAnalysisEngine::outputDeviceUID() const { return route_.outputDeviceUID(); }
 
-QString AudioAnalysisEngine::outputDeviceName() const
-{
-    std::lock_guard g(lock_);
-    return outputDeviceName_;
-}
+QString AudioAnalysisEngine::outputDeviceName() const { return route_.outputDeviceName(); }
 
-QString AudioAnalysisEngine::playThruOutputKind() const
-{
-    std::lock_guard g(lock_);
-    if (outputDeviceName_ == kDefaultOutputName)
-        return QStringLiteral("default");
-    if (!outputDeviceUID_.isEmpty())
-        return QStringLiteral("device");
-    return QStringLiteral("off");
-}
+QString AudioAnalysisEngine::playThruOutputKind() const { return route_.kind(); }
 
 void AudioAnalysisEngine::setPlayThruChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection)
 {
-    {
-        std::lock_guard g(lock_);
-        playThruSelection_ = selection && !selection->isAutomatic() ? selection : nullptr;
-    }
-    if (playThru_->running())
-        _resolvePlayThru();
+    route_.setSelection(selection);
 }
 
 std::shared_ptr<const PLAudioChannelSelection> AudioAnalysisEngine::playThruChannelSelection() const
 {
-    std::lock_guard g(lock_);
-    return playThruSelection_;
+    return route_.selection();
 }
 
 std::uint32_t AudioAnalysisEngine::playThruOutputChannelCount() const
@@ -538,43 +491,10 @@ bool AudioAnalysisEngine::playThruRunning() const
     return playThru_->running();
 }
 
-// Main: (re)starts the output on the resolved device with the selection's routing, or stops it.
-void AudioAnalysisEngine::_resolvePlayThru()
+bool AudioAnalysisEngine::playThruHasInput() const
 {
-    QString uid, name;
-    std::shared_ptr<const PLAudioChannelSelection> selection;
-    bool hasInput = false;
-    {
-        std::lock_guard g(lock_);
-        uid = outputDeviceUID_;
-        name = outputDeviceName_;
-        selection = playThruSelection_;
-        hasInput = inputDevice_ != nullptr;
-    }
-    std::shared_ptr<PLAudioDevice> device;
-    if (hasInput && !deleted()) {
-        if (name == kDefaultOutputName)
-            device = PLAudioManager::defaultManager().defaultOutputDevice();
-        else if (!uid.isEmpty() || !name.isEmpty())
-            device = PLAudioManager::defaultManager().outputDeviceWithUID(uid, name);
-    }
-    if (!device) {
-        playThru_->stop();
-        rebuildConverters_.store(true);
-        return;
-    }
-    std::shared_ptr<const PLAudioOutputRouting> routing;
-    const auto format = device->outputFormat();
-    const std::uint32_t n = format ? format->streamDescription.channelsPerFrame : 0;
-    if (selection && selection->kind() == PLAudioChannelSelection::kindChannels && n > 0 && selection->isSatisfiedByChannelCount(n)) {
-        if (selection->channelCount() == 1)
-            routing = PLAudioOutputRouting::monoRoutingToChannel(selection->channels().at(0));
-        else if (selection->channelCount() == 2)
-            routing = PLAudioOutputRouting::stereoRoutingToLeftChannel(selection->channels().at(0), selection->channels().at(1));
-    }
-    playThru_->start(device, routing);
-    playThru_->setVolume(float(gain()));
-    rebuildConverters_.store(true);
+    std::lock_guard g(lock_);
+    return inputDevice_ != nullptr;
 }
 
 // ---- snapshots
@@ -601,11 +521,11 @@ QVariantMap AudioAnalysisEngine::createSnapshot() const
     std::lock_guard g(lock_);
     if (!deviceUID_.isEmpty())
         s.insert(QStringLiteral("deviceUID"), deviceUID_);
-    if (!outputDeviceUID_.isEmpty())
-        s.insert(QStringLiteral("outputDeviceUID"), outputDeviceUID_);
+    if (const QString output = route_.outputDeviceUID(); !output.isEmpty())
+        s.insert(QStringLiteral("outputDeviceUID"), output);
     s.insert(QStringLiteral("playThruOutput"), playThruOutputKind());
-    if (playThruSelection_)
-        s.insert(QStringLiteral("playThruChannels"), playThruSelection_->persistedValue());
+    if (const auto& selection = route_.selectionHeld())
+        s.insert(QStringLiteral("playThruChannels"), selection->persistedValue());
     s.insert(QStringLiteral("activeChannel"), qint64(activeChannel()));
     s.insert(QStringLiteral("gain"), gain());
     s.insert(QStringLiteral("on"), isOn());
@@ -806,7 +726,7 @@ void AudioAnalysisEngine::dsThreadProc()
         tick_.outputs.raw = rawTap_;
         tick_.outputs.fft = fftTap_;
         tick_.outputs.levelNode = audioLevelNode_.object();
-        tick_.playThruSelection = playThruSelection_;
+        tick_.playThruSelection = route_.selectionHeld();
     }
     if (const std::uint64_t others = buffersOfAnotherDevice_.exchange(0))
         PLLog("error:still receiving from another device than the input (%llu buffers)", (unsigned long long)others);

@@ -17,8 +17,8 @@
 //   converters; no lock, allocation or log. A buffer the converters do not fit asks the loop for
 //   new ones and is dropped.
 // - the play-through device's audio thread (AAPlayThruOutput): reads its ring only.
-// Locks: lock_ (recursive; device choice, names, channel counts, taps), then the filter list's
-// reader/writer lock. lock_ is never held while a filter, node, device or the delegate is called;
+// Locks: lock_ (recursive; device choice, names, channel counts, taps, AAPlayThruRoute's choice),
+// then the filter list's reader/writer lock. lock_ is never held while a filter, node, device or the delegate is called;
 // the loop runs the filters under the list's read lock, edits take its write lock and tear the
 // removed filters down after it.
 //
@@ -35,6 +35,7 @@
 #include "plugins/audioanalysis/models/AABiquadDS.h"
 #include "plugins/audioanalysis/models/AABlockAnalyser.h"
 #include "plugins/audioanalysis/models/AAFilterBank.h"
+#include "plugins/audioanalysis/models/AAPlayThruRoute.h"
 
 #include "audio/PLAudioPublished.h"
 #include "platform/basics/MutLockArray.h"
@@ -77,7 +78,8 @@ public:
 
 class AudioAnalysisEngine : public std::enable_shared_from_this<AudioAnalysisEngine>,
                             private AAFilterBankHost,
-                            private AABlockAnalyserHost {
+                            private AABlockAnalyserHost,
+                            private AAPlayThruRouteHost {
     struct Key {
         explicit Key() = default;
     };
@@ -87,7 +89,7 @@ public:
     static constexpr double kAnalysisRate = 48000.0;
     static constexpr int kMaxFilters = AAFilterBank::kMaxFilters;
     static constexpr std::uint32_t kDisplayBands = 128;
-    static inline const QString kDefaultOutputName = QStringLiteral("<Default Output>");
+    static inline const QString kDefaultOutputName = AAPlayThruRoute::kDefaultOutputName;
     static QString unavailableChannelToolTip();
 
     // `pluginName` is the plugin's unique name. joinClassLoop false: nobody ticks it but the
@@ -207,6 +209,12 @@ private:
     // ---- AABlockAnalyserHost (the loop thread)
     bool analysisHalted() const override { return deleted() || restoringPreset(); }
     double analysisGain() const override { return gain(); }
+    // ---- AAPlayThruRouteHost (main)
+    bool playThruClosed() const override { return deleted(); }
+    bool playThruHasInput() const override;
+    bool playThruWanted() const override { return isOn(); }
+    double playThruVolume() const override { return gain(); }
+    void playThruRerouted() override { rebuildConverters_.store(true); }
 
     struct Converters;
     void _start();
@@ -214,7 +222,6 @@ private:
     void _requestSilenceIfStopped();
     void _buildAskedConverters();
     void _adoptSeenInputChannelCount();
-    void _resolvePlayThru();
     void _filtersChanged();
     std::shared_ptr<AudioAnalysisEngineDelegate> _delegate() const;
     void _tellDevicesChanged();
@@ -236,13 +243,13 @@ private:
     QString pluginName_;
     std::shared_ptr<PLAudioDevice> inputDevice_;
     QString deviceUID_, deviceName_;
-    QString outputDeviceUID_, outputDeviceName_;
     std::uint32_t inputChannelCount_ = 0;
-    std::shared_ptr<const PLAudioChannelSelection> playThruSelection_;
     std::shared_ptr<PLTapSend> rawTap_, fftTap_;
     ObjectHolder<OSCNode> audioLevelNode_;
     std::shared_ptr<AAInputDelegate> inputDelegate_;
     std::shared_ptr<AAPlayThruOutput> playThru_;
+    // The output and channels played through to, under lock_.
+    AAPlayThruRoute route_{*this, lock_, *playThru_};
 
     AAFilterBank filterBank_{*this};
     std::shared_ptr<AAFFTDS> fft_;
