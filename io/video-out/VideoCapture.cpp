@@ -2,6 +2,7 @@
 
 #include "io/video-out/VCAudioSource.h"
 #include "io/video-out/VCControls.h"
+#include "io/video-out/VCFiling.h"
 #include "io/video-out/VCPagePopUp.h"
 #include "io/video-out/VideoCaptureOptionsInsp.h"
 #include "io/video-out/models/VCAudioIn.h"
@@ -19,7 +20,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
-#include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
@@ -28,9 +28,7 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/items/PLUIObject.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <chrono>
@@ -75,6 +73,7 @@ VideoCapture::VideoCapture() : opts_(std::make_shared<VideoCaptureOptions>(canva
     setPluginName(ProjPlugins::generateUniqueNameForPlugin(*this));
 
     controls_ = std::make_unique<VCControls>();
+    filing_ = std::make_unique<VCFiling>(opts_);
     setContentView(controls_->view());
     setMinViewSize(QSizeF(220, 190));
     setDefaultViewSize(QSizeF(260, 210));
@@ -297,44 +296,17 @@ double VideoCapture::freeSpace() const
 
 QString VideoCapture::createUniqueMoviePath() const
 {
-    if (!rTap_)
-        return QString();
-    return VideoCaptureFiles::uniquePath(opts_->destinationFolder(), rTap_->name(), QDateTime::currentDateTime(),
-                                         QStringLiteral("mov"), [](const QString& p) { return QFileInfo::exists(p); });
+    return filing_->createUniqueMoviePath(rTap_.get());
 }
 
 QString VideoCapture::createUniqueImagePath() const
 {
-    const qint64 type = opts_->imgCapFileType();
-    const char* ext = type == 1 ? "jpg" : type == 2 ? "png" : type == 3 ? "tiff" : nullptr;
-    if (!ext) {
-        if (type == 0)
-            PLLog("\t\tERR: image capture filetype unknown in %s", __func__);
-        return QString();
-    }
-    if (!rTap_)
-        return QString();
-    return VideoCaptureFiles::uniquePath(opts_->destinationFolder(), rTap_->name(), QDateTime::currentDateTime(),
-                                         QLatin1String(ext), [](const QString& p) { return QFileInfo::exists(p); });
+    return filing_->createUniqueImagePath(rTap_.get());
 }
 
 bool VideoCapture::_destinationUsable(bool alert)
 {
-    const bool custom = opts_->doCustomExport();
-    if (!custom) {
-        // The default folder (the videos folder's "Recordings") is made when missing.
-        const QString dir = VideoCaptureFiles::normalisedFolder(VideoCaptureOptions::defaultExportDir());
-        if (!dir.isEmpty() && !QFileInfo::exists(dir))
-            QDir().mkpath(dir);
-    }
-    if (custom ? opts_->customExportDirIsUsable() : opts_->exportDirIsUsable())
-        return true;
-    if (alert)
-        PLRunAlertPanel(QStringLiteral("Recording could not be started"),
-                        custom ? QStringLiteral("The custom export dir either doesn't exist or isn't writable- please use the Movie Recorder Inspector to update your custom export directory!")
-                               : QStringLiteral("The custom export dir either doesn't exist or isn't writable- please use the Preferences to update your recording destination folder!"),
-                        QStringLiteral("OK"));
-    return false;
+    return filing_->destinationUsable(alert);
 }
 
 // ---------------------------------------------------------------- actions
@@ -344,28 +316,8 @@ void VideoCapture::recButtonUsed(bool fromStillButton)
     if (deleted())
         return;
     if (fromStillButton) {
-        const auto frame = rTap_ ? rTap_->allocAndSafelyGetBuffer() : nullptr;
-        if (!frame) {
-            PLLog("\t\tERR: no frame of the tap for a still in %s", __func__);
-            return;
-        }
-        const QSizeF size = opts_->nativeRes() ? rTap_->safelyGetSize() : opts_->res();
-        const QImage img = CreateCGImageRefFromResizedPLMTLTextureImage(frame, size.toSize());
-        const qint64 type = opts_->imgCapFileType();
-        const char* format = type == 3 ? "TIFF" : type == 2 ? "PNG" : type == 1 ? "JPEG" : nullptr;
-        if (img.isNull() || !format) {
-            PLLog("\t\tERR: img data nil in %s", __func__);
-            return;
-        }
-        const QString path = createUniqueImagePath();
-        if (path.isEmpty() || !_destinationUsable(true))
-            return;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !img.save(&file, format, type == 1 ? 75 : -1) || !file.commit()) {
-            PLLog("ERR: %s, the still %s could not be written", __func__, qPrintable(path));
-            return;
-        }
-        if (opts_->addToPage())
+        const QString path = filing_->writeStill(rTap_.get());
+        if (!path.isEmpty() && opts_->addToPage())
             _addToPage(path, false, 0);
         return;
     }
@@ -869,24 +821,7 @@ std::shared_ptr<PLMediaPage> VideoCapture::destinationPage() const
 
 void VideoCapture::_addToPage(const QString& path, bool movie, double seconds)
 {
-    const auto page = destinationPage();
-    if (!page)
-        return;
-    const auto clips = page->doThreadedCreateClipsForPaths({path}, page->contentsCount(), false);
-    if (!clips || clips->isEmpty())
-        return;
-    const auto clip = clips->first();
-    if (opts_->addEmptyFXChain())
-        clip->setAttribute(QVariantMap(), QStringLiteral("FXChain"));
-    if (movie && opts_->addQuantized()) {
-        clip->setAttribute(1, QStringLiteral("qp"));
-        if (const auto clock = ClockPlugin::firstClockPluginInstance()) {
-            const double measure = clock->clockDS() ? clock->clockDS()->measureDuration() : 0;
-            if (measure > 0)
-                clip->setAttribute(VideoCaptureFiles::quantizedMeasureCount(seconds / measure), QStringLiteral("durInBars"));
-        }
-    }
-    page->notifyDelegatesFileDidChange();
+    filing_->addToPage(destinationPage(), path, movie, seconds);
 }
 
 // ---------------------------------------------------------------- snapshots

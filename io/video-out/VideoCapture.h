@@ -6,11 +6,11 @@
 //
 // This class is the plugin with its controls: it keeps the session's rules (start, quantised
 // waits, stop on the next frame, restarts after a failed file), the frame step and the stills.
-// Its view and controls are VCControls; its page pop-up is driven by VCPagePopUp and its
-// audio-source pop-up by VCAudioSource. What it
-// records with are models (io/video-out/models): the options, the status line's data, the frame
-// ring the render thread feeds (VCFrameRing), the writer that reads frames back into the exporter
-// (VCMovieWriter) and the counts of each take (VCTakeCounter).
+// Its view and controls are VCControls, where its files go VCFiling; its page pop-up is driven
+// by VCPagePopUp and its audio-source pop-up by VCAudioSource. What it records with are models
+// (io/video-out/models): the options, the status line's data, the frame ring the render thread
+// feeds (VCFrameRing), the writer that reads frames back into the exporter (VCMovieWriter) and
+// the counts of each take (VCTakeCounter).
 //
 // The frame road: the tap calls tapReceivedNewFrame on the render thread, which only puts the
 // frame into the ring. The ring's thread runs the frame step: it keeps the frames the recording
@@ -54,6 +54,7 @@ class PLPopUpButton;
 class PLTapReceive;
 class QTimer;
 class VCControls;
+class VCFiling;
 class VCMovieWriter;
 
 class VideoCapture : public PLPlugin, public TapReceiveEveryFrameDelegateProtocol, public PLAVFExporterDelegate {
@@ -148,6 +149,7 @@ private:
 
     std::shared_ptr<VideoCaptureOptions> opts_;
     std::unique_ptr<VCControls> controls_;   // the view and its controls
+    std::unique_ptr<VCFiling> filing_;       // paths, the folder, stills, the page
     std::shared_ptr<VCAudioIn> audioIn_;   // the attached device's delegate
     std::shared_ptr<class VCAudioSource> audio_;   // drives audSrcPUB_, attaches the device
     std::shared_ptr<class VCPagePopUp> pages_;   // drives pagePUB_; the page list's delegate
