@@ -11,6 +11,7 @@
 #include "render/layers/CompositeeQuadVertex.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerGroupController.h"
+#include "render/layers/LayerGroupSnapping.h"
 
 #include <QColor>
 #include <QPainter>
@@ -721,28 +722,10 @@ void LayerGroupSpriteManager::_dragHandle(PLSprite& sprite, const QString& name,
     // From the origin at the mouse-down, so that the handle follows the pointer however often the
     // sprites were rebuilt during the drag.
     QPointF o = dragStartOrigin_ + sprite.mouseDownDelta();
-    const QRectF C = canvasSprite_->rect();
-    const QRectF B = C.adjusted(-kClampGrowth * C.width(), -kClampGrowth * C.height(), kClampGrowth * C.width(),
-                                kClampGrowth * C.height());
-    o.setX(std::min(std::max(o.x(), B.left()), B.right() - sw));
-    o.setY(std::min(std::max(o.y(), B.top()), B.bottom() - sh));
+    o = LayerGroupSnapping::clampHandleOrigin(o, hs, canvasSprite_->rect());
 
     if (snapGlobal() != commandFlag()) {
-        // The picture's edges in sprite coordinates; right before left and bottom before top, so a
-        // picture narrower than the snap distance snaps to its right and its bottom edge.
-        const QTransform t = trans();
-        const QSizeF gs = lastGroupSize();
-        const double right = t.map(QPointF(gs.width(), 0)).x(), left = t.map(QPointF(0, 0)).x();
-        const double bottom = t.map(QPointF(0, 0)).y(), top = t.map(QPointF(0, gs.height())).y();
-        const QPointF c = o + QPointF(sw / 2, sh / 2);
-        if (std::fabs(c.x() - right) <= kSnapDistance)
-            o.setX(right - sw / 2);
-        else if (std::fabs(c.x() - left) <= kSnapDistance)
-            o.setX(left - sw / 2);
-        if (std::fabs(c.y() - bottom) <= kSnapDistance)
-            o.setY(bottom - sh / 2);
-        else if (std::fabs(c.y() - top) <= kSnapDistance)
-            o.setY(top - sh / 2);
+        o = LayerGroupSnapping::snapHandleToEdges(o, hs, trans(), lastGroupSize());
 
         auto cornerSnap = [&](const std::shared_ptr<SpriteArrayDict>& dict, bool skipOwn) {
             if (!dict)
@@ -815,37 +798,8 @@ void LayerGroupSpriteManager::resizeSpriteAction(PLSprite& sprite)
     QRectF N(left ? anchor.x() - nw : anchor.x(), topSide ? anchor.y() : anchor.y() - nh, nw, nh);
 
     if (!shift) {
-        const QSizeF gs = lastGroupSize();
         const QTransform it = invTrans();
-        const double tol = std::hypot(it.m11(), it.m12()) * kSnapDistance;
-        const double x = left ? N.x() : N.x() + N.width();
-        const double y = topSide ? N.y() + N.height() : N.y();
-        std::optional<double> sx, sy;
-        if (std::fabs(x - gs.width()) <= tol)
-            sx = gs.width();
-        else if (std::fabs(x) <= tol)
-            sx = 0.0;
-        if (std::fabs(y) <= tol)
-            sy = 0.0;
-        else if (std::fabs(y - gs.height()) <= tol)
-            sy = gs.height();
-        if (sx) {
-            const double right = N.x() + N.width();
-            const double width = left ? right - *sx : *sx - N.x();
-            if (width >= 1) {
-                if (left)
-                    N.setX(*sx);
-                N.setWidth(width);
-            }
-        }
-        if (sy) {
-            const double height = topSide ? *sy - N.y() : N.y() + N.height() - *sy;
-            if (height >= 1) {
-                if (!topSide)
-                    N.moveTop(*sy);
-                N.setHeight(height);
-            }
-        }
+        N = LayerGroupSnapping::snapBoxToEdges(N, left, topSide, lastGroupSize(), std::hypot(it.m11(), it.m12()) * kSnapDistance);
     }
 
     // A box without width or height has no scale on that axis: it moves without scaling.

@@ -13,7 +13,8 @@
 // manager turns them into a draw list on the main thread (updateOverlay) and publishes it;
 // the render pass only borrows the published list (no lock, no allocation). The overlay is
 // LayerGroupOverlay, the view's drawing LayerGroupSpritePainter, the hover LayerGroupMouseover;
-// the manager keeps the calls its hosts make and forwards them.
+// a drag's snapping LayerGroupSnapping; the manager keeps the calls its hosts make and forwards
+// them.
 //
 // Threads: main for set-up, sprites, mouse, keys, zoom and updateOverlay. The size, the transforms,
 // the selection and the hover fields are behind small leaf locks; spritesNeedUpdate and `deleted`
