@@ -4,6 +4,7 @@
 #include "plugins/audioanalysis/models/AAFFTDS.h"
 #include "plugins/audioanalysis/models/AADispatch.h"
 #include "plugins/audioanalysis/models/AAInputDelegate.h"
+#include "plugins/audioanalysis/models/AAInputFold.h"
 #include "plugins/audioanalysis/models/AAPlayThruOutput.h"
 #include "plugins/audioanalysis/models/AAPlayThruRoute.h"
 
@@ -85,17 +86,6 @@ std::shared_ptr<OSCNode> makeNode(const QString& address, int type)
 }
 
 } // namespace
-
-// The converters a delivered buffer goes through, made together on the loop for one source
-// format and effective channel: the fold to mono, the buffer at 48 kHz the loop drains, and for
-// play-through the left/right pair (a stereo fold of all channels, or the mono twice).
-struct AudioAnalysisEngine::Converters {
-    std::shared_ptr<PLAudioChannelFoldConverter> fold;
-    std::int32_t channel = -1;
-    std::shared_ptr<PLBufferedAVAudioConverter> buffered;
-    std::shared_ptr<PLAudioChannelFoldConverter> stereoFold;   // null: the mono goes to both sides
-    std::shared_ptr<PLAudioPCMBuffer> pair;                    // null: no play-through
-};
 
 QString AudioAnalysisEngine::unavailableChannelToolTip()
 {
@@ -332,8 +322,7 @@ void AudioAnalysisEngine::_start()
     }
     if (!device)
         return;
-    if (const auto c = converters_.load())
-        c->buffered->clearInputBuffer();
+    fold_.clearInput();
     silenceRequested_.store(false);
     device->addInputDelegate(inputDelegate_);
     route_.resolve();
@@ -349,8 +338,7 @@ void AudioAnalysisEngine::_stop()
         inputDevice_.reset();
         inputRaw_.store(nullptr);
     }
-    if (const auto c = converters_.load())
-        c->buffered->clearInputBuffer();
+    fold_.clearInput();
     if (old)
         old->removeInputDelegate(inputDelegate_);
 }
@@ -410,7 +398,7 @@ std::uint32_t AudioAnalysisEngine::inputChannelCount() const
 void AudioAnalysisEngine::setActiveChannel(std::int32_t channel)
 {
     activeChannel_.store(channel < 0 ? -1 : std::min<std::int32_t>(channel, PLAudioChannelFold::kMaxSourceChannels - 1));
-    rebuildConverters_.store(true);
+    fold_.rebuild();
 }
 
 bool AudioAnalysisEngine::activeChannelUnavailable() const
@@ -587,32 +575,7 @@ void AudioAnalysisEngine::audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device
     if (channels == 0)
         return;
     seenInputChannelCount_.store(channels);
-    const std::int32_t active = activeChannel_.load();
-    const std::int32_t c = active >= 0 && std::uint32_t(active) < channels ? active : -1;
-    const auto conv = converters_.load();
-    if (!conv || conv->channel != c || !PLAudioFormatIsEqual(conv->fold->sourceFormat(), format)
-        || conv->fold->frameCapacity() < buffer.frameLength() || conv->buffered->maxInputFrames() < buffer.frameLength()) {
-        // The loop builds what fits; this buffer is let go.
-        formatAsked_.ask(format, buffer.frameCapacity());
-        return;
-    }
-    const PLAudioPCMBuffer* mono = conv->fold->createOutputFromBuffer(buffer);
-    if (!mono)
-        return;
-    conv->buffered->pushAudioBuffer(*mono, atTime);
-    if (!conv->pair)
-        return;
-    if (conv->stereoFold) {
-        if (const PLAudioPCMBuffer* pair = conv->stereoFold->createOutputFromBuffer(buffer))
-            playThru_->push(*pair);
-        return;
-    }
-    PLAudioPCMBuffer& pair = *conv->pair;
-    const std::uint32_t n = std::min(mono->frameLength(), pair.frameCapacity());
-    for (std::uint32_t k = 0; k < 2; ++k)
-        std::memcpy(pair.floatChannelData()[k], mono->floatChannelData()[0], n * sizeof(float));
-    pair.setFrameLength(n);
-    playThru_->push(pair);
+    fold_.push(buffer, atTime, activeChannel_.load());
 }
 
 // ---- the loop
@@ -628,64 +591,6 @@ void AudioAnalysisEngine::threadedCallbackAADS()
     for (const auto& w : engines)
         if (const auto e = w.lock())
             e->dsThreadProc();
-}
-
-// Converters for what a buffer asked for, or for the last format after a channel or play-through
-// change. Made here, never on the audio thread; the old ones stay alive until no reader has them.
-void AudioAnalysisEngine::_buildAskedConverters()
-{
-    const auto current = converters_.load();
-    auto asked = formatAsked_.take();
-    const bool fromAsk = asked.has_value();
-    if (!asked && current && rebuildConverters_.exchange(false))
-        asked = PLAudioFormatRequest::Asked{current->fold->sourceFormat(), current->fold->frameCapacity()};
-    if (!asked)
-        return;
-    const PLAudioFormat& format = asked->format;
-    const std::uint32_t channels = format.streamDescription.channelsPerFrame;
-    const std::uint32_t capacity = std::max(PLAudioChannelFoldConverter::kDefaultFrameCapacity, asked->frames);
-    const std::int32_t active = activeChannel_.load();
-    const std::int32_t c = active >= 0 && std::uint32_t(active) < channels ? active : -1;
-    const PLAudioChannelLayout mono = PLAudioChannelLayout::withTag(PLChannelLayoutTag::Mono);
-    std::shared_ptr<PLAudioChannelFoldConverter> fold;
-    if (c >= 0) {
-        if (auto f = PLAudioChannelFold::foldSelectingChannels({std::uint32_t(c)}, int(channels), mono))
-            fold = PLAudioChannelFoldConverter::create(format, f, mono, capacity);
-    } else {
-        fold = PLAudioChannelFoldConverter::converterFromFormat(format, mono, 1, capacity);
-    }
-    if (!fold) {
-        PLLog("\t\terr: %s couldn't fold %s to mono", __func__, qUtf8Printable(PLAudioFormatLogText(format)));
-    } else {
-        auto next = std::make_shared<Converters>();
-        next->fold = fold;
-        next->channel = c;
-        if (current && PLAudioFormatIsEqual(current->buffered->inputFormat(), fold->outputFormat())
-            && current->buffered->maxInputFrames() >= capacity)
-            next->buffered = current->buffered;
-        else
-            next->buffered = PLBufferedAVAudioConverter::create(fold->outputFormat(), PLAudioPCMBuffer::standardFormat(kAnalysisRate, 1),
-                                                                std::max<std::uint32_t>(512, capacity), kBlockFrames);
-        if (next->buffered) {
-            next->buffered->setPrerollAmount(0);
-            const double rate = format.streamDescription.sampleRate;
-            if (playThru_->started()) {
-                if (!playThru_->prepareForInputRate(rate))
-                    rebuildConverters_.store(true);   // busy on main: again next tick
-                const auto& selection = tick_.playThruSelection;
-                const bool stereo = !selection || selection->channelCount() == 2;
-                if (c < 0 && stereo && channels > 1)
-                    next->stereoFold = PLAudioChannelFoldConverter::converterFromFormat(
-                        format, PLAudioChannelLayout::withTag(PLChannelLayoutTag::Stereo), 1, capacity);
-                next->pair = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(rate, 2), capacity);
-            }
-            converters_.publish(std::move(next));
-        } else {
-            PLLog("\t\terr: %s, no buffered converter from %s", __func__, qUtf8Printable(PLAudioFormatLogText(fold->outputFormat())));
-        }
-    }
-    if (fromAsk)
-        formatAsked_.done();
 }
 
 void AudioAnalysisEngine::_adoptSeenInputChannelCount()
@@ -734,10 +639,10 @@ void AudioAnalysisEngine::dsThreadProc()
         analyser_->publishSilence(tick_.outputs);
         return;
     }
-    _buildAskedConverters();
+    fold_.buildAsked(activeChannel_.load(), tick_.playThruSelection);
     _adoptSeenInputChannelCount();
-    if (const auto conv = converters_.load())
-        analyser_->analyse(*conv->buffered, tick_.outputs);
+    if (const auto buffered = fold_.buffered())
+        analyser_->analyse(*buffered, tick_.outputs);
 }
 
 void AudioAnalysisEngine::waveformRow(const float* samples, std::uint32_t count, std::uint8_t* into)
@@ -761,9 +666,7 @@ void AudioAnalysisEngine::prepareToBeDeleted()
     playThru_->prepareToBeDeleted();
     leaveClassLoop(this);
     inputDelegate_->detach();
-    if (const auto c = converters_.load())
-        c->buffered->prepareToBeDeleted();
-    converters_.publish(nullptr);
+    fold_.tearDown();
     for (const auto token : observers_)
         NotificationCenter::defaultCenter().removeObserver(token);
     observers_.clear();

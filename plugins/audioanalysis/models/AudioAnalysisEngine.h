@@ -11,11 +11,12 @@
 // - main: construction, every setter, snapshots, filter-list edits, device choices, teardown.
 // - the class loop ("audio analysis loop", PLThreadLoop 1/60 s): dsThreadProc of every live engine
 //   in creation order; it only try-locks each engine's lock_ and skips that engine's tick when it
-//   is busy. It builds converters the audio thread asked for, then AABlockAnalyser analyses and
-//   publishes the tick. Data sources are dispatched from here, so their receivers run here.
-// - the input device's audio thread (AAInputDelegate): folds and pushes into the published
-//   converters; no lock, allocation or log. A buffer the converters do not fit asks the loop for
-//   new ones and is dropped.
+//   is busy. AAInputFold builds converters the audio thread asked for, then AABlockAnalyser
+//   analyses and publishes the tick. Data sources are dispatched from here, so their receivers
+//   run here.
+// - the input device's audio thread (AAInputDelegate): AAInputFold folds and pushes into the
+//   published converters; no lock, allocation or log. A buffer the converters do not fit asks the
+//   loop for new ones and is dropped.
 // - the play-through device's audio thread (AAPlayThruOutput): reads its ring only.
 // Locks: lock_ (recursive; device choice, names, channel counts, taps, AAPlayThruRoute's choice),
 // then the filter list's reader/writer lock. lock_ is never held while a filter, node, device or the delegate is called;
@@ -35,6 +36,7 @@
 #include "plugins/audioanalysis/models/AABiquadDS.h"
 #include "plugins/audioanalysis/models/AABlockAnalyser.h"
 #include "plugins/audioanalysis/models/AAFilterBank.h"
+#include "plugins/audioanalysis/models/AAInputFold.h"
 #include "plugins/audioanalysis/models/AAPlayThruRoute.h"
 
 #include "audio/PLAudioPublished.h"
@@ -214,13 +216,11 @@ private:
     bool playThruHasInput() const override;
     bool playThruWanted() const override { return isOn(); }
     double playThruVolume() const override { return gain(); }
-    void playThruRerouted() override { rebuildConverters_.store(true); }
+    void playThruRerouted() override { fold_.rebuild(); }
 
-    struct Converters;
     void _start();
     void _stop();
     void _requestSilenceIfStopped();
-    void _buildAskedConverters();
     void _adoptSeenInputChannelCount();
     void _filtersChanged();
     std::shared_ptr<AudioAnalysisEngineDelegate> _delegate() const;
@@ -255,9 +255,7 @@ private:
     std::shared_ptr<AAFFTDS> fft_;
 
     // ---- the audio thread's converters, built on the loop
-    PLAudioPublished<const Converters> converters_;
-    PLAudioFormatRequest formatAsked_;
-    std::atomic<bool> rebuildConverters_{false};   // the channel or play-through changed
+    AAInputFold fold_{*playThru_};
 
     // ---- the loop thread only
     // What a tick uses of the fields under lock_, taken under its one try-lock.
