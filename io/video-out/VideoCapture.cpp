@@ -1,6 +1,8 @@
 #include "io/video-out/VideoCapture.h"
 
 #include "io/video-out/VCAudioSource.h"
+#include "io/video-out/VCControls.h"
+#include "io/video-out/VCFiling.h"
 #include "io/video-out/VCPagePopUp.h"
 #include "io/video-out/VideoCaptureOptionsInsp.h"
 #include "io/video-out/models/VCAudioIn.h"
@@ -18,7 +20,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
-#include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
@@ -27,13 +28,8 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/items/PLUIObject.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QLabel>
-#include <QSaveFile>
 #include <QTimer>
-#include <QWidget>
 
 #include <chrono>
 #include <cmath>
@@ -42,18 +38,6 @@ namespace {
 
 const QString kMainOutput = QStringLiteral("Main Output");
 const QString kSkipChanged = QStringLiteral("SkipCanvasRenderFlagChanged");
-
-PLButton* makeButton(const QString& title, const QString& title2, const char* name, bool toggle, QWidget* parent)
-{
-    auto* b = new PLButton(parent);
-    b->setButtonType(toggle ? 1 : 0);
-    b->setTitle(title);
-    b->setTitle2(title2);
-    b->setObjectName(QLatin1String(name));
-    b->setTriggerOnMain(true);
-    b->setMinimumSize(70, 24);
-    return b;
-}
 
 qint64 steadyNs()
 {
@@ -88,41 +72,9 @@ VideoCapture::VideoCapture() : opts_(std::make_shared<VideoCaptureOptions>(canva
     setBasePluginName(QStringLiteral("Movie Recorder"));
     setPluginName(ProjPlugins::generateUniqueNameForPlugin(*this));
 
-    auto* view = new QWidget;
-    auto* grid = new QGridLayout(view);
-    grid->setContentsMargins(6, 6, 6, 6);
-    vidSrcPUB_ = new PLPopUpButton(view);
-    vidSrcPUB_->setObjectName(QStringLiteral("vidSrcPUB"));
-    vidSrcPUB_->setMinimumSize(140, 24);
-    grid->addWidget(vidSrcPUB_, 0, 0, 1, 2);
-    pagePUB_ = new PLPopUpButton(view);
-    pagePUB_->setObjectName(QStringLiteral("pagePUB"));
-    pagePUB_->setMinimumSize(140, 24);
-    grid->addWidget(pagePUB_, 4, 0, 1, 2);
-    audSrcPUB_ = new PLPopUpButton(view);
-    audSrcPUB_->setObjectName(QStringLiteral("audSrcPUB"));
-    audSrcPUB_->setMinimumSize(140, 24);
-    audSrcPUB_->setPreventClickInspect(true);
-    grid->addWidget(audSrcPUB_, 5, 0, 1, 2);
-    vidCapToggle_ = makeButton(QStringLiteral("Record"), QStringLiteral("Stop"), "vidCapToggle", true, view);
-    imgCapButton_ = makeButton(QStringLiteral("Still"), QStringLiteral("Still"), "imgCapButton", false, view);
-    quantToggle_ = makeButton(QStringLiteral("Quantize"), QStringLiteral("Quantize"), "quantToggle", true, view);
-    quantToggle_->setPreventClickInspect(true);
-    quantTrigger_ = makeButton(QStringLiteral("Trigger"), QStringLiteral("Trigger"), "quantTrigger", false, view);
-    // Its place is kept while hidden: showing it moves no other control under the pointer.
-    QSizePolicy keep = quantTrigger_->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    quantTrigger_->setSizePolicy(keep);
-    quantTrigger_->setVisible(false);
-    grid->addWidget(vidCapToggle_, 1, 0);
-    grid->addWidget(imgCapButton_, 1, 1);
-    grid->addWidget(quantToggle_, 2, 0);
-    grid->addWidget(quantTrigger_, 2, 1);
-    statusView_ = new QLabel(view);
-    statusView_->setObjectName(QStringLiteral("statusView"));
-    statusView_->setMinimumWidth(200);
-    grid->addWidget(statusView_, 3, 0, 1, 2);
-    setContentView(view);
+    controls_ = std::make_unique<VCControls>();
+    filing_ = std::make_unique<VCFiling>(opts_);
+    setContentView(controls_->view());
     setMinViewSize(QSizeF(220, 190));
     setDefaultViewSize(QSizeF(260, 210));
     writer_ = std::make_unique<VCMovieWriter>(take_);
@@ -148,34 +100,34 @@ void VideoCapture::_finishCreation()
 {
     const auto self = std::static_pointer_cast<VideoCapture>(shared_from_this());
     const std::weak_ptr<VideoCapture> weak = self;
-    vidCapToggle_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+    controls_->recordToggle()->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (const auto m = weak.lock())
             m->recButtonUsed(false);
     });
-    imgCapButton_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+    controls_->stillButton()->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (const auto m = weak.lock())
             m->recButtonUsed(true);
     });
-    quantToggle_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+    controls_->quantizeToggle()->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (const auto m = weak.lock())
             m->quantizeButtonUsed(false);
     });
-    quantTrigger_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+    controls_->quantizeTrigger()->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (const auto m = weak.lock())
             m->quantizeButtonUsed(true);
     });
-    pagePUB_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+    controls_->pagePopUp()->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (const auto m = weak.lock(); m && m->pages_)
             m->pages_->rememberChosenPage();
     });
     opts_->setPagePopUpEnabler([weak](bool on) {
         if (const auto m = weak.lock())
             runOnMain([weak, on] {
-                if (const auto m2 = weak.lock(); m2 && m2->pagePUB_)
-                    m2->pagePUB_->setEnabled(on);
+                if (const auto m2 = weak.lock(); m2 && m2->controls_->pagePopUp())
+                    m2->controls_->pagePopUp()->setEnabled(on);
             }, true);
     });
-    audSrcPUB_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+    controls_->audioSourcePopUp()->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (const auto m = weak.lock())
             m->audSrcButtonUsed();
     });
@@ -200,11 +152,11 @@ void VideoCapture::_finishCreation()
         runOnMain([held = std::move(m)] {});
     });
     rTap_ = PLTapReceive::create(QString());
-    rTap_->setPopUpButton(vidSrcPUB_->myObject());
+    rTap_->setPopUpButton(controls_->videoSourcePopUp()->myObject());
     rTap_->setDelegate(self);
     rTap_->setName(kMainOutput);
 
-    pages_ = VCPagePopUp::create(pagePUB_);
+    pages_ = VCPagePopUp::create(controls_->pagePopUp());
 
     VCAudioSource::Recorder recorder;
     recorder.recording = [weak] {
@@ -222,7 +174,7 @@ void VideoCapture::_finishCreation()
         const auto m = weak.lock();
         return m && m->rTap_ ? m->rTap_->name() : QString();
     };
-    audio_ = VCAudioSource::create(audSrcPUB_, audioIn_, std::move(recorder));
+    audio_ = VCAudioSource::create(controls_->audioSourcePopUp(), audioIn_, std::move(recorder));
 
     sessionTimescale_ = qint32(std::trunc(canvasFPS() * 100));
     _destinationUsable(false);   // makes a missing default folder, so the drive can be measured
@@ -273,11 +225,7 @@ void VideoCapture::prepareToBeDeleted()
             stopBackupTimer_ = nullptr;
         }
     }
-    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{vidSrcPUB_.data(), pagePUB_.data(), audSrcPUB_.data(),
-                                                                         vidCapToggle_.data(), imgCapButton_.data(),
-                                                                         quantToggle_.data(), quantTrigger_.data()})
-        if (c)
-            c->prepareToBeDeleted();
+    controls_->prepareToBeDeleted();
     PLPlugin::prepareToBeDeleted();
     if (audio_)
         audio_->tearDown();
@@ -307,9 +255,7 @@ void VideoCapture::_setWarning(const QString& text)
 
 void VideoCapture::_refreshStatusView()
 {
-    const QString shown = statusLine_.redraw();
-    if (statusView_)
-        statusView_->setText(shown);
+    controls_->setStatusText(statusLine_.redraw());
 }
 
 void VideoCapture::_setIdleStatus(const QString& readyText)
@@ -350,44 +296,17 @@ double VideoCapture::freeSpace() const
 
 QString VideoCapture::createUniqueMoviePath() const
 {
-    if (!rTap_)
-        return QString();
-    return VideoCaptureFiles::uniquePath(opts_->destinationFolder(), rTap_->name(), QDateTime::currentDateTime(),
-                                         QStringLiteral("mov"), [](const QString& p) { return QFileInfo::exists(p); });
+    return filing_->createUniqueMoviePath(rTap_.get());
 }
 
 QString VideoCapture::createUniqueImagePath() const
 {
-    const qint64 type = opts_->imgCapFileType();
-    const char* ext = type == 1 ? "jpg" : type == 2 ? "png" : type == 3 ? "tiff" : nullptr;
-    if (!ext) {
-        if (type == 0)
-            PLLog("\t\tERR: image capture filetype unknown in %s", __func__);
-        return QString();
-    }
-    if (!rTap_)
-        return QString();
-    return VideoCaptureFiles::uniquePath(opts_->destinationFolder(), rTap_->name(), QDateTime::currentDateTime(),
-                                         QLatin1String(ext), [](const QString& p) { return QFileInfo::exists(p); });
+    return filing_->createUniqueImagePath(rTap_.get());
 }
 
 bool VideoCapture::_destinationUsable(bool alert)
 {
-    const bool custom = opts_->doCustomExport();
-    if (!custom) {
-        // The default folder (the videos folder's "Recordings") is made when missing.
-        const QString dir = VideoCaptureFiles::normalisedFolder(VideoCaptureOptions::defaultExportDir());
-        if (!dir.isEmpty() && !QFileInfo::exists(dir))
-            QDir().mkpath(dir);
-    }
-    if (custom ? opts_->customExportDirIsUsable() : opts_->exportDirIsUsable())
-        return true;
-    if (alert)
-        PLRunAlertPanel(QStringLiteral("Recording could not be started"),
-                        custom ? QStringLiteral("The custom export dir either doesn't exist or isn't writable- please use the Movie Recorder Inspector to update your custom export directory!")
-                               : QStringLiteral("The custom export dir either doesn't exist or isn't writable- please use the Preferences to update your recording destination folder!"),
-                        QStringLiteral("OK"));
-    return false;
+    return filing_->destinationUsable(alert);
 }
 
 // ---------------------------------------------------------------- actions
@@ -397,34 +316,14 @@ void VideoCapture::recButtonUsed(bool fromStillButton)
     if (deleted())
         return;
     if (fromStillButton) {
-        const auto frame = rTap_ ? rTap_->allocAndSafelyGetBuffer() : nullptr;
-        if (!frame) {
-            PLLog("\t\tERR: no frame of the tap for a still in %s", __func__);
-            return;
-        }
-        const QSizeF size = opts_->nativeRes() ? rTap_->safelyGetSize() : opts_->res();
-        const QImage img = CreateCGImageRefFromResizedPLMTLTextureImage(frame, size.toSize());
-        const qint64 type = opts_->imgCapFileType();
-        const char* format = type == 3 ? "TIFF" : type == 2 ? "PNG" : type == 1 ? "JPEG" : nullptr;
-        if (img.isNull() || !format) {
-            PLLog("\t\tERR: img data nil in %s", __func__);
-            return;
-        }
-        const QString path = createUniqueImagePath();
-        if (path.isEmpty() || !_destinationUsable(true))
-            return;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !img.save(&file, format, type == 1 ? 75 : -1) || !file.commit()) {
-            PLLog("ERR: %s, the still %s could not be written", __func__, qPrintable(path));
-            return;
-        }
-        if (opts_->addToPage())
+        const QString path = filing_->writeStill(rTap_.get());
+        if (!path.isEmpty() && opts_->addToPage())
             _addToPage(path, false, 0);
         return;
     }
-    const bool v = vidCapToggle_ && vidCapToggle_->boolValue();
+    const bool v = controls_->recordToggle() && controls_->recordToggle()->boolValue();
     if (!_destinationUsable(true)) {
-        vidCapToggle_->setBoolValue(false, false);
+        controls_->recordToggle()->setBoolValue(false, false);
         if (status() != 1)
             _setIdleStatus(QStringLiteral("Ready to Record!"));
         return;
@@ -434,7 +333,7 @@ void VideoCapture::recButtonUsed(bool fromStillButton)
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
         const qint64 s = status();
         if (sessionProcessingFlag_ || s == 1 || (workspacePresetRestoring_ && opts_->ignoreWorkspacePresets())) {
-            vidCapToggle_->setBoolValue(false, false);
+            controls_->recordToggle()->setBoolValue(false, false);
             return;
         }
         if (!v && sessionQuantWaitToStart_) {
@@ -484,7 +383,7 @@ void VideoCapture::quantizeButtonUsed(bool fromTrigger)
             }
         }
     } else {
-        const bool q = quantToggle_->boolValue();
+        const bool q = controls_->quantizeToggle()->boolValue();
         bool changed = false;
         {
             std::lock_guard<std::recursive_mutex> g(sessionLock_);
@@ -500,7 +399,7 @@ void VideoCapture::quantizeButtonUsed(bool fromTrigger)
             // The trigger follows the first clock's downbeat.
             const auto clock = ClockPlugin::firstClockPluginInstance();
             const QString src = clock ? clock->stringOfDownbeatDataSource() : QString();
-            const auto item = std::dynamic_pointer_cast<PLUIObject>(quantTrigger_->buttonUIObject());
+            const auto item = std::dynamic_pointer_cast<PLUIObject>(controls_->quantizeTrigger()->buttonUIObject());
             if (!src.isEmpty() && item && item->receivers().isEmpty()) {
                 if (const auto r = item->createNewReceiver()) {
                     r->setSrcString(src);
@@ -508,10 +407,10 @@ void VideoCapture::quantizeButtonUsed(bool fromTrigger)
                     r->setEchoAllowed(false);
                 }
             }
-            quantTrigger_->setVisible(true);
+            controls_->quantizeTrigger()->setVisible(true);
         } else if (changed) {
-            quantTrigger_->resetToDefault(false);
-            quantTrigger_->setVisible(false);
+            controls_->quantizeTrigger()->resetToDefault(false);
+            controls_->quantizeTrigger()->setVisible(false);
         }
     }
     if (start)
@@ -540,7 +439,7 @@ void VideoCapture::_startRecording()
     // A codec that cannot be written is said at once, not retried as a failed file.
     const QString refusal = PLAVFExporter::refusalForCodec(video.value(QStringLiteral("AVVideoCodecKey")).toString());
     if (!refusal.isEmpty()) {
-        vidCapToggle_->setBoolValue(false, false);
+        controls_->recordToggle()->setBoolValue(false, false);
         _setIdleStatus(QStringLiteral("Ready to Record!"));
         PLRunAlertPanel(QStringLiteral("Recording could not be started"), refusal, QStringLiteral("OK"));
         return;
@@ -554,7 +453,7 @@ void VideoCapture::_startRecording()
         _postFirstLowDiskNotice();
     }
     if (level == VideoCaptureFiles::Disk::TooFull) {
-        vidCapToggle_->setBoolValue(false, false);
+        controls_->recordToggle()->setBoolValue(false, false);
         _setStatus(9, QStringLiteral("< 15 GB available, can't record!"));
         return;
     }
@@ -575,7 +474,7 @@ void VideoCapture::_startRecording()
         path = createUniqueMoviePath();
         if (path.isEmpty()) {
             PLLog("ERR: %s, no movie path (no tap or no folder)", __func__);
-            vidCapToggle_->setBoolValue(false, false);
+            controls_->recordToggle()->setBoolValue(false, false);
             _setIdleStatus(QStringLiteral("Ready to Record!"));
             return;
         }
@@ -584,8 +483,8 @@ void VideoCapture::_startRecording()
             _setWarning(QStringLiteral("Warning, low disk space!"));
         if (opts_->audio() && audio.isEmpty())
             PLLog("\t\terr: audio device was nil in %s", __func__);
-        if (audSrcPUB_)
-            audSrcPUB_->setEnabled(false);   // the source stays until the file is finished
+        if (controls_->audioSourcePopUp())
+            controls_->audioSourcePopUp()->setEnabled(false);   // the source stays until the file is finished
         exporter = std::make_shared<PLAVFExporter>();
         exporter->setDelegate(std::static_pointer_cast<VideoCapture>(shared_from_this()));
         sessionExporter_ = exporter;
@@ -662,8 +561,8 @@ void VideoCapture::_stopRecording()
         rTap_->setWantsEveryFrame(false);
     if (sessionExporter_ && !sessionProcessingFlag_) {
         _setStatus(6, QStringLiteral("Saving Recording to disk..."));
-        if (vidCapToggle_)
-            vidCapToggle_->setEnabled(false);
+        if (controls_->recordToggle())
+            controls_->recordToggle()->setEnabled(false);
         sessionProcessingFlag_ = true;
         take_.end();   // frames still in the ring reach the step after the stop: no take's
         // The stop goes behind the frames already on the writer's queue.
@@ -875,8 +774,8 @@ void VideoCapture::_finished(const std::shared_ptr<PLAVFExporter>& exporter, con
     if (ours) {
         if (rTap_)
             rTap_->setWantsEveryFrame(false);
-        vidCapToggle_->setBoolValue(false, false);
-        vidCapToggle_->setEnabled(true);
+        controls_->recordToggle()->setBoolValue(false, false);
+        controls_->recordToggle()->setEnabled(true);
         if (audio_) {
             audio_->updateEnabled();
             audio_->setNeedsApply();   // a device chosen during the recording is attached now
@@ -905,14 +804,14 @@ void VideoCapture::_finished(const std::shared_ptr<PLAVFExporter>& exporter, con
                         QStringLiteral("OK"));
         return;
     }
-    vidCapToggle_->setBoolValue(true, true);
+    controls_->recordToggle()->setBoolValue(true, true);
 }
 
 // ---------------------------------------------------------------- the page pop-up
 
 PLPopUpButton* VideoCapture::pagePopUp() const
 {
-    return pagePUB_.data();
+    return controls_->pagePopUp();
 }
 
 std::shared_ptr<PLMediaPage> VideoCapture::destinationPage() const
@@ -922,24 +821,7 @@ std::shared_ptr<PLMediaPage> VideoCapture::destinationPage() const
 
 void VideoCapture::_addToPage(const QString& path, bool movie, double seconds)
 {
-    const auto page = destinationPage();
-    if (!page)
-        return;
-    const auto clips = page->doThreadedCreateClipsForPaths({path}, page->contentsCount(), false);
-    if (!clips || clips->isEmpty())
-        return;
-    const auto clip = clips->first();
-    if (opts_->addEmptyFXChain())
-        clip->setAttribute(QVariantMap(), QStringLiteral("FXChain"));
-    if (movie && opts_->addQuantized()) {
-        clip->setAttribute(1, QStringLiteral("qp"));
-        if (const auto clock = ClockPlugin::firstClockPluginInstance()) {
-            const double measure = clock->clockDS() ? clock->clockDS()->measureDuration() : 0;
-            if (measure > 0)
-                clip->setAttribute(VideoCaptureFiles::quantizedMeasureCount(seconds / measure), QStringLiteral("durInBars"));
-        }
-    }
-    page->notifyDelegatesFileDidChange();
+    filing_->addToPage(destinationPage(), path, movie, seconds);
 }
 
 // ---------------------------------------------------------------- snapshots
@@ -952,12 +834,12 @@ QVariantMap VideoCapture::createSnapshot()
     s.insert(QStringLiteral("opts"), opts_->createSnapshot());
     if (rTap_)
         s.insert(QStringLiteral("rTap"), rTap_->createSnapshot());
-    s.insert(QStringLiteral("vidCapToggle"), vidCapToggle_->createSnapshot());
-    s.insert(QStringLiteral("quantToggle"), quantToggle_->createSnapshot());
-    if (pagePUB_)
-        s.insert(QStringLiteral("pagePUB"), pagePUB_->createSnapshot());
-    if (audSrcPUB_)
-        s.insert(QStringLiteral("audSrcPUB"), audSrcPUB_->createSnapshot());
+    s.insert(QStringLiteral("vidCapToggle"), controls_->recordToggle()->createSnapshot());
+    s.insert(QStringLiteral("quantToggle"), controls_->quantizeToggle()->createSnapshot());
+    if (controls_->pagePopUp())
+        s.insert(QStringLiteral("pagePUB"), controls_->pagePopUp()->createSnapshot());
+    if (controls_->audioSourcePopUp())
+        s.insert(QStringLiteral("audSrcPUB"), controls_->audioSourcePopUp()->createSnapshot());
     return s;
 }
 
@@ -972,9 +854,9 @@ void VideoCapture::loadSnapshot(const QVariantMap& s)
     if (audio_ && s.contains(QStringLiteral("audSrcPUB")))
         audio_->loadPopUpSnapshot(s.value(QStringLiteral("audSrcPUB")).toMap());
     if (s.contains(QStringLiteral("quantToggle")))
-        quantToggle_->loadSnapshot(s.value(QStringLiteral("quantToggle")).toMap(), true);
-    if (pagePUB_ && s.contains(QStringLiteral("pagePUB"))) {
-        pagePUB_->loadSnapshot(s.value(QStringLiteral("pagePUB")).toMap(), true);
+        controls_->quantizeToggle()->loadSnapshot(s.value(QStringLiteral("quantToggle")).toMap(), true);
+    if (controls_->pagePopUp() && s.contains(QStringLiteral("pagePUB"))) {
+        controls_->pagePopUp()->loadSnapshot(s.value(QStringLiteral("pagePUB")).toMap(), true);
         if (pages_)
             pages_->rememberChosenPage();
     }
@@ -983,10 +865,10 @@ void VideoCapture::loadSnapshot(const QVariantMap& s)
             std::lock_guard<std::recursive_mutex> g(sessionLock_);
             workspacePresetRestoring_ = true;
         }
-        const bool before = vidCapToggle_->boolValue();
-        vidCapToggle_->loadSnapshot(s.value(QStringLiteral("vidCapToggle")).toMap(), true);
+        const bool before = controls_->recordToggle()->boolValue();
+        controls_->recordToggle()->loadSnapshot(s.value(QStringLiteral("vidCapToggle")).toMap(), true);
         if (opts_->ignoreWorkspacePresets())
-            vidCapToggle_->setBoolValue(before, false);
+            controls_->recordToggle()->setBoolValue(before, false);
         std::lock_guard<std::recursive_mutex> g(sessionLock_);
         workspacePresetRestoring_ = false;
     }
@@ -1005,22 +887,15 @@ void VideoCapture::setInspected(bool inspected)
 void VideoCapture::pushUIItemDescriptionToItems(const QString& description)
 {
     PLPlugin::pushUIItemDescriptionToItems(description);
-    if (vidSrcPUB_)
-        vidSrcPUB_->setUIItemDescription(description + QStringLiteral(" -> Video Source"));
-    if (audSrcPUB_)
-        audSrcPUB_->setUIItemDescription(description + QStringLiteral(" -> Audio Source"));
-    if (pagePUB_)
-        pagePUB_->setUIItemDescription(description + QStringLiteral(" -> Pages"));
-    for (PLButton* b : {vidCapToggle_.data(), imgCapButton_.data(), quantToggle_.data(), quantTrigger_.data()})
-        if (b)
-            b->setUIItemDescription(description);
+    if (controls_)   // null while the constructor names the plugin, before the controls exist
+        controls_->setUIItemDescription(description);
 }
 
 // ---------------------------------------------------------------- the audio source
 
 PLPopUpButton* VideoCapture::audioSourcePopUp() const
 {
-    return audSrcPUB_.data();
+    return controls_->audioSourcePopUp();
 }
 
 void VideoCapture::audSrcButtonUsed()

@@ -6,10 +6,11 @@
 //
 // This class is the plugin with its controls: it keeps the session's rules (start, quantised
 // waits, stop on the next frame, restarts after a failed file), the frame step and the stills.
-// Its page pop-up is driven by VCPagePopUp and its audio-source pop-up by VCAudioSource. What it
-// records with are models (io/video-out/models): the options, the status line's data, the frame
-// ring the render thread feeds (VCFrameRing), the writer that reads frames back into the exporter
-// (VCMovieWriter) and the counts of each take (VCTakeCounter).
+// Its view and controls are VCControls, where its files go VCFiling; its page pop-up is driven
+// by VCPagePopUp and its audio-source pop-up by VCAudioSource. What it records with are models
+// (io/video-out/models): the options, the status line's data, the frame ring the render thread
+// feeds (VCFrameRing), the writer that reads frames back into the exporter (VCMovieWriter) and
+// the counts of each take (VCTakeCounter).
 //
 // The frame road: the tap calls tapReceivedNewFrame on the render thread, which only puts the
 // frame into the ring. The ring's thread runs the frame step: it keeps the frames the recording
@@ -39,7 +40,6 @@
 #include "plugins/core/PLPlugin.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 
 #include <atomic>
 #include <memory>
@@ -47,14 +47,14 @@
 #include <vector>
 
 class PLAudioDevice;
-class PLButton;
 class PLMediaPage;
 class VCAudioIn;
 class PLMTLTextureImage;
 class PLPopUpButton;
 class PLTapReceive;
-class QLabel;
 class QTimer;
+class VCControls;
+class VCFiling;
 class VCMovieWriter;
 
 class VideoCapture : public PLPlugin, public TapReceiveEveryFrameDelegateProtocol, public PLAVFExporterDelegate {
@@ -148,17 +148,11 @@ private:
     static std::atomic<bool> secondLowDiskPosted_;
 
     std::shared_ptr<VideoCaptureOptions> opts_;
-    QPointer<PLPopUpButton> vidSrcPUB_;
-    QPointer<PLPopUpButton> pagePUB_;
-    QPointer<PLPopUpButton> audSrcPUB_;
+    std::unique_ptr<VCControls> controls_;   // the view and its controls
+    std::unique_ptr<VCFiling> filing_;       // paths, the folder, stills, the page
     std::shared_ptr<VCAudioIn> audioIn_;   // the attached device's delegate
     std::shared_ptr<class VCAudioSource> audio_;   // drives audSrcPUB_, attaches the device
     std::shared_ptr<class VCPagePopUp> pages_;   // drives pagePUB_; the page list's delegate
-    QPointer<PLButton> vidCapToggle_;
-    QPointer<PLButton> imgCapButton_;
-    QPointer<PLButton> quantToggle_;
-    QPointer<PLButton> quantTrigger_;
-    QPointer<QLabel> statusView_;
     QTimer* statusTimer_ = nullptr;
     std::shared_ptr<PLTapReceive> rTap_;
     VCTakeCounter take_;   // before the ring and the writer, which count into it

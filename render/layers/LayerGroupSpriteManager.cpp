@@ -6,24 +6,19 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
-#include "platform/gpu/PLMTLImageFunctions.h"
-#include "platform/gpu/PLMTLTextureImage.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/CompositeeQuad.h"
-#include "render/layers/CompositeeQuadColorManager.h"
 #include "render/layers/CompositeeQuadVertex.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerGroupController.h"
+#include "render/layers/LayerGroupSnapping.h"
 
 #include <QColor>
-#include <QFont>
-#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -46,21 +41,6 @@ bool zeroRect(const QRectF& r)
 QVariantMap infoOf(const PLSprite& s)
 {
     return s.userInfo().toMap();
-}
-
-// The four corners a body path was built from (move, three lines, close).
-std::array<QPointF, 4> pathCorners(const QPainterPath& path)
-{
-    std::array<QPointF, 4> out{};
-    for (int i = 0; i < 4 && i < path.elementCount(); ++i)
-        out[size_t(i)] = QPointF(path.elementAt(i).x, path.elementAt(i).y);
-    return out;
-}
-
-QColor dictColor(const QVariantMap& dict, const QString& key, const QColor& absent)
-{
-    const QVariant v = dict.value(key);
-    return v.canConvert<QColor>() && v.value<QColor>().isValid() ? v.value<QColor>() : absent;
 }
 
 // The two strips of a resize bracket: the half of the square towards the outside in y (full
@@ -742,28 +722,10 @@ void LayerGroupSpriteManager::_dragHandle(PLSprite& sprite, const QString& name,
     // From the origin at the mouse-down, so that the handle follows the pointer however often the
     // sprites were rebuilt during the drag.
     QPointF o = dragStartOrigin_ + sprite.mouseDownDelta();
-    const QRectF C = canvasSprite_->rect();
-    const QRectF B = C.adjusted(-kClampGrowth * C.width(), -kClampGrowth * C.height(), kClampGrowth * C.width(),
-                                kClampGrowth * C.height());
-    o.setX(std::min(std::max(o.x(), B.left()), B.right() - sw));
-    o.setY(std::min(std::max(o.y(), B.top()), B.bottom() - sh));
+    o = LayerGroupSnapping::clampHandleOrigin(o, hs, canvasSprite_->rect());
 
     if (snapGlobal() != commandFlag()) {
-        // The picture's edges in sprite coordinates; right before left and bottom before top, so a
-        // picture narrower than the snap distance snaps to its right and its bottom edge.
-        const QTransform t = trans();
-        const QSizeF gs = lastGroupSize();
-        const double right = t.map(QPointF(gs.width(), 0)).x(), left = t.map(QPointF(0, 0)).x();
-        const double bottom = t.map(QPointF(0, 0)).y(), top = t.map(QPointF(0, gs.height())).y();
-        const QPointF c = o + QPointF(sw / 2, sh / 2);
-        if (std::fabs(c.x() - right) <= kSnapDistance)
-            o.setX(right - sw / 2);
-        else if (std::fabs(c.x() - left) <= kSnapDistance)
-            o.setX(left - sw / 2);
-        if (std::fabs(c.y() - bottom) <= kSnapDistance)
-            o.setY(bottom - sh / 2);
-        else if (std::fabs(c.y() - top) <= kSnapDistance)
-            o.setY(top - sh / 2);
+        o = LayerGroupSnapping::snapHandleToEdges(o, hs, trans(), lastGroupSize());
 
         auto cornerSnap = [&](const std::shared_ptr<SpriteArrayDict>& dict, bool skipOwn) {
             if (!dict)
@@ -836,37 +798,8 @@ void LayerGroupSpriteManager::resizeSpriteAction(PLSprite& sprite)
     QRectF N(left ? anchor.x() - nw : anchor.x(), topSide ? anchor.y() : anchor.y() - nh, nw, nh);
 
     if (!shift) {
-        const QSizeF gs = lastGroupSize();
         const QTransform it = invTrans();
-        const double tol = std::hypot(it.m11(), it.m12()) * kSnapDistance;
-        const double x = left ? N.x() : N.x() + N.width();
-        const double y = topSide ? N.y() + N.height() : N.y();
-        std::optional<double> sx, sy;
-        if (std::fabs(x - gs.width()) <= tol)
-            sx = gs.width();
-        else if (std::fabs(x) <= tol)
-            sx = 0.0;
-        if (std::fabs(y) <= tol)
-            sy = 0.0;
-        else if (std::fabs(y - gs.height()) <= tol)
-            sy = gs.height();
-        if (sx) {
-            const double right = N.x() + N.width();
-            const double width = left ? right - *sx : *sx - N.x();
-            if (width >= 1) {
-                if (left)
-                    N.setX(*sx);
-                N.setWidth(width);
-            }
-        }
-        if (sy) {
-            const double height = topSide ? *sy - N.y() : N.y() + N.height() - *sy;
-            if (height >= 1) {
-                if (!topSide)
-                    N.moveTop(*sy);
-                N.setHeight(height);
-            }
-        }
+        N = LayerGroupSnapping::snapBoxToEdges(N, left, topSide, lastGroupSize(), std::hypot(it.m11(), it.m12()) * kSnapDistance);
     }
 
     // A box without width or height has no scale on that axis: it moves without scaling.
@@ -1014,120 +947,62 @@ bool LayerGroupSpriteManager::localRightMouseDown(const QPointF& point, quint64 
 
 void LayerGroupSpriteManager::drawCanvasSprite(PLSprite& sprite, QPainter& painter)
 {
-    if (deleted())
-        return;
-    const auto view = myView();
-    painter.fillRect(sprite.rect(), view ? view->canvasFillColor() : QColor(211, 211, 211));
+    if (!deleted())
+        painter_.drawCanvasSprite(sprite, painter);
 }
 
 void LayerGroupSpriteManager::drawQuad(PLSprite& sprite, QPainter& painter)
 {
-    if (deleted())
-        return;
-    const QVariantMap colors = CompositeeQuad::_compQuadColorDict();
-    const QPainterPath path = sprite.path();
-    if (mouseoverText() == infoOf(sprite).value(kLayerName).toString())
-        painter.fillPath(path, dictColor(colors, QStringLiteral("overQuadColor"), QColor(255, 255, 255, 64)));
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(dictColor(colors, QStringLiteral("vertexColor"), Qt::black), 1));
-    painter.drawPath(path);
+    if (!deleted())
+        painter_.drawQuad(sprite, painter);
 }
 
 void LayerGroupSpriteManager::drawHandle(PLSprite& sprite, QPainter& painter)
 {
-    if (deleted())
-        return;
-    const QVariantMap info = infoOf(sprite);
-    const auto v = vertexForLayerNamed(info.value(kLayerName).toString(), info.value(kIndex).toInt());
-    const bool selected = v && v->inspected();
-    const QVariantMap colors = CompositeeQuad::_compQuadColorDict();
-    painter.fillRect(sprite.rect(), selected ? dictColor(colors, QStringLiteral("inspVertexColor"), Qt::red)
-                                             : dictColor(colors, QStringLiteral("vertexColor"), Qt::black));
+    if (!deleted())
+        painter_.drawHandle(sprite, painter);
 }
 
 void LayerGroupSpriteManager::drawResizeSprite(PLSprite& sprite, QPainter& painter)
 {
-    if (deleted())
-        return;
-    const QVariantMap colors = CompositeeQuad::_compQuadColorDict();
-    if (!colors.contains(QStringLiteral("inspVertexColor")))
-        return;
-    const QColor c = dictColor(colors, QStringLiteral("inspVertexColor"), Qt::red);
-    const QVariantMap info = infoOf(sprite);
-    for (const QRectF& strip : bracketStrips(sprite.rect(), info.value(kDirX).toDouble(), info.value(kDirY).toDouble()))
-        painter.fillRect(strip, c);
+    if (!deleted())
+        painter_.drawResizeSprite(sprite, painter);
 }
 
 void LayerGroupSpriteManager::drawRect(QPainter& painter)
 {
-    if (deleted())
-        return;
-    const QRectF band = selectionRect();
-    if (!zeroRect(band)) {
-        painter.save();
-        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        painter.fillRect(band, QColor::fromRgbF(1, 1, 1, 0.25));
-        painter.restore();
-    }
-    QString text;
-    QPointF at;
-    mouseover_.read(text, at);
-    if (text.isEmpty())
-        return;
-    const QFontMetricsF fm(painter.font());
-    QRectF box(at + QPointF(8, -fm.height() - 2), QSizeF(fm.horizontalAdvance(text) + 4, fm.height()));
-    // Kept inside the view, so a corner at its edge is still named whole.
-    if (const auto view = myView()) {
-        const QSizeF frame = view->viewFrameSize();
-        box.moveLeft(std::max(0.0, std::min(box.left(), frame.width() - box.width())));
-        box.moveTop(std::max(0.0, std::min(box.top(), frame.height() - box.height())));
-    }
-    painter.fillRect(box, QColor(0, 0, 0, 128));
-    painter.setPen(Qt::white);
-    painter.drawText(box.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    if (!deleted())
+        painter_.drawRect(painter);
 }
 
 // ---- the output overlay
 
-QImage LayerGroupSpriteManager::mouseoverLabelImage() const
+QString LayerGroupSpriteManager::layerNameOfSprite(const PLSprite& sprite)
 {
-    return labelImage_;
+    return infoOf(sprite).value(kLayerName).toString();
 }
 
-void LayerGroupSpriteManager::_appendEditorLayer(CMVMTLDrawObject& draw, const std::shared_ptr<PLMTLTextureImage>& label) const
+int LayerGroupSpriteManager::handleIndexOfSprite(const PLSprite& sprite)
 {
-    const auto colors = CompositeeQuad::_compQuadColorManager();
-    if (!colors)
-        return;
-    const QRectF band = selectionRect();
-    if (band.width() > 0 && band.height() > 0)
-        draw.encodeQuad(band, QColor::fromRgbF(1, 1, 1, 0.5));
-    const auto resize = resizeSprites();
-    const QVariantMap dict = CompositeeQuad::_compQuadColorDict();
-    if (std::all_of(resize.cbegin(), resize.cend(), [](const auto& s) { return bool(s); }) &&
-        dict.contains(QStringLiteral("outputInspVertexColor"))) {
-        const QColor c = colors->outputInspVertexColor();
-        for (const auto& s : resize) {
-            const QVariantMap info = infoOf(*s);
-            for (const QRectF& strip : bracketStrips(s->rect(), info.value(kDirX).toDouble(), info.value(kDirY).toDouble()))
-                draw.encodeQuad(strip, c);
-        }
-    }
-    if (label && !labelImage_.isNull()) {
-        // At the pointer, kept inside the group picture where it fits.
-        const QSizeF gs = lastGroupSize(), ls(labelImage_.size());
-        const QPointF at = mouseoverPoint();
-        const QPointF origin(std::max(0.0, std::min(at.x(), gs.width() - ls.width())),
-                             std::max(0.0, std::min(at.y(), gs.height() - ls.height())));
-        draw.encodeQuad(QRectF(origin, ls), label, 0);
-    }
+    return infoOf(sprite).value(kIndex).toInt();
+}
+
+std::array<QRectF, 2> LayerGroupSpriteManager::resizeBracketStrips(const PLSprite& sprite)
+{
+    const QVariantMap info = infoOf(sprite);
+    return bracketStrips(sprite.rect(), info.value(kDirX).toDouble(), info.value(kDirY).toDouble());
+}
+
+QImage LayerGroupSpriteManager::mouseoverLabelImage() const
+{
+    return overlay_.labelImage();
 }
 
 void LayerGroupSpriteManager::appendResizeHandlesToDrawObject(CMVMTLDrawObject* drawObject) const
 {
     if (!drawObject || deleted())
         return;
-    _appendEditorLayer(*drawObject, labelTexture_);
+    overlay_.appendEditorLayer(*drawObject);
 }
 
 void LayerGroupSpriteManager::updateOverlay()
@@ -1138,80 +1013,10 @@ void LayerGroupSpriteManager::updateOverlay()
     _updateResizeRect();
     if (spritesNeedUpdate())
         updateSprites();
-
-    // The hover label: white text on half-transparent black, one group pixel a pixel.
-    const QString text = mouseoverText();
-    if (text != labelText_) {
-        labelText_ = text;
-        labelImage_ = QImage();
-        labelTexture_.reset();
-        if (!text.isEmpty()) {
-            QFont font(QStringLiteral("Lucida Grande"));
-            font.setPixelSize(12);
-            const QFontMetrics fm(font);
-            QImage image(QSize(std::max(1, fm.horizontalAdvance(text)), std::max(1, fm.height())),
-                         QImage::Format_ARGB32_Premultiplied);
-            image.fill(QColor(0, 0, 0, 128));
-            QPainter p(&image);
-            p.setRenderHint(QPainter::TextAntialiasing, true);
-            p.setFont(font);
-            p.setPen(Qt::white);
-            p.drawText(QRect(QPoint(0, 0), image.size()), Qt::AlignLeft | Qt::AlignVCenter, text);
-            p.end();
-            labelImage_ = image;
-            labelTexture_ = CreateTextureFromCGImage(image);
-        }
-    }
-
-    const auto group = _group();
-    const auto colors = CompositeeQuad::_compQuadColorManager();
-    const QColor lineColor = colors ? colors->outputVertexColor() : QColor(Qt::white);
-    const QColor selectedColor = colors ? colors->outputInspVertexColor() : QColor(Qt::red);
-    const QColor overColor = colors ? colors->outputOverQuadColor() : QColor(255, 255, 255, 64);
     QList<std::shared_ptr<SpriteArray>> arrays;
-    if (group)
+    if (const auto group = _group())
         for (qsizetype i = group->layers.size() - 1; i >= 0; --i)
             if (const auto a = _spritesForName(group->layers.at(i)->layerName()); a && !arrays.contains(a))
                 arrays << a;
-    // Per layer: a hovered fill (4, 5), the outline (10, 11) and four handles (16, 20); the editor's
-    // own layer: the band (4, 5), eight bracket strips (32, 40) and the label (4, 5).
-    const int vertices = int(arrays.size()) * 30 + 40, indices = int(arrays.size()) * 36 + 50;
-    auto draw = CMVMTLDrawObject::createWithGeometryBufferCount(std::min(vertices, CMVMTLDrawObject::maxVertices), indices);
-    if (!draw)
-        return;
-    const auto over = mouseoverSprite();
-    for (const auto& arr : arrays) {
-        const auto sprites = arr->lockCreateArrayCopy();
-        if (sprites.size() != 5)
-            continue;
-        const auto p = pathCorners(sprites[0]->path());
-        if (over && over == sprites[0]) {
-            const int s = draw->geometryBufferVertexCount();
-            const QPointF strip[4] = {p[0], p[3], p[1], p[2]};
-            const uint16_t idx[4] = {uint16_t(s), uint16_t(s + 1), uint16_t(s + 2), uint16_t(s + 3)};
-            draw->encodeRawPoints(strip, 4, idx, 4, overColor);
-            draw->encodePrimitiveRestartIndex();
-        }
-        const QPointF outline[5] = {p[0], p[1], p[2], p[3], p[0]};
-        draw->encodePointsAsLine(outline, 5, 1.0, lineColor);
-        const QString name = infoOf(*sprites[0]).value(kLayerName).toString();
-        for (int k = 1; k <= 4; ++k) {
-            const auto v = vertexForLayerNamed(name, k - 1);
-            draw->encodeQuad(sprites[k]->rect(), v && v->inspected() ? selectedColor : lineColor);
-        }
-    }
-    _appendEditorLayer(*draw, labelTexture_);
-
-    // Published only when it changed: a new list costs the render pass a buffer upload.
-    const auto verts = draw->vertices();
-    const auto idx = draw->indices();
-    std::vector<char> key(verts.size() * sizeof(CMVMTLVertex) + idx.size() * 2 + sizeof(void*));
-    std::memcpy(key.data(), verts.data(), verts.size() * sizeof(CMVMTLVertex));
-    std::memcpy(key.data() + verts.size() * sizeof(CMVMTLVertex), idx.data(), idx.size() * 2);
-    const void* tex = labelTexture_.get();
-    std::memcpy(key.data() + key.size() - sizeof(void*), &tex, sizeof(void*));
-    if (key == overlayKey_ && overlay_.borrow())
-        return;
-    overlayKey_ = std::move(key);
-    overlay_.publish(std::move(draw));
+    overlay_.update(arrays);
 }

@@ -11,7 +11,10 @@
 // windows feed with the mouse in canvas pixels and which the compositor draws over the group's
 // frame while the controller shows its handles. The compositor never rebuilds sprites: the
 // manager turns them into a draw list on the main thread (updateOverlay) and publishes it;
-// the render pass only borrows the published list (no lock, no allocation).
+// the render pass only borrows the published list (no lock, no allocation). The overlay is
+// LayerGroupOverlay, the view's drawing LayerGroupSpritePainter, the hover LayerGroupMouseover;
+// a drag's snapping LayerGroupSnapping; the manager keeps the calls its hosts make and forwards
+// them.
 //
 // Threads: main for set-up, sprites, mouse, keys, zoom and updateOverlay. The size, the transforms,
 // the selection and the hover fields are behind small leaf locks; spritesNeedUpdate and `deleted`
@@ -24,6 +27,8 @@
 #include "platform/foundation/MirxObject.h"
 #include "platform/sprites/PLSpriteManager.h"
 #include "render/layers/LayerGroupMouseover.h"
+#include "render/layers/LayerGroupOverlay.h"
+#include "render/layers/LayerGroupSpritePainter.h"
 
 #include <QImage>
 #include <QPointF>
@@ -45,7 +50,6 @@ class CompositeeQuadVertex;
 class Layer;
 class LayerGroupController;
 class LayerTreeItem;
-class PLMTLTextureImage;
 class QPainter;
 
 // The view that shows a manager's sprites (the group panel's layout editor), held weakly by it.
@@ -189,6 +193,11 @@ public:
     void updateOverlay();
     // Any thread, the render pass too: the published list, valid while the Borrowed lives.
     PLPublished<CMVMTLDrawObject>::Borrowed overlayDrawObject() const { return overlay_.borrow(); }
+    // The layer a body or handle sprite belongs to, a handle's index (0...3: BL, BR, TR, TL), and
+    // the two strips a resize sprite draws.
+    static QString layerNameOfSprite(const PLSprite& sprite);
+    static int handleIndexOfSprite(const PLSprite& sprite);
+    static std::array<QRectF, 2> resizeBracketStrips(const PLSprite& resizeSprite);
     // The hover label as drawn into the overlay (for tests); null without text.
     QImage mouseoverLabelImage() const;
     // Kept for callers that append the editor's own layer to a draw object of theirs: the rubber
@@ -214,7 +223,6 @@ private:
     bool _selectedOnMDHolds(const std::shared_ptr<CompositeeQuadVertex>& v) const;
     std::shared_ptr<PLSprite> _makeLayerSprite(const QString& name, int index);
     std::shared_ptr<PLSprite> _makeResizeSprite(int corner);
-    void _appendEditorLayer(CMVMTLDrawObject& draw, const std::shared_ptr<PLMTLTextureImage>& label) const;
 
     std::atomic<bool> spritesNeedUpdate_{true};
     std::atomic<float> zoomFactor_{1.0f};
@@ -236,6 +244,7 @@ private:
     std::array<std::shared_ptr<PLSprite>, 4> resizeSprites_;
 
     LayerGroupMouseover mouseover_;   // the hover fields, under their own leaf lock
+    LayerGroupSpritePainter painter_{*this, mouseover_};   // the view's drawing (main)
 
     // Main thread only.
     std::shared_ptr<PLSprite> bgSprite_;
@@ -243,10 +252,5 @@ private:
     VertexArray selectedVerticesOnMD_;
     QPointF dragStartOrigin_;   // the dragged handle's origin at the mouse-down
 
-    // The output overlay: built and published on main, borrowed by the render pass.
-    PLPublished<CMVMTLDrawObject> overlay_;
-    std::vector<char> overlayKey_;   // main: what the published list was built from
-    QString labelText_;              // main: the text the label texture shows
-    QImage labelImage_;
-    std::shared_ptr<PLMTLTextureImage> labelTexture_;
+    LayerGroupOverlay overlay_{*this};   // built and published on main, borrowed by the render pass
 };

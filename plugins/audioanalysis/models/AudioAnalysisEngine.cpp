@@ -1,9 +1,12 @@
 #include "plugins/audioanalysis/models/AudioAnalysisEngine.h"
 
+#include "plugins/audioanalysis/models/AABlockAnalyser.h"
 #include "plugins/audioanalysis/models/AAFFTDS.h"
 #include "plugins/audioanalysis/models/AADispatch.h"
 #include "plugins/audioanalysis/models/AAInputDelegate.h"
+#include "plugins/audioanalysis/models/AAInputFold.h"
 #include "plugins/audioanalysis/models/AAPlayThruOutput.h"
+#include "plugins/audioanalysis/models/AAPlayThruRoute.h"
 
 #include "audio/PLAudioBiquadFilterArray.h"
 #include "audio/PLAudioChannelSelection.h"
@@ -39,7 +42,6 @@ const QString kFFTDelta = QStringLiteral("FFT Delta");
 const QString kAudioLevel = QStringLiteral("Audio Level");
 const QString kSubgroup = QStringLiteral("Audio Analysis");
 constexpr qint64 kTapPriority = 2;
-constexpr std::uint32_t kMonoTag = PLChannelLayoutTag::Mono;   // 6553601
 
 // The engines the class loop ticks, in creation order; dead ones drop out at the next tick.
 struct ClassLoop {
@@ -83,23 +85,7 @@ std::shared_ptr<OSCNode> makeNode(const QString& address, int type)
     return node;
 }
 
-bool sameText(const QString& a, const QString& b)
-{
-    return (a.isNull() && b.isNull()) || (!a.isNull() && !b.isNull() && a == b);
-}
-
 } // namespace
-
-// The converters a delivered buffer goes through, made together on the loop for one source
-// format and effective channel: the fold to mono, the buffer at 48 kHz the loop drains, and for
-// play-through the left/right pair (a stereo fold of all channels, or the mono twice).
-struct AudioAnalysisEngine::Converters {
-    std::shared_ptr<PLAudioChannelFoldConverter> fold;
-    std::int32_t channel = -1;
-    std::shared_ptr<PLBufferedAVAudioConverter> buffered;
-    std::shared_ptr<PLAudioChannelFoldConverter> stereoFold;   // null: the mono goes to both sides
-    std::shared_ptr<PLAudioPCMBuffer> pair;                    // null: no play-through
-};
 
 QString AudioAnalysisEngine::unavailableChannelToolTip()
 {
@@ -119,7 +105,7 @@ std::shared_ptr<AudioAnalysisEngine> AudioAnalysisEngine::create(const QString& 
 }
 
 AudioAnalysisEngine::AudioAnalysisEngine(Key, const QString& pluginName)
-    : playThru_(std::make_shared<AAPlayThruOutput>()), lastSentAudioLevel_(std::numeric_limits<float>::quiet_NaN())
+    : playThru_(std::make_shared<AAPlayThruOutput>())
 {
     pluginName_ = pluginName;
     makeNode(_address(QString()), OSCNodeDirectory);
@@ -129,15 +115,8 @@ AudioAnalysisEngine::AudioAnalysisEngine(Key, const QString& pluginName)
     if (const auto level = makeNode(_address(kAudioLevel), OSCNodeTypeFloat))
         audioLevelNode_.setZWRObject(level);
     fft_ = std::make_shared<AAFFTDS>(freq, mag, diff);
-
-    levelMeterMap_.mixChannelCount = 1;
-    for (auto& d : levelMeterMap_.destChannels)
-        d = 0;
-    LayerAudioMeterWeightsMake(&levelMeterWeights_, kMonoTag, 1);
-    block_ = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(kAnalysisRate, 1), kBlockFrames);
-    displayFilters_ = std::make_shared<PLAudioBiquadFilterArray>();
-    displayFilters_->setPointCount(kDisplayBands, kAnalysisRate);
-    viewData_.publish(std::make_shared<const AAViewData>());
+    AABlockAnalyserHost& host = *this;   // a private base: converted here, where it is reachable
+    analyser_ = std::make_unique<AABlockAnalyser>(host, *fft_, filterBank_);
 }
 
 AudioAnalysisEngine::~AudioAnalysisEngine()
@@ -194,7 +173,7 @@ void AudioAnalysisEngine::_observe()
             return;
         const auto now = PLAudioManager::defaultManager().defaultOutputDevice();
         if (now && now != e->playThru_->device() && e->playThru_->running())
-            e->_resolvePlayThru();
+            e->route_.resolve();
         e->_tellDevicesChanged();
     }));
 }
@@ -260,7 +239,7 @@ void AudioAnalysisEngine::resetDisplayValues()
 {
     for (const auto& f : filterBank_.filters())
         f->resetDisplayPeak();
-    displayFilters_->resetDisplayValues();
+    analyser_->resetDisplayValues();
 }
 
 void AudioAnalysisEngine::setUIItemDescription(const QString& description)
@@ -343,11 +322,10 @@ void AudioAnalysisEngine::_start()
     }
     if (!device)
         return;
-    if (const auto c = converters_.load())
-        c->buffered->clearInputBuffer();
+    fold_.clearInput();
     silenceRequested_.store(false);
     device->addInputDelegate(inputDelegate_);
-    _resolvePlayThru();
+    route_.resolve();
 }
 
 void AudioAnalysisEngine::_stop()
@@ -360,8 +338,7 @@ void AudioAnalysisEngine::_stop()
         inputDevice_.reset();
         inputRaw_.store(nullptr);
     }
-    if (const auto c = converters_.load())
-        c->buffered->clearInputBuffer();
+    fold_.clearInput();
     if (old)
         old->removeInputDelegate(inputDelegate_);
 }
@@ -421,7 +398,7 @@ std::uint32_t AudioAnalysisEngine::inputChannelCount() const
 void AudioAnalysisEngine::setActiveChannel(std::int32_t channel)
 {
     activeChannel_.store(channel < 0 ? -1 : std::min<std::int32_t>(channel, PLAudioChannelFold::kMaxSourceChannels - 1));
-    rebuildConverters_.store(true);
+    fold_.rebuild();
 }
 
 bool AudioAnalysisEngine::activeChannelUnavailable() const
@@ -444,7 +421,7 @@ void AudioAnalysisEngine::_devicesChangedNote()
     } else if (!noDevice && !playThru_->running()) {
         // A chosen output that was missing (or went away) is taken up when it is there.
         if (!outputDeviceUID().isEmpty() || !outputDeviceName().isEmpty())
-            _resolvePlayThru();
+            route_.resolve();
     }
     _tellDevicesChanged();
 }
@@ -472,67 +449,24 @@ void AudioAnalysisEngine::setOutputWithDeviceUID(const QString& uid, const QStri
 {
     if (deleted())
         return;
-    QString newUID, newName;
-    if (!uid.isEmpty() || !name.isEmpty()) {
-        if (name == kDefaultOutputName && uid.isEmpty()) {
-            newName = kDefaultOutputName;
-        } else if (const auto found = PLAudioManager::defaultManager().deviceWithUID(uid, name)) {
-            newUID = found->deviceUID();
-            newName = found->MirxName();
-        } else {
-            // Waited for: played once the device appears.
-            newUID = uid;
-            newName = name;
-        }
-    }
-    bool changed = false;
-    {
-        std::lock_guard g(lock_);
-        changed = !sameText(newUID, outputDeviceUID_) || !sameText(newName, outputDeviceName_);
-        outputDeviceUID_ = newUID;
-        outputDeviceName_ = newName;
-    }
-    if (changed || (!newName.isEmpty() && isOn() && !playThru_->running()))
-        _resolvePlayThru();
+    route_.setOutput(uid, name);
     _tellDevicesChanged();
 }
 
-QString AudioAnalysisEngine::outputDeviceUID() const
-{
-    std::lock_guard g(lock_);
-    return outputDeviceUID_;
-}
+QString AudioAnalysisEngine::outputDeviceUID() const { return route_.outputDeviceUID(); }
 
-QString AudioAnalysisEngine::outputDeviceName() const
-{
-    std::lock_guard g(lock_);
-    return outputDeviceName_;
-}
+QString AudioAnalysisEngine::outputDeviceName() const { return route_.outputDeviceName(); }
 
-QString AudioAnalysisEngine::playThruOutputKind() const
-{
-    std::lock_guard g(lock_);
-    if (outputDeviceName_ == kDefaultOutputName)
-        return QStringLiteral("default");
-    if (!outputDeviceUID_.isEmpty())
-        return QStringLiteral("device");
-    return QStringLiteral("off");
-}
+QString AudioAnalysisEngine::playThruOutputKind() const { return route_.kind(); }
 
 void AudioAnalysisEngine::setPlayThruChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection)
 {
-    {
-        std::lock_guard g(lock_);
-        playThruSelection_ = selection && !selection->isAutomatic() ? selection : nullptr;
-    }
-    if (playThru_->running())
-        _resolvePlayThru();
+    route_.setSelection(selection);
 }
 
 std::shared_ptr<const PLAudioChannelSelection> AudioAnalysisEngine::playThruChannelSelection() const
 {
-    std::lock_guard g(lock_);
-    return playThruSelection_;
+    return route_.selection();
 }
 
 std::uint32_t AudioAnalysisEngine::playThruOutputChannelCount() const
@@ -545,43 +479,10 @@ bool AudioAnalysisEngine::playThruRunning() const
     return playThru_->running();
 }
 
-// Main: (re)starts the output on the resolved device with the selection's routing, or stops it.
-void AudioAnalysisEngine::_resolvePlayThru()
+bool AudioAnalysisEngine::playThruHasInput() const
 {
-    QString uid, name;
-    std::shared_ptr<const PLAudioChannelSelection> selection;
-    bool hasInput = false;
-    {
-        std::lock_guard g(lock_);
-        uid = outputDeviceUID_;
-        name = outputDeviceName_;
-        selection = playThruSelection_;
-        hasInput = inputDevice_ != nullptr;
-    }
-    std::shared_ptr<PLAudioDevice> device;
-    if (hasInput && !deleted()) {
-        if (name == kDefaultOutputName)
-            device = PLAudioManager::defaultManager().defaultOutputDevice();
-        else if (!uid.isEmpty() || !name.isEmpty())
-            device = PLAudioManager::defaultManager().outputDeviceWithUID(uid, name);
-    }
-    if (!device) {
-        playThru_->stop();
-        rebuildConverters_.store(true);
-        return;
-    }
-    std::shared_ptr<const PLAudioOutputRouting> routing;
-    const auto format = device->outputFormat();
-    const std::uint32_t n = format ? format->streamDescription.channelsPerFrame : 0;
-    if (selection && selection->kind() == PLAudioChannelSelection::kindChannels && n > 0 && selection->isSatisfiedByChannelCount(n)) {
-        if (selection->channelCount() == 1)
-            routing = PLAudioOutputRouting::monoRoutingToChannel(selection->channels().at(0));
-        else if (selection->channelCount() == 2)
-            routing = PLAudioOutputRouting::stereoRoutingToLeftChannel(selection->channels().at(0), selection->channels().at(1));
-    }
-    playThru_->start(device, routing);
-    playThru_->setVolume(float(gain()));
-    rebuildConverters_.store(true);
+    std::lock_guard g(lock_);
+    return inputDevice_ != nullptr;
 }
 
 // ---- snapshots
@@ -608,11 +509,11 @@ QVariantMap AudioAnalysisEngine::createSnapshot() const
     std::lock_guard g(lock_);
     if (!deviceUID_.isEmpty())
         s.insert(QStringLiteral("deviceUID"), deviceUID_);
-    if (!outputDeviceUID_.isEmpty())
-        s.insert(QStringLiteral("outputDeviceUID"), outputDeviceUID_);
+    if (const QString output = route_.outputDeviceUID(); !output.isEmpty())
+        s.insert(QStringLiteral("outputDeviceUID"), output);
     s.insert(QStringLiteral("playThruOutput"), playThruOutputKind());
-    if (playThruSelection_)
-        s.insert(QStringLiteral("playThruChannels"), playThruSelection_->persistedValue());
+    if (const auto& selection = route_.selectionHeld())
+        s.insert(QStringLiteral("playThruChannels"), selection->persistedValue());
     s.insert(QStringLiteral("activeChannel"), qint64(activeChannel()));
     s.insert(QStringLiteral("gain"), gain());
     s.insert(QStringLiteral("on"), isOn());
@@ -674,32 +575,7 @@ void AudioAnalysisEngine::audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device
     if (channels == 0)
         return;
     seenInputChannelCount_.store(channels);
-    const std::int32_t active = activeChannel_.load();
-    const std::int32_t c = active >= 0 && std::uint32_t(active) < channels ? active : -1;
-    const auto conv = converters_.load();
-    if (!conv || conv->channel != c || !PLAudioFormatIsEqual(conv->fold->sourceFormat(), format)
-        || conv->fold->frameCapacity() < buffer.frameLength() || conv->buffered->maxInputFrames() < buffer.frameLength()) {
-        // The loop builds what fits; this buffer is let go.
-        formatAsked_.ask(format, buffer.frameCapacity());
-        return;
-    }
-    const PLAudioPCMBuffer* mono = conv->fold->createOutputFromBuffer(buffer);
-    if (!mono)
-        return;
-    conv->buffered->pushAudioBuffer(*mono, atTime);
-    if (!conv->pair)
-        return;
-    if (conv->stereoFold) {
-        if (const PLAudioPCMBuffer* pair = conv->stereoFold->createOutputFromBuffer(buffer))
-            playThru_->push(*pair);
-        return;
-    }
-    PLAudioPCMBuffer& pair = *conv->pair;
-    const std::uint32_t n = std::min(mono->frameLength(), pair.frameCapacity());
-    for (std::uint32_t k = 0; k < 2; ++k)
-        std::memcpy(pair.floatChannelData()[k], mono->floatChannelData()[0], n * sizeof(float));
-    pair.setFrameLength(n);
-    playThru_->push(pair);
+    fold_.push(buffer, atTime, activeChannel_.load());
 }
 
 // ---- the loop
@@ -715,64 +591,6 @@ void AudioAnalysisEngine::threadedCallbackAADS()
     for (const auto& w : engines)
         if (const auto e = w.lock())
             e->dsThreadProc();
-}
-
-// Converters for what a buffer asked for, or for the last format after a channel or play-through
-// change. Made here, never on the audio thread; the old ones stay alive until no reader has them.
-void AudioAnalysisEngine::_buildAskedConverters()
-{
-    const auto current = converters_.load();
-    auto asked = formatAsked_.take();
-    const bool fromAsk = asked.has_value();
-    if (!asked && current && rebuildConverters_.exchange(false))
-        asked = PLAudioFormatRequest::Asked{current->fold->sourceFormat(), current->fold->frameCapacity()};
-    if (!asked)
-        return;
-    const PLAudioFormat& format = asked->format;
-    const std::uint32_t channels = format.streamDescription.channelsPerFrame;
-    const std::uint32_t capacity = std::max(PLAudioChannelFoldConverter::kDefaultFrameCapacity, asked->frames);
-    const std::int32_t active = activeChannel_.load();
-    const std::int32_t c = active >= 0 && std::uint32_t(active) < channels ? active : -1;
-    const PLAudioChannelLayout mono = PLAudioChannelLayout::withTag(PLChannelLayoutTag::Mono);
-    std::shared_ptr<PLAudioChannelFoldConverter> fold;
-    if (c >= 0) {
-        if (auto f = PLAudioChannelFold::foldSelectingChannels({std::uint32_t(c)}, int(channels), mono))
-            fold = PLAudioChannelFoldConverter::create(format, f, mono, capacity);
-    } else {
-        fold = PLAudioChannelFoldConverter::converterFromFormat(format, mono, 1, capacity);
-    }
-    if (!fold) {
-        PLLog("\t\terr: %s couldn't fold %s to mono", __func__, qUtf8Printable(PLAudioFormatLogText(format)));
-    } else {
-        auto next = std::make_shared<Converters>();
-        next->fold = fold;
-        next->channel = c;
-        if (current && PLAudioFormatIsEqual(current->buffered->inputFormat(), fold->outputFormat())
-            && current->buffered->maxInputFrames() >= capacity)
-            next->buffered = current->buffered;
-        else
-            next->buffered = PLBufferedAVAudioConverter::create(fold->outputFormat(), PLAudioPCMBuffer::standardFormat(kAnalysisRate, 1),
-                                                                std::max<std::uint32_t>(512, capacity), kBlockFrames);
-        if (next->buffered) {
-            next->buffered->setPrerollAmount(0);
-            const double rate = format.streamDescription.sampleRate;
-            if (playThru_->started()) {
-                if (!playThru_->prepareForInputRate(rate))
-                    rebuildConverters_.store(true);   // busy on main: again next tick
-                const auto& selection = tick_.playThruSelection;
-                const bool stereo = !selection || selection->channelCount() == 2;
-                if (c < 0 && stereo && channels > 1)
-                    next->stereoFold = PLAudioChannelFoldConverter::converterFromFormat(
-                        format, PLAudioChannelLayout::withTag(PLChannelLayoutTag::Stereo), 1, capacity);
-                next->pair = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(rate, 2), capacity);
-            }
-            converters_.publish(std::move(next));
-        } else {
-            PLLog("\t\terr: %s, no buffered converter from %s", __func__, qUtf8Printable(PLAudioFormatLogText(fold->outputFormat())));
-        }
-    }
-    if (fromAsk)
-        formatAsked_.done();
 }
 
 void AudioAnalysisEngine::_adoptSeenInputChannelCount()
@@ -810,151 +628,31 @@ void AudioAnalysisEngine::dsThreadProc()
             return;   // busy on main: this tick is skipped, never waited for
         if (!inputDevice_)
             silence = silenceRequested_.exchange(false);
-        tick_.raw = rawTap_;
-        tick_.fft = fftTap_;
-        tick_.levelNode = audioLevelNode_.object();
-        tick_.playThruSelection = playThruSelection_;
+        tick_.outputs.raw = rawTap_;
+        tick_.outputs.fft = fftTap_;
+        tick_.outputs.levelNode = audioLevelNode_.object();
+        tick_.playThruSelection = route_.selectionHeld();
     }
     if (const std::uint64_t others = buffersOfAnotherDevice_.exchange(0))
         PLLog("error:still receiving from another device than the input (%llu buffers)", (unsigned long long)others);
     if (silence) {
-        _publishSilence();
+        analyser_->publishSilence(tick_.outputs);
         return;
     }
-    _buildAskedConverters();
+    fold_.buildAsked(activeChannel_.load(), tick_.playThruSelection);
     _adoptSeenInputChannelCount();
-    const auto conv = converters_.load();
-    if (!conv || !block_)
-        return;
-    bool got = false;
-    while (conv->buffered->numberOfAvailableOutputFrames() >= kBlockFrames) {
-        const PLAudioPCMBuffer* out = conv->buffered->getOutputAudioBufferWithFrameCount(kBlockFrames);
-        if (!out)
-            break;
-        float* dst = block_->floatChannelData()[0];
-        const float* src = out->floatChannelData()[0];
-        for (std::uint32_t i = 0; i < kBlockFrames; ++i)
-            dst[i] = std::isfinite(src[i]) ? src[i] : 0.0f;   // NaN and infinities are silence
-        block_->setFrameLength(kBlockFrames);
-        levelMeter_.ioMeasureBuffer(block_.get(), &levelMeterMap_, &levelMeterWeights_);
-        got = true;
-        if (deleted() || restoringPreset())
-            break;
-    }
-    if (deleted() || restoringPreset())
-        return;
-    if (!got) {
-        if (!publishedSilence_)
-            _publishAudioLevel(true);
-        return;
-    }
-    publishedSilence_ = false;
-    _publishAudioLevel(false);
-    _analyseBlock(*block_);
-}
-
-void AudioAnalysisEngine::_analyseBlock(const PLAudioPCMBuffer& block)
-{
-    const float g = float(gain());
-    PLAudioPCMBufferAdjustVolume(*block_, g, g);
-    const std::uint32_t n = block.frameLength();
-    const float* samples = block.floatChannelData()[0];
-    std::uint8_t row[kBlockFrames];
-    const auto& raw = tick_.raw;
-    const auto& spectrum = tick_.fft;
-    waveformRow(samples, n, row);
-    PLAudioDeviceTapController::publishRow(raw, row, n);
-    lastRawTapWidth_ = n;
-
-    std::shared_ptr<PLFFTResults> results;
-    if (n > 0)
-        results = fft_->processFloatsWithFFT(samples, n, kAnalysisRate);
-    if (results) {
-        const QList<QPointF> points = results->resultsArray;
-        const std::uint32_t width = std::uint32_t(std::min<qsizetype>(points.size(), kBlockFrames));
-        for (std::uint32_t i = 0; i < width; ++i)
-            row[i] = spectrumByte(points.at(i).y());
-        PLAudioDeviceTapController::publishRow(spectrum, row, width);
-        lastFFTTapWidth_ = width;
-    }
-    {
-        auto rg = filterBank_.array().readGuard();
-        for (const auto& f : filterBank_.array().array())
-            f->processedAudioBuffer(&block);
-    }
-    auto view = std::make_shared<AAViewData>();
-    view->results = results;
-    view->displayResults = displayFilters_->resultsForAudioBuffer(&block);
-    view->audioLevel = lastAudioLevel_;
-    view->serial = ++viewSerial_;
-    viewData_.publish(std::move(view));
-    fft_->updatePublishedDataSourceValuesWithResults(results);
-}
-
-void AudioAnalysisEngine::_publishAudioLevel(bool updateView)
-{
-    float gained[3] = {0, 0, 0};
-    levelMeter_.readLevels(nullptr, gain(), std::numeric_limits<double>::infinity(), gained);
-    lastAudioLevel_ = std::isfinite(gained[2]) ? gained[2] : 0.0f;
-    if (updateView) {
-        const auto old = viewData_.load();
-        auto view = std::make_shared<AAViewData>(old ? *old : AAViewData());
-        view->audioLevel = lastAudioLevel_;
-        view->serial = ++viewSerial_;
-        viewData_.publish(std::move(view));
-    }
-    _sendAudioLevel(lastAudioLevel_);
-}
-
-void AudioAnalysisEngine::_sendAudioLevel(float level)
-{
-    if (!std::isnan(lastSentAudioLevel_) && level == lastSentAudioLevel_)
-        return;
-    lastSentAudioLevel_ = level;
-    AADispatchFloat(tick_.levelNode, level);
-}
-
-void AudioAnalysisEngine::_publishSilence()
-{
-    if (publishedSilence_)
-        return;
-    publishedSilence_ = true;
-    for (const auto& f : filterBank_.filters())
-        f->publishSilence();
-    fft_->publishSilence();
-    levelMeter_.restartReading();
-    lastAudioLevel_ = 0;
-    _sendAudioLevel(0.0f);
-    auto view = std::make_shared<AAViewData>();
-    view->displayResults = displayFilters_->resultsForSilence();
-    view->serial = ++viewSerial_;
-    viewData_.publish(std::move(view));
-    _sendSilentFrame(127, lastRawTapWidth_, tick_.raw);
-    _sendSilentFrame(0, lastFFTTapWidth_, tick_.fft);
-}
-
-void AudioAnalysisEngine::_sendSilentFrame(std::uint8_t value, std::uint32_t width, const std::shared_ptr<PLTapSend>& tap)
-{
-    if (!tap || width == 0)
-        return;
-    std::vector<std::uint8_t> row(width, value);
-    PLAudioDeviceTapController::publishRow(tap, row.data(), width);
+    if (const auto buffered = fold_.buffered())
+        analyser_->analyse(*buffered, tick_.outputs);
 }
 
 void AudioAnalysisEngine::waveformRow(const float* samples, std::uint32_t count, std::uint8_t* into)
 {
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const float s = samples[i];
-        const float v = std::isfinite(s) ? (s + 1.0f) * 127.5f : 127.5f;
-        into[i] = std::uint8_t(std::clamp(v, 0.0f, 255.0f));   // truncation toward zero, never wrapped
-    }
+    AABlockAnalyser::waveformRow(samples, count, into);
 }
 
 std::uint8_t AudioAnalysisEngine::spectrumByte(double value)
 {
-    if (!(value > 0))
-        return 0;
-    return std::uint8_t(std::min(value / 3.0, 1.0) * 255.0);
+    return AABlockAnalyser::spectrumByte(value);
 }
 
 // ---- teardown
@@ -968,9 +666,7 @@ void AudioAnalysisEngine::prepareToBeDeleted()
     playThru_->prepareToBeDeleted();
     leaveClassLoop(this);
     inputDelegate_->detach();
-    if (const auto c = converters_.load())
-        c->buffered->prepareToBeDeleted();
-    converters_.publish(nullptr);
+    fold_.tearDown();
     for (const auto token : observers_)
         NotificationCenter::defaultCenter().removeObserver(token);
     observers_.clear();

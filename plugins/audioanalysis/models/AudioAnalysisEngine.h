@@ -11,14 +11,15 @@
 // - main: construction, every setter, snapshots, filter-list edits, device choices, teardown.
 // - the class loop ("audio analysis loop", PLThreadLoop 1/60 s): dsThreadProc of every live engine
 //   in creation order; it only try-locks each engine's lock_ and skips that engine's tick when it
-//   is busy. It builds converters the audio thread asked for. Data sources are dispatched from
-//   here, so their receivers run here.
-// - the input device's audio thread (AAInputDelegate): folds and pushes into the published
-//   converters; no lock, allocation or log. A buffer the converters do not fit asks the loop for
-//   new ones and is dropped.
+//   is busy. AAInputFold builds converters the audio thread asked for, then AABlockAnalyser
+//   analyses and publishes the tick. Data sources are dispatched from here, so their receivers
+//   run here.
+// - the input device's audio thread (AAInputDelegate): AAInputFold folds and pushes into the
+//   published converters; no lock, allocation or log. A buffer the converters do not fit asks the
+//   loop for new ones and is dropped.
 // - the play-through device's audio thread (AAPlayThruOutput): reads its ring only.
-// Locks: lock_ (recursive; device choice, names, channel counts, taps), then the filter list's
-// reader/writer lock. lock_ is never held while a filter, node, device or the delegate is called;
+// Locks: lock_ (recursive; device choice, names, channel counts, taps, AAPlayThruRoute's choice),
+// then the filter list's reader/writer lock. lock_ is never held while a filter, node, device or the delegate is called;
 // the loop runs the filters under the list's read lock, edits take its write lock and tear the
 // removed filters down after it.
 //
@@ -33,10 +34,11 @@
 // Teardown: prepareToBeDeleted (main) stops the input and output, leaves the loop, removes the
 // "/<name>" node subtree and the taps; every later call does nothing.
 #include "plugins/audioanalysis/models/AABiquadDS.h"
+#include "plugins/audioanalysis/models/AABlockAnalyser.h"
 #include "plugins/audioanalysis/models/AAFilterBank.h"
+#include "plugins/audioanalysis/models/AAInputFold.h"
+#include "plugins/audioanalysis/models/AAPlayThruRoute.h"
 
-#include "audio/LayerAudioMeter.h"
-#include "audio/LayerAudioMeterWeights.h"
 #include "audio/PLAudioPublished.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/ObjectHolder.h"
@@ -76,17 +78,10 @@ public:
     virtual void analysisDevicesChanged() {}
 };
 
-// What one analysed tick leaves for the spectrum view; published whole, never changed after.
-struct AAViewData {
-    std::shared_ptr<const PLFFTResults> results;   // null for silence
-    // The 128-band bank: x the display abscissa in Hz (40 Hz ... half the rate), y the band's
-    // display peak 0 ... 1.
-    QList<QPointF> displayResults;
-    float audioLevel = 0;                          // 0 ... 1
-    std::uint64_t serial = 0;                      // rises with every publication
-};
-
-class AudioAnalysisEngine : public std::enable_shared_from_this<AudioAnalysisEngine>, private AAFilterBankHost {
+class AudioAnalysisEngine : public std::enable_shared_from_this<AudioAnalysisEngine>,
+                            private AAFilterBankHost,
+                            private AABlockAnalyserHost,
+                            private AAPlayThruRouteHost {
     struct Key {
         explicit Key() = default;
     };
@@ -96,7 +91,7 @@ public:
     static constexpr double kAnalysisRate = 48000.0;
     static constexpr int kMaxFilters = AAFilterBank::kMaxFilters;
     static constexpr std::uint32_t kDisplayBands = 128;
-    static inline const QString kDefaultOutputName = QStringLiteral("<Default Output>");
+    static inline const QString kDefaultOutputName = AAPlayThruRoute::kDefaultOutputName;
     static QString unavailableChannelToolTip();
 
     // `pluginName` is the plugin's unique name. joinClassLoop false: nobody ticks it but the
@@ -147,7 +142,7 @@ public:
     void setRestoringPreset(bool restoring) { restoringPreset_.store(restoring); }
     bool restoringPreset() const { return restoringPreset_.load(); }
     // The latest tick's results for the spectrum view; lock-free, any thread.
-    std::shared_ptr<const AAViewData> viewData() const { return viewData_.load(); }
+    std::shared_ptr<const AAViewData> viewData() const { return analyser_->viewData(); }
 
     // ---- input (main)
     // Stops, looks the device up (PLAudioManager deviceWithUID:andName:) and starts again when on.
@@ -195,7 +190,7 @@ public:
     void audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer, const PLAudioTime* atTime);
     void audioDeviceWasRemoved(PLAudioDevice* device);
 
-    // ---- the rows the taps carry
+    // ---- the rows the taps carry (AABlockAnalyser's)
     // byte = trunc((s + 1) × 127.5) clamped to 0 ... 255; NaN and infinities as silence (127).
     static void waveformRow(const float* samples, std::uint32_t count, std::uint8_t* into);
     // byte = 0 for v <= 0 (or NaN), else trunc(min(v / 3, 1) × 255).
@@ -213,19 +208,20 @@ private:
     bool filterBankClosed() const override { return deleted(); }
     std::shared_ptr<AABiquadDS> makeFilterNamed(const QString& name) override;
     void filterBankChanged() override { _filtersChanged(); }
+    // ---- AABlockAnalyserHost (the loop thread)
+    bool analysisHalted() const override { return deleted() || restoringPreset(); }
+    double analysisGain() const override { return gain(); }
+    // ---- AAPlayThruRouteHost (main)
+    bool playThruClosed() const override { return deleted(); }
+    bool playThruHasInput() const override;
+    bool playThruWanted() const override { return isOn(); }
+    double playThruVolume() const override { return gain(); }
+    void playThruRerouted() override { fold_.rebuild(); }
 
-    struct Converters;
     void _start();
     void _stop();
     void _requestSilenceIfStopped();
-    void _publishSilence();
-    void _publishAudioLevel(bool updateView);
-    void _sendAudioLevel(float level);
-    void _analyseBlock(const PLAudioPCMBuffer& block);
-    void _sendSilentFrame(std::uint8_t value, std::uint32_t width, const std::shared_ptr<PLTapSend>& tap);
-    void _buildAskedConverters();
     void _adoptSeenInputChannelCount();
-    void _resolvePlayThru();
     void _filtersChanged();
     std::shared_ptr<AudioAnalysisEngineDelegate> _delegate() const;
     void _tellDevicesChanged();
@@ -247,43 +243,31 @@ private:
     QString pluginName_;
     std::shared_ptr<PLAudioDevice> inputDevice_;
     QString deviceUID_, deviceName_;
-    QString outputDeviceUID_, outputDeviceName_;
     std::uint32_t inputChannelCount_ = 0;
-    std::shared_ptr<const PLAudioChannelSelection> playThruSelection_;
     std::shared_ptr<PLTapSend> rawTap_, fftTap_;
     ObjectHolder<OSCNode> audioLevelNode_;
     std::shared_ptr<AAInputDelegate> inputDelegate_;
     std::shared_ptr<AAPlayThruOutput> playThru_;
+    // The output and channels played through to, under lock_.
+    AAPlayThruRoute route_{*this, lock_, *playThru_};
 
     AAFilterBank filterBank_{*this};
     std::shared_ptr<AAFFTDS> fft_;
 
     // ---- the audio thread's converters, built on the loop
-    PLAudioPublished<const Converters> converters_;
-    PLAudioFormatRequest formatAsked_;
-    std::atomic<bool> rebuildConverters_{false};   // the channel or play-through changed
+    AAInputFold fold_{*playThru_};
 
     // ---- the loop thread only
     // What a tick uses of the fields under lock_, taken under its one try-lock.
     struct TickFields {
-        std::shared_ptr<PLTapSend> raw, fft;
-        std::shared_ptr<OSCNode> levelNode;
+        AABlockAnalyser::Outputs outputs;
         std::shared_ptr<const PLAudioChannelSelection> playThruSelection;
     };
     TickFields tick_;
     std::atomic<std::uint64_t> buffersOfAnotherDevice_{0};   // counted on the audio thread
-    LayerAudioMeter levelMeter_;
-    PLAudioRoutingMap levelMeterMap_;
-    LayerAudioMeterWeights levelMeterWeights_;
-    std::shared_ptr<PLAudioPCMBuffer> block_;   // the analysed block, gained in place
-    std::shared_ptr<PLAudioBiquadFilterArray> displayFilters_;
-    bool publishedSilence_ = true;
-    std::uint32_t lastRawTapWidth_ = 0, lastFFTTapWidth_ = 0;
-    float lastSentAudioLevel_;
-    float lastAudioLevel_ = 0;
-    std::uint64_t viewSerial_ = 0;
     std::uint32_t toldChannelCount_ = 0;
-    PLPublished<const AAViewData> viewData_;
+    // The analysis and what it publishes (level, taps, data sources, the view's data).
+    std::unique_ptr<AABlockAnalyser> analyser_;
 
     QList<NotificationCenter::Token> observers_;
 };
