@@ -3,7 +3,6 @@
 #include "assets/AssetSeams.h"
 #include "platform/blend/MSLCompModeController.h"
 #include "platform/coreimage/CIFilter.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "ui/workspace/models/PLMenuRep.h"

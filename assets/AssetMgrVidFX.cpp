@@ -6,7 +6,6 @@
 #include "platform/files/PLKQueueCenter.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLPropertyList.h"

@@ -17,7 +17,6 @@
 #include "control/routing/PLTapSend.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"

@@ -1,7 +1,6 @@
 #include "control/input/M5OSCQueryServerHolder.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 
 const QString M5OSCQueryServerHolder::kDesiredFullNameKey = QStringLiteral("desiredFullName");
 

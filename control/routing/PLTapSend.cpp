@@ -9,7 +9,6 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pipewire/PLPipeWire.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/basics/PLFPSCalc.h"
 #include "platform/basics/PLHandOffRing.h"
 #include "platform/gpu/PLMTLTextureImage.h"

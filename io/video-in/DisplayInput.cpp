@@ -6,7 +6,6 @@
 #include "io/video-in/ProjVideoInputs.h"
 #include "platform/basics/PLFPSCalc.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLGLFence.h"

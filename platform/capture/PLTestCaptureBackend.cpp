@@ -1,7 +1,5 @@
 #include "platform/capture/PLTestCaptureBackend.h"
 
-#include "platform/foundation/PLLog.h"
-
 extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>

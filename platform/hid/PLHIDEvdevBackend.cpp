@@ -3,8 +3,6 @@
 // type << 16 | code; axes take their range from the kernel's absinfo.
 #include "platform/hid/PLHIDBackend.h"
 
-#include "platform/foundation/PLLog.h"
-
 #include <libevdev/libevdev.h>
 #include <libudev.h>
 

@@ -1,7 +1,6 @@
 #include "platform/hid/PLHIDManager.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <gtest/gtest.h>

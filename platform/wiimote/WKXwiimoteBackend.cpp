@@ -1,7 +1,5 @@
 #include "platform/wiimote/WKBackend.h"
 
-#include "platform/foundation/PLLog.h"
-
 #include <QDir>
 #include <QFile>
 #include <QHash>

@@ -3,7 +3,6 @@
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/StringNodeReceiver.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "plugins/cues/CueValueDataSourceInsp.h"
 #include "plugins/cues/CuesPluginOptionsInsp.h"

@@ -7,7 +7,6 @@
 #include "control/routing/panels/CellInspSupport.h"
 #include "control/routing/panels/CellInspTableModel.h"
 #include "platform/foundation/PLKeyedArchive.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/osc/OSCNode.h"
 #include "plugins/cues/CuesInspRules.h"

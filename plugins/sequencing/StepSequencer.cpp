@@ -2,7 +2,6 @@
 
 #include "media/players/PLTransportControls.h"
 #include "media/players/panels/PLTransportControlsPanel.h"
-#include "platform/foundation/PLLog.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/sequencing/StepSequencerColorManager.h"

@@ -2,7 +2,6 @@
 
 #include "control/routing/DataSourceDrag.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/gpu/CMVMTLDrawObjectPainter.h"

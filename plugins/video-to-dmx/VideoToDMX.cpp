@@ -2,7 +2,6 @@
 
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "plugins/core/ProjPlugins.h"

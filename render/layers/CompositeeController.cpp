@@ -6,7 +6,6 @@
 #include "hosts/QCCompHolder.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCNode.h"
 #include "render/layers/CompModeButtonController.h"
 #include "render/layers/Compositee.h"

@@ -5,7 +5,6 @@
 #include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/LayerFXSeams.h"

@@ -3,7 +3,6 @@
 #include "control/routing/DMXSender.h"
 #include "control/routing/panels/CellInspSupport.h"
 #include "control/routing/panels/SenderInspEdit.h"
-#include "platform/foundation/PLLog.h"
 
 #include <QFormLayout>
 #include <QSpinBox>

@@ -4,7 +4,6 @@
 
 #include "control/routing/FloatNodeReceiver.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 
 #include <algorithm>

@@ -3,7 +3,6 @@
 #include "plugins/audioanalysis/models/AADispatch.h"
 #include "plugins/audioanalysis/models/PLFFTCompareVector.h"
 
-#include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 
 #include <algorithm>

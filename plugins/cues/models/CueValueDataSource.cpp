@@ -4,7 +4,6 @@
 #include "control/routing/DataSender.h"
 #include "control/routing/MIDISender.h"
 #include "control/routing/OSCSender.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/midi/PLMIDIMessage.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"

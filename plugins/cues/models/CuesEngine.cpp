@@ -2,7 +2,6 @@
 
 #include "platform/basics/PLLiveInstances.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCNode.h"
 #include "plugins/cues/models/CueDataSourceNames.h"

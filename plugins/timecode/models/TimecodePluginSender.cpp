@@ -4,7 +4,6 @@
 #include "control/routing/MIDISender.h"
 #include "control/routing/OSCSender.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/midi/PLMIDIOutputScheduler.h"
 #include "plugins/timecode/models/LTCSender.h"
