@@ -10,13 +10,13 @@
 // oscpack message packed with the value and read back by a reader; per step track the step under
 // the position and, when it changed, its message packed and read back.
 // The last line is the ratio ours / bare of the medians per tick. The looper tracks alone come in
-// at 2.35-2.47; the step tracks add about 0.001 ms a tick where the bare side compares two
+// at 2.02-2.13; the step tracks add about 0.001 ms a tick where the bare side compares two
 // numbers: each of our 16 tracks reads its steps under the list's lock, behind a publish lock that
 // keeps a receiver's echo from publishing into the publish under way (the tracks come from a
-// published list, without a lock; a track takes its node only to publish), so the whole tick
-// comes in at 2.83-3.02, median 2.91, where 3 was asked (five runs at load 20, beside the
-// earlier build at 2.90-3.31, median 3.21). The messages themselves cost what they cost in
-// bench/cue_tick (see there).
+// published list, without a lock; a track takes its node only to publish, and hands the node it
+// holds to the dispatch), so the whole tick comes in at 2.51-2.53 where 3 was asked (four runs
+// at load 5-20, alternating with the earlier builds: 3.15-3.22 before these cuts). The messages
+// themselves cost what they cost in bench/cue_tick (see there).
 //     build/bench/looper_tick/bench_looper_tick [ticks] [rounds] [--baseline]
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"

@@ -158,7 +158,7 @@ void DataLooperTrackModel::applyClockTime(double x)
             endBadTickEpisode();
             if (node && publisher_->prepare(node))
                 if (const auto msg = publisher_->message(v))
-                    node->dispatchMessage(msg);
+                    node->dispatchMessage(msg, node);
             if (d)
                 d->trackModelPublishedValue(this, v);
             return;
@@ -308,7 +308,7 @@ void DataLooperTrackModel::applyClockTime(double x)
     }
     if (node && publisher_->prepare(node))
         if (const auto msg = publisher_->message(v))
-            node->dispatchMessage(msg);
+            node->dispatchMessage(msg, node);
     if (dataChanged && d)
         d->trackModelDataDidChange(this);
     if (statusChanged && d)

@@ -724,7 +724,7 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
         const auto node = s.node.lock();
         if (!node)
             return;
-        node->dispatchMessage(msg);
+        node->dispatchMessage(msg, node);
     }
     // Each read alone by other threads: no order with other stores is needed.
     lastPublishedTime_.store(x, std::memory_order_release);
