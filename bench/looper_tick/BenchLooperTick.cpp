@@ -14,8 +14,8 @@
 // numbers: each of our 16 tracks reads its steps under the list's lock, behind a publish lock that
 // keeps a receiver's echo from publishing into the publish under way (the tracks come from a
 // published list, without a lock; a track takes its node only to publish, and hands the node it
-// holds to the dispatch), so the whole tick comes in at 2.51-2.53 where 3 was asked (four runs
-// at load 5-20, alternating with the earlier builds: 3.15-3.22 before these cuts). The messages
+// holds to the dispatch), so the whole tick comes in at 2.47-2.63, median 2.53, where 3 was asked
+// (seven runs at load 5-20, alternating with the earlier build: 3.14-3.28 before these cuts). The messages
 // themselves cost what they cost in bench/cue_tick (see there).
 //     build/bench/looper_tick/bench_looper_tick [ticks] [rounds] [--baseline]
 #include "bench/common/BenchArgs.h"
