@@ -12,7 +12,10 @@
 // stays near 1.3-1.4 where 1.2 was asked: each of our calls also takes the thread's reader record,
 // checks and fills its cached evaluation and pins the published node list, so that any thread may
 // evaluate while the curve is edited, about 3 ns a call; the batch, the same segment code with
-// that paid once a call, runs at about 1.07.
+// that paid once a call, runs at about 1.03-1.05. Measured at load 12-15: 1.32-1.42 (mixed
+// 1.31-1.43, expression 1.33-1.50). A build without the cached evaluation came in at 1.24-1.36:
+// the call itself, the record and the pin make the rest, so a cut of the cache alone would not
+// reach 1.2.
 //     build/bench/curves/bench_curves [points, default 1000000] [rounds, default 5] [--baseline]
 // --baseline runs the hand-written loops alone.
 #include "bench/common/BenchArgs.h"

@@ -20,7 +20,10 @@
 // zlib uncompress, pugixml load_buffer of the same bytes and a plain walk building the same description
 // (one map per control: kind, name, address, frame, range, grid counts; the page and the layout around
 // them) with none of the parser's checks.
-// The last line is the worse of the two medians of the rounds' ratios, ours / bare.
+// The last line is the worse of the two medians of the rounds' ratios, ours / bare. Measured at
+// load 12-15: 2.07-2.31 where 1.5 was asked (the use; the parse 1.24-1.57). A tenth of our side is
+// in the kernel's scheduler and sends (the releasing thread's wakes, the UDP and MIDI writes),
+// and about as much in malloc and free under the space's dispatches.
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
 #include "control/routing/DataSender.h"

@@ -10,10 +10,12 @@
 // oscpack message packed with the value and read back by a reader; per step track the step under
 // the position and, when it changed, its message packed and read back.
 // The last line is the ratio ours / bare of the medians per tick. The looper tracks alone come in
-// near 2.5; the step tracks add about 0.0012 ms a tick where the bare side compares two numbers:
-// each of our 16 tracks reads its steps under the list's lock, behind a publish lock that keeps a
-// receiver's echo from publishing into the publish under way (the tracks come from a published
-// list, without a lock), so the whole tick comes in at 3.0-3.15 where 3 was asked. The messages
+// at 2.02-2.13; the step tracks add about 0.001 ms a tick where the bare side compares two
+// numbers: each of our 16 tracks reads its steps under the list's lock, behind a publish lock that
+// keeps a receiver's echo from publishing into the publish under way (the tracks come from a
+// published list, without a lock; a track takes its node only to publish, and hands the node it
+// holds to the dispatch), so the whole tick comes in at 2.47-2.63, median 2.53, where 3 was asked
+// (seven runs at load 5-20, alternating with the earlier build: 3.14-3.28 before these cuts). The messages
 // themselves cost what they cost in bench/cue_tick (see there).
 //     build/bench/looper_tick/bench_looper_tick [ticks] [rounds] [--baseline]
 #include "bench/common/BenchArgs.h"

@@ -151,6 +151,15 @@ private:
 
         int claimFree()
         {
+            // A slot seen taken is passed over without a locked exchange (the current value's slot
+            // comes first half the time); only when none was seen free is each one tried, so that
+            // a slot freed just now elsewhere is still found.
+            for (std::size_t i = 0; i < N; ++i) {
+                int expected = kFree;
+                if (cells[i].state.load(std::memory_order_relaxed) == kFree
+                    && cells[i].state.compare_exchange_strong(expected, kLive, std::memory_order_acquire))
+                    return int(i);
+            }
             for (std::size_t i = 0; i < N; ++i) {
                 int expected = kFree;
                 if (cells[i].state.compare_exchange_strong(expected, kLive, std::memory_order_acquire))

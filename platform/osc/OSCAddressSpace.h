@@ -68,6 +68,8 @@ public:
     // Delivers the message synchronously on this thread to the node at its address (nothing
     // when there is none); an address with pattern characters goes to every matching node.
     void dispatchMessage(const OSCMessage::Ptr& msg) override;
+    // The space routes by address: as the one above.
+    void dispatchMessage(const OSCMessage::Ptr& msg, const OSCNode::Ptr&) override { dispatchMessage(msg); }
 
     std::shared_ptr<OSCAddressSpaceDelegateProtocol> delegate() const;
     void setDelegate(const std::weak_ptr<OSCAddressSpaceDelegateProtocol>& d);

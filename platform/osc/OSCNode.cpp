@@ -518,6 +518,16 @@ bool OSCNode::lastMessageGoesHere(const OSCMessage::Ptr& m)
 
 void OSCNode::dispatchMessage(const OSCMessage::Ptr& msg)
 {
+    dispatchToDelegates(msg, nullptr);
+}
+
+void OSCNode::dispatchMessage(const OSCMessage::Ptr& msg, const Ptr& self)
+{
+    dispatchToDelegates(msg, self.get() == this ? &self : nullptr);
+}
+
+void OSCNode::dispatchToDelegates(const OSCMessage::Ptr& msg, const Ptr* held)
+{
     if (!msg || deleted_.load())
         return;
     // Refused only when every slot waits for a sweep (the last message then stays).
@@ -548,9 +558,14 @@ void OSCNode::dispatchMessage(const OSCMessage::Ptr& msg)
     }
     if (count == 0)
         return;
-    const Ptr self = weak_from_this().lock();
-    if (!self)
-        return;
+    Ptr mine;
+    if (!held) {
+        mine = weak_from_this().lock();
+        if (!mine)
+            return;
+        held = &mine;
+    }
+    const Ptr& self = *held;
     for (std::size_t i = 0; i < count && i < kInline; ++i)
         inlineLive[i]->node(self, msg);
     for (const auto& d : moreLive)

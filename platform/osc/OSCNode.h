@@ -126,6 +126,10 @@ public:
     // Keeps the message as lastReceivedMessage, then hands it to every live delegate at once,
     // on the caller's thread. Nothing once the node is torn down.
     virtual void dispatchMessage(const OSCMessage::Ptr& msg);
+    // The same for a caller that holds this node already (`self`, this node's own pointer): no
+    // count is taken on the node again for the delegates. `self` must outlive the call (the
+    // caller's own copy, not one a delegate could reset). Another pointer is not used.
+    virtual void dispatchMessage(const OSCMessage::Ptr& msg, const Ptr& self);
     OSCMessage::Ptr lastReceivedMessage() const;
     OSCValue::Ptr lastReceivedValue() const;       // the first value of that message
     // The children's current values by name: a float node (2) its last value as a double, a
@@ -162,6 +166,10 @@ protected:
 
 private:
     friend class OSCAddressSpace;
+
+    // The last message kept and the delegates told; `held` is a pointer to this node the caller
+    // keeps alive, or null (one is taken).
+    void dispatchToDelegates(const OSCMessage::Ptr& msg, const Ptr* held);
 
     // Attach under the child list's write lock. Answers the same-named child instead when there
     // is one and `replace` is false; with `replace` the new child takes that child's slot.

@@ -245,6 +245,56 @@ TEST(OSCNodeDelegates, OneRemovedDuringADispatchIsNotHeldOnceTheDispatchEnds)
     EXPECT_TRUE(PLWaitFor([&] { return freed.load(); })) << "the node's old delegate list outlived the dispatch";
 }
 
+// A dispatch by a caller that holds the node: every delegate is told with that node's own
+// pointer and the message, the node keeps the message as its last, and the space routes by
+// address whatever pointer comes with it. A pointer to another node changes none of that.
+TEST(OSCNodeDelegates, ADispatchWithTheCallersPointerTellsTheNodeItself)
+{
+    struct Seen : OSCNodeDelegateProtocol {
+        void node(const std::shared_ptr<OSCNode>& n, const std::shared_ptr<OSCMessage>& m) override
+        {
+            nodes.append(n);
+            messages.append(m);
+        }
+        QList<OSCNode::Ptr> nodes;
+        QList<OSCMessage::Ptr> messages;
+    };
+    const auto space = OSCAddressSpace::createWithName();
+    const OSCNode::Ptr target = space->findNodeForAddress(QStringLiteral("/a/b"), true);
+    const OSCNode::Ptr other = space->findNodeForAddress(QStringLiteral("/a/c"), true);
+    struct Case {
+        const char* name;
+        std::function<void(const OSCMessage::Ptr&)> dispatch;
+    };
+    const Case cases[] = {
+        {"its own pointer", [&](const OSCMessage::Ptr& m) { target->dispatchMessage(m, target); }},
+        {"another node's pointer", [&](const OSCMessage::Ptr& m) { target->dispatchMessage(m, other); }},
+        {"no pointer", [&](const OSCMessage::Ptr& m) { target->dispatchMessage(m, nullptr); }},
+        {"the space, its own pointer", [&](const OSCMessage::Ptr& m) { space->dispatchMessage(m, space); }},
+        {"the space through a node's type", [&](const OSCMessage::Ptr& m) {
+             const OSCNode::Ptr root = space;
+             root->dispatchMessage(m, target);
+         }},
+    };
+    for (const Case& c : cases) {
+        const auto seen = std::make_shared<Seen>();
+        const auto otherSeen = std::make_shared<Seen>();
+        target->addDelegate(seen);
+        other->addDelegate(otherSeen);
+        auto msg = OSCMessage::createWithAddress(QStringLiteral("/a/b"));
+        msg->addFloat(0.25f);
+        c.dispatch(msg);
+        ASSERT_EQ(seen->nodes.size(), 1) << c.name;
+        EXPECT_EQ(seen->nodes[0], target) << c.name;
+        EXPECT_EQ(seen->messages[0], msg) << c.name;
+        EXPECT_TRUE(otherSeen->nodes.isEmpty()) << c.name;
+        EXPECT_EQ(target->lastReceivedMessage(), msg) << c.name;
+        EXPECT_EQ(other->lastReceivedMessage(), nullptr) << c.name;
+        target->removeDelegate(seen.get());
+        other->removeDelegate(otherSeen.get());
+    }
+}
+
 // The last message as a pass dispatches its own pooled ones: what readers see follows each
 // dispatch; a message of the pass's pool that another replaced is back in that pool at once (its
 // next take reuses it); a message from elsewhere that it replaced is not let go on the pass.

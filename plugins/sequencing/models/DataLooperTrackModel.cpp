@@ -155,10 +155,10 @@ void DataLooperTrackModel::applyClockTime(double x)
             lastTime_ = T;
             const std::shared_ptr<DataLooperTrackModelDelegate> d = modelDelegate_.lock();
             g.unlock();
-            badTickEpisode_.store(false);
+            endBadTickEpisode();
             if (node && publisher_->prepare(node))
                 if (const auto msg = publisher_->message(v))
-                    node->dispatchMessage(msg);
+                    node->dispatchMessage(msg, node);
             if (d)
                 d->trackModelPublishedValue(this, v);
             return;
@@ -178,7 +178,7 @@ void DataLooperTrackModel::applyClockTime(double x)
             PLLog("\t\terr: bailing, %s- passed time was %f, last time partial was %f", "applyClockTime", base + x, frac);
         return;
     }
-    badTickEpisode_.store(false);
+    endBadTickEpisode();
 
     double v = slider;            // published
     double delegateValue = slider;
@@ -308,7 +308,7 @@ void DataLooperTrackModel::applyClockTime(double x)
     }
     if (node && publisher_->prepare(node))
         if (const auto msg = publisher_->message(v))
-            node->dispatchMessage(msg);
+            node->dispatchMessage(msg, node);
     if (dataChanged && d)
         d->trackModelDataDidChange(this);
     if (statusChanged && d)

@@ -145,6 +145,12 @@ private:
     std::atomic<bool> restoringSnapshot_{false};
     std::atomic<double> sliderValue_{0};
     std::atomic<bool> badTickEpisode_{false};   // a bad tick was logged; cleared by a good one
+    // Written only when set: a good tick, the common one, then stores nothing.
+    void endBadTickEpisode()
+    {
+        if (badTickEpisode_.load(std::memory_order_relaxed))
+            badTickEpisode_.store(false);
+    }
 
     DataLooperLockedVals trackVals_;
     DataLooperLockedVals trackValsBeforeRecording_;

@@ -584,8 +584,9 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
         return;
     refreshAddressesIfMoved();
     PublishScratch& s = *scratch_;
-    const auto node = s.node.lock();
-    if (!node || s.address.isEmpty())
+    // Most ticks publish nothing: the node is taken only for a publish (a look at whether it is
+    // still there moves no count).
+    if (s.node.expired() || s.address.isEmpty())
         return;
 
     // The two steps' values read under the list's lock, without a count taken on either.
@@ -719,10 +720,15 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
     default: return;
     }
 
-    if (publish && msg)
-        node->dispatchMessage(msg);
-    lastPublishedTime_.store(x);
-    lastPublishedValue_.store(value);
+    if (publish && msg) {
+        const auto node = s.node.lock();
+        if (!node)
+            return;
+        node->dispatchMessage(msg, node);
+    }
+    // Each read alone by other threads: no order with other stores is needed.
+    lastPublishedTime_.store(x, std::memory_order_release);
+    lastPublishedValue_.store(value, std::memory_order_release);
 
     if (color) {
         {

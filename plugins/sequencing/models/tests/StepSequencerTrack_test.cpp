@@ -493,6 +493,25 @@ TEST_F(TrackTest, ATrackFollowsItsRenamedNode)
     EXPECT_EQ(recorder->messages.last()->address(), QStringLiteral("/Seq A/Track 1"));
 }
 
+TEST_F(TrackTest, ATrackWhoseNodeIsGonePublishesNothingAndKeepsItsLastPublish)
+{
+    make(T::Number, {1.0, 2.0}, 5);
+    track->setFadeTime(0);
+    track->publishValueForStepAtInterpolatedIndex(0.5);
+    ASSERT_EQ(published(), 1);
+    ASSERT_DOUBLE_EQ(track->lastPublishedTime(), 0.5);
+    const double first = recorder->last();
+    // The node leaves the space and nobody holds it: the tick's later steps have nowhere to go.
+    space->setNode(nullptr, QStringLiteral("/Seq/Track 1"));
+    node.reset();
+    ASSERT_FALSE(track->trackNode());
+    for (double x : {0.6, 1.5, 1.7})
+        track->publishValueForStepAtInterpolatedIndex(x);
+    EXPECT_EQ(published(), 1);
+    EXPECT_DOUBLE_EQ(track->lastPublishedTime(), 0.5);
+    EXPECT_FLOAT_EQ(float(track->lastPublishedValue()), float(first));
+}
+
 TEST_F(TrackTest, ComponentNodesMadeWhileTheTickRunsArePublished)
 {
     make(T::Color, {1.0, 2.0}, 3);
