@@ -1,9 +1,10 @@
 """End-to-end cases of the JACK process callback's real-time rules: the real Mirx6-test runs with a
 counter preloaded (tests/peers/JackProcessCounter.cpp, LD_PRELOAD) that wraps the callback it gives
 libjack and counts, on that thread and inside that callback only, every pthread mutex lock and
-trylock and every malloc, calloc, realloc and free. Eight layers play a movie with sound into a
-JACK client of the case's own on a dummy server of 128 frames a cycle, and over more than a
-thousand cycles of sound the callback neither locks nor allocates.
+trylock, every malloc, calloc, realloc and free, and every call into the kernel that wakes or waits
+for another thread (semaphores, conditions, sleeps, polls). Eight layers play a movie with sound
+into a JACK client of the case's own on a dummy server of 128 frames a cycle, and over more than a
+thousand cycles of sound the callback neither locks, allocates nor calls into the kernel so.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_audio_realtime.py AudioRealTime.test_eight_movie_layers_play_without_locking_or_allocating
 """
 import os
@@ -35,9 +36,10 @@ class CountedApp(MirxApp):
         return env
 
     def counts(self):
-        """cycles, locks, allocations, the first callers (lines "lock|alloc object+offset symbol") and
+        """cycles, locks, allocations, calls into the kernel, the first callers (lines
+        "lock|alloc|syscall object+offset symbol") and
         the callback's wall and CPU time in microseconds (mean, p99, maximum: shown, not judged)."""
-        out = {"cycles": 0, "locks": 0, "allocations": 0, "sites": [], "wall_us": "?", "cpu_us": "?"}
+        out = {"cycles": 0, "locks": 0, "allocations": 0, "syscalls": 0, "sites": [], "wall_us": "?", "cpu_us": "?"}
         try:
             with open(self.count_path) as f:
                 for line in f:
@@ -102,13 +104,14 @@ class AudioRealTime(AppCase):
         time.sleep(4)   # more than 1,000 cycles of 128 frames at 48 kHz
         peak = max(abs(v) for v in ear.record(0.5, 20))
         counts = app.counts()
-        figures = ("%d cycles of the callback (wall µs mean, p99, max: %s; CPU µs: %s): %d locks, %d allocations; "
-                   "first callers: %s") % (counts["cycles"], counts["wall_us"], counts["cpu_us"], counts["locks"],
-                                           counts["allocations"], named_sites(counts["sites"]))
+        figures = ("%d cycles of the callback (wall µs mean, p99, max: %s; CPU µs: %s): %d locks, %d allocations, "
+                   "%d calls into the kernel; first callers: %s") % (
+                       counts["cycles"], counts["wall_us"], counts["cpu_us"], counts["locks"], counts["allocations"],
+                       counts["syscalls"], named_sites(counts["sites"]))
         print(figures, file=sys.stderr)
         self.assertGreater(peak, 0.1, "the movies went silent: " + figures)
         self.assertGreaterEqual(counts["cycles"], 3000, figures)
-        self.assertEqual((counts["locks"], counts["allocations"]), (0, 0), figures)
+        self.assertEqual((counts["locks"], counts["allocations"], counts["syscalls"]), (0, 0, 0), figures)
 
 
 if __name__ == "__main__":
