@@ -137,6 +137,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     auto tex = pool->rgbaFloatTexSized(renderSize);
     if (!tex)
         return nullptr;
+    renderPixels_ = QSize(tex->width(), tex->height());
     const PLMTLScopes::FrameBytes* const texels =
         PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
     if (texels) {
@@ -176,7 +177,6 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     }
     auto keep = bins_;
     cb->addCompletedHandler([keep, image] {});
-    renderPixels_ = QSize(tex->width(), tex->height());
     if (texels) {
         // The dots drawn by the workers: the rasteriser would set every dot up on this thread.
         const size_t length = size_t(renderPixels_.width()) * size_t(renderPixels_.height()) * 4 * sizeof(float);
@@ -189,66 +189,54 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     return renderToTexture(tex, cb) ? tex : nullptr;
 }
 
-// The draw of renderCallback, as the rasteriser makes it: each listed bin a square dot of the
-// point size about its centre, covering the pixels whose centres lie in it (left and bottom edges
-// in, right and top out), adding its colour. Rows y up as the rasteriser draws them; render
-// passes put +y at texture row 0. Bands of rows on the workers, each adding every dot that
-// reaches it.
-void PLMTLPointScope::drawOnCPU(float* out)
+// The dot renderCallback draws for bin i of `count`, as the rasteriser makes it: a square of the
+// point size about the bin's centre, covering the pixels whose centres lie in it (left and
+// bottom edges in, right and top out), rows y up. False when it covers no pixel.
+bool PLMTLPointScope::makeDot(uint32_t i, uint32_t count, Dot* d) const
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
     const int aw = analysisPixels_.width(), ah = analysisPixels_.height();
-    const auto* bins = static_cast<const uint32_t*>(bins_->contents());
-    const size_t n = size_t(aw) * size_t(ah);
-    const uint32_t listed = bins[n];
-    const uint32_t* list = bins + n + 4;
-    const bool colorize = state_.colorize;
     const float gain = std::isfinite(state_.gain) ? float(std::clamp(state_.gain, 0.0, 16.0)) : 0.25f;
     const float size = float(std::clamp(std::isfinite(state_.pointSize) ? state_.pointSize : 8.0, 1.0, 64.0));
     const float pixels = std::max(float(state_.inputImageSize.width()) * float(state_.inputImageSize.height()), 1.f);
-    const int plotMode = state_.plotMode;
-    std::vector<Dot>& dots = dots_;
-    dots.clear();
-    for (uint32_t k = 0; k < listed; ++k) {
-        const uint32_t i = list[k];
-        const uint32_t count = i < n ? bins[i] : 0;
-        if (!count)
-            continue;
-        const float qx = (float(i % uint32_t(aw)) + 0.5f) / float(aw) * 2.f - 1.f;
-        const float qy = (float(i / uint32_t(aw)) + 0.5f) / float(ah) * 2.f - 1.f;
-        const float v = std::clamp(gain * 4.f * std::sqrt(float(count) * 1000.f / pixels), 0.f, 1.f);
-        float c[3] = {1.f, 1.f, 1.f};
-        if (colorize) {
-            float a = std::atan2(qy, qx);
-            if (plotMode == 0)
-                a -= 102.66f * 0.0174532925f;
-            const float deg = a * 57.2957795f + 360.f;
-            const float h = (deg - 360.f * std::floor(deg / 360.f)) / 60.f;
-            const float mixT = std::clamp(std::sqrt(qx * qx + qy * qy) * 1.2f, 0.f, 1.f);
-            const float offsets[3] = {0.f, 4.f, 2.f};
-            for (int ch = 0; ch < 3; ++ch) {
-                const float t = h + offsets[ch];
-                const float m = t - 6.f * std::floor(t / 6.f);
-                const float hue = std::clamp(std::fabs(m - 3.f) - 1.f, 0.f, 1.f);
-                c[ch] = 1.f + (hue - 1.f) * mixT;
-            }
+    const float qx = (float(i % uint32_t(aw)) + 0.5f) / float(aw) * 2.f - 1.f;
+    const float qy = (float(i / uint32_t(aw)) + 0.5f) / float(ah) * 2.f - 1.f;
+    const float v = std::clamp(gain * 4.f * std::sqrt(float(count) * 1000.f / pixels), 0.f, 1.f);
+    float c[3] = {1.f, 1.f, 1.f};
+    if (state_.colorize) {
+        float a = std::atan2(qy, qx);
+        if (state_.plotMode == 0)
+            a -= 102.66f * 0.0174532925f;
+        const float deg = a * 57.2957795f + 360.f;
+        const float h = (deg - 360.f * std::floor(deg / 360.f)) / 60.f;
+        const float mixT = std::clamp(std::sqrt(qx * qx + qy * qy) * 1.2f, 0.f, 1.f);
+        const float offsets[3] = {0.f, 4.f, 2.f};
+        for (int ch = 0; ch < 3; ++ch) {
+            const float t = h + offsets[ch];
+            const float m = t - 6.f * std::floor(t / 6.f);
+            const float hue = std::clamp(std::fabs(m - 3.f) - 1.f, 0.f, 1.f);
+            c[ch] = 1.f + (hue - 1.f) * mixT;
         }
-        // The rasteriser places vertices on a grid of 1/256 pixel.
-        const float x = std::nearbyint((qx + 1.f) * 0.5f * float(W) * 256.f) / 256.f;
-        const float y = std::nearbyint((qy + 1.f) * 0.5f * float(H) * 256.f) / 256.f;
-        Dot d;
-        d.x0 = std::max(0, int(std::ceil(x - size * 0.5f - 0.5f)));
-        d.x1 = std::min(W, int(std::ceil(x + size * 0.5f - 0.5f)));
-        d.y0 = std::max(0, int(std::ceil(y - size * 0.5f - 0.5f)));
-        d.y1 = std::min(H, int(std::ceil(y + size * 0.5f - 0.5f)));
-        if (d.x0 >= d.x1 || d.y0 >= d.y1)
-            continue;
-        d.c[0] = c[0] * v;
-        d.c[1] = c[1] * v;
-        d.c[2] = c[2] * v;
-        d.c[3] = v;
-        dots.push_back(d);
     }
+    // The rasteriser places vertices on a grid of 1/256 pixel.
+    const float x = std::nearbyint((qx + 1.f) * 0.5f * float(W) * 256.f) / 256.f;
+    const float y = std::nearbyint((qy + 1.f) * 0.5f * float(H) * 256.f) / 256.f;
+    d->x0 = std::max(0, int(std::ceil(x - size * 0.5f - 0.5f)));
+    d->x1 = std::min(W, int(std::ceil(x + size * 0.5f - 0.5f)));
+    d->y0 = std::max(0, int(std::ceil(y - size * 0.5f - 0.5f)));
+    d->y1 = std::min(H, int(std::ceil(y + size * 0.5f - 0.5f)));
+    d->c[0] = c[0] * v;
+    d->c[1] = c[1] * v;
+    d->c[2] = c[2] * v;
+    d->c[3] = v;
+    return d->x0 < d->x1 && d->y0 < d->y1;
+}
+
+// The draw of renderCallback, from the dots the count made. Render passes put +y at texture
+// row 0. Bands of rows on the workers, each adding every dot that reaches it.
+void PLMTLPointScope::drawOnCPU(float* out)
+{
+    const int W = renderPixels_.width(), H = renderPixels_.height();
     constexpr int kRows = 32;
     const int bands = (H + kRows - 1) / kRows;
     const size_t rowFloats = size_t(W) * 4;
@@ -256,32 +244,41 @@ void PLMTLPointScope::drawOnCPU(float* out)
         const int r0 = band * kRows, r1 = std::min(H, r0 + kRows);
         for (int y = r0; y < r1; ++y)
             std::memset(out + size_t(H - 1 - y) * rowFloats, 0, rowFloats * sizeof(float));
-        for (const Dot& d : dots) {
-            const int y0 = std::max(d.y0, r0), y1 = std::min(d.y1, r1);
-            for (int y = y0; y < y1; ++y) {
-                float* p = out + size_t(H - 1 - y) * rowFloats + size_t(d.x0) * 4;
-                for (int xx = d.x0; xx < d.x1; ++xx, p += 4)
-                    for (int ch = 0; ch < 4; ++ch)
-                        p[ch] += d.c[ch];
+        for (const ShareList& share : shares_)
+            for (const Dot& d : share.dots) {
+                const int y0 = std::max(d.y0, r0), y1 = std::min(d.y1, r1);
+                for (int y = y0; y < y1; ++y) {
+                    float* p = out + size_t(H - 1 - y) * rowFloats + size_t(d.x0) * 4;
+                    for (int xx = d.x0; xx < d.x1; ++xx, p += 4)
+                        for (int ch = 0; ch < 4; ++ch)
+                            p[ch] += d.c[ch];
+                }
             }
-        }
     });
 }
 
-// The kernel's bins and list, each texel read counting `weight` pixels: threads find the bins of
-// runs of pixels (a pixel of its left neighbour's colour lands in its bin, and flat areas are
-// most of a frame), then one pass counts the runs in pixel order (neighbours share bins, so the
-// counters stay in cache).
+// The kernel's bins and list, each texel read counting `weight` pixels, and the dots of the bins:
+// jobs find the bins of runs of pixels (a pixel of its left neighbour's colour lands in its bin,
+// and flat areas are most of a frame) and sort them by their bin's row into a list a share; then
+// a job a share counts its runs in pixel order (neighbours share bins, so the counters stay in
+// cache), lists the bins it found first and, its bins' counts being final, makes their dots.
+// Rows are dealt out in turn, as a frame's colours crowd about the middle rows.
 void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t weight, bool fresh)
 {
     const int aw = analysisPixels_.width(), ah = analysisPixels_.height(), plotMode = state_.plotMode;
     const size_t n = size_t(aw) * size_t(ah), pixels = size_t(w) * size_t(h);
     const int jobs = std::min(h, PLMTLScopes::parallelJobs() * 4);
-    binRuns_.resize(size_t(std::max(jobs, 0)));
+    const int shares = std::min(ah, PLMTLScopes::parallelJobs() * 2);
+    binRuns_.resize(size_t(std::max(jobs, 0)) * size_t(shares));
+    shares_.resize(size_t(shares));
     PLMTLScopes::runInParallel(jobs, [&](int job) {
         const size_t p0 = pixels * job / jobs, p1 = pixels * (job + 1) / jobs;
-        std::vector<BinRun>& runs = binRuns_[size_t(job)].runs;
-        runs.clear();
+        JobRuns* const lists = binRuns_.data() + size_t(job) * size_t(shares);
+        for (int k = 0; k < shares; ++k)
+            lists[k].runs.clear();
+        const auto push = [&](uint32_t bin, uint32_t count) {
+            lists[(bin / uint32_t(aw)) % uint32_t(shares)].runs.push_back({bin, count});
+        };
         const uint8_t* px = texels + p0 * 4;
         // The open run, kept in registers rather than counted up in the list at every pixel.
         uint32_t lastColour = 0, bin = 0, count = 0;
@@ -296,7 +293,7 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
                 lastColour = colour;
                 if (count == 0 || next != bin) {
                     if (count)
-                        runs.push_back({bin, count});
+                        push(bin, count);
                     bin = next;
                     count = 0;
                 }
@@ -304,7 +301,7 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
             ++count;
         }
         if (count)
-            runs.push_back({bin, count});
+            push(bin, count);
     });
     auto* bins = static_cast<uint32_t*>(bins_->contents());
     uint32_t* list = bins + n + 4;
@@ -315,13 +312,26 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
             if (list[k] < n)
                 bins[list[k]] = 0;
     }
+    PLMTLScopes::runInParallel(shares, [&](int share) {
+        ShareList& s = shares_[size_t(share)];
+        s.bins.clear();
+        s.dots.clear();
+        for (int job = 0; job < jobs; ++job)
+            for (const BinRun& r : binRuns_[size_t(job) * size_t(shares) + size_t(share)].runs) {
+                if (bins[r.bin] == 0)
+                    s.bins.push_back(r.bin);
+                bins[r.bin] += r.count * weight;
+            }
+        Dot d;
+        for (const uint32_t i : s.bins)
+            if (makeDot(i, bins[i], &d))
+                s.dots.push_back(d);
+    });
     uint32_t listed = 0;
-    for (const auto& job : binRuns_)
-        for (const BinRun& r : job.runs) {
-            if (bins[r.bin] == 0)
-                list[listed++] = r.bin;
-            bins[r.bin] += r.count * weight;
-        }
+    for (const ShareList& s : shares_) {
+        std::memcpy(list + listed, s.bins.data(), s.bins.size() * sizeof(uint32_t));
+        listed += uint32_t(s.bins.size());
+    }
     bins[n] = listed;
     bins[n + 1] = listed ? 1 : 0;
     bins[n + 2] = bins[n + 3] = 0;

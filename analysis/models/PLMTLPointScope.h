@@ -40,9 +40,11 @@ protected:
 
 private:
     // Each texel stands for `weight` pixels of the frame (a reduced read). Into bins_, cleared
-    // whole when `fresh`, else where its list says the frame before counted.
+    // whole when `fresh`, else where its list says the frame before counted; makes the bins'
+    // dots at the render size too.
     void countOnCPU(const uint8_t* texels, int width, int height, uint32_t weight, bool fresh);
-    // The dots renderCallback draws, into RGBA floats of the render size, texture row 0 first.
+    // The dots the count made, as renderCallback draws them, into RGBA floats of the render
+    // size, texture row 0 first.
     void drawOnCPU(float* out);
 
     PLMTLPointScopeState state_;
@@ -59,10 +61,16 @@ private:
     struct alignas(64) JobRuns {
         std::vector<BinRun> runs;
     };
-    std::vector<JobRuns> binRuns_;   // [job]: consecutive pixels' bins, in order
+    std::vector<JobRuns> binRuns_;   // [job * shares + share]: consecutive pixels' bins, in order
     struct Dot {
         int x0, x1, y0, y1;   // pixels covered, rows y up
         float c[4];
     };
-    std::vector<Dot> dots_;   // the dots of the last draw on the CPU
+    bool makeDot(uint32_t bin, uint32_t count, Dot* dot) const;
+    // A share of the bins' rows: the bins its runs counted first, and their dots.
+    struct alignas(64) ShareList {
+        std::vector<uint32_t> bins;
+        std::vector<Dot> dots;
+    };
+    std::vector<ShareList> shares_;
 };

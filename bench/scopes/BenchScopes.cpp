@@ -17,7 +17,12 @@
 // or less). The CPU line is the scope thread's own time a frame, the frame's upload left out (the
 // plugin gets its frames from the canvas), then that of every thread of ours (the scopes'
 // workers and llvmpipe's; the upload left out too) beside ffmpeg's: the canvas pass itself only
-// wakes the scope thread. A last line gives the scope thread's time a frame at 1280x720.
+// wakes the scope thread. A last line gives the scope thread's time a frame at 1280x720. On the
+// shared 15-core machine (loaded, llvmpipe), medians of three runs: the point scope's thread
+// 1.78 ms at 1280x720 (2.32 before its shares of bin rows were counted, and their dots made, on
+// the workers), 2.30 ms at 1920x1080 (2.95); every thread's time rose from 10.75 to 12.13 ms.
+// What is left on its thread at 1920x1080: the reduced read, about 0.45 ms, the upload of the
+// float picture, 0.75, and its share of the jobs.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]

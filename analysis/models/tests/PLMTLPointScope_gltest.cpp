@@ -153,7 +153,9 @@ TEST(PLMTLPointScope, AFrameAfterABusyOneCountsOnlyItsOwnPixels)
     s->setRoad(PLMTLScopes::Road::CPU);
     auto st = s->state();
     st.analysisSize = QSizeF(64, 64);
+    st.pointSize = 4;
     s->setState(st);
+    std::vector<float> picture;
     const auto bins = [&](const QImage& frame) {
         auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
         auto cb = RenderProperties::global().renderQueue()->commandBuffer();
@@ -161,12 +163,23 @@ TEST(PLMTLPointScope, AFrameAfterABusyOneCountsOnlyItsOwnPixels)
         cb->commit();
         cb->waitUntilCompleted();
         EXPECT_TRUE(tex);
+        picture = tex ? scopetest::floatsOf(*tex) : std::vector<float>();
         const auto* b = static_cast<const uint32_t*>(s->lastBins()->contents());
         return std::vector<uint32_t>(b, b + 64 * 64 + 2);
     };
+    const auto lit = [&] {
+        int n = 0;
+        for (size_t i = 0; i + 3 < picture.size(); i += 4)
+            n += picture[i + 3] != 0.f;
+        return n;
+    };
     const auto busy = bins(scopetest::busyFrame(97, 61));
     EXPECT_GT(std::count_if(busy.begin(), busy.end() - 2, [](uint32_t n) { return n != 0; }), 20);
+    EXPECT_GT(lit(), 20 * 16);
     const auto flat = bins(gputest::solid(30, 20, Qt::red));
+    // Its one dot, on a picture the busy frame's dots no longer show on (textures are reused).
+    EXPECT_GT(lit(), 0);
+    EXPECT_LE(lit(), 16);
     EXPECT_EQ(std::count_if(flat.begin(), flat.end() - 2, [](uint32_t n) { return n != 0; }), 1);
     EXPECT_EQ(std::accumulate(flat.begin(), flat.end() - 2, uint64_t(0)), 600u);
     EXPECT_EQ(flat[64 * 64], 1u);   // one bin listed
