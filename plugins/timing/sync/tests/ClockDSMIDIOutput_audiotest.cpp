@@ -436,14 +436,16 @@ TEST_F(JackClockOut, InputIsHandedOnSoonAfterItsCycleWithNoSyscallOnTheProcessTh
             std::lock_guard g(lock);
             a = *std::find_if(arrived.cbegin(), arrived.cend(), [](const Arrival& x) { return x.status == 0x90; });
         }
-        std::int64_t cycleNs = 0;
+        // How long before now the cycle began, on JACK's clock, and how long before now the note
+        // reached the sink, on ours: two durations, whatever the clocks' origins.
+        std::int64_t cycleAgoNs = 0, nowNs = 0;
         ASSERT_TRUE(jack->withClient(jack->generation(), [&](jack_client_t* c) {
             const std::uint64_t rate = jack_get_sample_rate(c);
             const std::uint64_t frame = a.arrival / kSecond * rate + std::uint64_t(std::llround(double(a.arrival % kSecond) * double(rate) / 1e9));
-            const std::int64_t shift = monotonicNs() - std::int64_t(jack_get_time()) * 1000;
-            cycleNs = std::int64_t(jack_frames_to_time(c, jack_nframes_t(frame))) * 1000 + shift;
+            nowNs = monotonicNs();
+            cycleAgoNs = (std::int64_t(jack_get_time()) - std::int64_t(jack_frames_to_time(c, jack_nframes_t(frame)))) * 1000;
         }));
-        delays.append(a.atNs - cycleNs);
+        delays.append(cycleAgoNs - (nowNs - a.atNs));
     }
     ASSERT_GE(delays.size(), 30) << "notes that never came";
     std::sort(delays.begin(), delays.end());
