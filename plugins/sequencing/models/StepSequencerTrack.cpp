@@ -62,12 +62,23 @@ void setValue(OSCMessage& m, const OSCValue::Ptr& v)
 // What one publish keeps for the next: the pool and the addresses it fills messages with (read
 // again only when the address tree changed), and the colour and string values of the rows.
 struct StepSequencerTrack::PublishScratch {
+    // An address's own messages, refilled in place while nobody else holds one; two take turns,
+    // as the node keeps the last. Held here, the node's copy is never the last, so the node lets
+    // go of it at once on whichever thread replaced it: nothing waits for the thread that lets go
+    // of replaced values, which a busy machine leaves behind while the publishing thread's pool
+    // runs dry (another thread publishing here, a jump, had sent the tick's messages there).
+    struct Kept {
+        std::array<OSCMessage::Ptr, 2> messages;
+        int last = 0;
+    };
     std::uint64_t generation = ~std::uint64_t(0);        // of the address tree
     std::uint64_t nodesGeneration = ~std::uint64_t(0);   // of this track's nodes
     std::weak_ptr<OSCNode> node;
     QByteArray address;
     std::array<std::weak_ptr<OSCNode>, ComponentCount> components;
     std::array<QByteArray, ComponentCount> componentAddresses;
+    Kept kept;
+    std::array<Kept, ComponentCount> componentKept;
     std::vector<OSCValue::Ptr> rowCache;
 };
 
@@ -542,6 +553,28 @@ std::shared_ptr<OSCMessage> StepSequencerTrack::messageFor(const QByteArray& add
     return m;
 }
 
+std::shared_ptr<OSCMessage> StepSequencerTrack::keptMessageFor(int component, bool number)
+{
+    PublishScratch& s = *scratch_;
+    PublishScratch::Kept& k = component < 0 ? s.kept : s.componentKept[std::size_t(component)];
+    const QByteArray& address = component < 0 ? s.address : s.componentAddresses[std::size_t(component)];
+    // The one not published last first: the node mostly still holds that one.
+    for (const int i : {1 - k.last, k.last}) {
+        OSCMessage::Ptr& m = k.messages[std::size_t(i)];
+        if (!m || m.use_count() != 1)
+            continue;
+        std::atomic_thread_fence(std::memory_order_acquire);   // after the other holders' releases
+        m->_refillAddress(address.constData(), address.size());   // also forgets a sender and info
+        k.last = i;
+        return m;
+    }
+    // Both still held elsewhere (a receiver keeps one): a pooled one in place of the older.
+    const int i = 1 - k.last;
+    k.messages[std::size_t(i)] = messageFor(address, number);
+    k.last = i;
+    return k.messages[std::size_t(i)];
+}
+
 void StepSequencerTrack::publishComponents(const QColor& c)
 {
     const std::int64_t mode = colorMode();
@@ -552,7 +585,7 @@ void StepSequencerTrack::publishComponents(const QColor& c)
         const auto n = s.components[component].lock();
         if (!n || s.componentAddresses[component].isEmpty())
             return;
-        if (auto m = messageFor(s.componentAddresses[component], true)) {
+        if (auto m = keptMessageFor(component, true)) {
             setNumber(*m, OSCValFloat, 0, double(float(v)));
             n->dispatchMessage(m);
         }
@@ -667,7 +700,7 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
         }
         value = a * (1 - b) + c * b;
         publish = publish || value != lastPublishedValue();
-        if (publish && (msg = messageFor(s.address, true)))
+        if (publish && (msg = keptMessageFor(-1, true)))
             setNumber(*msg, OSCValFloat, 0, double(float(value)));
         break;
     }
@@ -679,14 +712,14 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
         }
         value = i * (1 - b) + j * b;
         publish = publish || value != lastPublishedValue();
-        if (publish && (msg = messageFor(s.address, true)))
+        if (publish && (msg = keptMessageFor(-1, true)))
             setNumber(*msg, OSCValFloat, 0, double(float(value)));
         break;
     }
     case StepSequencerTypes::Boolean: {
         value = v > 0.001 ? 1.0 : 0.0;
         publish = publish || value != lastPublishedValue();
-        if (publish && (msg = messageFor(s.address, true)))
+        if (publish && (msg = keptMessageFor(-1, true)))
             setNumber(*msg, OSCValBool, value != 0 ? 1 : 0, 0);
         break;
     }
@@ -697,7 +730,7 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
         const QColor c1 = rowColor(rowV);
         publish = true;
         value = 0;
-        if (!(msg = messageFor(s.address, false)))
+        if (!(msg = keptMessageFor(-1, false)))
             break;
         if (b == 0) {
             color = c1;
@@ -713,7 +746,7 @@ void StepSequencerTrack::publishValueForStepAtInterpolatedIndex(double x)
         if (!(row >= 0 && row < R))
             return;   // a step past the rows publishes nothing
         value = 0;
-        if (publish && (msg = messageFor(s.address, false)))
+        if (publish && (msg = keptMessageFor(-1, false)))
             setValue(*msg, rowValue(qsizetype(row), rowV, false));
         break;
     }

@@ -7,9 +7,10 @@
 // Publishing (publishValueForStepAtInterpolatedIndex, on the control tick "DSProc"): the step
 // under the position, faded towards the next step over the last fadeTime of the step; numbers
 // and indices only when the step or the value changed, booleans the same, strings once per step,
-// colours every call. Messages come from pools of the publishing thread, their buffers refilled in
-// place, and colour and string values are kept per row, so a playing sequencer allocates nothing
-// per tick (only while a colour fades, for the mixed colour).
+// colours every call. Each address keeps two messages of its own, refilled in place while no one
+// else holds them (a pool of the publishing thread gives another when a receiver keeps one), and
+// colour and string values are kept per row, so a playing sequencer allocates nothing per tick
+// (only while a colour fades, for the mixed colour), also after another thread published here.
 //
 // Threads: made, edited (type, rows, fade, colour mode, steps, snapshots) and torn down on main;
 // step values and flags also from the view and the steps' receivers; publishing on "DSProc".
@@ -180,6 +181,8 @@ private:
     QVariant defaultRowValue(int row) const;
     // A pooled message for `address` (UTF-8), of numbers or of other values.
     static std::shared_ptr<OSCMessage> messageFor(const QByteArray& address, bool number);
+    // The publish's own message for a component's address (-1: the track's), under publishLock_.
+    std::shared_ptr<OSCMessage> keptMessageFor(int component, bool number);
     void publishComponents(const QColor& color);
     void refreshAddressesIfMoved();
 
