@@ -25,6 +25,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,6 +73,16 @@ struct Run {
     std::vector<float> mix;   // channel 0 of every layer summed
 };
 
+// The mean, p99 and worst of one run's cycle times.
+Figures figuresOf(std::vector<double> times)
+{
+    double sum = 0;
+    for (double t : times)
+        sum += t;
+    std::sort(times.begin(), times.end());
+    return Figures{sum / double(times.size()), times[size_t(double(times.size() - 1) * 0.99)], times.back()};
+}
+
 // Every layer from its own asset time (a second apart), all started in the first cycle.
 Run play(const std::vector<std::shared_ptr<PLAudioSampleCache>>& caches, double seconds, bool readStraight)
 {
@@ -102,13 +113,7 @@ Run play(const std::vector<std::shared_ptr<PLAudioSampleCache>>& caches, double 
         }
         times[size_t(i)] = benchMsSince(t0) * 1000.0;
     }
-    double sum = 0;
-    for (double t : times)
-        sum += t;
-    std::sort(times.begin(), times.end());
-    run.figures.mean = sum / double(times.size());
-    run.figures.p99 = times[size_t(double(times.size() - 1) * 0.99)];
-    run.figures.worst = times.back();
+    run.figures = figuresOf(std::move(times));
     return run;
 }
 
@@ -143,13 +148,7 @@ Run playBare(const std::vector<std::shared_ptr<PLAudioSampleCache>>& caches, dou
         }
         times[size_t(i)] = benchMsSince(t0) * 1000.0;
     }
-    double sum = 0;
-    for (double t : times)
-        sum += t;
-    std::sort(times.begin(), times.end());
-    run.figures.mean = sum / double(times.size());
-    run.figures.p99 = times[size_t(double(times.size() - 1) * 0.99)];
-    run.figures.worst = times.back();
+    run.figures = figuresOf(std::move(times));
     return run;
 }
 
