@@ -116,22 +116,18 @@ std::shared_ptr<PLFrame> MediaPlayer::allocAndRenderFrameInCommandBuffer(const s
     return nullptr;
 }
 
-namespace {
-
-// A group is replaced by its matching child (which may be null); others stay.
-std::shared_ptr<FileAttributeDescriptor> resolveGroup(const std::shared_ptr<FileAttributeDescriptor>& d, const QString& key)
+std::shared_ptr<FileAttributeDescriptor> MediaAttributeKind::resolveGroup(const std::shared_ptr<FileAttributeDescriptor>& d,
+                                                                           const QString& key)
 {
-    if (d && d->attributeType() == MediaAttributeKind::group)
+    if (d && d->attributeType() == group)
         return d->attributeForKey(key);
     return d;
 }
 
-} // namespace
-
 QVariant MediaPlayer::valueForAttributeKey(const QString& key) const
 {
     for (const auto& listed : fileAttributes()) {
-        const auto d = resolveGroup(listed, key);
+        const auto d = MediaAttributeKind::resolveGroup(listed, key);
         if (!d)
             continue;
         QVariant found;
@@ -165,7 +161,7 @@ void MediaPlayer::setValue(const QVariant& value, const QString& forAttributeKey
 {
     std::lock_guard g(valueLock_);
     for (const auto& listed : fileAttributes()) {
-        const auto d = resolveGroup(listed, forAttributeKey);
+        const auto d = MediaAttributeKind::resolveGroup(listed, forAttributeKey);
         if (!d)
             continue;
         switch (d->attributeType()) {

@@ -52,6 +52,8 @@ inline constexpr qint64 subObject = 0;
 inline constexpr qint64 group = 1;
 inline constexpr qint64 value = 2;
 inline constexpr qint64 snapshot = 3;
+// A group is replaced by its member of that key (which may be null); others stay.
+std::shared_ptr<FileAttributeDescriptor> resolveGroup(const std::shared_ptr<FileAttributeDescriptor>& d, const QString& key);
 } // namespace MediaAttributeKind
 
 class MediaPlayer : public MirxObject, public MediaAttributeTarget, public std::enable_shared_from_this<MediaPlayer> {

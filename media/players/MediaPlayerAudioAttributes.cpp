@@ -1,6 +1,7 @@
 #include "media/players/MediaPlayerAudioAttributes.h"
 
 #include "audio/PLAudioChannelSelection.h"
+#include "media/players/MediaPlayer.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "media/players/MediaPlayerAudioMenus.h"
 #include "media/players/MediaPlayerAudioRequest.h"
@@ -138,41 +139,34 @@ void MediaPlayerAudioAttributes::_setValueAtKeyPath(const QVariant& value, const
     }
 }
 
-namespace {
-
-PLUIObject* controlAtKeyPath(const QString& keyPath, const std::shared_ptr<SliderUIObject>& slider,
-                             const std::shared_ptr<ButtonUIObject>& mute, const std::shared_ptr<PopUpButtonUIObject>& outputs,
-                             const std::shared_ptr<PopUpButtonUIObject>& channels)
+PLUIObject* MediaPlayerAudioAttributes::_controlAtKeyPath(const QString& keyPath) const
 {
     if (keyPath == QLatin1String("volumeSlider"))
-        return slider.get();
+        return stage_.volumeSlider().get();
     if (keyPath == QLatin1String("muteButton"))
-        return mute.get();
+        return stage_.muteButton().get();
     if (keyPath == QLatin1String("audioOutputsPopUpButton"))
-        return outputs.get();
+        return stage_.audioOutputsPopUpButton().get();
     if (keyPath == QLatin1String("audioChannelsPopUpButton"))
-        return channels.get();
+        return stage_.audioChannelsPopUpButton().get();
     return nullptr;
 }
-
-} // namespace
 
 QVariant MediaPlayerAudioAttributes::valueForAttributeKey(const QString& key) const
 {
     if (key.isEmpty() || stage_.deleted())
         return {};
-    for (auto descriptor : fileAttributes()) {
-        if (descriptor && descriptor->attributeType() == 1)
-            descriptor = descriptor->attributeForKey(key);
+    for (const auto& listed : fileAttributes()) {
+        const auto descriptor = MediaAttributeKind::resolveGroup(listed, key);
         if (!descriptor || descriptor->attributeKey() != key)
             continue;
         const QString path = descriptor->attributeKeyPath();
-        if (descriptor->attributeType() == 2) {
+        if (descriptor->attributeType() == MediaAttributeKind::value) {
             const QVariant v = _valueAtKeyPath(path);
             if (v.isValid())
                 return v;
-        } else if (descriptor->attributeType() == 3) {
-            if (auto* control = controlAtKeyPath(path, stage_.volumeSlider(), stage_.muteButton(), stage_.audioOutputsPopUpButton(), stage_.audioChannelsPopUpButton()))
+        } else if (descriptor->attributeType() == MediaAttributeKind::snapshot) {
+            if (auto* control = _controlAtKeyPath(path))
                 return control->createSnapshot();
         }
     }
@@ -199,16 +193,15 @@ void MediaPlayerAudioAttributes::setValue(const QVariant& value, const QString& 
         stage_._syncMenusToRequestOnMain();
         return;
     }
-    for (auto descriptor : fileAttributes()) {
-        if (descriptor && descriptor->attributeType() == 1)
-            descriptor = descriptor->attributeForKey(key);
+    for (const auto& listed : fileAttributes()) {
+        const auto descriptor = MediaAttributeKind::resolveGroup(listed, key);
         if (!descriptor || descriptor->attributeKey() != key)
             continue;
         const QString path = descriptor->attributeKeyPath();
-        if (descriptor->attributeType() == 2) {
+        if (descriptor->attributeType() == MediaAttributeKind::value) {
             _setValueAtKeyPath(value, path);
-        } else if (descriptor->attributeType() == 3 && value.typeId() == QMetaType::QVariantMap) {
-            if (auto* control = controlAtKeyPath(path, stage_.volumeSlider(), stage_.muteButton(), stage_.audioOutputsPopUpButton(), stage_.audioChannelsPopUpButton()))
+        } else if (descriptor->attributeType() == MediaAttributeKind::snapshot && value.typeId() == QMetaType::QVariantMap) {
+            if (auto* control = _controlAtKeyPath(path))
                 control->loadSnapshot(value.toMap());
         }
         return;

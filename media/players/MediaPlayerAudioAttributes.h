@@ -18,6 +18,7 @@
 
 class MediaPlayerAudioController;
 class MediaPlayerAudioMenus;
+class PLUIObject;
 class MediaPlayerAudioRequest;
 
 class MediaPlayerAudioAttributes {
@@ -41,6 +42,8 @@ public:
 private:
     QVariant _valueAtKeyPath(const QString& keyPath) const;
     void _setValueAtKeyPath(const QVariant& value, const QString& keyPath);
+    // The stage's control that a snapshot attribute's key path names; null for another path.
+    PLUIObject* _controlAtKeyPath(const QString& keyPath) const;
 
     MediaPlayerAudioController& stage_;   // non-owning: the owner
     MediaPlayerAudioRequest& request_;    // non-owning: the owner's
