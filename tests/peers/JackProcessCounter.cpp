@@ -178,21 +178,8 @@ void startWriter()
     pthread_attr_destroy(&attr);
 }
 
-// The real lock calls, looked up without a guarded static (whose guard may lock a mutex itself).
-using MutexCall = int (*)(pthread_mutex_t*);
-std::atomic<MutexCall> realLock{nullptr}, realTrylock{nullptr};
-
-MutexCall realMutex(std::atomic<MutexCall>& slot, const char* name)
-{
-    MutexCall f = slot.load(std::memory_order_acquire);
-    if (!f) {
-        f = reinterpret_cast<MutexCall>(dlsym(RTLD_NEXT, name));
-        slot.store(f, std::memory_order_release);
-    }
-    return f;
-}
-
-// The real call of that name, looked up once (dlsym takes no lock of ours on this road).
+// The real call of that name, looked up once and without a guarded static (whose guard may lock
+// a mutex itself).
 template <typename Fn>
 Fn real(std::atomic<Fn>& slot, const char* name)
 {
@@ -203,6 +190,7 @@ Fn real(std::atomic<Fn>& slot, const char* name)
     }
     return f;
 }
+std::atomic<int (*)(pthread_mutex_t*)> realLock{nullptr}, realTrylock{nullptr};
 std::atomic<int (*)(sem_t*)> realSemPost{nullptr}, realSemWait{nullptr};
 std::atomic<int (*)(pthread_cond_t*)> realCondSignal{nullptr}, realCondBroadcast{nullptr};
 std::atomic<int (*)(pthread_cond_t*, pthread_mutex_t*)> realCondWait{nullptr};
@@ -212,8 +200,8 @@ std::atomic<int (*)(pollfd*, nfds_t, int)> realPoll{nullptr};
 
 [[gnu::constructor]] void resolve()
 {
-    realMutex(realLock, "pthread_mutex_lock");
-    realMutex(realTrylock, "pthread_mutex_trylock");
+    real(realLock, "pthread_mutex_lock");
+    real(realTrylock, "pthread_mutex_trylock");
     real(realSemPost, "sem_post");
     real(realSemWait, "sem_wait");
     real(realCondSignal, "pthread_cond_signal");
@@ -246,14 +234,14 @@ int pthread_mutex_lock(pthread_mutex_t* m)
 {
     if (armed)
         note(Kind::lock, __builtin_return_address(0));
-    return realMutex(realLock, "pthread_mutex_lock")(m);
+    return real(realLock, "pthread_mutex_lock")(m);
 }
 
 int pthread_mutex_trylock(pthread_mutex_t* m)
 {
     if (armed)
         note(Kind::lock, __builtin_return_address(0));
-    return realMutex(realTrylock, "pthread_mutex_trylock")(m);
+    return real(realTrylock, "pthread_mutex_trylock")(m);
 }
 
 void* malloc(size_t n)
