@@ -14,7 +14,6 @@
 #include "media/library/PLFile.h"
 #include "media/players/MediaPlayerGeneratorSource.h"
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PLLog.h"
 
 #include <QFileInfo>
 
@@ -32,6 +31,11 @@ public:
     virtual std::shared_ptr<LocalPresetUIObject> presetItem() const = 0;
     // The keys of the settings kept for the current file (snapshot and attributes), sorted.
     virtual QStringList keptSettingKeys() const = 0;
+
+protected:
+    // The kinds' line for a file type they do not play, and the line of a load that took its file.
+    static void logRefusal(const char* operation);
+    static void logTaken(const QString& className, const QString& notice, const QString& path);
 };
 
 template <class Holder>
@@ -139,7 +143,7 @@ protected:
     // The kinds' line for a file type they do not play.
     Decision refuseType(const char* operation) const
     {
-        PLLog("\t\terr, default- returning %s", operation);
+        logRefusal(operation);
         return Decision{};
     }
     // The kept value of an attribute, if any.
@@ -204,7 +208,7 @@ private:
             },
             true);
         GeneratorSourceLoad::resetFilePlayerFrame(*this);
-        PLLog("%s: %s (%s)", qPrintable(this->className()), qPrintable(notice()), qPrintable(QFileInfo(path).fileName()));
+        logTaken(this->className(), notice(), path);
         isLoading_.store(false);
         this->reportLoadOutcome(LoadOutcome::loaded, load);
     }

@@ -2,6 +2,7 @@
 
 #include "hosts/GeneratorHolder.h"
 #include "media/library/PLTDGeneratorFile.h"
+#include "platform/foundation/PLLog.h"
 
 const GeneratorSourceTraits& MediaPlayerTD::kindTraits()
 {

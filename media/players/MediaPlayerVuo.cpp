@@ -2,6 +2,7 @@
 
 #include "hosts/GeneratorHolder.h"
 #include "media/library/PLVuoGeneratorFile.h"
+#include "platform/foundation/PLLog.h"
 
 const GeneratorSourceTraits& MediaPlayerVuo::kindTraits()
 {

@@ -8,7 +8,6 @@
 //
 // Self: the element class, which the button takes as its parent and which tells its owner of a
 // use (tellOwnerUsed). Threads: as ElementBox and Button; the element adds no lock.
-#include "platform/foundation/PLLog.h"
 #include "ui/builder/models/ElementBox.h"
 
 #include <QSizeF>
@@ -110,18 +109,14 @@ protected:
     // The button's send flag; once deleted false and `what` logged (the setter does nothing).
     bool buttonSendEnabled(const char* what) const
     {
-        if (deleted()) {
-            PLLog("\t\terr %s", what);
+        if (deletedLogging(what))
             return false;
-        }
         return popUpButton_->sendEnabled();
     }
     void setButtonSendEnabled(bool enabled, const char* what)
     {
-        if (deleted()) {
-            PLLog("\t\terr %s", what);
+        if (deletedLogging(what))
             return;
-        }
         popUpButton_->setSendEnabled(enabled);
     }
 

@@ -90,6 +90,14 @@ void ElementBox::setTitle(const QString& title)
     titleString_->setString(title);
 }
 
+bool ElementBox::deletedLogging(const char* what) const
+{
+    if (!deleted())
+        return false;
+    PLLog("\t\terr %s", what);
+    return true;
+}
+
 bool ElementBox::useLabel() const
 {
     std::lock_guard<std::mutex> lock(labelLock_);

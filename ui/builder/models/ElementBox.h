@@ -150,6 +150,8 @@ protected:
     }
     // Asks the view for a redraw, on main.
     void setNeedsDisplay();
+    // True once deleted, and then "\t\terr <what>" logged: for calls that do nothing from then on.
+    bool deletedLogging(const char* what) const;
 
 private:
     // Under geometryLock_: the bounds and content frame for the frame size, rotation and flag.
