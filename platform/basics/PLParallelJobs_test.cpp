@@ -161,18 +161,22 @@ TEST(PLParallelJobs, APoolWithNoFreeThreadLeavesTheJobsToTheCaller)
 {
     QThreadPool pool;
     pool.setMaxThreadCount(1);
-    std::mutex m;
-    std::condition_variable cv;
-    bool release = false, blocking = false;
-    pool.start([&] {
-        std::unique_lock g(m);
-        blocking = true;
-        cv.notify_all();
-        cv.wait(g, [&] { return release; });
+    // Shared with the blocking task, which may still be leaving it when this test has returned.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool release = false, blocking = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    pool.start([gate] {
+        std::unique_lock g(gate->m);
+        gate->blocking = true;
+        gate->cv.notify_all();
+        gate->cv.wait(g, [&] { return gate->release; });
     });
     {
-        std::unique_lock g(m);
-        ASSERT_TRUE(cv.wait_for(g, 10s, [&] { return blocking; }));
+        std::unique_lock g(gate->m);
+        ASSERT_TRUE(gate->cv.wait_for(g, 10s, [&] { return gate->blocking; }));
     }
     const auto caller = std::this_thread::get_id();
     std::atomic<int> elsewhere{0};
@@ -186,10 +190,10 @@ TEST(PLParallelJobs, APoolWithNoFreeThreadLeavesTheJobsToTheCaller)
     EXPECT_EQ(runs.wrong(), std::vector<int>{});
     EXPECT_EQ(elsewhere.load(), 0);
     {
-        std::lock_guard g(m);
-        release = true;
+        std::lock_guard g(gate->m);
+        gate->release = true;
     }
-    cv.notify_all();
+    gate->cv.notify_all();
 }
 
 // Many threads call on one pool at once, as several movies' decoders do, more of them than calls
