@@ -85,8 +85,9 @@ struct alignas(64) Slot {
 
 // Calls open at once on one pool; a call finding none free runs its jobs alone.
 constexpr int kSlots = 16;
-// How many sleeping workers a call wakes itself; each worker that finds jobs left wakes as many
-// again, so the wake-ups are spread over the workers instead of all made on the calling thread.
+// A call wakes every sleeping worker it can use in one go: woken one from another, the last
+// would join so late that the caller did their share. A worker finding jobs left wakes this many
+// more, for the workers that fell asleep meanwhile.
 constexpr int kWakesEach = 2;
 // How long a worker sleeps unwoken before it goes back to the pool.
 constexpr timespec kKeep{1, 0};
@@ -117,7 +118,7 @@ public:
         epoch_.fetch_add(1, std::memory_order_seq_cst);
         const int sleeping = idle_.load(std::memory_order_seq_cst);
         if (sleeping > 0)
-            futexWake(epoch_, std::min({helpers, sleeping, kWakesEach}));
+            futexWake(epoch_, std::min(helpers, sleeping));
         int have = live_.load(std::memory_order_relaxed);
         if (have >= helpers)
             return;

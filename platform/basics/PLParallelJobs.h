@@ -4,8 +4,8 @@
 // does their share. The answer is false when a job answered false (every job still runs).
 //
 // The pool's threads serve as workers that stay on after a call and sleep until the next one
-// wakes them, so a call costs a wake-up or two on the calling thread, not a task handed to the
-// pool for every helper; a worker idle for a second goes back to the pool. Callable from any
+// wakes them, so a call costs one system call waking those it needs, not a task handed to the
+// pool for every helper under the pool's lock; a worker idle for a second goes back to the pool. Callable from any
 // thread, also from several at once on one pool (each takes the workers that are free) and from
 // inside a job. A pool that runs these workers may be destroyed: it waits for them to go back,
 // at most that second.
