@@ -233,11 +233,10 @@ bool PLMTLPointScope::makeDot(uint32_t i, uint32_t count, Dot* d) const
 }
 
 // The draw of renderCallback, from the dots the count made. Render passes put +y at texture
-// row 0. Bands of rows on the workers, each adding every dot that reaches it.
+// row 0. Bands of rows on the workers, each adding the dots its shares filed under it.
 void PLMTLPointScope::drawOnCPU(float* out)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
-    constexpr int kRows = 32;
     const int bands = (H + kRows - 1) / kRows;
     const size_t rowFloats = size_t(W) * 4;
     PLMTLScopes::runInParallel(bands, [&](int band) {
@@ -245,7 +244,8 @@ void PLMTLPointScope::drawOnCPU(float* out)
         for (int y = r0; y < r1; ++y)
             std::memset(out + size_t(H - 1 - y) * rowFloats, 0, rowFloats * sizeof(float));
         for (const ShareList& share : shares_)
-            for (const Dot& d : share.dots) {
+            for (const uint32_t k : share.bandDots[size_t(band)]) {
+                const Dot& d = share.dots[k];
                 const int y0 = std::max(d.y0, r0), y1 = std::min(d.y1, r1);
                 for (int y = y0; y < y1; ++y) {
                     float* p = out + size_t(H - 1 - y) * rowFloats + size_t(d.x0) * 4;
@@ -269,6 +269,7 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
     const size_t n = size_t(aw) * size_t(ah), pixels = size_t(w) * size_t(h);
     const int jobs = std::min(h, PLMTLScopes::parallelJobs() * 4);
     const int shares = std::min(ah, PLMTLScopes::parallelJobs() * 2);
+    const int bands = (renderPixels_.height() + kRows - 1) / kRows;
     binRuns_.resize(size_t(std::max(jobs, 0)) * size_t(shares));
     shares_.resize(size_t(shares));
     PLMTLScopes::runInParallel(jobs, [&](int job) {
@@ -322,10 +323,16 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
                     s.bins.push_back(r.bin);
                 bins[r.bin] += r.count * weight;
             }
+        s.bandDots.resize(size_t(bands));
+        for (auto& filed : s.bandDots)
+            filed.clear();
         Dot d;
         for (const uint32_t i : s.bins)
-            if (makeDot(i, bins[i], &d))
+            if (makeDot(i, bins[i], &d)) {
+                for (int band = d.y0 / kRows; band <= (d.y1 - 1) / kRows; ++band)
+                    s.bandDots[size_t(band)].push_back(uint32_t(s.dots.size()));
                 s.dots.push_back(d);
+            }
     });
     uint32_t listed = 0;
     for (const ShareList& s : shares_) {

@@ -67,10 +67,14 @@ private:
         float c[4];
     };
     bool makeDot(uint32_t bin, uint32_t count, Dot* dot) const;
-    // A share of the bins' rows: the bins its runs counted first, and their dots.
+    // The picture is drawn by bands of this many rows.
+    static constexpr int kRows = 32;
+    // A share of the bins' rows: the bins its runs counted first, their dots, and which of those
+    // reach each band.
     struct alignas(64) ShareList {
         std::vector<uint32_t> bins;
         std::vector<Dot> dots;
+        std::vector<std::vector<uint32_t>> bandDots;
     };
     std::vector<ShareList> shares_;
 };

@@ -227,8 +227,8 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // runs of one colour followed by one other colour (a frame repeats its edges row after row) draw
 // the same dot and line, so a range keeps one run for each such pair, weighted by how often.
 // Threads first turn ranges of samples into runs, each listed under every band of rows it touches;
-// then each owner (bands dealt out in turn) clears and draws its bands one at a time, so that the
-// rows a band's lines climb stay in the core's cache instead of missing it a pixel each.
+// then each band is cleared and drawn whole by one thread, so that the rows its lines climb stay
+// in the core's cache instead of missing it a pixel each.
 // The picture is drawn with y up as the rasteriser does, its row y kept at row H - 1 - y, the
 // texture's order (render passes put +y at texture row 0), so it goes up as it is.
 const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& grid, bool flipV, bool flipH,
@@ -253,7 +253,6 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
     // fewer bands for each long line to be clipped to than at 16.
     constexpr int kBandShift = 5, kBand = 1 << kBandShift;
     const int bands = (H + kBand - 1) >> kBandShift;
-    const int owners = std::max(1, std::min(PLMTLScopes::parallelJobs(), bands));
     const size_t samples = drawn ? size_t(GW) * size_t(GH) : 0;
     const int ranges = samples ? int(std::min<size_t>(samples, size_t(PLMTLScopes::parallelJobs()) * 2)) : 0;
     ranges_.resize(size_t(std::max(ranges, 1)));
@@ -408,94 +407,112 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
         }
     });
 
-    PLMTLScopes::runInParallel(owners, [&](int owner) {
-        for (int band = owner; band < bands; band += owners) {
-            const int bandR0 = band * kBand, bandR1 = std::min(H, bandR0 + kBand);
-            std::memset(rowAt(bandR1 - 1), 0, size_t(bandR1 - bandR0) * stride * sizeof(float));
-            // Calls f(r0, r1) with the rows of lo … hi in this band, if any.
-            const auto eachBand = [&](int lo, int hi, const auto& f) {
-                lo = std::max(lo, bandR0);
-                hi = std::min(hi, bandR1 - 1);
-                if (lo <= hi)
-                    f(lo, hi + 1);
-            };
-            for (int range = 0; range < ranges; ++range) {
-                const Run* const kept = ranges_[size_t(range)].runs.data();
-                for (const uint32_t index : bandRuns_[size_t(range) * bands + band]) {
-                    const Run& run = kept[index];
-                    // The dot.
-                    const float w = run.weight * dotScale;
-                    const Pixel dc = {run.c0[0] * w, run.c0[1] * w, run.c0[2] * w, gain * w};
-                    const int i0 = std::max(0, int(std::ceil(run.x0 - dot * 0.5f - 0.5f)));
-                    const int i1 = std::min(W, int(std::ceil(run.x0 + dot * 0.5f - 0.5f)));
-                    const int j0 = int(std::ceil(run.y0 - dot * 0.5f - 0.5f));
-                    const int j1 = int(std::ceil(run.y0 + dot * 0.5f - 0.5f));
-                    eachBand(j0, j1 - 1, [&](int r0, int r1) {
-                        for (int y = r0; y < r1; ++y) {
-                            float* p = rowAt(y) + size_t(i0) * 4;
-                            for (int x = i0; x < i1; ++x, p += 4)
-                                addTo(p, dc);
-                        }
-                    });
-                    if (run.lines == 0.f)
-                        continue;
-                    // The line to the next run, its end pixel left out.
-                    const float dx = run.x1 - run.x0, dy = run.y1 - run.y0;
-                    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
-                    const float a0 = xMajor ? run.x0 : run.y0, a1 = xMajor ? run.x1 : run.y1;
-                    const float b0 = xMajor ? run.y0 : run.x0, db = xMajor ? dy : dx, da = a1 - a0;
-                    if (da == 0.f)
-                        continue;
-                    int s0, s1;   // pixels along the major side, s0 ≤ s < s1
-                    if (da > 0) {
-                        s0 = int(std::ceil(a0 - 0.5f));
-                        s1 = int(std::ceil(a1 - 0.5f));
-                    } else {
-                        s0 = int(std::floor(a1 - 0.5f)) + 1;
-                        s1 = int(std::floor(a0 - 0.5f)) + 1;
-                    }
-                    s0 = std::max(s0, 0);
-                    s1 = std::min(s1, xMajor ? W : H);
-                    if (s0 >= s1)
-                        continue;
-                    const float invDa = 1.f / da;
-                    // Alpha stays the gain along the line (0 · t adds nothing); each time it is
-                    // drawn adds the same again.
-                    const float n = run.lines * lineScale;
-                    const Pixel c0 = Pixel{run.c0[0], run.c0[1], run.c0[2], gain} * n;
-                    const Pixel dcol =
-                        Pixel{run.c1[0] - run.c0[0], run.c1[1] - run.c0[1], run.c1[2] - run.c0[2], 0.f} * n;
-                    // Pixels s of [from, to) whose other coordinate lands in rows [r0, r1).
-                    const auto span = [&](int from, int to, int r0, int r1) {
-                        for (int sIdx = from; sIdx < to; ++sIdx) {
-                            const float t = (float(sIdx) + 0.5f - a0) * invDa;
-                            // floor() by truncating a shifted double: positions stay well inside
-                            // ±2^20, where the double holds the float and the offset exactly.
-                            const int m = int(double(b0 + t * db) + 1048576.0) - 1048576;
-                            const int x = xMajor ? sIdx : m, y = xMajor ? m : sIdx;
-                            if (x < 0 || x >= W || y < r0 || y >= r1)
-                                continue;
-                            float* p = rowAt(y) + size_t(x) * 4;
-                            addTo(p, c0 + dcol * t);
-                        }
-                    };
-                    const float ya = xMajor ? b0 : a0, yb = xMajor ? b0 + db : a1;
-                    eachBand(int(std::floor(std::min(ya, yb))) - 1, int(std::floor(std::max(ya, yb))) + 1,
-                             [&](int r0, int r1) {
-                                 if (!xMajor) {
-                                     span(std::max(s0, r0), std::min(s1, r1), r0, r1);
-                                 } else if (db == 0.f) {
-                                     span(s0, s1, r0, r1);
-                                 } else {
-                                     // Where the line is within the rows, a pixel of slack for rounding.
-                                     const float tA = (float(r0) - b0) / db, tB = (float(r1) - b0) / db;
-                                     const float sA = a0 + tA * da - 0.5f, sB = a0 + tB * da - 0.5f;
-                                     const int from = int(std::floor(std::min(sA, sB))) - 1;
-                                     const int to = int(std::ceil(std::max(sA, sB))) + 2;
-                                     span(std::max(s0, from), std::min(s1, to), r0, r1);
-                                 }
-                             });
+    // The busiest bands first, one a job, so that no thread is left with a busy band at the end
+    // while the rest wait (a frame's colours crowd about the middle rows).
+    bandOrder_.resize(size_t(bands));
+    bandLoad_.assign(size_t(bands), 0);
+    for (int range = 0; range < ranges; ++range)
+        for (int band = 0; band < bands; ++band)
+            bandLoad_[size_t(band)] += bandRuns_[size_t(range) * bands + band].size();
+    for (int band = 0; band < bands; ++band)
+        bandOrder_[size_t(band)] = band;
+    std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
+                     [this](int a, int b) { return bandLoad_[size_t(a)] > bandLoad_[size_t(b)]; });
+    PLMTLScopes::runInParallel(bands, [&](int job) {
+        const int band = bandOrder_[size_t(job)];
+        const int bandR0 = band * kBand, bandR1 = std::min(H, bandR0 + kBand);
+        std::memset(rowAt(bandR1 - 1), 0, size_t(bandR1 - bandR0) * stride * sizeof(float));
+        // Calls f(r0, r1) with the rows of lo … hi in this band, if any.
+        const auto eachBand = [&](int lo, int hi, const auto& f) {
+            lo = std::max(lo, bandR0);
+            hi = std::min(hi, bandR1 - 1);
+            if (lo <= hi)
+                f(lo, hi + 1);
+        };
+        for (int range = 0; range < ranges; ++range) {
+            const Run* const kept = ranges_[size_t(range)].runs.data();
+            const std::vector<uint32_t>& filed = bandRuns_[size_t(range) * bands + band];
+            const size_t count = filed.size();
+            for (size_t k = 0; k < count; ++k) {
+                // The runs were made on other cores: fetch ahead, or every one is a wait.
+                if (k + 8 < count) {
+                    const char* ahead = reinterpret_cast<const char*>(kept + filed[k + 8]);
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + sizeof(Run) - 1);
                 }
+                const Run& run = kept[filed[k]];
+                // The dot.
+                const float w = run.weight * dotScale;
+                const Pixel dc = {run.c0[0] * w, run.c0[1] * w, run.c0[2] * w, gain * w};
+                const int i0 = std::max(0, int(std::ceil(run.x0 - dot * 0.5f - 0.5f)));
+                const int i1 = std::min(W, int(std::ceil(run.x0 + dot * 0.5f - 0.5f)));
+                const int j0 = int(std::ceil(run.y0 - dot * 0.5f - 0.5f));
+                const int j1 = int(std::ceil(run.y0 + dot * 0.5f - 0.5f));
+                eachBand(j0, j1 - 1, [&](int r0, int r1) {
+                    for (int y = r0; y < r1; ++y) {
+                        float* p = rowAt(y) + size_t(i0) * 4;
+                        for (int x = i0; x < i1; ++x, p += 4)
+                            addTo(p, dc);
+                    }
+                });
+                if (run.lines == 0.f)
+                    continue;
+                // The line to the next run, its end pixel left out.
+                const float dx = run.x1 - run.x0, dy = run.y1 - run.y0;
+                const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+                const float a0 = xMajor ? run.x0 : run.y0, a1 = xMajor ? run.x1 : run.y1;
+                const float b0 = xMajor ? run.y0 : run.x0, db = xMajor ? dy : dx, da = a1 - a0;
+                if (da == 0.f)
+                    continue;
+                int s0, s1;   // pixels along the major side, s0 ≤ s < s1
+                if (da > 0) {
+                    s0 = int(std::ceil(a0 - 0.5f));
+                    s1 = int(std::ceil(a1 - 0.5f));
+                } else {
+                    s0 = int(std::floor(a1 - 0.5f)) + 1;
+                    s1 = int(std::floor(a0 - 0.5f)) + 1;
+                }
+                s0 = std::max(s0, 0);
+                s1 = std::min(s1, xMajor ? W : H);
+                if (s0 >= s1)
+                    continue;
+                const float invDa = 1.f / da;
+                // Alpha stays the gain along the line (0 · t adds nothing); each time it is
+                // drawn adds the same again.
+                const float n = run.lines * lineScale;
+                const Pixel c0 = Pixel{run.c0[0], run.c0[1], run.c0[2], gain} * n;
+                const Pixel dcol =
+                    Pixel{run.c1[0] - run.c0[0], run.c1[1] - run.c0[1], run.c1[2] - run.c0[2], 0.f} * n;
+                // Pixels s of [from, to) whose other coordinate lands in rows [r0, r1).
+                const auto span = [&](int from, int to, int r0, int r1) {
+                    for (int sIdx = from; sIdx < to; ++sIdx) {
+                        const float t = (float(sIdx) + 0.5f - a0) * invDa;
+                        // floor() by truncating a shifted double: positions stay well inside
+                        // ±2^20, where the double holds the float and the offset exactly.
+                        const int m = int(double(b0 + t * db) + 1048576.0) - 1048576;
+                        const int x = xMajor ? sIdx : m, y = xMajor ? m : sIdx;
+                        if (x < 0 || x >= W || y < r0 || y >= r1)
+                            continue;
+                        float* p = rowAt(y) + size_t(x) * 4;
+                        addTo(p, c0 + dcol * t);
+                    }
+                };
+                const float ya = xMajor ? b0 : a0, yb = xMajor ? b0 + db : a1;
+                eachBand(int(std::floor(std::min(ya, yb))) - 1, int(std::floor(std::max(ya, yb))) + 1,
+                         [&](int r0, int r1) {
+                             if (!xMajor) {
+                                 span(std::max(s0, r0), std::min(s1, r1), r0, r1);
+                             } else if (db == 0.f) {
+                                 span(s0, s1, r0, r1);
+                             } else {
+                                 // Where the line is within the rows, a pixel of slack for rounding.
+                                 const float tA = (float(r0) - b0) / db, tB = (float(r1) - b0) / db;
+                                 const float sA = a0 + tA * da - 0.5f, sB = a0 + tB * da - 0.5f;
+                                 const int from = int(std::floor(std::min(sA, sB))) - 1;
+                                 const int to = int(std::ceil(std::max(sA, sB))) + 2;
+                                 span(std::max(s0, from), std::min(s1, to), r0, r1);
+                             }
+                         });
             }
         }
     });

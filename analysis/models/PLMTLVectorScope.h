@@ -94,6 +94,8 @@ private:
     };
     std::vector<RangeRuns> ranges_;
     std::vector<std::vector<uint32_t>> bandRuns_;    // [range * bands + band]: indices into a range's runs
+    std::vector<size_t> bandLoad_;                   // runs filed under each band
+    std::vector<int> bandOrder_;                     // bands, busiest first
     std::vector<int> columnOf_[2], rowOf_;
     PLMTLScopes::Scratch picture_;
     std::shared_ptr<PLMTLTextureImage> frame_;

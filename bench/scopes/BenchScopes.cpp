@@ -10,7 +10,9 @@
 // point a pixel where our vector scope draws a line between neighbouring samples and a 4 x 4 dot
 // on each: there is no ffmpeg setting nearer to that. The frames are a testsrc2 clip encoded to
 // H.264 and decoded once to raw BGRA (10 distinct frames, played 20 times: 200 frames without
-// 1.6 GB of raw pictures); ffmpeg reads that file, ours uploads the same bytes. Ours runs as the scopes' own
+// 1.6 GB of raw pictures); ffmpeg reads that file, ours uploads the same pixels into an RGBA
+// texture (as RGBA bytes: BGRA ones cost the software renderer a swizzle of every byte, which
+// the canvas's frames, drawn on the GPU, never pay). Ours runs as the scopes' own
 // thread does: one command buffer a frame, at most two in flight, all finished before the clock
 // stops. The sides alternate round by round; each comparison prints its medians, and the last line
 // is the worse ratio, ours / ffmpeg in time per frame (below 1 is faster than ffmpeg; the aim is 1
@@ -18,11 +20,19 @@
 // plugin gets its frames from the canvas), then that of every thread of ours (the scopes'
 // workers and llvmpipe's; the upload left out too) beside ffmpeg's: the canvas pass itself only
 // wakes the scope thread. A last line gives the scope thread's time a frame at 1280x720. On the
-// shared 15-core machine (loaded, llvmpipe), medians of three runs: the point scope's thread
-// 1.78 ms at 1280x720 (2.32 before its shares of bin rows were counted, and their dots made, on
-// the workers), 2.30 ms at 1920x1080 (2.95); every thread's time rose from 10.75 to 12.13 ms.
-// What is left on its thread at 1920x1080: the reduced read, about 0.45 ms, the upload of the
-// float picture, 0.75, and its share of the jobs.
+// shared 15-core machine (load 30-48, llvmpipe), medians of three runs of this code and the one
+// before taking turns, both uploading BGRA then: the scope thread at 1280x720 waveform 0.64 ms,
+// point 1.43, vector 1.31 (1.06, 1.89, 2.70 before the parallel jobs' workers stayed on their
+// threads between calls and a call woke them all at once, the vector's bands went busiest first
+// and the point scope's dots were filed by band), at 1920x1080 1.08, 1.68, 1.83 (1.96, 3.01,
+// 4.64); every thread's time 9.41, 10.77, 21.51 ms (8.44, 9.67, 20.80: more workers wake for a
+// call), ffmpeg's 12.0, 12.2, 12.8; the last line 1.09 (1.27), the vector scope's. Uploading
+// RGBA, three runs: the last line 0.75-0.94 (1.01-1.04 in the runs between, uploading BGRA),
+// the waveform's time a frame 5.1-6.1 ms where it was 8.8-9.2. What is left on the point
+// scope's thread: the upload of the float picture (16 MB at 1024 x 1024, about 0.75 ms, a copy
+// at the memory's speed), the reduced read (0.2-0.4 ms) and its share of the jobs, about a
+// fifteenth. Clearing the texture on the GPU and uploading only the columns the dots reach
+// (60% of the picture) cost the thread more than the copy it saved.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
@@ -56,6 +66,7 @@
 #include <cstdio>
 #include <ctime>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,7 +76,7 @@ constexpr int kHeight = 1080;
 constexpr int kDistinct = 10;
 constexpr int kFrames = 200;
 
-// Raw BGRA frames of one size, kDistinct of them.
+// Raw frames of one size, kDistinct of them: BGRA in the file the ffmpeg side reads, RGBA here.
 struct Clip {
     int width = 0, height = 0;
     QString raw;
@@ -162,7 +173,7 @@ private:
         // refilling the one the GPU still reads would make the upload wait for it.
         std::shared_ptr<PLMTLTextureImage> uploads[2];
         for (auto& u : uploads) {
-            u = PLMTLPool::global()->bgra8TexSized(QSizeF(width, height));
+            u = PLMTLPool::global()->rgba8TexSized(QSizeF(width, height));
             if (!u || !u->texture())
                 return false;
         }
@@ -258,6 +269,11 @@ int main(int argc, char** argv)
                          qlonglong(out->frames.size()), qlonglong(out->frameBytes() * kDistinct));
             return false;
         }
+        // The texture's own byte order, so that the upload is a copy: the software renderer turns
+        // BGRA bytes into its RGBA texels one byte at a time, on the uploading thread.
+        char* px = out->frames.data();
+        for (qsizetype i = 0; i < out->frames.size(); i += 4)
+            std::swap(px[i], px[i + 2]);
         return true;
     };
     Clip full, hd;

@@ -1,7 +1,14 @@
 #pragma once
 // Runs job(0 … count - 1) on a thread pool's threads and the caller's, and returns once every
-// started helper is done. Helpers that cannot start at once are not waited for: the caller does
-// their share. The answer is false when a job answered false (every job still runs).
+// helper that took part is done. Helpers that cannot start at once are not waited for: the caller
+// does their share. The answer is false when a job answered false (every job still runs).
+//
+// The pool's threads serve as workers that stay on after a call and sleep until the next one
+// wakes them, so a call costs one system call waking those it needs, not a task handed to the
+// pool for every helper under the pool's lock; a worker idle for a second goes back to the pool. Callable from any
+// thread, also from several at once on one pool (each takes the workers that are free) and from
+// inside a job. A pool that runs these workers may be destroyed: it waits for them to go back,
+// at most that second.
 #include <QThreadPool>
 
 #include <functional>

@@ -1,0 +1,228 @@
+#include "platform/basics/PLParallelJobs.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The pools the callers keep: made once, never destroyed.
+QThreadPool& sharedPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+// How many times each job ran.
+struct Runs {
+    explicit Runs(int count) : times(size_t(count)) {}
+    std::vector<std::atomic<int>> times;
+    std::function<bool(int)> job()
+    {
+        return [this](int i) {
+            times[size_t(i)].fetch_add(1);
+            return true;
+        };
+    }
+    // Indexes that ran other than once.
+    std::vector<int> wrong() const
+    {
+        std::vector<int> w;
+        for (size_t i = 0; i < times.size(); ++i)
+            if (times[i].load() != 1)
+                w.push_back(int(i));
+        return w;
+    }
+};
+
+// Both jobs of a pair wait for each other, so they only finish when two threads run them at once.
+class Meeting {
+public:
+    bool meet(std::chrono::milliseconds bound)
+    {
+        std::unique_lock g(m_);
+        if (++arrived_ == 2) {
+            met_.notify_all();
+            return true;
+        }
+        return met_.wait_for(g, bound, [this] { return arrived_ >= 2; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable met_;
+    int arrived_ = 0;
+};
+
+} // namespace
+
+// Every job runs once whatever the count, against as many workers or far more; the answer is
+// false when one job says false, and the other jobs still run.
+TEST(PLParallelJobs, EveryJobRunsOnceAndOneFalseAnswerMakesTheCallFalse)
+{
+    struct Case {
+        int count, falseAt;
+    };
+    const int workers = sharedPool().maxThreadCount();
+    const Case cases[] = {{1, -1}, {1, 0}, {2, -1}, {2, 1}, {3, -1}, {workers, -1}, {workers + 1, workers},
+                          {64, -1}, {64, 0}, {1000, 517}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << ", false at " << c.falseAt);
+        Runs runs(c.count);
+        const auto counted = runs.job();
+        const bool ok = PLRunParallelJobs(sharedPool(), c.count, [&](int i) { return counted(i) && i != c.falseAt; });
+        EXPECT_EQ(ok, c.falseAt < 0);
+        EXPECT_EQ(runs.wrong(), std::vector<int>{});
+    }
+    EXPECT_TRUE(PLRunParallelJobs(sharedPool(), 0, [](int) { return false; }));
+    EXPECT_TRUE(PLRunParallelJobs(sharedPool(), -3, [](int) { return false; }));
+}
+
+// Calls one after another, as a scope makes several a frame, each over jobs of no length: the
+// workers of one call are still leaving it when the next opens. No job is lost or run twice.
+TEST(PLParallelJobs, BackToBackShortCallsRunEachJobOnce)
+{
+    for (int round = 0; round < 3000; ++round) {
+        const int count = 2 + round % 40;
+        Runs runs(count);
+        ASSERT_TRUE(PLRunParallelJobs(sharedPool(), count, runs.job()));
+        ASSERT_EQ(runs.wrong(), std::vector<int>{}) << "round " << round;
+    }
+}
+
+// The call returns only once the jobs the workers took are done, not when the caller runs out
+// of jobs: the caller's own jobs are short, a worker's take a while.
+TEST(PLParallelJobs, TheCallReturnsAfterTheWorkersJobsEnd)
+{
+    const auto caller = std::this_thread::get_id();
+    int roundsWithWorkers = 0;
+    for (int round = 0; round < 20; ++round) {
+        constexpr int kCount = 8;
+        std::atomic<int> finished[kCount] = {};
+        std::atomic<int> onWorkers{0};
+        PLRunParallelJobs(sharedPool(), kCount, [&](int i) {
+            const bool worker = std::this_thread::get_id() != caller;
+            if (worker)
+                onWorkers.fetch_add(1);
+            std::this_thread::sleep_for(worker ? 5ms : 1ms);
+            finished[i].store(1);
+            return true;
+        });
+        for (int i = 0; i < kCount; ++i)
+            ASSERT_EQ(finished[i].load(), 1) << "round " << round << ", job " << i << " was still running";
+        roundsWithWorkers += onWorkers.load() > 0;
+    }
+    EXPECT_GT(roundsWithWorkers, 0);
+}
+
+// Two jobs that need each other at once finish: the pool's workers take part, also on a new pool
+// made where an old one was, after the old one went with the workers it ran.
+TEST(PLParallelJobs, WorkersTakePartAlsoOnAPoolMadeAfterOneWasDestroyed)
+{
+    for (int pool = 0; pool < 2; ++pool) {
+        auto p = std::make_unique<QThreadPool>();
+        p->setMaxThreadCount(2);
+        for (int round = 0; round < 5; ++round) {
+            Meeting meeting;
+            std::atomic<int> met{0};
+            PLRunParallelJobs(*p, 2, [&](int) {
+                if (meeting.meet(10s))
+                    met.fetch_add(1);
+                return true;
+            });
+            ASSERT_EQ(met.load(), 2) << "pool " << pool << ", round " << round << ": no worker joined";
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        p.reset();
+        // Its workers go back to it when they have slept a second unwoken.
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    }
+}
+
+// A pool whose threads are all busy adds no helper: the caller runs every job itself at once
+// instead of waiting for a thread.
+TEST(PLParallelJobs, APoolWithNoFreeThreadLeavesTheJobsToTheCaller)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    // Shared with the blocking task, which may still be leaving it when this test has returned.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool release = false, blocking = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    pool.start([gate] {
+        std::unique_lock g(gate->m);
+        gate->blocking = true;
+        gate->cv.notify_all();
+        gate->cv.wait(g, [&] { return gate->release; });
+    });
+    {
+        std::unique_lock g(gate->m);
+        ASSERT_TRUE(gate->cv.wait_for(g, 10s, [&] { return gate->blocking; }));
+    }
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    Runs runs(50);
+    const auto counted = runs.job();
+    EXPECT_TRUE(PLRunParallelJobs(pool, 50, [&](int i) {
+        if (std::this_thread::get_id() != caller)
+            elsewhere.fetch_add(1);
+        return counted(i);
+    }));
+    EXPECT_EQ(runs.wrong(), std::vector<int>{});
+    EXPECT_EQ(elsewhere.load(), 0);
+    {
+        std::lock_guard g(gate->m);
+        gate->release = true;
+    }
+    gate->cv.notify_all();
+}
+
+// Many threads call on one pool at once, as several movies' decoders do, more of them than calls
+// the workers can see at a time, and some jobs call again from inside: each call runs its own
+// jobs once and returns.
+TEST(PLParallelJobs, ConcurrentAndNestedCallsOnOnePoolEachRunTheirJobsOnce)
+{
+    constexpr int kCallers = 24, kRounds = 400;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kCallers; ++t)
+        callers.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const int count = 1 + (t * 7 + round) % 23;
+                Runs runs(count);
+                const auto counted = runs.job();
+                const bool ok = PLRunParallelJobs(sharedPool(), count, [&](int i) {
+                    if (i == 1 && round % 10 == 0) {
+                        Runs inner(9);
+                        if (!PLRunParallelJobs(sharedPool(), 9, inner.job()) || !inner.wrong().empty())
+                            failures.fetch_add(1);
+                    }
+                    return counted(i);
+                });
+                if (!ok || !runs.wrong().empty())
+                    failures.fetch_add(1);
+            }
+        });
+    for (auto& c : callers)
+        c.join();
+    EXPECT_EQ(failures.load(), 0);
+}
