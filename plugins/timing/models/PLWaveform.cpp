@@ -80,6 +80,8 @@ struct PLWaveform::NodeList {
     std::vector<std::shared_ptr<PLWaveformExpression>> expressions;
 };
 
+const PLWaveform::NodeList PLWaveform::kNoNodes{};
+
 void PLWaveform::publishNodeList()
 {
     std::vector<const NodeList*> freed;
@@ -96,10 +98,10 @@ void PLWaveform::publishNodeList()
                 fresh->expressions.push_back(std::move(expr));
         }
         const NodeList* old = published_.load(std::memory_order_relaxed);
-        if (old && old->entries == fresh->entries)
+        if (old->entries == fresh->entries)
             return;
         published_.store(fresh.release(), std::memory_order_seq_cst);
-        if (old)
+        if (old != &kNoNodes)
             retired_.push_back(old);
         const auto kept = std::partition(retired_.begin(), retired_.end(),
                                          [](const NodeList* list) { return PLWaveformReaders::pinned(list); });
@@ -145,7 +147,8 @@ PLWaveform::Batch::~Batch()
 void PLWaveform::freeNodeLists()
 {
     // Only when no thread can evaluate this curve any more (its destruction).
-    delete published_.exchange(nullptr);
+    if (const NodeList* list = published_.exchange(&kNoNodes); list != &kNoNodes)
+        delete list;
     for (const NodeList* list : retired_)
         delete list;
     retired_.clear();
@@ -170,7 +173,7 @@ std::shared_ptr<PLWaveform> PLWaveform::createWithDelegate(const std::shared_ptr
 }
 
 PLWaveform::PLWaveform()
-    : cacheKey_(2 * (gCurveCount.fetch_add(1, std::memory_order_relaxed) + 1))
+    : cacheKey_(2 * (gCurveCount.fetch_add(1, std::memory_order_relaxed) + 1)), published_(&kNoNodes)
 {
 }
 
@@ -286,7 +289,7 @@ template <bool kPreview> double PLWaveform::evaluateOnPath(double t)
     // Read before the list is pinned: a revision that counts an edit comes with its list.
     const std::uint64_t rev = revision();
     const NodeList* list = record->pin(published_);
-    if (!list || list->entries.empty())
+    if (list->entries.empty())
         return 0.0;
     const PLWaveformNode::Segment* following = nullptr;
     const PLWaveformNode::Segment* at =
@@ -340,7 +343,7 @@ void PLWaveform::evaluateAtTimes(const double* times, double* values, std::size_
         return;
     }
     const NodeList* list = record->pin(published_);
-    const bool empty = !list || list->entries.empty();
+    const bool empty = list->entries.empty();
     for (std::size_t i = 0; i < count; ++i) {
         const double t = times[i];
         values[i] = empty || std::isnan(t)

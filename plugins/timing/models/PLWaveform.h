@@ -178,6 +178,8 @@ private:
 
     // The published copy of the node list (defined in the .cpp).
     struct NodeList;
+    // What a curve publishes before its first list.
+    static const NodeList kNoNodes;
     // A path's last evaluation, as whichever thread wrote it last.
     struct PathLast {
         std::atomic<double> time{-1.0};
@@ -223,7 +225,8 @@ private:
     // Apart from what evaluations read: threads evaluating one curve write it each time.
     alignas(64) PathLast last_[2];
 
-    std::atomic<const NodeList*> published_{nullptr};
+    // Never null: an empty list until the first publish (not freed).
+    std::atomic<const NodeList*> published_;
     // The thread in a Batch (none: default) and its depth (that thread only).
     std::atomic<std::thread::id> batchThread_{};
     int batchDepth_ = 0;
