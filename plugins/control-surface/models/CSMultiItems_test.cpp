@@ -234,6 +234,80 @@ TEST_F(CSMultiItemsTest, OSCQueryWritesPickButtonsInEachFormAndBangOnceOnAChange
     }
 }
 
+TEST_F(CSMultiItemsTest, EachUsesOSCQueryValueKeepsItsOwnValuesWhileHeld)
+{
+    // The panel keeps each use's value message (owner->published) while later uses make theirs:
+    // none may be refilled under its holder, the node carries the latest, and one let go by
+    // everybody is made again with the new values only.
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<ControlSurfaceItem>()> make;
+        std::function<void(ControlSurfaceItem&, int)> use;   // the item's use number k
+        std::function<QList<float>(int)> values;             // what use k's message holds
+    };
+    const auto grid = [](ControlSurfaceItem& i) -> CSMultiButtonElement& { return static_cast<CSMultiButtonElement&>(i); };
+    const auto bank = [](ControlSurfaceItem& i) -> CSMultiSliderElement& { return static_cast<CSMultiSliderElement&>(i); };
+    const Case cases[] = {
+        {"buttons per cell",
+         [&] {
+             auto e = made(CSMultiButtonElement::create(), "pads");
+             e->mbg()->setMutexFlag(true, false);
+             e->setPublishTypeOSCQ(2);
+             return std::static_pointer_cast<ControlSurfaceItem>(e);
+         },
+         [&](ControlSurfaceItem& i, int k) { grid(i).mbg()->buttonPressed(k % 4, true); },
+         [](int k) {
+             QList<float> v{0, 0, 0, 0};
+             v[k % 4] = 1;
+             return v;
+         }},
+        {"slider bank",
+         [&] { return std::static_pointer_cast<ControlSurfaceItem>(made(CSMultiSliderElement::create(), "ms")); },
+         [&](ControlSurfaceItem& i, int k) { bank(i).msg()->sliders().at(k % 4)->setDoubleValue(0.0625 * (k + 1), true); },
+         [](int k) {
+             QList<float> v{0.5f, 0.5f, 0.5f, 0.5f};   // sliders start half way
+             for (int j = 0; j <= k; ++j)
+                 v[j % 4] = 0.0625f * float(j + 1);
+             return v;
+         }},
+    };
+    const auto numbers = [](const OSCMessage::Ptr& m) {
+        QList<float> out;
+        for (const auto& v : m->valueArray())
+            out << (v->type() == OSCValInt ? float(v->intValue()) : v->floatValue());
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto item = c.make();
+        owner->published.clear();
+        constexpr int kUses = 6;
+        for (int k = 0; k < kUses; ++k)
+            c.use(*item, k);
+        ASSERT_EQ(owner->published.size(), kUses);
+        for (int k = 0; k < kUses; ++k)
+            EXPECT_EQ(numbers(owner->published.at(k)), c.values(k)) << "use " << k;
+        const auto q = oscq->findNodeForAddress(owner->published.last()->address());
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->lastReceivedMessage(), owner->published.last());
+        // Let go by the panel: the next uses' messages hold their own values and no other's.
+        owner->published.clear();
+        for (int k = kUses; k < 2 * kUses; ++k) {
+            c.use(*item, k);
+            ASSERT_FALSE(owner->published.isEmpty());
+            EXPECT_EQ(numbers(owner->published.last()), c.values(k)) << "use " << k;
+            EXPECT_EQ(owner->published.last()->txPort(), 0);
+            EXPECT_TRUE(owner->published.last()->msgInfo().isNull());
+            owner->published.clear();
+        }
+        EXPECT_EQ(numbers(q->lastReceivedMessage()), c.values(2 * kUses - 1));
+        if (auto* g = dynamic_cast<CSMultiButtonElement*>(item.get()))
+            g->prepareToBeDeleted();
+        else
+            bank(*item).prepareToBeDeleted();
+    }
+}
+
 TEST_F(CSMultiItemsTest, ButtonSnapshotsRestoreFormsAndMissingKeysReadAsTheirDefaults)
 {
     const auto e = made(CSMultiButtonElement::create(), "pads");
