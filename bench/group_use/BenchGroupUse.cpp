@@ -37,6 +37,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCOutPort.h"
 #include "platform/osc/OSCMessage.h"
+#include "platform/osc/OSCPublisherMessages.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "plugins/control-surface/models/CSMultiButtonElement.h"
 #include "plugins/control-surface/models/CSMultiSliderElement.h"
@@ -75,7 +76,7 @@ namespace {
 constexpr int kCols = 8, kRows = 8, kSliders = 16;
 
 struct Message {
-    QString address;
+    QByteArray utf8;
     std::string raw;
     bool grid;
     int index;
@@ -420,13 +421,14 @@ int main(int argc, char** argv)
         const int at = g ? (i * 7) % (kCols * kRows) : (i * 5) % kSliders;
         const std::string raw = g ? "/OSC/g/" + std::to_string(at % kCols + 1) + "/" + std::to_string(at / kCols + 1)
                                   : "/OSC/b/" + std::to_string(at + 1);
-        messages.push_back({QString::fromStdString(raw), raw, g, at, g ? 1.0f : float((i * 13) % 101) / 100.0f});
+        messages.push_back({QByteArray::fromStdString(raw), raw, g, at, g ? 1.0f : float((i * 13) % 101) / 100.0f});
     }
 
     CSVariableDict vars;
     const auto oursOne = [&](const Message& m) {
-        auto msg = OSCMessage::createWithAddress(m.address);
-        msg->addValue(OSCValue::createWithFloat(m.value));
+        // Refilled from this thread's pool, as the input port refills what it reads from the wire.
+        auto msg = OSCPublisherMessages::take(m.utf8);
+        OSCPublisherMessages::setOnlyFloat(*msg, m.value);
         space->dispatchMessage(msg);
         // The owner (as the panel does) made and sent the item's OSCQuery value on its use.
         ControlSurfaceItem& item = m.grid ? static_cast<ControlSurfaceItem&>(*grid) : static_cast<ControlSurfaceItem&>(*bank);
