@@ -20,10 +20,18 @@
 // zlib uncompress, pugixml load_buffer of the same bytes and a plain walk building the same description
 // (one map per control: kind, name, address, frame, range, grid counts; the page and the layout around
 // them) with none of the parser's checks.
+// The phone's messages are refilled from the thread's message pool, as the input port refills
+// what it reads from the wire (the bare side reads prepared ones).
 // The last line is the worse of the two medians of the rounds' ratios, ours / bare. Measured at
-// load 12-15: 2.07-2.31 where 1.5 was asked (the use; the parse 1.24-1.57). A tenth of our side is
-// in the kernel's scheduler and sends (the releasing thread's wakes, the UDP and MIDI writes),
-// and about as much in malloc and free under the space's dispatches.
+// load 45-50, this build and the one before alternating (4 pairs, medians): use 1.55 (1.53-1.67)
+// where 1.5 was asked, against 1.92 (1.71-1.92) before; the parse 1.27-1.51 (it moves with the
+// load; 1.24-1.57 at load 12-15). Before, a tenth of our side was the allocator's lock: the
+// sweeping thread freed the OSCQuery value messages and the phone messages that this thread had
+// made, and each malloc here woke it. Those messages now come back to this thread's pool, a
+// grid's cells refill two messages of their own and a small send is encoded on the stack. About
+// half of what is left is the sends themselves (both sides make the same datagrams and MIDI
+// writes); the rest is the cells' dispatch through the address space (a publish of 64 nodes,
+// each message counted in and out of a node) and the items' receivers, senders and echoes.
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
 #include "control/routing/DataSender.h"
