@@ -14,9 +14,10 @@
 // unchanged) and stores the path's last time and value, so that any thread may evaluate while
 // the curve is edited; only a random segment looks at the thread's cache, the one kind whose
 // value a repeated time must hold. The batch, the same segment code with that paid once a call,
-// runs at about 1.02-1.07. Measured at load 45-50, this build and the one before alternating
-// (4 pairs, medians): 1.26 (1.24-1.31; mixed 1.23-1.35, expression 1.24-1.28) against 1.41
-// (1.40-1.46) before, when every call also checked and filled the cache. Without the stores of
+// runs at about 1.02-1.07. Measured with this build and the one before alternating (medians):
+// at load 12-16 (6 pairs) 1.24 (1.23-1.29; mixed 1.20-1.26, expression 1.25-1.32) against 1.40
+// (1.37-1.45) before, when every call also checked and filled the cache; at load 45-50 (4 pairs)
+// 1.26 (1.24-1.31) against 1.41 (1.40-1.46). Without the stores of
 // the last time and value (fields of the curve that callers read) the mixed curve gained about
 // another 0.4 ns a point, not enough for 1.2 either.
 //     build/bench/curves/bench_curves [points, default 1000000] [rounds, default 5] [--baseline]

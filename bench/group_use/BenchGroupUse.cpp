@@ -22,10 +22,10 @@
 // them) with none of the parser's checks.
 // The phone's messages are refilled from the thread's message pool, as the input port refills
 // what it reads from the wire (the bare side reads prepared ones).
-// The last line is the worse of the two medians of the rounds' ratios, ours / bare. Measured at
-// load 45-50, this build and the one before alternating (4 pairs, medians): use 1.55 (1.53-1.67)
-// where 1.5 was asked, against 1.92 (1.71-1.92) before; the parse 1.27-1.51 (it moves with the
-// load; 1.24-1.57 at load 12-15). Before, a tenth of our side was the allocator's lock: the
+// The last line is the worse of the two medians of the rounds' ratios, ours / bare. Measured with
+// this build and the one before alternating (4 pairs each, medians): at load 12-16 the use 1.52
+// (1.51-1.53) where 1.5 was asked, against 2.19 (2.02-2.30) before, the parse 1.29-1.43; at load
+// 45-50 the use 1.55 (1.53-1.67) against 1.92 (1.71-1.92), the parse 1.27-1.51. Before, a tenth of our side was the allocator's lock: the
 // sweeping thread freed the OSCQuery value messages and the phone messages that this thread had
 // made, and each malloc here woke it. Those messages now come back to this thread's pool, a
 // grid's cells refill two messages of their own and a small send is encoded on the stack. About
