@@ -80,7 +80,8 @@ struct PLWaveform::NodeList {
     std::vector<std::shared_ptr<PLWaveformExpression>> expressions;
 };
 
-const PLWaveform::NodeList PLWaveform::kNoNodes{};
+// Constant-initialised: a curve made while another file is initialised finds it built.
+constinit const PLWaveform::NodeList PLWaveform::kNoNodes{};
 
 void PLWaveform::publishNodeList()
 {
