@@ -9,13 +9,17 @@
 //     batch       the mixed curve's points in one call (evaluateAtTimes, as drawing does), shown
 //                 but not in the ratio
 // The last line is the geometric mean of the mixed and expression ratios ours / hand-written. It
-// stays near 1.3-1.4 where 1.2 was asked: each of our calls also takes the thread's reader record,
-// checks and fills its cached evaluation and pins the published node list, so that any thread may
-// evaluate while the curve is edited, about 3 ns a call; the batch, the same segment code with
-// that paid once a call, runs at about 1.03-1.05. Measured at load 12-15: 1.32-1.42 (mixed
-// 1.31-1.43, expression 1.33-1.50). A build without the cached evaluation came in at 1.24-1.36:
-// the call itself, the record and the pin make the rest, so a cut of the cache alone would not
-// reach 1.2.
+// stays near 1.25 where 1.2 was asked: each of our calls also takes the thread's reader record,
+// reads the curve's revision, pins the published node list (a pointer comparison while it is
+// unchanged) and stores the path's last time and value, so that any thread may evaluate while
+// the curve is edited; only a random segment looks at the thread's cache, the one kind whose
+// value a repeated time must hold. The batch, the same segment code with that paid once a call,
+// runs at about 1.02-1.07. Measured with this build and the one before alternating (medians):
+// at load 12-16 (6 pairs) 1.24 (1.23-1.29; mixed 1.20-1.26, expression 1.25-1.32) against 1.40
+// (1.37-1.45) before, when every call also checked and filled the cache; at load 45-50 (4 pairs)
+// 1.26 (1.24-1.31) against 1.41 (1.40-1.46). Without the stores of
+// the last time and value (fields of the curve that callers read) the mixed curve gained about
+// another 0.4 ns a point, not enough for 1.2 either.
 //     build/bench/curves/bench_curves [points, default 1000000] [rounds, default 5] [--baseline]
 // --baseline runs the hand-written loops alone.
 #include "bench/common/BenchArgs.h"

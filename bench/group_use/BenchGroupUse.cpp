@@ -20,10 +20,18 @@
 // zlib uncompress, pugixml load_buffer of the same bytes and a plain walk building the same description
 // (one map per control: kind, name, address, frame, range, grid counts; the page and the layout around
 // them) with none of the parser's checks.
-// The last line is the worse of the two medians of the rounds' ratios, ours / bare. Measured at
-// load 12-15: 2.07-2.31 where 1.5 was asked (the use; the parse 1.24-1.57). A tenth of our side is
-// in the kernel's scheduler and sends (the releasing thread's wakes, the UDP and MIDI writes),
-// and about as much in malloc and free under the space's dispatches.
+// The phone's messages are refilled from the thread's message pool, as the input port refills
+// what it reads from the wire (the bare side reads prepared ones).
+// The last line is the worse of the two medians of the rounds' ratios, ours / bare. Measured with
+// this build and the one before alternating (4 pairs each, medians): at load 12-16 the use 1.52
+// (1.51-1.53) where 1.5 was asked, against 2.19 (2.02-2.30) before, the parse 1.29-1.43; at load
+// 45-50 the use 1.55 (1.53-1.67) against 1.92 (1.71-1.92), the parse 1.27-1.51. Before, a tenth of our side was the allocator's lock: the
+// sweeping thread freed the OSCQuery value messages and the phone messages that this thread had
+// made, and each malloc here woke it. Those messages now come back to this thread's pool, a
+// grid's cells refill two messages of their own and a small send is encoded on the stack. About
+// half of what is left is the sends themselves (both sides make the same datagrams and MIDI
+// writes); the rest is the cells' dispatch through the address space (a publish of 64 nodes,
+// each message counted in and out of a node) and the items' receivers, senders and echoes.
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
 #include "control/routing/DataSender.h"
@@ -37,6 +45,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCOutPort.h"
 #include "platform/osc/OSCMessage.h"
+#include "platform/osc/OSCPublisherMessages.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "plugins/control-surface/models/CSMultiButtonElement.h"
 #include "plugins/control-surface/models/CSMultiSliderElement.h"
@@ -75,7 +84,7 @@ namespace {
 constexpr int kCols = 8, kRows = 8, kSliders = 16;
 
 struct Message {
-    QString address;
+    QByteArray utf8;
     std::string raw;
     bool grid;
     int index;
@@ -420,13 +429,14 @@ int main(int argc, char** argv)
         const int at = g ? (i * 7) % (kCols * kRows) : (i * 5) % kSliders;
         const std::string raw = g ? "/OSC/g/" + std::to_string(at % kCols + 1) + "/" + std::to_string(at / kCols + 1)
                                   : "/OSC/b/" + std::to_string(at + 1);
-        messages.push_back({QString::fromStdString(raw), raw, g, at, g ? 1.0f : float((i * 13) % 101) / 100.0f});
+        messages.push_back({QByteArray::fromStdString(raw), raw, g, at, g ? 1.0f : float((i * 13) % 101) / 100.0f});
     }
 
     CSVariableDict vars;
     const auto oursOne = [&](const Message& m) {
-        auto msg = OSCMessage::createWithAddress(m.address);
-        msg->addValue(OSCValue::createWithFloat(m.value));
+        // Refilled from this thread's pool, as the input port refills what it reads from the wire.
+        auto msg = OSCPublisherMessages::take(m.utf8);
+        OSCPublisherMessages::setOnlyFloat(*msg, m.value);
         space->dispatchMessage(msg);
         // The owner (as the panel does) made and sent the item's OSCQuery value on its use.
         ControlSurfaceItem& item = m.grid ? static_cast<ControlSurfaceItem&>(*grid) : static_cast<ControlSurfaceItem&>(*bank);

@@ -126,14 +126,20 @@ void OSCMessage::_refillAddress(const char* utf8, qsizetype length)
 
 void OSCMessage::_refill(const QString& address, const QList<OSCValue::Ptr>& values)
 {
-    address_ = address;
-    wildcards_ = addressHasWildcards(address_);
+    // A message refilled for the address and the list it holds already (a publisher's own
+    // message for one node) keeps them: no count is taken or dropped, no address scanned.
+    if (!(address_.isSharedWith(address) && address_.constData() == address.constData() && address_.size() == address.size())) {
+        address_ = address;
+        wildcards_ = addressHasWildcards(address_);
+    }
     if (!msgInfo_.isNull())
         msgInfo_ = QString();
     txAddress_ = 0;
     txPort_ = 0;
-    values_ = QList<OSCValue::Ptr>();
-    addValues(values);
+    if (!values_.isSharedWith(values)) {
+        values_ = QList<OSCValue::Ptr>();
+        addValues(values);
+    }
 }
 
 bool OSCMessage::_refillNumberAt(int i, OSCValueType t, std::int64_t integer, double real)

@@ -47,6 +47,53 @@ TEST(OSCMessageRefill, AnAddressOfAnyTextIsDecodedIntoTheBufferItHas)
     }
 }
 
+// One message refilled again and again, as a publisher refills its own: each refill reads as a
+// fresh message of that address and those values, whether it brings the same string and list
+// objects as the last one, equal copies of them, or others.
+TEST(OSCMessageRefill, EachRefillReadsAsAFreshMessageWhateverItShares)
+{
+    const QString plain = QStringLiteral("/cell/1"), pattern = QStringLiteral("/cell/*");
+    const QString plainCopy = QString::fromLatin1("/cell/1");   // equal, not shared
+    const QList<OSCValue::Ptr> on{OSCValue::createWithBool(true)}, off{OSCValue::createWithBool(false)};
+    const QList<OSCValue::Ptr> withNull{nullptr, OSCValue::createWithFloat(0.5f)};
+    QList<OSCValue::Ptr> growing{OSCValue::createWithInt(1)};
+    struct Step {
+        const char* what;
+        const QString* address;
+        const QList<OSCValue::Ptr>* values;
+        bool wildcards;
+        QString tags;
+    };
+    const Step steps[] = {
+        {"first", &plain, &on, false, "T"},
+        {"the same objects", &plain, &on, false, "T"},
+        {"the other list", &plain, &off, false, "F"},
+        {"an equal address", &plainCopy, &off, false, "F"},
+        {"a pattern, the same list", &pattern, &off, true, "F"},
+        {"back to plain", &plain, &off, false, "F"},
+        {"a list with a null", &plain, &withNull, false, "f"},
+        {"the same list with a null", &plain, &withNull, false, "f"},
+        {"a list", &plain, &growing, false, "i"},
+    };
+    auto m = OSCMessage::createWithAddress(QStringLiteral("/x"));
+    for (const Step& st : steps) {
+        m->setMsgInfo(QStringLiteral("info"));
+        m->setTxPort(9000);
+        m->_refill(*st.address, *st.values);
+        EXPECT_EQ(m->address(), *st.address) << st.what;
+        EXPECT_EQ(m->wildcardsInAddress(), st.wildcards) << st.what;
+        EXPECT_EQ(m->typeTagString(), st.tags) << st.what;
+        EXPECT_TRUE(m->msgInfo().isNull()) << st.what;
+        EXPECT_EQ(m->txPort(), 0) << st.what;
+    }
+    // The list the message shares, changed by its owner afterwards: the next refill with it
+    // brings the new values, and the message meanwhile keeps the ones it was given.
+    growing.append(OSCValue::createWithString(QStringLiteral("s")));
+    EXPECT_EQ(m->typeTagString(), "i");
+    m->_refill(plain, growing);
+    EXPECT_EQ(m->typeTagString(), "is");
+}
+
 // A pool's messages outlive it: let go after its end, on its thread or another, each is freed
 // with what it holds, and one refilled before the end still reads as it was filled.
 TEST(OSCMessagePool, ItsMessagesOutliveItOnAnyThread)

@@ -123,6 +123,10 @@ bool OSCOutPort::sendThisMessage(const OSCMessage::Ptr& msg)
 {
     if (!msg || deleted_.load())
         return false;
+    // A control's message fits on the stack: the send then allocates nothing.
+    char stack[kStackPacket];
+    if (const qsizetype n = OSCPacket::encodeInto(*msg, stack, sizeof stack); n > 0)
+        return sendBytes(stack, int(n));
     const auto packet = OSCPacket::createWithContent(msg);
     if (!packet) {
         PLLog("\t\terr: could not encode %s for OSC output %s", PLLogBounded(msg->address()).constData(),
@@ -134,10 +138,15 @@ bool OSCOutPort::sendThisMessage(const OSCMessage::Ptr& msg)
 
 bool OSCOutPort::sendThisPacket(const OSCPacket& packet)
 {
-    if (deleted_.load() || packet.bufferLength() <= 0)
+    return sendBytes(packet.payload(), packet.bufferLength());
+}
+
+bool OSCOutPort::sendBytes(const char* payload, int length)
+{
+    if (deleted_.load() || length <= 0)
         return false;
-    if (packet.bufferLength() > OSCPacket::kMaxUDPPayload) {
-        PLLog("\t\terr: OSC packet of %d bytes is too large for one datagram, not sent", packet.bufferLength());
+    if (length > OSCPacket::kMaxUDPPayload) {
+        PLLog("\t\terr: OSC packet of %d bytes is too large for one datagram, not sent", length);
         return false;
     }
     std::shared_ptr<Socket> sock;
@@ -151,9 +160,9 @@ bool OSCOutPort::sendThisPacket(const OSCPacket& packet)
         to.sin_port = htons(port_);
         to.sin_addr.s_addr = htonl(raw_);
     }
-    const ssize_t sent = ::sendto(sock->fd, packet.payload(), size_t(packet.bufferLength()), MSG_DONTWAIT | MSG_NOSIGNAL,
+    const ssize_t sent = ::sendto(sock->fd, payload, size_t(length), MSG_DONTWAIT | MSG_NOSIGNAL,
                                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    return sent == packet.bufferLength();
+    return sent == length;
 }
 
 QVariantMap OSCOutPort::createSnapshot() const

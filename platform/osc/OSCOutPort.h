@@ -60,6 +60,9 @@ public:
     bool deleted() const { return deleted_.load(); }
 
 private:
+    // Messages up to this many bytes are encoded on the sender's stack.
+    static constexpr int kStackPacket = 1536;
+    bool sendBytes(const char* payload, int length);
     bool _open();
     // Looks the address up without holding lock_ (a resolver may take seconds and senders must
     // never wait on it), then stores it unless a later change has been stored meanwhile.

@@ -444,6 +444,36 @@ QByteArray encode(const QList<OSCMessage::Ptr>& msgs, bool bundle, std::uint64_t
 }
 } // namespace
 
+qsizetype OSCPacket::encodeInto(const OSCMessage& msg, char* out, qsizetype room)
+{
+    // The address as ASCII on the stack (the UTF-8 of anything else is left to encode()).
+    constexpr qsizetype kMaxAddress = 256;
+    const QString& a = msg.address();
+    if (a.isEmpty() || a.size() >= kMaxAddress)
+        return 0;
+    char address[kMaxAddress];
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t c = a.at(i).unicode();
+        if (c == 0 || c >= 0x80)
+            return 0;
+        address[i] = char(c);
+    }
+    address[a.size()] = 0;
+    qsizetype bytes = 0, tags = 0;
+    measure(msg.valueArray(), bytes, tags);
+    if (paddedString(a.size()) + paddedString(tags + 1) + bytes + tags + 64 > room)
+        return 0;
+    try {
+        osc::OutboundPacketStream s(out, std::size_t(room));
+        s << osc::BeginMessage(address);
+        streamValues(s, msg.valueArray());
+        s << osc::EndMessage;
+        return qsizetype(s.Size());
+    } catch (...) {
+        return 0;   // encode() says why
+    }
+}
+
 std::shared_ptr<OSCPacket> OSCPacket::createWithContent(const OSCMessage::Ptr& msg)
 {
     if (!msg)

@@ -26,6 +26,10 @@ public:
 
     // The encoded message, or nullptr when it cannot be encoded (no address, too large).
     static std::shared_ptr<OSCPacket> createWithContent(const OSCMessage::Ptr& msg);
+    // The encoded message written into `out` (room bytes), its length; 0 when its address is not
+    // plain ASCII or it needs more room (then createWithContent encodes it). Allocates nothing
+    // for numbers, so that a sender's small messages need no heap.
+    static qsizetype encodeInto(const OSCMessage& msg, char* out, qsizetype room);
     // A bundle of the messages with a time tag (1 means "at once").
     static std::shared_ptr<OSCPacket> createWithBundle(const QList<OSCMessage::Ptr>& msgs, std::uint64_t timeTag = 1);
 

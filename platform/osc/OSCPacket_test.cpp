@@ -349,6 +349,50 @@ TEST(OSCPacket, RawBufferIsDeliveredAsIfReceivedByThePort)
     EXPECT_EQ(log.count("dropped OSC packet"), 2);
 }
 
+TEST(OSCPacket, AMessageEncodedIntoABufferHasTheBytesOfItsPacketOrNone)
+{
+    // Written into the caller's room: exactly the packet's bytes, or nothing (0) when the address
+    // is not plain ASCII or the room is short, and then not a byte past the room either.
+    const auto withValues = [](const char* address, std::initializer_list<OSCValue::Ptr> values) {
+        auto m = std::make_shared<OSCMessage>(QString::fromUtf8(address));
+        for (const auto& v : values)
+            m->addValue(v);
+        return m;
+    };
+    struct Case {
+        const char* what;
+        OSCMessage::Ptr message;
+        qsizetype room;
+        bool written;
+    };
+    const Case cases[] = {
+        {"no values", withValues("/a", {}), 128, true},
+        {"a float", withValues("/send/b/3", {OSCValue::createWithFloat(0.25f)}), 96, true},
+        {"a bool", withValues("/g/1/2", {OSCValue::createWithBool(true)}), 96, true},
+        {"every type", everyType(), 1024, true},
+        {"sixty-four ints", [&] {
+             auto m = withValues("/OSCQUERY/CS/g", {});
+             for (int i = 0; i < 64; ++i)
+                 m->addInt(i % 2);
+             return m;
+         }(), 1024, true},
+        {"an accented address", withValues("/Layers/Renomm\xC3\xA9", {OSCValue::createWithFloat(1)}), 1024, false},
+        {"a NUL in the address", std::make_shared<OSCMessage>(QString::fromLatin1("/a\0b", 4)), 1024, false},
+        {"short of room", withValues("/send/b/3", {OSCValue::createWithFloat(0.25f)}), 16, false},
+        {"a long address", withValues(QByteArray(300, 'x').prepend('/').constData(), {}), 1024, false},
+    };
+    for (const Case& c : cases) {
+        PLGuardedBytes room(c.room);
+        const qsizetype n = OSCPacket::encodeInto(*c.message, const_cast<char*>(room.data()), c.room);
+        if (!c.written) {
+            EXPECT_EQ(n, 0) << c.what;
+            continue;
+        }
+        ASSERT_GT(n, 0) << c.what;
+        EXPECT_EQ(QByteArray(room.data(), n), encoded(c.message)) << c.what;
+    }
+}
+
 TEST(OSCPacket, EncodingRefusesWhatCannotBeSent)
 {
     EXPECT_EQ(OSCPacket::createWithContent(nullptr), nullptr);

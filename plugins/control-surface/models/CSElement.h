@@ -65,10 +65,7 @@ protected:
     // The value message for OSCQuery: these values to the OSCQuery node; null without a node.
     std::shared_ptr<OSCMessage> _oscqValueMessage(const QList<OSCValue::Ptr>& values) const
     {
-        auto msg = this->deleted() ? nullptr : nodes_.createOSCQMessage();
-        if (msg)
-            msg->addValues(values);
-        return msg;
+        return this->deleted() ? nullptr : nodes_.createOSCQMessage(values);
     }
     // Uninspected, sending off, the key dropped (both nodes go, announced while armed); the kind
     // then tears down its own nodes and the element.

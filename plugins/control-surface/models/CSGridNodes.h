@@ -10,9 +10,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
+#include "platform/osc/OSCPublisherMessages.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 class CSGridNodes {
 public:
@@ -62,6 +65,56 @@ public:
         }
         return out;
     }
+    // One publish of the cells: message(i, ...) gives cell i the one of its two messages that
+    // nobody else holds, refilled with the address (and the values when given), so that a use
+    // takes no message from the pool and changes no count on its address or values. One publish
+    // at a time keeps them: another one meanwhile (on another thread, or from a cell's delegate)
+    // gets pooled messages.
+    class Publish {
+    public:
+        explicit Publish(CSGridNodes& cells) : cells_(cells), owned_(!cells.publishing_.exchange(true, std::memory_order_acquire)) {}
+        ~Publish()
+        {
+            if (owned_)
+                cells_.publishing_.store(false, std::memory_order_release);
+        }
+        Publish(const Publish&) = delete;
+        Publish& operator=(const Publish&) = delete;
+
+        // Null for an address that is none. With values null, the message keeps the values it
+        // held (to be refilled in place); count is the number of cells published.
+        OSCMessage::Ptr message(qsizetype i, qsizetype count, const QString& address, const QList<OSCValue::Ptr>* values)
+        {
+            static const QList<OSCValue::Ptr> none;
+            if (address.isEmpty() || address.at(0) != QLatin1Char('/'))
+                return nullptr;
+            if (!owned_)
+                return OSCPublisherMessages::take(address, values ? *values : none);
+            if (cells_.kept_.size() != std::size_t(count))
+                cells_.kept_.resize(std::size_t(count));
+            Kept& k = cells_.kept_[std::size_t(i)];
+            // The one not published last first: the node mostly still holds that one.
+            for (const int j : {1 - k.last, k.last}) {
+                OSCMessage::Ptr& m = k.messages[j];
+                if (!m || m.use_count() != 1)
+                    continue;
+                std::atomic_thread_fence(std::memory_order_acquire);   // after the other holders' releases
+                m->_refill(address, values ? *values : m->valueArray());
+                k.last = j;
+                return m;
+            }
+            // Both still held elsewhere (a receiver keeps one): a pooled one in place of the older.
+            const int j = 1 - k.last;
+            k.messages[j] = OSCPublisherMessages::take(address, values ? *values : none);
+            k.last = j;
+            return k.messages[j];
+        }
+
+    private:
+        CSGridNodes& cells_;
+        const bool owned_;
+    };
+
     // The old cells go; with a send node, one new node per cell of `counts`.
     void rebuild(const CSItemNodes& owner, const OSCNode::Ptr& send, const QSize& counts)
     {
@@ -96,4 +149,11 @@ private:
     QList<std::weak_ptr<OSCNode>> nodes_;
     mutable std::uint64_t addressesGen_ = kNoGen;
     mutable QStringList addresses_;
+    // Each cell's two messages, for the holder of publishing_ only.
+    struct Kept {
+        OSCMessage::Ptr messages[2];
+        int last = 0;
+    };
+    std::atomic<bool> publishing_{false};
+    std::vector<Kept> kept_;
 };

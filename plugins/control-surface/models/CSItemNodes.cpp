@@ -313,13 +313,15 @@ void CSItemNodes::updateOSCQNode(const QString& key, const std::function<void(OS
         server.sendPathChangedToClients(address);
 }
 
-OSCMessage::Ptr CSItemNodes::createOSCQMessage() const
+OSCMessage::Ptr CSItemNodes::createOSCQMessage(const QList<OSCValue::Ptr>& values) const
 {
     const auto node = oscqNode();
     if (!node)
         return nullptr;
+    // From this thread's pool, as the cells' messages: the node that lets go of the last one on
+    // this thread gives it back here, rather than to the sweeping thread to free.
     const QString full = node->fullName();
-    return full.isEmpty() ? nullptr : OSCMessage::createWithAddress(full);
+    return full.isEmpty() ? nullptr : OSCPublisherMessages::take(full, values);
 }
 
 // ---- echo guard

@@ -90,8 +90,8 @@ public:
     // node's messages go to `intake` (held weakly by the node).
     void updateOSCQNode(const QString& key, const std::function<void(OSCNode&)>& attributes);
     void setOSCQIntake(const std::function<void(const OSCMessage::Ptr&)>& intake);
-    // A message to the OSCQuery node's full address; null without a node.
-    OSCMessage::Ptr createOSCQMessage() const;
+    // A message to the OSCQuery node's full address with those values; null without a node.
+    OSCMessage::Ptr createOSCQMessage(const QList<OSCValue::Ptr>& values = {}) const;
 
     // ---- echo guard
     void setLastPublishedOSCQMsg(const OSCMessage::Ptr& message);

@@ -240,8 +240,11 @@ void CSMultiButtonElement::publishValAndOutputToVariableDict(CSVariableDict& dic
         const auto list = g->buttons();
         // One value list per state, shared by every cell's message: none needs a list of its own.
         static const QList<OSCValue::Ptr> on{OSCValue::createWithBool(true)}, off{OSCValue::createWithBool(false)};
-        for (int i = 0; i < cells.nodes.size() && i < list.size(); ++i)
-            CSItemNodes::dispatchOn(cells.nodes.at(i), cells.addresses.at(i), list.at(i)->boolValue() ? on : off);
+        CSGridNodes::Publish publish(cells_);
+        const qsizetype n = std::min(cells.nodes.size(), list.size());
+        for (qsizetype i = 0; i < n; ++i)
+            if (const auto m = publish.message(i, n, cells.addresses.at(i), list.at(i)->boolValue() ? &on : &off))
+                cells.nodes.at(i)->dispatchMessage(m);
     } else if (form == 0 || form == 1) {
         const double v = form == 1 ? std::max(0.0, g->doubleValue()) : g->normalizedValue();
         CSItemNodes::dispatchOn(send, {OSCValue::createWithFloat(float(v))});

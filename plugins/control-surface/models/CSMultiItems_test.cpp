@@ -234,6 +234,174 @@ TEST_F(CSMultiItemsTest, OSCQueryWritesPickButtonsInEachFormAndBangOnceOnAChange
     }
 }
 
+TEST_F(CSMultiItemsTest, EachUsesOSCQueryValueKeepsItsOwnValuesWhileHeld)
+{
+    // The panel keeps each use's value message (owner->published) while later uses make theirs:
+    // none may be refilled under its holder, the node carries the latest, and one let go by
+    // everybody is made again with the new values only.
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<ControlSurfaceItem>()> make;
+        std::function<void(ControlSurfaceItem&, int)> use;   // the item's use number k
+        std::function<QList<float>(int)> values;             // what use k's message holds
+    };
+    const auto grid = [](ControlSurfaceItem& i) -> CSMultiButtonElement& { return static_cast<CSMultiButtonElement&>(i); };
+    const auto bank = [](ControlSurfaceItem& i) -> CSMultiSliderElement& { return static_cast<CSMultiSliderElement&>(i); };
+    const Case cases[] = {
+        {"buttons per cell",
+         [&] {
+             auto e = made(CSMultiButtonElement::create(), "pads");
+             e->mbg()->setMutexFlag(true, false);
+             e->setPublishTypeOSCQ(2);
+             return std::static_pointer_cast<ControlSurfaceItem>(e);
+         },
+         [&](ControlSurfaceItem& i, int k) { grid(i).mbg()->buttonPressed(k % 4, true); },
+         [](int k) {
+             QList<float> v{0, 0, 0, 0};
+             v[k % 4] = 1;
+             return v;
+         }},
+        {"slider bank",
+         [&] { return std::static_pointer_cast<ControlSurfaceItem>(made(CSMultiSliderElement::create(), "ms")); },
+         [&](ControlSurfaceItem& i, int k) { bank(i).msg()->sliders().at(k % 4)->setDoubleValue(0.0625 * (k + 1), true); },
+         [](int k) {
+             QList<float> v{0.5f, 0.5f, 0.5f, 0.5f};   // sliders start half way
+             for (int j = 0; j <= k; ++j)
+                 v[j % 4] = 0.0625f * float(j + 1);
+             return v;
+         }},
+    };
+    const auto numbers = [](const OSCMessage::Ptr& m) {
+        QList<float> out;
+        for (const auto& v : m->valueArray())
+            out << (v->type() == OSCValInt ? float(v->intValue()) : v->floatValue());
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto item = c.make();
+        owner->published.clear();
+        constexpr int kUses = 6;
+        for (int k = 0; k < kUses; ++k)
+            c.use(*item, k);
+        ASSERT_EQ(owner->published.size(), kUses);
+        for (int k = 0; k < kUses; ++k)
+            EXPECT_EQ(numbers(owner->published.at(k)), c.values(k)) << "use " << k;
+        const auto q = oscq->findNodeForAddress(owner->published.last()->address());
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->lastReceivedMessage(), owner->published.last());
+        // Let go by the panel: the next uses' messages hold their own values and no other's.
+        owner->published.clear();
+        for (int k = kUses; k < 2 * kUses; ++k) {
+            c.use(*item, k);
+            ASSERT_FALSE(owner->published.isEmpty());
+            EXPECT_EQ(numbers(owner->published.last()), c.values(k)) << "use " << k;
+            EXPECT_EQ(owner->published.last()->txPort(), 0);
+            EXPECT_TRUE(owner->published.last()->msgInfo().isNull());
+            owner->published.clear();
+        }
+        EXPECT_EQ(numbers(q->lastReceivedMessage()), c.values(2 * kUses - 1));
+        if (auto* g = dynamic_cast<CSMultiButtonElement*>(item.get()))
+            g->prepareToBeDeleted();
+        else
+            bank(*item).prepareToBeDeleted();
+    }
+}
+
+TEST_F(CSMultiItemsTest, CellMessagesAndValuesKeptByReceiversNeverChangeUnderThem)
+{
+    // A cell reuses its own messages once nobody else holds them. Here one cell's receiver keeps
+    // every message, another keeps only each message's value, and a third cell has no receiver:
+    // what was kept holds what it was dispatched with, and each node carries the latest.
+    struct ValueKeeper : OSCNodeDelegateProtocol {
+        QList<OSCValue::Ptr> got;
+        void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>& m) override { got.append(m->value()); }
+    };
+    // Publishes the item again from inside the first cell's delivery, once, as a feedback loop
+    // through a receiver would: that publish must not take the messages the outer one is using.
+    struct Again : OSCNodeDelegateProtocol {
+        std::function<void()> publish;
+        bool inside = false;
+        void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>&) override
+        {
+            if (inside || !publish)
+                return;
+            inside = true;
+            publish();
+            inside = false;
+        }
+    };
+    struct Case {
+        const char* what;
+        bool grid;
+    };
+    for (const Case c : {Case{"buttons per cell", true}, Case{"slider bank", false}}) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<CSMultiButtonElement> g;
+        std::shared_ptr<CSMultiSliderElement> b;
+        QList<OSCNode::Ptr> cells;
+        if (c.grid) {
+            g = made(CSMultiButtonElement::create(), "pads");
+            g->mbg()->setMutexFlag(true, false);
+            g->setPublishTypeDS(2);
+            cells = g->buttonNodes();
+        } else {
+            b = made(CSMultiSliderElement::create(), "ms");
+            cells = b->sliderNodes();
+        }
+        ASSERT_EQ(cells.size(), 4);
+        // Use k sets cell k % 4 (on, or to (k + 1) / 16); every cell's number after use k:
+        const auto expected = [&](int k, int cell) {
+            if (c.grid)
+                return k % 4 == cell ? 1.0f : 0.0f;
+            float v = 0.5f;
+            for (int j = cell; j <= k; j += 4)
+                v = float(j + 1) / 16.0f;
+            return v;
+        };
+        const auto number = [&](const OSCValue::Ptr& v) { return c.grid ? (v->boolValue() ? 1.0f : 0.0f) : v->floatValue(); };
+        CSVariableDict vars;
+        const auto publish = [&] {
+            if (c.grid)
+                g->publishValAndOutputToVariableDict(vars);
+            else
+                b->publishValAndOutputToVariableDict(vars);
+        };
+        const auto values = std::make_shared<ValueKeeper>();
+        cells.at(0)->addDelegate(values);
+        const auto messages = record({cells.at(1)});
+        const auto again = std::make_shared<Again>();
+        again->publish = publish;
+        cells.at(3)->addDelegate(again);
+        constexpr int kUses = 10;
+        for (int k = 0; k < kUses; ++k) {
+            if (c.grid)
+                g->mbg()->buttonPressed(k % 4, true);
+            else
+                b->msg()->sliders().at(k % 4)->setDoubleValue((k + 1) / 16.0, false);
+            publish();
+            EXPECT_EQ(number(cells.at(2)->lastReceivedMessage()->value()), expected(k, 2)) << "use " << k;
+        }
+        // Each use publishes twice (once more from the third cell's delivery).
+        ASSERT_EQ(values->got.size(), 2 * kUses);
+        ASSERT_EQ(messages->got.size(), 2 * kUses);
+        for (int k = 0; k < kUses; ++k)
+            for (int twice = 0; twice < 2; ++twice) {
+                EXPECT_EQ(number(values->got.at(2 * k + twice)), expected(k, 0)) << "use " << k;
+                const auto& m = messages->got.at(2 * k + twice).second;
+                EXPECT_EQ(m->address(), cells.at(1)->fullName());
+                EXPECT_EQ(number(m->value()), expected(k, 1)) << "use " << k;
+            }
+        cells.at(0)->removeDelegate(values.get());
+        cells.at(1)->removeDelegate(messages.get());
+        cells.at(3)->removeDelegate(again.get());
+        if (g)
+            g->prepareToBeDeleted();
+        else
+            b->prepareToBeDeleted();
+    }
+}
+
 TEST_F(CSMultiItemsTest, ButtonSnapshotsRestoreFormsAndMissingKeysReadAsTheirDefaults)
 {
     const auto e = made(CSMultiButtonElement::create(), "pads");

@@ -220,9 +220,15 @@ void CSMultiSliderElement::publishValAndOutputToVariableDict(CSVariableDict& dic
     if (cells.nodes.size() != list.size())
         return;
     const bool norm = publishNormalizedDS();
-    for (int i = 0; i < cells.nodes.size(); ++i)
-        CSItemNodes::dispatchOn(cells.nodes.at(i), cells.addresses.at(i),
-                                {OSCValue::createWithFloat(float(norm ? list.at(i)->doubleValue() : list.at(i)->rangedValue()))});
+    CSGridNodes::Publish publish(cells_);
+    for (qsizetype i = 0; i < cells.nodes.size(); ++i) {
+        const auto m = publish.message(i, cells.nodes.size(), cells.addresses.at(i), nullptr);
+        if (!m)
+            continue;
+        // The cell's float refilled in place when only this message holds it.
+        OSCPublisherMessages::setOnlyFloat(*m, float(norm ? list.at(i)->doubleValue() : list.at(i)->rangedValue()));
+        cells.nodes.at(i)->dispatchMessage(m);
+    }
 }
 
 std::shared_ptr<OSCMessage> CSMultiSliderElement::createOSCQValueMessage() const

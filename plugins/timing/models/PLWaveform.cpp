@@ -80,13 +80,17 @@ struct PLWaveform::NodeList {
     std::vector<std::shared_ptr<PLWaveformExpression>> expressions;
 };
 
+// Constant-initialised: a curve made while another file is initialised finds it built.
+constinit const PLWaveform::NodeList PLWaveform::kNoNodes{};
+
 void PLWaveform::publishNodeList()
 {
     std::vector<const NodeList*> freed;
     {
         std::lock_guard lock(publishLock_);
         auto fresh = std::make_unique<NodeList>();
-        fresh->nodes = pointsArray_.lockCreateArrayCopy();
+        if (!deleted())
+            fresh->nodes = pointsArray_.lockCreateArrayCopy();
         fresh->entries.reserve(std::size_t(fresh->nodes.size()));
         for (const NodePtr& node : fresh->nodes) {
             auto expr = node->compiledExpression();
@@ -95,10 +99,10 @@ void PLWaveform::publishNodeList()
                 fresh->expressions.push_back(std::move(expr));
         }
         const NodeList* old = published_.load(std::memory_order_relaxed);
-        if (old && old->entries == fresh->entries)
+        if (old->entries == fresh->entries)
             return;
         published_.store(fresh.release(), std::memory_order_seq_cst);
-        if (old)
+        if (old != &kNoNodes)
             retired_.push_back(old);
         const auto kept = std::partition(retired_.begin(), retired_.end(),
                                          [](const NodeList* list) { return PLWaveformReaders::pinned(list); });
@@ -144,7 +148,8 @@ PLWaveform::Batch::~Batch()
 void PLWaveform::freeNodeLists()
 {
     // Only when no thread can evaluate this curve any more (its destruction).
-    delete published_.exchange(nullptr);
+    if (const NodeList* list = published_.exchange(&kNoNodes); list != &kNoNodes)
+        delete list;
     for (const NodeList* list : retired_)
         delete list;
     retired_.clear();
@@ -169,7 +174,7 @@ std::shared_ptr<PLWaveform> PLWaveform::createWithDelegate(const std::shared_ptr
 }
 
 PLWaveform::PLWaveform()
-    : cacheKey_(2 * (gCurveCount.fetch_add(1, std::memory_order_relaxed) + 1))
+    : cacheKey_(2 * (gCurveCount.fetch_add(1, std::memory_order_relaxed) + 1)), published_(&kNoNodes)
 {
 }
 
@@ -179,8 +184,8 @@ PLWaveform::~PLWaveform()
         // No uninspecting here: the inspector holds curves strongly, so one being destroyed is
         // not inspected.
         setSpriteManager(nullptr);
-        retireAllNodes();
         deleted_.store(true);
+        retireAllNodes();
     }
     freeNodeLists();
 }
@@ -197,8 +202,9 @@ void PLWaveform::prepareToBeDeleted()
     if (inspected())
         uninspectThisObject(weak_from_this().lock());
     setSpriteManager(nullptr);
-    retireAllNodes();
+    // First: from here on the published list stays empty, so evaluations give 0.
     deleted_.store(true);
+    retireAllNodes();
     bumpRevision();
 }
 
@@ -273,26 +279,45 @@ void PLWaveform::loadSnapshot(const QVariantMap& snapshot)
 // One copy per path, so that the path's branches and addresses are fixed in each.
 template <bool kPreview> double PLWaveform::evaluateOnPath(double t)
 {
-    if (deleted() || std::isnan(t))
+    // A deleted curve gives 0 too: it publishes no nodes.
+    if (std::isnan(t))
         return 0.0;
     constexpr int path = kPreview ? 1 : 0;
     const PLWaveformReaders::Reader reader;
     PLWaveformReaders::Record* record = reader.record();
-    if (!record) [[unlikely]]
-        return last_[path].value.load(std::memory_order_relaxed);  // more threads than records: rare
-    const std::uint64_t key = cacheKey_ + std::uint64_t(path);
+    if (!record) [[unlikely]]  // more threads than records: rare
+        return deleted() ? 0.0 : last_[path].value.load(std::memory_order_relaxed);
+    // Read before the list is pinned: a revision that counts an edit comes with its list.
     const std::uint64_t rev = revision();
-    PLWaveformReaders::Cell& cell = record->cellFor(key);
-    if (cell.time == t && cell.key == key && cell.revision == rev)
-        return cell.value;
     const NodeList* list = record->pin(published_);
-    if (!list || list->entries.empty())
+    if (list->entries.empty())
         return 0.0;
-    const double value =
-        PLWaveformSegments::valueOf(list->entries.data(), list->entries.size(), t, kPreview, record);
-    cell.write(key, rev, t, value);
+    const PLWaveformNode::Segment* following = nullptr;
+    const PLWaveformNode::Segment* at =
+        PLWaveformSegments::segmentAt(list->entries.data(), list->entries.size(), t, following);
+    double value = 0.0;
+    if (at) [[likely]] {
+        if (at->kind == PLWaveformNode::kRandom) [[unlikely]]
+            value = randomOnPath(*at, following, t, kPreview, rev, *record);
+        else
+            value = PLWaveformSegments::segmentValue(*at, following, t, kPreview, record);
+    }
     last_[path].time.store(t, std::memory_order_relaxed);
     last_[path].value.store(value, std::memory_order_relaxed);
+    return value;
+}
+
+// Every other kind gives the same value for the same time and revision, so only a random
+// segment is cached: a repeated time holds its value until the curve changes.
+double PLWaveform::randomOnPath(const PLWaveformNode::Segment& at, const PLWaveformNode::Segment* following, double t,
+                                bool preview, std::uint64_t rev, PLWaveformReaders::Record& record) const
+{
+    const std::uint64_t key = cacheKey_ + std::uint64_t(preview ? 1 : 0);
+    PLWaveformReaders::Cell& cell = record.cellFor(key);
+    if (cell.time == t && cell.key == key && cell.revision == rev)
+        return cell.value;
+    const double value = PLWaveformSegments::randomValue(at, following, t, preview);
+    cell.write(key, rev, t, value);
     return value;
 }
 
@@ -319,7 +344,7 @@ void PLWaveform::evaluateAtTimes(const double* times, double* values, std::size_
         return;
     }
     const NodeList* list = record->pin(published_);
-    const bool empty = !list || list->entries.empty();
+    const bool empty = list->entries.empty();
     for (std::size_t i = 0; i < count; ++i) {
         const double t = times[i];
         values[i] = empty || std::isnan(t)

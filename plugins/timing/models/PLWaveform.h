@@ -10,10 +10,11 @@
 // expressions (PLWaveformNode::Segment), published after every change of the list or of a node,
 // so an edit is seen whole or not at all; editors free a replaced copy once no evaluating thread
 // can still read it (PLWaveformReaders). Operations that change many nodes publish once, at their
-// end. Each evaluating thread caches its results per curve and path (live and preview apart),
-// keyed by the time and the curve's revision, which every change of a node or of the list bumps
-// after publishing: a repeated time is answered from the cache, and an edit shows at the next
-// evaluation.
+// end. Each evaluating thread caches the values of random segments per curve and path (live and
+// preview apart), keyed by the time and the curve's revision, which every change of a node or of
+// the list bumps after publishing: a repeated time holds a random segment's value, and an edit
+// shows at the next evaluation. Every other kind gives the same value again for the same time
+// and revision, so it is computed afresh.
 //
 // Edits: the node list (pointsArray) is a MutLockArray; edits go through the curve's operations
 // (which publish the copy), never the list's own. Changes reach the delegate (waveformDidChange)
@@ -177,6 +178,8 @@ private:
 
     // The published copy of the node list (defined in the .cpp).
     struct NodeList;
+    // What a curve publishes before its first list.
+    static const NodeList kNoNodes;
     // A path's last evaluation, as whichever thread wrote it last.
     struct PathLast {
         std::atomic<double> time{-1.0};
@@ -205,6 +208,9 @@ private:
         bool outer_ = false;
     };
     template <bool kPreview> double evaluateOnPath(double t);
+    // A random segment's value, from the thread's cache when t and rev repeat.
+    double randomOnPath(const PLWaveformNode::Segment& at, const PLWaveformNode::Segment* following, double t,
+                        bool preview, std::uint64_t rev, PLWaveformReaders::Record& record) const;
     void freeNodeLists();
     void tellInspectorTablesNeedRefresh();
     void retireAllNodes();
@@ -216,9 +222,11 @@ private:
     std::atomic<std::uint64_t> revision_{1};
     // Cache keys: this curve's own number (never reused) twice, plus the path.
     const std::uint64_t cacheKey_;
-    PathLast last_[2];
+    // Apart from what evaluations read: threads evaluating one curve write it each time.
+    alignas(64) PathLast last_[2];
 
-    std::atomic<const NodeList*> published_{nullptr};
+    // Never null: an empty list until the first publish (not freed).
+    std::atomic<const NodeList*> published_;
     // The thread in a Batch (none: default) and its depth (that thread only).
     std::atomic<std::thread::id> batchThread_{};
     int batchDepth_ = 0;

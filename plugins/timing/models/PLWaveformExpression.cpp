@@ -145,16 +145,28 @@ std::shared_ptr<PLWaveformExpression> PLWaveformExpression::compile(const QStrin
     }
     // The other lanes: the same text, so the same variables in the same order.
     const QString engineText = PLValExpression::exprtkTextForString(text);
-    made->lanes_[0] = std::move(expr);
+    made->lanes_[0].set(std::move(expr), made->timeIndex_, made->xIndex_, made->yIndex_);
     for (std::size_t i = 1; i < made->lanes_.size(); ++i) {
         auto lane = ExprtkExpression::createWithString(engineText);
         // One evaluation here, so that none of the lane's first work falls on the tick.
         if (lane && lane->errors().isEmpty() && lane->dependentVariables() == names && lane->ExprtkExpression::evaluateTo(&result))
-            made->lanes_[i] = std::move(lane);
+            made->lanes_[i].set(std::move(lane), made->timeIndex_, made->xIndex_, made->yIndex_);
         else
             made->busy_[i].store(true, std::memory_order_relaxed);  // never taken
     }
     return made;
+}
+
+void PLWaveformExpression::Lane::set(std::shared_ptr<ExprtkExpression> e, qsizetype iTime, qsizetype iX, qsizetype iY)
+{
+    const auto at = [&](qsizetype i) {
+        double* slot = i >= 0 ? e->dependentSlot(i) : nullptr;
+        return slot ? slot : &unused;
+    };
+    time = at(iTime);
+    x = at(iX);
+    y = at(iY);
+    expr = std::move(e);
 }
 
 QString PLWaveformExpression::errorForText(const QString& text)
@@ -185,7 +197,7 @@ int PLWaveformExpression::ownedLane(std::uint64_t tag)
         if (was == 0) {
             // Unowned: wait for no shared caller, then keep the flag while owned. A lane that
             // failed to compile has its flag held and no owner: never taken.
-            if (!lanes_[i] || busy_[i].load(std::memory_order_relaxed) || busy_[i].exchange(true, std::memory_order_acquire))
+            if (!lanes_[i].expr || busy_[i].load(std::memory_order_relaxed) || busy_[i].exchange(true, std::memory_order_acquire))
                 continue;
             if (owner_[i].compare_exchange_strong(was, tag, std::memory_order_acq_rel))
                 return int(i);

@@ -48,7 +48,7 @@ public:
     static QString errorForText(const QString& text);
 
     const QString& text() const { return text_; }
-    bool refused() const { return !lanes_[0]; }
+    bool refused() const { return !lanes_[0].expr; }
     const QString& error() const { return error_; }
 
     // The value at curve time `time` for a node at (x, y); `fallback` when refused, when the
@@ -58,8 +58,14 @@ public:
     [[gnu::always_inline]] double evaluateOr(double time, double x, double y, double fallback,
                                              const PLWaveformReaders::Record* reader = nullptr)
     {
-        if (!lanes_[0]) [[unlikely]]
+        if (!lanes_[0].expr) [[unlikely]]
             return fallback;
+        return evaluateCompiledOr(time, x, y, fallback, reader);
+    }
+    // The same for a caller that knows the text was not refused.
+    [[gnu::always_inline]] double evaluateCompiledOr(double time, double x, double y, double fallback,
+                                                     const PLWaveformReaders::Record* reader)
+    {
         const std::uint64_t tag = reader ? reader->tag.load(std::memory_order_relaxed) : 0;
         if (tag != 0 && owner_[0].load(std::memory_order_relaxed) == tag) [[likely]]
             return run(0, time, x, y, fallback);
@@ -79,12 +85,12 @@ private:
     PLWaveformExpression() = default;
     [[gnu::always_inline]] double run(int lane, double time, double x, double y, double fallback)
     {
-        ExprtkExpression& expr = *lanes_[std::size_t(lane)];
-        expr.setDependentVariable(timeIndex_, time);  // an unused one (-1) sets nothing
-        expr.setDependentVariable(xIndex_, x);
-        expr.setDependentVariable(yIndex_, y);
+        Lane& l = lanes_[std::size_t(lane)];
+        *l.time = time;
+        *l.x = x;
+        *l.y = y;
         double result = 0.0;
-        const bool ok = expr.ExprtkExpression::evaluateTo(&result);
+        const bool ok = l.expr->ExprtkExpression::evaluateTo(&result);
         return ok && std::isfinite(result) ? result : fallback;
     }
     // The lane the holder of `tag` owns (taking one when it can), else a shared one.
@@ -96,10 +102,26 @@ private:
 
     QString text_;
     QString error_;
+    // One compiled copy of the text and where its $TIME, $X and $Y live (a value the text does
+    // not use points at `unused`): the lane's one caller stores them there. A lane's text is
+    // never changed, so the places hold for its life.
+    struct Lane {
+        std::shared_ptr<ExprtkExpression> expr;
+        double* time = &unused;
+        double* x = &unused;
+        double* y = &unused;
+        double unused = 0.0;
+
+        Lane() = default;
+        Lane(const Lane&) = delete;
+        Lane& operator=(const Lane&) = delete;
+        // Takes e's places, from indices into its dependent variables (-1 for none).
+        void set(std::shared_ptr<ExprtkExpression> e, qsizetype iTime, qsizetype iX, qsizetype iY);
+    };
     // The same text compiled kLanes times (all null when refused; a lane that failed to compile
     // is null and its flag stays held); busy_[i] is held by lane i's one caller, and for good
     // once the lane is owned: owner_[i] is then the owner's record tag (0: not owned).
-    std::array<std::shared_ptr<ExprtkExpression>, kLanes> lanes_;
+    std::array<Lane, kLanes> lanes_;
     std::array<std::atomic<bool>, kLanes> busy_{};
     std::array<std::atomic<std::uint64_t>, kOwnedLanes> owner_{};
     qsizetype timeIndex_ = -1;

@@ -449,7 +449,7 @@ double PLWaveformSegments::previewExpressionValue(const Segment& n, double t)
 PLWaveformNode::Segment PLWaveformNode::segment(PLWaveformExpression* expr) const
 {
     return {waveformType(), x(), y(), cpx_.load(std::memory_order_relaxed), cpy_.load(std::memory_order_relaxed),
-            useControlPoint(), expr, this};
+            useControlPoint(), expr && !expr->refused() ? expr : nullptr, this};
 }
 
 double PLWaveformNode::interpolateToNode(const PLWaveformNode* next, double t, bool preview,

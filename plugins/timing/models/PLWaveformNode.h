@@ -108,7 +108,7 @@ public:
     double interpolateToNode(const PLWaveformNode* next, double t, bool preview, PLWaveformExpression* expr) const;
     // A node's values as a curve's published node list holds them: copied at each change, so
     // that evaluation reads one array of plain records. node is there for its lookup table, expr
-    // is its compiled expression (null for none); the list keeps both alive.
+    // is its compiled expression (null for none or a refused text); the list keeps both alive.
     struct Segment {
         qint64 kind = kLine;
         double x = 0.0;
@@ -120,7 +120,7 @@ public:
         const PLWaveformNode* node = nullptr;
         bool operator==(const Segment&) const = default;
     };
-    // This node's values now, with expr as its compiled expression.
+    // This node's values now, with expr as its compiled expression (left out when refused).
     Segment segment(PLWaveformExpression* expr) const;
     // A curve's value at t over its nodes in list order (at least one): the segment of the last
     // node whose x is at most t up to the next node's x, the first node's before it (the code is

@@ -52,22 +52,21 @@ struct PLWaveformReaders::Releaser {
 
 thread_local PLWaveformReaders::Releaser PLWaveformReaders::tReleaser;
 
-void PLWaveformReaders::Reader::acquireSlowly()
+PLWaveformReaders::Reader::Taken PLWaveformReaders::Reader::acquireSlowly()
 {
     // A thread without a record tries again at each evaluation.
     if (Record* r = tEnded ? nullptr : claim()) {
         tReleaser.record = r;
         tRecord = r;
-        record_ = r;
-        return;
+        return {r, false};
     }
     if (!gSpareHeld.exchange(true, std::memory_order_acquire)) {
         // The spare keeps one tag: its holders follow one another through gSpareHeld.
         if (gSpare.tag.load(std::memory_order_relaxed) == 0)
             gSpare.tag.store(kSpareTag, std::memory_order_relaxed);
-        record_ = &gSpare;
-        spare_ = true;
+        return {&gSpare, true};
     }
+    return {nullptr, false};
 }
 
 void PLWaveformReaders::Reader::releaseSpare()

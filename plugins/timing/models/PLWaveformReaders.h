@@ -88,8 +88,11 @@ public:
     public:
         Reader() : record_(tRecord)
         {
-            if (!record_) [[unlikely]]
-                acquireSlowly();
+            if (!record_) [[unlikely]] {
+                const Taken taken = acquireSlowly();
+                record_ = taken.record;
+                spare_ = taken.spare;
+            }
         }
         ~Reader()
         {
@@ -101,8 +104,13 @@ public:
         Record* record() const { return record_; }
 
     private:
-        void acquireSlowly();
-        void releaseSpare();
+        // Static, so that the reader never leaves its caller's registers.
+        struct Taken {
+            Record* record;
+            bool spare;
+        };
+        static Taken acquireSlowly();
+        static void releaseSpare();
         Record* record_ = nullptr;
         bool spare_ = false;
     };

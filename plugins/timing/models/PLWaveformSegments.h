@@ -133,10 +133,35 @@ inline double bezierValue(const Segment& n, const Segment* next, double t)
             return previewExpressionValue(n, t);
         if (!n.expr)
             return PLWaveformNode::kExpressionFallback;
-        return n.expr->evaluateOr(t, px, py, PLWaveformNode::kExpressionFallback, reader);
+        return n.expr->evaluateCompiledOr(t, px, py, PLWaveformNode::kExpressionFallback, reader);
     default:
         return 0.5;
     }
+}
+
+// The segment a curve's value at t comes from, over its nodes in list order (at least one), and
+// the node it runs toward (null for none); null when the walk finds none (the value is then 0).
+[[gnu::always_inline]] inline const Segment* segmentAt(const Segment* nodes, std::size_t count, double t,
+                                                      const Segment*& following)
+{
+    following = nullptr;
+    if (nodes[0].x > t) {
+        following = count > 1 ? &nodes[1] : nullptr;
+        return &nodes[0];
+    }
+    if (t >= nodes[count - 1].x)
+        return &nodes[count - 1];
+    double bound = nodes[count - 1].x;
+    for (std::size_t i = count; i-- > 0;) {
+        const double x = nodes[i].x;
+        if (x > t || t > bound) {
+            bound = x;
+            following = &nodes[i];
+            continue;
+        }
+        return &nodes[i];
+    }
+    return nullptr;
 }
 
 // A curve's value at t over its nodes in list order (at least one); see
@@ -145,29 +170,9 @@ inline double bezierValue(const Segment& n, const Segment* next, double t)
                                              const PLWaveformReaders::Record* reader)
 {
     // The segment first, then its value: one place for the segment code to be inlined into.
-    const Segment* at = nullptr;
     const Segment* following = nullptr;
-    if (nodes[0].x > t) {
-        at = &nodes[0];
-        following = count > 1 ? &nodes[1] : nullptr;
-    } else if (t >= nodes[count - 1].x) {
-        at = &nodes[count - 1];
-    } else {
-        double bound = nodes[count - 1].x;
-        for (std::size_t i = count; i-- > 0;) {
-            const double x = nodes[i].x;
-            if (x > t || t > bound) {
-                bound = x;
-                following = &nodes[i];
-                continue;
-            }
-            at = &nodes[i];
-            break;
-        }
-        if (!at)
-            return 0.0;
-    }
-    return segmentValue(*at, following, t, preview, reader);
+    const Segment* at = segmentAt(nodes, count, t, following);
+    return at ? segmentValue(*at, following, t, preview, reader) : 0.0;
 }
 
 } // namespace PLWaveformSegments

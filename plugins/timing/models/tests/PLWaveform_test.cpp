@@ -196,6 +196,16 @@ TEST(PLWaveform, AnEditShowsAtTheNextEvaluation)
     const double drawn = random->evaluateAtTime(0.3, true);
     EXPECT_EQ(drawn, nodeAt(random, 0)->lookupValueAtIndex(120));
     EXPECT_EQ(random->evaluateAtTime(0.3), first);
+
+    // A held random value lasts only until the next edit: drawn from the table, a segment with a
+    // handle moves with its node.
+    auto handled = curveOf({{{0, 0.25}, PLWaveformNode::kRandom}});
+    nodeAt(handled, 0)->setUseControlPoint(true);
+    nodeAt(handled, 0)->setControlPoint(QPointF(0.4, 0.5));
+    const double before = handled->evaluateAtTime(0.3, true);
+    EXPECT_EQ(handled->evaluateAtTime(0.3, true), before);
+    nodeAt(handled, 0)->setPoint({0, 0.5});
+    EXPECT_NEAR(handled->evaluateAtTime(0.3, true), before + 0.25, 1e-12);
 }
 
 TEST(PLWaveform, DefaultsPerKind)
@@ -421,6 +431,33 @@ TEST(PLWaveformNode, RefusedExpressionsShowTheirErrorAndGiveTheFallback)
     EXPECT_NEAR(curve->evaluateAtTime(0.7), 0.7 - 0 + 0.5, 1e-12);
 }
 
+TEST(PLWaveformNode, ExpressionsNamingSomeOfTheirValuesGetEachOnEveryLane)
+{
+    // Each thread below takes a lane of its own; a value the text does not name goes nowhere.
+    struct Case {
+        const char* text;
+        double expected;  // at $TIME 0.75 for a node at (0.125, 0.375)
+    };
+    const Case cases[] = {
+        {"$TIME", 0.75},          {"$X", 0.125},       {"$Y", 0.375},           {"0.25", 0.25},
+        {"$TIME - $X", 0.625},    {"$Y - $X", 0.25},   {"$Y * 2 + $TIME", 1.5}, {"$X + $Y + $TIME", 1.25},
+    };
+    for (const Case& c : cases) {
+        auto curve = curveOf({{{0.125, 0.375}, PLWaveformNode::kExpression}});
+        nodeAt(curve, 0)->setExprString(QString::fromLatin1(c.text));
+        ASSERT_TRUE(nodeAt(curve, 0)->exprError().isNull()) << c.text;
+        std::vector<double> got(PLWaveformExpression::kLanes + 1, -1.0);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            threads.emplace_back([&, i] { got[i] = curve->evaluateAtTime(0.75); });
+        for (auto& th : threads)
+            th.join();
+        got.push_back(curve->evaluateAtTime(0.75));
+        for (const double v : got)
+            EXPECT_EQ(v, c.expected) << c.text;
+    }
+}
+
 TEST(PLWaveformNode, ExpressionLanesPassFromEndedThreadsToNewOnes)
 {
     // Threads that evaluated and ended leave the lanes they took; later threads, and as many at
@@ -516,9 +553,16 @@ TEST(PLWaveform, DelegateHearsOfChanges)
     EXPECT_EQ(counter->changes, 4);
 
     curve->addNodeAtPoint({0, 0.5});
+    const QVariantMap snapshot = curve->createSnapshot();
     curve->prepareToBeDeleted();
     EXPECT_EQ(curve->evaluateAtTime(0.5), 0.0);
     EXPECT_EQ(curve->pointsArray().lockCount(), 0);
+    // Nodes that reach a deleted curve later do not bring its values back.
+    curve->addNodeAtPoint({0, 0.5});
+    curve->loadSnapshot(snapshot);
+    for (const double t : {0.25, 0.5, 2.0})
+        for (const bool preview : {false, true})
+            EXPECT_EQ(curve->evaluateAtTime(t, preview), 0.0) << "t " << t << " preview " << preview;
 }
 
 TEST(PLWaveform, EvaluatingWhileEditingStaysInRange)
