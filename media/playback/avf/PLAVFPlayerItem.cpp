@@ -800,7 +800,9 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     // The first picture after a seek, the key frame's, comes at once; the next only once the
     // decoder's threads have filled, which on a busy machine takes a while: that wait is no pace,
     // which is timed from the next picture on.
-    if (++picturesSinceSeek_ > 1)
+    if (picturesSinceSeek_ < 2)
+        ++picturesSinceSeek_;
+    if (picturesSinceSeek_ > 1)
         pace_.notePicture();
     if (timingSeek_) {
         const double latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - seekWall_).count();
