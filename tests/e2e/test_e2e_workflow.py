@@ -243,6 +243,12 @@ class Workflow(AppCase):
                                  "the bin's clips and learned rows back")
             for key_name in ("name", "pages", "shownPage", "clips", "layer", "rows"):
                 self.assertEqual(after_bin.get(key_name), before_bin.get(key_name), key_name)
+            # The reopened show's windows take their titles and frames a moment after its state is
+            # back (on a busy machine two seconds later, the workspace still "<Unsaved Project>"):
+            # the screen is read once its windows stand as they did.
+            seen = []
+            wait_for(lambda: seen.append(self.windows_shown()) or seen[-1] == before_screen["windows"], 20,
+                     lambda: "the windows as before the quit, %s (last seen %s)" % (before_screen["windows"], seen[-1:]))
             self.assertEqual(self.what_the_screen_shows(), before_screen)
             for p, (fade_out, fade_in) in zip(saved["_prsts"]["prsts"][-2:], FADES):
                 self.assertEqual((p.get("fdOut"), p.get("fdIn")), (fade_out, fade_in), p.get("name"))
@@ -273,13 +279,17 @@ class Workflow(AppCase):
         xdotool("click", "1")
         self.screen.gone(**{"window": self.workspace_title, "text": "Learn"})
 
+    def windows_shown(self):
+        """The titles and frames of the windows on the screen."""
+        # The inspector window that emptied stays open at no size: nothing of it shows.
+        return sorted((w["title"], tuple(w["rect"])) for w in self.screen.now()["windows"] if w["rect"][2] and w["rect"][3])
+
     def what_the_screen_shows(self):
         """The windows' titles and frames, the Layers and Presets tabs' rows and the output's colour."""
         # An open shows its files' progress until the last has loaded; on a busy machine that
         # is after the project's state is back.
         self.loaded()
-        # The inspector window that emptied stays open at no size: nothing of it shows.
-        windows = sorted((w["title"], tuple(w["rect"])) for w in self.screen.now()["windows"] if w["rect"][2] and w["rect"][3])
+        windows = self.windows_shown()
         self.tab("Layers")
         # The Layers list: the rows above its own plus button, not those of the panels below it.
         plus = self.screen.find("the Layers tab's plus button", name="plus", window=self.workspace_title)

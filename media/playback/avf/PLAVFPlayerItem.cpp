@@ -693,8 +693,9 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower)
         behindMark_.set = false;
         return kNone;
     }
-    // Only once pictures come: before the first, the decoder's threads fill.
-    const bool falling = haveDecoded_ && fallingBehindLocked(behind);
+    // Only once the decoder's own pictures come: before them its threads fill (the key frame's
+    // picture after a seek comes at once, before they have).
+    const bool falling = picturesSinceSeek_ >= 2 && fallingBehindLocked(behind);
     // A key frame nearer than a seek takes to give its first picture would be passed before it
     // shows: the one after it then, so that the skip lands.
     const double lead = std::min(1.0, kSkipLeadFactor * seekLatency_) * transport_.rate();
@@ -745,6 +746,7 @@ bool PLAVFPlayerItem::seekTo(double seconds)
     seekWall_ = std::chrono::steady_clock::now();
     timingSeek_ = true;
     haveDecoded_ = false;
+    picturesSinceSeek_ = 0;
     positioned_ = rc >= 0;
     atEnd_ = false;
     if (rc < 0) {
@@ -795,7 +797,13 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     const double fd = frameDuration_, eps = fd * 0.01;
     if (!std::isfinite(pts))
         return;
-    pace_.notePicture();
+    // The first picture after a seek, the key frame's, comes at once; the next only once the
+    // decoder's threads have filled, which on a busy machine takes a while: that wait is no pace,
+    // which is timed from the next picture on.
+    if (picturesSinceSeek_ < 2)
+        ++picturesSinceSeek_;
+    if (picturesSinceSeek_ > 1)
+        pace_.notePicture();
     if (timingSeek_) {
         const double latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - seekWall_).count();
         seekLatency_ = seekLatency_ > 0 ? 0.7 * seekLatency_ + 0.3 * latency : latency;

@@ -281,6 +281,7 @@ private:
     // Decode thread only.
     double lastDecodedPts_ = -1;
     bool haveDecoded_ = false;
+    int picturesSinceSeek_ = 0;   // the decoder's pictures since the last seek (or the start), up to 2
     bool positioned_ = false;   // a seek landed: the decoder reads from the key frame before it
     bool atEnd_ = false;
     double lastSeekNeed_ = -1;

@@ -681,3 +681,77 @@ TEST(PLAVFPlayerItemGL, AJumpWithASlowDecoderHandsOutNoFrameThePlayheadHasLeft)
         EXPECT_TRUE(n >= expected || n == target) << "frame " << n << " at " << expected << " in "
                                                   << testing::PrintToString(shown);
 }
+
+namespace {
+
+// A decoder whose threads fill slowly after a seek, as on a busy machine: the key frame's picture
+// comes at once, the next only after a hold, and from then on pictures come far faster than the
+// movie plays. Armed by hand, so that the first play starts as usual.
+class SlowToFillOutput : public PLAVFNativeVideoOutput {
+public:
+    explicit SlowToFillOutput(int holdMs) : holdMs_(holdMs) {}
+    void flushDecoder() override
+    {
+        packetsSinceFlush_ = 0;
+        PLAVFNativeVideoOutput::flushDecoder();
+    }
+    bool decodePacket(const AVPacket* packet, const PictureSink& sink) override
+    {
+        if (++packetsSinceFlush_ == 2 && armed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs_));
+        return PLAVFNativeVideoOutput::decodePacket(packet, sink);
+    }
+    std::atomic<bool> armed{false};
+
+private:
+    const int holdMs_;
+    int packetsSinceFlush_ = 0;   // decode thread
+};
+
+} // namespace
+
+// A jump forward with a decoder that is quick once its threads have filled, which after the seek
+// takes longer than a skip's judgement of lost ground: the wait is no sign of a slow decoder, so
+// the layer plays on from the jump's time as soon as the decoder has climbed there, and never
+// shows the key frame seconds ahead that a skip would hold. Each hold, from a third of a second
+// up, for jumps near a key frame and far past one.
+TEST(PLAVFPlayerItemGL, AJumpWhoseDecoderThreadsFillSlowlyPlaysOnWithoutASkip)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(gopMovie(120).isEmpty()) << "the ffmpeg tool could not make the movie";
+    struct Case {
+        int holdMs;
+        int target;   // the next key frame lies at 240, some 3 to 4 s of play ahead
+    };
+    for (const Case c : {Case{350, 125}, Case{600, 125}, Case{600, 190}}) {
+        SCOPED_TRACE(testing::Message() << "hold " << c.holdMs << " ms, jump to frame " << c.target);
+        auto output = std::make_shared<SlowToFillOutput>(c.holdMs);
+        QString message;
+        auto item = PLAVFPlayerItem::create(gopMovie(120), 0, &message);
+        ASSERT_TRUE(item && item->start(output, &message)) << message.toStdString();
+        output->attachToPlayerItem(item);
+        item->setRate(1, LongGOPItem::at(10), item->hostSecondsNow());
+        ASSERT_TRUE(PLWaitFor([&] { return output->videoFrameForItemTime(output->itemTimeForHostTime(item->hostSecondsNow())) != nullptr; }));
+        output->armed = true;
+        item->setRate(1, LongGOPItem::at(c.target), item->hostSecondsNow());
+        // Pulls at 60 Hz for 2 s: the frames handed out with the frame of the pull's time.
+        std::vector<std::pair<int, int>> shown;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+            const PLTime time = output->itemTimeForHostTime(item->hostSecondsNow());
+            if (auto frame = output->videoFrameForItemTime(time))
+                shown.emplace_back(barFrameOf(frame), int(std::floor(time.seconds() * 30 + 0.01)));
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        }
+        int atPlayhead = 0, ahead = 0;
+        for (const auto& [n, expected] : shown) {
+            ahead += n >= 240 && expected < 240;
+            atPlayhead += std::abs(n - expected) <= 1;
+        }
+        EXPECT_EQ(ahead, 0) << "frames from the key frame ahead: " << testing::PrintToString(shown);
+        // Of two seconds less the hold and the climb, at least half a second shown on time (the
+        // pulls of a busy machine come late).
+        EXPECT_GE(atPlayhead, 15) << testing::PrintToString(shown);
+        item->stop();
+    }
+}
