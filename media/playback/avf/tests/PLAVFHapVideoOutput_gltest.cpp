@@ -358,7 +358,8 @@ TEST_F(PLAVFHapVideoOutputGL, BackendFramesMatchFfmpegsDecode)
             ASSERT_TRUE(PLWaitFor([&] { return done.load(); }));
             ASSERT_FALSE(error);
             ASSERT_TRUE(backend->hasVideo());
-            for (int k : {0, 37, kFrames - 1}) {
+            // Far jumps, and single steps forward and back, as a performer steps a paused movie.
+            for (int k : {0, 37, 38, 36, 35, kFrames - 1, kFrames - 2}) {
                 SCOPED_TRACE(k);
                 backend->setRate(0, PLTime::fromSeconds((k + 0.5) / kFps), PLTime::fromSeconds(now));
                 const auto stamp = PLDisplayLinkTimeStamp::make(uint64_t(std::llround(now * 1e9)), 0);
