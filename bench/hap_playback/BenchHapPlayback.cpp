@@ -4,7 +4,8 @@
 // Hap video output), every frame drawn into the canvas by canvas passes, on a clock that moves on
 // a frame once the frame before is drawn (bench/movie_decode/BenchLayerMovie.h). The output takes
 // the road the driver is given: on a software rasterizer the chunks unpacked and decoded to RGBA
-// together on the Hap pool and uploaded as plain pixels, else the compressed blocks uploaded
+// together on the Hap pool, a packet ahead (the next picture decodes while this one goes up), and
+// uploaded as plain pixels, else the compressed blocks uploaded
 // (with the YCoCg pass for Hap Q). The other road is run too and printed for comparison. The
 // baseline: FFmpeg's own Hap decoder opened with thread_count 0 (as the ffmpeg tool opens it)
 // decoding to RGBA on a thread of its own, each picture uploaded beside the decoding, and drawn
@@ -17,6 +18,15 @@
 // compressed road (a GPU renderer), where ours skips the block decode FFmpeg does; on the RGBA
 // road (a software rasterizer) both sides decode the blocks on the CPU and upload the same RGBA
 // bytes, the same work, so 1.0 is the aim there.
+//
+// Measured on llvmpipe (the RGBA road), 15 cores shared with other work, the build before the
+// decode-ahead and this one alternately, 3 runs each, 5 passes of 90 frames. At load 10-14: the
+// worst ratio 0.51 before (0.50-0.51), 0.74 now (0.64-0.78), Hap the worst each time (ours
+// 450-1192 fps where it made 694-773, FFmpeg 700-1618); Hap Alpha 0.96-1.10 now (0.61-0.75
+// before), Hap Q 1.07-1.24 (0.86-1.04). At load 36-54: 0.49 before, 0.69 now. Decoding ahead hides
+// the upload; what each Hap frame still waits for is its block decode on the pool: the process
+// spends 5.5 ms of CPU a frame against FFmpeg's 3.0, most of the difference in the DXT1 kernel
+// (perf: twice the samples of FFmpeg's).
 //
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback [passes, default 5] [frames, default 90]
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline [passes] [frames]

@@ -13,6 +13,13 @@
 // ratio, ours / FFmpeg in frames per second (above 1 is faster than FFmpeg; the aim is 0.95 or
 // more).
 //
+// Measured on llvmpipe, 15 cores shared with other work (load 18-65), the build before the decode
+// thread's shorter waits on a fast clock and this one alternately, 11 runs each of 5 passes: the
+// worse ratio 0.84 before (median; 0.70-1.13), 0.90 now (0.75-1.16), ProRes mostly the worse. On
+// a loaded machine the decode thread never waits (the decoder is the slower end); its serial
+// part is the conversion (ProRes on swscale's slice threads, 2-5 ms a picture here) and the
+// upload (0.45 ms), which FFmpeg's road overlaps and ours does not yet.
+//
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
 // The second makes the same movies and runs only the baseline.

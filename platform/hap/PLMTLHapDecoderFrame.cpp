@@ -126,24 +126,50 @@ std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::createDecoded(const 
                                                                           PLMTLCommandBuffer* commandBuffer,
                                                                           HapDecodeBuffers* buffers)
 {
-    auto pool = PLMTLPool::global();
-    if (!frame || !pool || !frame->decodesToRGBA())
+    if (!frame || !PLMTLPool::global() || !frame->decodesToRGBA())
         return create(frame, commandBuffer);
-    const QSizeF img = frame->imgSize(), dxt = frame->dxtImgSize();
-    const int w = int(std::lround(img.width())), h = int(std::lround(img.height()));
     HapDecodeBuffers own;
-    if (!buffers)
-        buffers = &own;
     // The bytes stay with the image where a caller keeps buffers: the canvas may blend them on
-    // the CPU. Every kept picture still held, the frame goes without.
-    auto kept = buffers != &own ? buffers->pictures.take(w, h) : nullptr;
+    // the CPU.
+    auto picture = buffers ? pictureFor(frame, buffers, &buffers->rgba) : pictureFor(frame, nullptr, &own.rgba);
+    decodePicture(picture, buffers ? buffers : &own);
+    return createUploaded(picture, commandBuffer);
+}
+
+PLMTLHapDecodedPicture PLMTLHapDecoderFrame::pictureFor(const std::shared_ptr<HapDecoderFrame>& frame,
+                                                        HapDecodeBuffers* buffers, std::vector<uint8_t>* scratch)
+{
+    PLMTLHapDecodedPicture p;
+    p.frame = frame;
+    if (!frame)
+        return p;
+    const int w = int(std::lround(frame->imgSize().width())), h = int(std::lround(frame->imgSize().height()));
+    // Every kept picture still held, the frame goes without.
+    p.kept = buffers ? buffers->pictures.take(w, h) : nullptr;
     const size_t bytes = size_t(w) * size_t(h) * 4;
-    if (!kept && buffers->rgba.size() < bytes)
-        buffers->rgba.resize(bytes);
-    const HapRGBAPicture out{kept ? kept->row(0) : buffers->rgba.data(), kept ? kept->bytesPerRow : qsizetype(w) * 4, w,
-                             h};
-    bool opaque = false;
-    if (!frame->decodeRGBA(out, buffers, &opaque)) {
+    if (!p.kept && scratch->size() < bytes)
+        scratch->resize(bytes);
+    p.rows = {p.kept ? p.kept->row(0) : scratch->data(), p.kept ? p.kept->bytesPerRow : qsizetype(w) * 4, w, h};
+    return p;
+}
+
+bool PLMTLHapDecoderFrame::decodePicture(PLMTLHapDecodedPicture& picture, HapDecodeBuffers* blocks)
+{
+    picture.decoded = picture.frame && picture.frame->decodeRGBA(picture.rows, blocks, &picture.opaque);
+    return picture.decoded;
+}
+
+std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::createUploaded(PLMTLHapDecodedPicture& picture,
+                                                                           PLMTLCommandBuffer* commandBuffer)
+{
+    auto pool = PLMTLPool::global();
+    if (!picture.frame || !pool)
+        return nullptr;
+    const HapDecoderFrame& frame = *picture.frame;
+    const QSizeF img = frame.imgSize(), dxt = frame.dxtImgSize();
+    const HapRGBAPicture& out = picture.rows;
+    const int w = out.width, h = out.height;
+    if (!picture.decoded) {
         PLLog("ERR: unable to decode a %d x %d hap frame", w, h);
         return nullptr;
     }
@@ -168,13 +194,13 @@ std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::createDecoded(const 
     texture.setWriteFence(PLGLFence::create());
     // A picture of alpha 255 throughout (always for Hap and Hap Q) shows as its own texels over
     // black, so the canvas may copy it in place of a blend.
-    image->setOpaque(opaque);
-    if (kept)
-        image->setCPUPicture(std::move(kept));
+    image->setOpaque(picture.opaque);
+    if (picture.kept)
+        image->setCPUPicture(std::move(picture.kept));
 
     std::shared_ptr<PLMTLHapDecoderFrame> f(new PLMTLHapDecoderFrame);
-    f->_frame = frame;
-    f->_codecSubType = frame->codecSubType();
+    f->_frame = picture.frame;
+    f->_codecSubType = frame.codecSubType();
     f->_dxtTextureSize = dxt;
     f->_imgSize = img;
     f->_decoded = true;

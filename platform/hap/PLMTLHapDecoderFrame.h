@@ -6,20 +6,34 @@
 // read-only afterwards.
 #include "platform/foundation/MirxObject.h"
 #include "platform/gpu/PLMTLPixelFormat.h"
+#include "platform/hap/HapBlockDecoder.h"
 
 #include <QSizeF>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class HapDecoderFrame;
 struct HapDecodeBuffers;
 class PLMTLCommandBuffer;
 class PLMTLTextureImage;
+struct PLCPUPicture;
 
 // The pixel format that holds a Hap texture format; BGRA8Unorm (logged) for one it does not know.
 PLMTLPixelFormat MTLPixelFormatFromHapTextureFormat(uint32_t textureFormat);
+
+// A picture of a frame whose planes all decode on the CPU, on its way through createDecoded's two
+// halves: decoded to RGBA rows (any thread, on the chunk pool), then uploaded (a decoding thread),
+// so that the next frame's picture may decode while this one goes up.
+struct PLMTLHapDecodedPicture {
+    std::shared_ptr<HapDecoderFrame> frame;
+    std::shared_ptr<PLCPUPicture> kept;   // the rows, when they stay with the image; else the caller's buffer
+    HapRGBAPicture rows;
+    bool opaque = false;   // every texel came out at alpha 255
+    bool decoded = false;
+};
 
 class PLMTLHapDecoderFrame : public MirxObject {
 public:
@@ -38,6 +52,17 @@ public:
     static std::shared_ptr<PLMTLHapDecoderFrame> createDecoded(const std::shared_ptr<HapDecoderFrame>& frame,
                                                                PLMTLCommandBuffer* commandBuffer,
                                                                HapDecodeBuffers* buffers = nullptr);
+    // createDecoded in its two halves, for a frame that decodesToRGBA. pictureFor (the thread that
+    // owns `buffers`): where the picture goes, a picture of `buffers` that stays with its image, else
+    // `scratch`, resized, which must outlive the upload. decodePicture (any thread; `blocks` gives
+    // the unpacked block data room, one call at a time per buffers): its rows, false when the data
+    // is corrupt. createUploaded (a decoding thread): the decoded rows as createDecoded's texture;
+    // null, logged, when the picture did not decode or the upload failed.
+    static PLMTLHapDecodedPicture pictureFor(const std::shared_ptr<HapDecoderFrame>& frame, HapDecodeBuffers* buffers,
+                                             std::vector<uint8_t>* scratch);
+    static bool decodePicture(PLMTLHapDecodedPicture& picture, HapDecodeBuffers* blocks);
+    static std::shared_ptr<PLMTLHapDecoderFrame> createUploaded(PLMTLHapDecodedPicture& picture,
+                                                                PLMTLCommandBuffer* commandBuffer);
     // Whether the render device is a software rasterizer, for which createDecoded is the faster.
     static bool decodesOnCPU();
     // Makes decodesOnCPU() answer `onCPU` whatever the device (nullopt: the device decides

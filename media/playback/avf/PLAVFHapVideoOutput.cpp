@@ -19,6 +19,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <pthread.h>
+#include <utility>
+
 namespace {
 
 // A container's tag has its first character in the low byte.
@@ -51,6 +59,63 @@ uint32_t subTypeOfLayout(const HapFrameLayout& layout)
 
 } // namespace
 
+// One piece of work at a time on a thread of its own: the held frame's picture, decoded on the
+// Hap pool with this thread as the pool call's caller, so that the decode thread is free to upload.
+class PLAVFHapVideoOutput::DecodeAhead {
+public:
+    DecodeAhead() : thread_([this] { run(); }) {}
+    ~DecodeAhead()
+    {
+        {
+            std::lock_guard lk(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    // Once the work started before is done (wait()).
+    void start(std::function<void()> work)
+    {
+        {
+            std::lock_guard lk(lock_);
+            work_ = std::move(work);
+        }
+        changed_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lk(lock_);
+        changed_.wait(lk, [&] { return !work_ && !busy_; });
+    }
+
+private:
+    void run()
+    {
+        pthread_setname_np(pthread_self(), "HapDecodeAhead");
+        std::unique_lock lk(lock_);
+        for (;;) {
+            changed_.wait(lk, [&] { return stopping_ || work_; });
+            if (!work_)
+                return;
+            auto work = std::move(work_);
+            work_ = nullptr;
+            busy_ = true;
+            lk.unlock();
+            work();
+            lk.lock();
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::function<void()> work_;
+    bool busy_ = false;
+    bool stopping_ = false;   // after the work in hand
+    std::thread thread_;
+};
+
 bool PLAVFHapVideoOutput::canHandleTrackInfo(const std::shared_ptr<PLMoviePlayerTrackInfo>& info)
 {
     return info && info->trackType() == PLMoviePlayerTrackInfo::TrackTypeVideo && info->requiresCustomPipeline()
@@ -59,7 +124,10 @@ bool PLAVFHapVideoOutput::canHandleTrackInfo(const std::shared_ptr<PLMoviePlayer
 
 PLAVFHapVideoOutput::PLAVFHapVideoOutput(std::shared_ptr<PLMoviePlayerTrackInfo> info) : info_(std::move(info)) {}
 
-PLAVFHapVideoOutput::~PLAVFHapVideoOutput() = default;
+PLAVFHapVideoOutput::~PLAVFHapVideoOutput()
+{
+    decodeAhead_.reset();   // its work writes into the buffers below
+}
 
 std::shared_ptr<PLAVFHapVideoOutput> PLAVFHapVideoOutput::create(std::shared_ptr<PLMoviePlayerTrackInfo> info)
 {
@@ -146,12 +214,33 @@ std::shared_ptr<HapDecoderFrame> PLAVFHapVideoOutput::frameForPacket(const char*
     return frame ? frame : bad();
 }
 
+void PLAVFHapVideoOutput::flushDecoder()
+{
+    takeHeld();   // a seek: the picture held back is not the next one any more
+}
+
+std::shared_ptr<PLAVFHapVideoOutput::Held> PLAVFHapVideoOutput::takeHeld()
+{
+    if (!held_)
+        return nullptr;
+    decodeAhead_->wait();
+    return std::exchange(held_, nullptr);
+}
+
 bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink& sink)
 {
     if (!open_)
         return false;
-    if (!packet)
-        return true;   // every packet is a whole picture: nothing is held back to drain
+    const auto handOut = [&](const std::shared_ptr<Held>& held) {
+        Picture picture{held->frame->presentationTime(), [this, held] { return upload(held->frame, held.get()); }};
+        sink(picture);
+    };
+    if (!packet) {
+        // The end: the picture held back is the last.
+        if (auto held = takeHeld())
+            handOut(held);
+        return true;
+    }
     const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (ts == AV_NOPTS_VALUE)
         return false;
@@ -168,6 +257,21 @@ bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink
                                 ref ? std::shared_ptr<const void>(ref) : nullptr);
     if (!frame)
         return false;
+    // The picture before goes out once this one's decode has started, and goes up while it runs.
+    auto before = takeHeld();
+    if (ref && frame->decodesToRGBA()) {
+        if (!decodeAhead_)
+            decodeAhead_ = std::make_unique<DecodeAhead>();
+        auto held = std::make_shared<Held>(PLMTLHapDecoderFrame::pictureFor(frame, &buffers_, &aheadRows_[nextAheadRows_]));
+        nextAheadRows_ ^= 1;
+        decodeAhead_->start([this, held] { PLMTLHapDecoderFrame::decodePicture(*held, &aheadBlocks_); });
+        held_ = std::move(held);
+        if (before)
+            handOut(before);
+        return true;
+    }
+    if (before)
+        handOut(before);
     Picture picture{frame->presentationTime(), [this, frame] { return textureForFrame(frame); }};
     sink(picture);
     return true;
@@ -175,12 +279,19 @@ bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink
 
 std::shared_ptr<PLMTLTextureImage> PLAVFHapVideoOutput::textureForFrame(const std::shared_ptr<HapDecoderFrame>& frame)
 {
+    return upload(frame, nullptr);
+}
+
+std::shared_ptr<PLMTLTextureImage> PLAVFHapVideoOutput::upload(const std::shared_ptr<HapDecoderFrame>& frame,
+                                                               PLMTLHapDecodedPicture* decoded)
+{
     auto queue = RenderProperties::global().bgCmdQueue();
     auto pool = PLMTLPool::global();
     if (!frame || !queue || !pool)
         return nullptr;
     auto commandBuffer = queue->commandBuffer();
-    auto decoderFrame = PLMTLHapDecoderFrame::decodesOnCPU()
+    auto decoderFrame = decoded ? PLMTLHapDecoderFrame::createUploaded(*decoded, commandBuffer.get())
+                        : PLMTLHapDecoderFrame::decodesOnCPU()
                             ? PLMTLHapDecoderFrame::createDecoded(frame, commandBuffer.get(), &buffers_)
                             : PLMTLHapDecoderFrame::create(frame, commandBuffer.get());
     std::shared_ptr<PLMTLTextureImage> texture;

@@ -6,24 +6,30 @@
 // other variants are handed out as the compressed texture itself. On a software rasterizer,
 // which samples compressed blocks slowly, the variants whose blocks decode on the CPU keep their
 // packets packed and a kept picture is unpacked and decoded chunk by chunk into a buffer the
-// output keeps, then uploaded as one BGRA8 texture. The compressed upload waits for its GPU work,
-// so that the display thread only ever picks up finished textures; the decoded one goes on with its
-// write fence, which its readers wait on.
+// output keeps, then uploaded as one BGRA8 texture. There a packet's picture is held back by one
+// packet, as a frame-threaded decoder holds its pictures: its blocks decode on the Hap pool,
+// driven by a thread of the output's own, while the decode thread uploads the picture before and
+// reads the next packet; the end of the stream hands it out, a flush drops it. The compressed
+// upload waits for its GPU work, so that the display thread only ever picks up finished textures;
+// the decoded one goes on with its write fence, which its readers wait on.
 //
 // A packet that does not unpack is logged once (by its time) and skipped; nothing past the
 // packet's bytes is read.
 //
 // Threads: made on the backend's load thread; open/flush/decode and the uploads on the item's
-// decode thread, the frame calls on the display thread (as PLAVFVideoOutput). The compute scene
-// and the bad-frame list belong to the decode thread.
+// decode thread, the frame calls on the display thread (as PLAVFVideoOutput). The compute scene,
+// the bad-frame list and the held-back picture belong to the decode thread; a picture handed out
+// is uploaded before the next packet is sent, or not at all.
 #include "media/playback/avf/PLAVFVideoOutput.h"
 #include "platform/hap/HapDecoderFrame.h"
+#include "platform/hap/PLMTLHapDecoderFrame.h"
 
 #include <QSize>
 
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 class PLMTLHapDecoderComputeScene;
 class PLMoviePlayerTrackInfo;
@@ -36,7 +42,7 @@ public:
     ~PLAVFHapVideoOutput() override;
 
     bool openDecoder(const AVStream* stream, QString* message) override;
-    void flushDecoder() override {}
+    void flushDecoder() override;
     bool decodePacket(const AVPacket* packet, const PictureSink& sink) override;
 
     // Decode thread. The frame unpacked from `packet` (null and logged once per time when it
@@ -52,7 +58,15 @@ public:
     uint32_t codecSubType() const { return codecSubType_; }
 
 private:
+    class DecodeAhead;
+    // A frame held back while its picture decodes ahead.
+    using Held = PLMTLHapDecodedPicture;
     explicit PLAVFHapVideoOutput(std::shared_ptr<PLMoviePlayerTrackInfo> info);
+    // The held frame, once its picture has decoded; null when none is held.
+    std::shared_ptr<Held> takeHeld();
+    // The texture of a frame, or of its picture decoded ahead when given.
+    std::shared_ptr<PLMTLTextureImage> upload(const std::shared_ptr<HapDecoderFrame>& frame,
+                                              PLMTLHapDecodedPicture* decoded);
     // The Hap Q pass, made at the first frame that needs it; null (logged once) when it cannot be.
     PLMTLHapDecoderComputeScene* computeScene();
 
@@ -67,4 +81,11 @@ private:
     bool open_ = false;
     std::set<int64_t> badFrames_;   // times of packets already logged as bad
     HapDecodeBuffers buffers_;      // the CPU decode's, kept from frame to frame
+    std::shared_ptr<Held> held_;
+    // Where a picture decoded ahead goes when every kept picture is held: one for the picture
+    // decoding, one for the picture before, which may still be going up.
+    std::vector<uint8_t> aheadRows_[2];
+    int nextAheadRows_ = 0;
+    HapDecodeBuffers aheadBlocks_;             // the decode-ahead thread's block data
+    std::unique_ptr<DecodeAhead> decodeAhead_;   // made at the first frame held back
 };

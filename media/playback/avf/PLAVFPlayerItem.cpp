@@ -555,9 +555,12 @@ void PLAVFPlayerItem::run()
                     continue;
                 }
                 pace_.clearMark();   // a wait is no decoding time
-                const double still = std::abs(transport_.rate()) <= kStillRate;
-                const auto wait = still ? std::chrono::milliseconds(50)
-                                        : std::chrono::milliseconds(std::clamp(int(frameDuration_ * 250), 1, 10));
+                // Playing, a quarter frame of the host clock: of a clock that runs faster than the
+                // wall (a hand-moved one, moved on as fast as frames show) a quarter frame passes sooner.
+                const bool still = std::abs(transport_.rate()) <= kStillRate;
+                const double pace = std::max(1.0, pace_.clockPace() * std::abs(transport_.rate()));
+                const auto wait = still ? std::chrono::microseconds(50000)
+                                        : std::chrono::microseconds(std::clamp(int(frameDuration_ * 250000 / pace), 250, 10000));
                 wake_.wait_for(lk, wait);
                 continue;
             }

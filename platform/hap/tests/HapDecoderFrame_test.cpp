@@ -258,6 +258,74 @@ TEST(HapBlockDecoder, DecodesEachFormatsRules)
     EXPECT_FALSE(HapBlockDecoder::decodes(kTextureRGBA_BPTC_UNORM));
 }
 
+namespace {
+// DXT1 and DXT5 texel by texel, straight from their rules, as a reference the decoder's runs of
+// blocks are held to.
+QByteArray referenceTexel(uint32_t format, const uint8_t* block, int i)
+{
+    const uint8_t* colour = format == kTextureRGBA_DXT5 ? block + 8 : block;
+    const unsigned c0 = colour[0] | colour[1] << 8, c1 = colour[2] | colour[3] << 8;
+    const auto channel = [](unsigned c, int shift, int bits) {
+        const unsigned v = (c >> shift) & ((1u << bits) - 1);
+        return bits == 5 ? int(v << 3 | v >> 2) : int(v << 2 | v >> 4);
+    };
+    const int e[2][3] = {{channel(c0, 11, 5), channel(c0, 5, 6), channel(c0, 0, 5)},
+                         {channel(c1, 11, 5), channel(c1, 5, 6), channel(c1, 0, 5)}};
+    const int index = int(colour[4 + i / 4] >> (2 * (i % 4))) & 3;
+    const bool four = format == kTextureRGBA_DXT5 || c0 > c1;
+    int rgb[3];
+    for (int ch = 0; ch < 3; ++ch) {
+        const int a = e[0][ch], b = e[1][ch];
+        rgb[ch] = index < 2 ? e[index][ch] : four ? (index == 2 ? (2 * a + b) / 3 : (a + 2 * b) / 3) : index == 2 ? (a + b) / 2 : 0;
+    }
+    int alpha = 255;
+    if (format == kTextureRGBA_DXT5) {
+        const int a0 = block[0], a1 = block[1];
+        uint64_t bits = 0;
+        for (int k = 0; k < 6; ++k)
+            bits |= uint64_t(block[2 + k]) << (8 * k);
+        const int j = int(bits >> (3 * i)) & 7;
+        alpha = j == 0 ? a0 : j == 1 ? a1 : a0 > a1 ? ((8 - j) * a0 + (j - 1) * a1) / 7
+                                      : j == 6 ? 0 : j == 7 ? 255 : ((6 - j) * a0 + (j - 1) * a1) / 5;
+    }
+    return rgbaBytes(rgb[0], rgb[1], rgb[2], alpha);
+}
+}
+
+// Random blocks over a picture with edge blocks on two sides, decoded as one run and as short
+// runs that start and end inside rows of blocks: every texel as the rules give it, and nothing
+// written past the picture's width.
+TEST(HapBlockDecoder, EveryBlockOfARunDecodesByTheRules)
+{
+    const int w = 26, h = 11, stride = 30 * 4;   // 7 × 3 blocks, the last column and row cut
+    const int perRow = (w + 3) / 4, count = perRow * ((h + 3) / 4);
+    for (const uint32_t format : {kTextureRGB_DXT1, kTextureRGBA_DXT5}) {
+        const int bytes = format == kTextureRGB_DXT1 ? 8 : 16;
+        std::vector<uint8_t> data(size_t(count) * bytes);
+        uint32_t seed = 12345;
+        for (uint8_t& b : data)
+            b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+        for (const int run : {count, 3, 1}) {
+            SCOPED_TRACE(testing::Message() << std::hex << format << std::dec << ", runs of " << run);
+            std::vector<uint8_t> rgba(size_t(stride) * h, 0x11);
+            const HapRGBAPicture out{rgba.data(), stride, w, h};
+            for (int first = 0; first < count; first += run)
+                HapBlockDecoder::decode(format, data.data() + size_t(first) * bytes, first, std::min(run, count - first), out);
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < stride / 4; ++x) {
+                    const QByteArray want = x < w ? referenceTexel(format, data.data() + size_t((y / 4) * perRow + x / 4) * bytes,
+                                                                   (y % 4) * 4 + x % 4)
+                                                  : QByteArray(4, char(0x11));
+                    if (texel(rgba, stride / 4, x, y) != want && ++wrong <= 3)
+                        ADD_FAILURE() << "texel " << x << ", " << y << ": " << texel(rgba, stride / 4, x, y).toHex().constData()
+                                      << " where the rules give " << want.toHex().constData();
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 // A picture whose sides are no multiple of 4 keeps its own texels: the blocks' overhang is not
 // written, and a row stride wider than the picture keeps its padding.
 TEST(HapBlockDecoder, ClipsEdgeBlocksToThePicture)

@@ -91,6 +91,23 @@ std::vector<PLAVFVideoOutput::Picture> send(PLAVFHapVideoOutput& output, const Q
     return pictures;
 }
 
+// The pictures the end of the stream hands out (those held back).
+std::vector<PLAVFVideoOutput::Picture> end(PLAVFHapVideoOutput& output)
+{
+    std::vector<PLAVFVideoOutput::Picture> pictures;
+    EXPECT_TRUE(output.decodePacket(nullptr, [&](PLAVFVideoOutput::Picture& p) { pictures.push_back(p); }));
+    return pictures;
+}
+
+// One packet of a stream that then ends: the pictures it gave, whether held back or not.
+std::vector<PLAVFVideoOutput::Picture> sendLast(PLAVFHapVideoOutput& output, const QByteArray& bytes, int64_t pts)
+{
+    auto pictures = send(output, bytes, pts);
+    for (auto& p : end(output))
+        pictures.push_back(p);
+    return pictures;
+}
+
 std::shared_ptr<PLMoviePlayerTrackInfo> trackInfo(PLAssetTrack::MediaType type, const char (&code)[5], bool playable)
 {
     PLAssetTrack t;
@@ -171,7 +188,7 @@ TEST_F(PLAVFHapVideoOutputGL, PacketsBecomeTexturesOfTheirVariant)
             PLLogCapture log;
             // The packet's bytes are gone before the picture is uploaded: a frame kept packed
             // holds its own reference.
-            auto pictures = send(*output, c.packet, 45);
+            auto pictures = sendLast(*output, c.packet, 45);
             ASSERT_EQ(pictures.size(), 1u);
             EXPECT_DOUBLE_EQ(pictures[0].ptsSeconds, 1.5);
             auto texture = pictures[0].upload();
@@ -193,6 +210,71 @@ TEST_F(PLAVFHapVideoOutputGL, PacketsBecomeTexturesOfTheirVariant)
             EXPECT_EQ(frame->userInfo(), again);
             EXPECT_EQ(maxDifference(rgbaOf(again), px), 0);
         }
+    }
+    PLMTLHapDecoderFrame::overrideDecodesOnCPU(std::nullopt);
+}
+
+TEST_F(PLAVFHapVideoOutputGL, DecodedOnTheCPUEachPictureComesWithTheNextPacketAndShowsItsOwnFrame)
+{
+    // Packet k: a flat DXT1 picture whose end points are both the 5:6:5 colour (k, 2k, 31 - k).
+    const auto packet = [](int k) {
+        const unsigned v = unsigned(k) << 11 | unsigned(2 * k) << 5 | unsigned(31 - k);
+        const QByteArray block = QByteArray(1, char(v & 0xFF)) + char(v >> 8) + char(v & 0xFF) + char(v >> 8)
+                                 + QByteArray(4, '\0');
+        return plain(HapFormat::kTextureRGB_DXT1, blocks(block, 4));
+    };
+    const auto widened = [](int c, int bits) { return bits == 5 ? c << 3 | c >> 2 : c << 2 | c >> 4; };
+    // More pictures than an output keeps bytes for beside their textures: the later ones decode
+    // into its own two buffers, one going up while the next decodes.
+    constexpr int kPackets = 20;
+    for (const bool onCPU : {false, true}) {
+        SCOPED_TRACE(onCPU ? "decoded on the CPU" : "blocks uploaded");
+        PLMTLHapDecoderFrame::overrideDecodesOnCPU(onCPU);
+        Stream stream(tagOf("Hap1"));
+        auto output = PLAVFHapVideoOutput::create();
+        QString message;
+        ASSERT_TRUE(output->openDecoder(stream.st, &message));
+        // Uploaded from within the sink, as the player item does, while the next picture decodes.
+        std::vector<std::pair<double, std::shared_ptr<PLMTLTextureImage>>> shown;
+        const auto sink = [&](PLAVFVideoOutput::Picture& p) { shown.emplace_back(p.ptsSeconds, p.upload()); };
+        const auto sendPacket = [&](int k) {
+            const QByteArray bytes = packet(k);
+            std::vector<uint8_t> exact(bytes.begin(), bytes.end());
+            AVPacket* pkt = av_packet_alloc();
+            pkt->data = exact.data();
+            pkt->size = int(exact.size());
+            pkt->pts = pkt->dts = k;
+            EXPECT_TRUE(output->decodePacket(pkt, sink));
+            av_packet_free(&pkt);
+        };
+        const size_t lag = onCPU ? 1 : 0;
+        for (int k = 0; k < kPackets; ++k) {
+            sendPacket(k);
+            EXPECT_EQ(shown.size(), size_t(k + 1) - lag) << "after packet " << k;
+        }
+        EXPECT_TRUE(output->decodePacket(nullptr, sink));
+        ASSERT_EQ(shown.size(), size_t(kPackets));
+        for (int k = 0; k < kPackets; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_DOUBLE_EQ(shown[k].first, k / 30.0);
+            ASSERT_TRUE(shown[k].second);
+            const QByteArray px = rgbaOf(shown[k].second);
+            ASSERT_EQ(px.size(), kSide * kSide * 4);
+            const char texel[4] = {char(widened(k, 5)), char(widened(2 * k, 6)), char(widened(31 - k, 5)), char(255)};
+            EXPECT_EQ(maxDifference(px, blocks(QByteArray(texel, 4), kSide * kSide)), 0);
+        }
+        // A seek drops the picture held back: after it only the new packets' pictures come.
+        shown.clear();
+        sendPacket(3);
+        output->flushDecoder();
+        sendPacket(7);
+        EXPECT_TRUE(output->decodePacket(nullptr, sink));
+        ASSERT_EQ(shown.size(), 1u + (onCPU ? 0 : 1));
+        EXPECT_DOUBLE_EQ(shown.back().first, 7 / 30.0);
+        const QByteArray px = rgbaOf(shown.back().second);
+        EXPECT_EQ(uint8_t(px[0]), widened(7, 5));
+        // Held back once more, then the output goes with the picture still decoding.
+        sendPacket(8);
     }
     PLMTLHapDecoderFrame::overrideDecodesOnCPU(std::nullopt);
 }
@@ -234,7 +316,7 @@ TEST_F(PLAVFHapVideoOutputGL, ABadPacketIsLoggedOnceAndSkipped)
         EXPECT_TRUE(send(*output, c.packet, pts).empty());
         EXPECT_EQ(log.total(), 1);
         // The next good packet plays.
-        auto pictures = send(*output, good, pts + 1);
+        auto pictures = sendLast(*output, good, pts + 1);
         ASSERT_EQ(pictures.size(), 1u);
         EXPECT_TRUE(pictures[0].upload());
         EXPECT_EQ(log.total(), 1);
@@ -276,7 +358,8 @@ TEST_F(PLAVFHapVideoOutputGL, BackendFramesMatchFfmpegsDecode)
             ASSERT_TRUE(PLWaitFor([&] { return done.load(); }));
             ASSERT_FALSE(error);
             ASSERT_TRUE(backend->hasVideo());
-            for (int k : {0, 37, kFrames - 1}) {
+            // Far jumps, and single steps forward and back, as a performer steps a paused movie.
+            for (int k : {0, 37, 38, 36, 35, kFrames - 1, kFrames - 2}) {
                 SCOPED_TRACE(k);
                 backend->setRate(0, PLTime::fromSeconds((k + 0.5) / kFps), PLTime::fromSeconds(now));
                 const auto stamp = PLDisplayLinkTimeStamp::make(uint64_t(std::llround(now * 1e9)), 0);
