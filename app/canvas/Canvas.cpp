@@ -40,6 +40,9 @@ const QString kLayersChanged = QStringLiteral("CanvasLayersChangedNotification")
 const QString kSizeChanged = QStringLiteral("CanvasSizeChangedNotification");
 
 std::atomic<Canvas*> gMainCanvas{nullptr};
+// The layer list's thumbnail cells: made, and shown on screen.
+std::atomic<int> gThumbCellsMade{0};
+std::atomic<int> gThumbCellsShown{0};
 // Owns the main canvas for the rest of the process (see initialize()).
 std::atomic<std::shared_ptr<Canvas>*> gMainCanvasOwner{nullptr};
 constexpr int kDisabledImageMaxDimension = 640;
@@ -92,6 +95,17 @@ QSizeF Canvas::mainCanvasSize()
 {
     Canvas* c = mainCanvas();
     return c ? c->canvasSize() : QSizeF(80, 60);
+}
+
+void Canvas::noteLayerThumbCell(int madeDelta, int shownDelta)
+{
+    gThumbCellsMade.fetch_add(madeDelta, std::memory_order_relaxed);
+    gThumbCellsShown.fetch_add(shownDelta, std::memory_order_relaxed);
+}
+
+bool Canvas::layerThumbsWanted()
+{
+    return gThumbCellsShown.load(std::memory_order_relaxed) > 0 || gThumbCellsMade.load(std::memory_order_relaxed) <= 0;
 }
 
 // ---- Shared render context
@@ -789,7 +803,11 @@ void Canvas::renderCallback()
     if (renderLayerThumbsThisPass_.load()) {
         renderLayerThumbsThisPass_.store(false);
         renderLayerThumbsNextPass_.store(false);
-        renderThumbnailAtlas();
+        // An atlas no cell shows would be drawn, read back and cut up twenty times a second.
+        if (layerThumbsWanted())
+            renderThumbnailAtlas();
+        else
+            thumbRequests_.clearAtlasList();
     }
 
     if (const auto glPool = PLBufferPool::globalPLBufferPool())

@@ -122,6 +122,11 @@ public:
     void setRenderLayerThumbsNextPass(bool on) { renderLayerThumbsNextPass_.store(on); }
     bool renderLayerThumbsThisPass() const { return renderLayerThumbsThisPass_.load(); }
     void setRenderLayerThumbsThisPass(bool on) { renderLayerThumbsThisPass_.store(on); }
+    // Thumbnails are only seen in the layer list's cells: each cell counts itself in while it
+    // exists and while it is shown (main thread). A thumbnail pass draws its atlas while a cell
+    // is shown, or while there is no cell at all (no layer list: nothing tells either way).
+    static void noteLayerThumbCell(int madeDelta, int shownDelta);
+    static bool layerThumbsWanted();
     std::shared_ptr<CanvasController> groupController() const;
     void setGroupController(std::shared_ptr<CanvasController> controller);
     std::shared_ptr<CanvasController> fxController() const;

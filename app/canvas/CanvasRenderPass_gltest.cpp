@@ -239,6 +239,35 @@ TEST_F(CanvasRenderPassGLTest, AThumbnailPassHandsItsAtlasToTheItemsOnTheUIItemT
     uiItemLoop.stopAndWaitUntilDone();
 }
 
+TEST_F(CanvasRenderPassGLTest, AThumbnailPassDrawsItsAtlasOnlyWhileALayerListCellCanShowIt)
+{
+    auto generator = std::make_shared<CellAtlasGenerator>();
+    CanvasSeams::makeLayerThumbGenerator.set([generator] { return generator; });
+    Canvas::setDisplayDrivenRendererFlag(true);
+    ASSERT_NO_FATAL_FAILURE(make());
+    struct Case {
+        const char* what;
+        int made, shown;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"no layer list: nothing says no", 0, 0, true},
+        {"the list's cells all hidden", 4, 0, false},
+        {"one cell of four on screen", 4, 1, true},
+    };
+    int calls = 0;
+    for (const Case& c : cases) {
+        Canvas::noteLayerThumbCell(c.made, c.shown);
+        canvas->setRenderLayerThumbsNextPass(true);
+        onRenderThread([&] { canvas->renderCallback(); });
+        Canvas::noteLayerThumbCell(-c.made, -c.shown);
+        calls += c.draws ? 1 : 0;
+        EXPECT_EQ(generator->calls.load(), calls) << c.what;
+        EXPECT_FALSE(canvas->renderLayerThumbsNextPass()) << c.what << ": the flags drop either way";
+        EXPECT_FALSE(canvas->renderLayerThumbsThisPass()) << c.what;
+    }
+}
+
 TEST_F(CanvasRenderPassGLTest, RenderThreadModeRunsAPassAndItsUpkeepEvery40ms)
 {
     Canvas::setDisplayDrivenRendererFlag(false);
