@@ -488,6 +488,7 @@ void Canvas::publishPassLayers(DroppedPassLayers& dropped)
 {
     // What the swap lets go of is released by the editing thread, never by a pass.
     passLayers_.publish(std::make_shared<PassLayers>(layerArray_->lockCreateArrayCopy()), &dropped);
+    treeEdits_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Canvas::_recalculateTree(DroppedPassLayers& dropped)
@@ -840,11 +841,17 @@ void Canvas::renderThumbnailAtlas()
     const std::shared_ptr<CanvasThumbGenerator> generator = layerThumbGenerator_;
     if (!generator)
         return;
+    // The same pictures of the same layers again: the items hold these thumbnails already.
+    const quint64 tree = treeEdits_.load(std::memory_order_relaxed);
+    if (thumbRequests_.atlasWouldRepeat(tree))
+        return;
     const std::shared_ptr<PLMTLCommandBuffer> commandBuffer = newCommandBuffer();
     if (!commandBuffer)
         return;
     const auto results = generator->processObjects(thumbRequests_.atlasList(), commandBuffer);
     thumbRequests_.clearAtlasList();
+    if (results)
+        thumbRequests_.noteAtlasDrawn(tree);
     if (results) {
         // Once the GPU is done the atlas is cut up on the UI-item render thread; only the
         // canvas's weak reference and the result cross over.

@@ -243,6 +243,7 @@ private:
     // (and the layers only it still holds) until the main thread's look after the pass finds it
     // free.
     PLPublished<PassLayers> passLayers_{std::make_shared<PassLayers>()};
+    std::atomic<quint64> treeEdits_{0};   // counts the publishes: the thumbnails' owners may have changed
     std::mutex sizeLock_;             // one size change at a time
     PLAtomicRect canvasSize_;         // origin 0, 0; read by the pass
     std::atomic<double> masterOpacity_{1.0};
