@@ -40,6 +40,9 @@ const QString kLayersChanged = QStringLiteral("CanvasLayersChangedNotification")
 const QString kSizeChanged = QStringLiteral("CanvasSizeChangedNotification");
 
 std::atomic<Canvas*> gMainCanvas{nullptr};
+// The layer list's thumbnail cells: made, and shown on screen.
+std::atomic<int> gThumbCellsMade{0};
+std::atomic<int> gThumbCellsShown{0};
 // Owns the main canvas for the rest of the process (see initialize()).
 std::atomic<std::shared_ptr<Canvas>*> gMainCanvasOwner{nullptr};
 constexpr int kDisabledImageMaxDimension = 640;
@@ -92,6 +95,17 @@ QSizeF Canvas::mainCanvasSize()
 {
     Canvas* c = mainCanvas();
     return c ? c->canvasSize() : QSizeF(80, 60);
+}
+
+void Canvas::noteLayerThumbCell(int madeDelta, int shownDelta)
+{
+    gThumbCellsMade.fetch_add(madeDelta, std::memory_order_relaxed);
+    gThumbCellsShown.fetch_add(shownDelta, std::memory_order_relaxed);
+}
+
+bool Canvas::layerThumbsWanted()
+{
+    return gThumbCellsShown.load(std::memory_order_relaxed) > 0 || gThumbCellsMade.load(std::memory_order_relaxed) <= 0;
 }
 
 // ---- Shared render context
@@ -474,6 +488,7 @@ void Canvas::publishPassLayers(DroppedPassLayers& dropped)
 {
     // What the swap lets go of is released by the editing thread, never by a pass.
     passLayers_.publish(std::make_shared<PassLayers>(layerArray_->lockCreateArrayCopy()), &dropped);
+    treeEdits_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Canvas::_recalculateTree(DroppedPassLayers& dropped)
@@ -789,7 +804,11 @@ void Canvas::renderCallback()
     if (renderLayerThumbsThisPass_.load()) {
         renderLayerThumbsThisPass_.store(false);
         renderLayerThumbsNextPass_.store(false);
-        renderThumbnailAtlas();
+        // An atlas no cell shows would be drawn, read back and cut up twenty times a second.
+        if (layerThumbsWanted())
+            renderThumbnailAtlas();
+        else
+            thumbRequests_.clearAtlasList();
     }
 
     if (const auto glPool = PLBufferPool::globalPLBufferPool())
@@ -822,11 +841,17 @@ void Canvas::renderThumbnailAtlas()
     const std::shared_ptr<CanvasThumbGenerator> generator = layerThumbGenerator_;
     if (!generator)
         return;
+    // The same pictures of the same layers again: the items hold these thumbnails already.
+    const quint64 tree = treeEdits_.load(std::memory_order_relaxed);
+    if (thumbRequests_.atlasWouldRepeat(tree))
+        return;
     const std::shared_ptr<PLMTLCommandBuffer> commandBuffer = newCommandBuffer();
     if (!commandBuffer)
         return;
     const auto results = generator->processObjects(thumbRequests_.atlasList(), commandBuffer);
     thumbRequests_.clearAtlasList();
+    if (results)
+        thumbRequests_.noteAtlasDrawn(tree);
     if (results) {
         // Once the GPU is done the atlas is cut up on the UI-item render thread; only the
         // canvas's weak reference and the result cross over.

@@ -122,6 +122,11 @@ public:
     void setRenderLayerThumbsNextPass(bool on) { renderLayerThumbsNextPass_.store(on); }
     bool renderLayerThumbsThisPass() const { return renderLayerThumbsThisPass_.load(); }
     void setRenderLayerThumbsThisPass(bool on) { renderLayerThumbsThisPass_.store(on); }
+    // Thumbnails are only seen in the layer list's cells: each cell counts itself in while it
+    // exists and while it is shown (main thread). A thumbnail pass draws its atlas while a cell
+    // is shown, or while there is no cell at all (no layer list: nothing tells either way).
+    static void noteLayerThumbCell(int madeDelta, int shownDelta);
+    static bool layerThumbsWanted();
     std::shared_ptr<CanvasController> groupController() const;
     void setGroupController(std::shared_ptr<CanvasController> controller);
     std::shared_ptr<CanvasController> fxController() const;
@@ -238,6 +243,7 @@ private:
     // (and the layers only it still holds) until the main thread's look after the pass finds it
     // free.
     PLPublished<PassLayers> passLayers_{std::make_shared<PassLayers>()};
+    std::atomic<quint64> treeEdits_{0};   // counts the publishes: the thumbnails' owners may have changed
     std::mutex sizeLock_;             // one size change at a time
     PLAtomicRect canvasSize_;         // origin 0, 0; read by the pass
     std::atomic<double> masterOpacity_{1.0};

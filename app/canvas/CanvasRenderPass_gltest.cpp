@@ -67,6 +67,14 @@ public:
     std::vector<Clock::time_point> at;
 };
 
+// A layer that asks for the thumbnail of the picture it is given, as a real one does.
+struct ShowingLayer : CountingLayer {
+    using CountingLayer::CountingLayer;
+    Canvas* canvas = nullptr;
+    std::shared_ptr<PLMTLTextureImage> picture;
+    void renderCallback() override { canvas->addLayerThumbRequest(name, picture); }
+};
+
 class CountingCompositor : public CanvasCompositor {
 public:
     std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
@@ -237,6 +245,86 @@ TEST_F(CanvasRenderPassGLTest, AThumbnailPassHandsItsAtlasToTheItemsOnTheUIItemT
     EXPECT_EQ(generator->calls.load(), 1);
     CanvasSeams::uiItemRunLoop.reset();
     uiItemLoop.stopAndWaitUntilDone();
+}
+
+TEST_F(CanvasRenderPassGLTest, AThumbnailPassDrawsItsAtlasOnlyWhileALayerListCellCanShowIt)
+{
+    auto generator = std::make_shared<CellAtlasGenerator>();
+    CanvasSeams::makeLayerThumbGenerator.set([generator] { return generator; });
+    Canvas::setDisplayDrivenRendererFlag(true);
+    ASSERT_NO_FATAL_FAILURE(make());
+    struct Case {
+        const char* what;
+        int made, shown;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"no layer list: nothing says no", 0, 0, true},
+        {"the list's cells all hidden", 4, 0, false},
+        {"one cell of four on screen", 4, 1, true},
+    };
+    // A layer whose picture is a new frame every pass.
+    auto showing = std::make_shared<ShowingLayer>("Layer 2");
+    showing->canvas = canvas.get();
+    showing->picture = PLMTLPool::global()->bgra8TexSized(QSizeF(16, 9));
+    ASSERT_NE(showing->picture, nullptr);
+    canvas->insertLayers({showing}, 0, nullptr);
+    int calls = 0;
+    for (const Case& c : cases) {
+        PLMTLPool::global()->timestampThis(showing->picture);
+        Canvas::noteLayerThumbCell(c.made, c.shown);
+        canvas->setRenderLayerThumbsNextPass(true);
+        onRenderThread([&] { canvas->renderCallback(); });
+        Canvas::noteLayerThumbCell(-c.made, -c.shown);
+        calls += c.draws ? 1 : 0;
+        EXPECT_EQ(generator->calls.load(), calls) << c.what;
+        EXPECT_FALSE(canvas->renderLayerThumbsNextPass()) << c.what << ": the flags drop either way";
+        EXPECT_FALSE(canvas->renderLayerThumbsThisPass()) << c.what;
+    }
+}
+
+TEST_F(CanvasRenderPassGLTest, AThumbnailPassThatWouldDrawTheLastAtlasAgainDrawsNothing)
+{
+    auto generator = std::make_shared<CellAtlasGenerator>();
+    CanvasSeams::makeLayerThumbGenerator.set([generator] { return generator; });
+    ASSERT_NO_FATAL_FAILURE(make());
+    const auto pool = PLMTLPool::global();
+    ASSERT_NE(pool, nullptr);
+    auto showing = std::make_shared<ShowingLayer>("Layer 2");
+    showing->canvas = canvas.get();
+    canvas->insertLayers({showing}, 0, nullptr);
+    const auto still = pool->bgra8TexSized(QSizeF(16, 9));
+    ASSERT_NE(still, nullptr);
+    pool->timestampThis(still);
+    const auto unstamped = pool->bgra8TexSized(QSizeF(16, 9));
+    ASSERT_NE(unstamped, nullptr);
+    ASSERT_FALSE(unstamped->hasTimestamp());
+
+    struct Step {
+        const char* what;
+        std::function<void()> take;
+        bool draws;
+    };
+    const Step steps[] = {
+        {"the first thumbnails", [&] { showing->picture = still; }, true},
+        {"nothing changed", [] {}, false},
+        {"a copy of the same frame, as a layer hands out", [&] { showing->picture = still->copy(); }, false},
+        {"a new frame in the same texture", [&] { pool->timestampThis(still); showing->picture = still; }, true},
+        {"the layer renamed", [&] { showing->name = QStringLiteral("Layer 3"); }, true},
+        {"a layer added to the tree", [&] { canvas->insertLayers({std::make_shared<CountingLayer>("Layer 4")}, 0, nullptr); }, true},
+        {"nothing changed after the edit", [] {}, false},
+        {"a picture without a timestamp", [&] { showing->picture = unstamped; }, true},
+        {"that picture again: it may hold anything by now", [] {}, true},
+    };
+    int calls = 0;
+    for (const Step& step : steps) {
+        step.take();
+        canvas->setRenderLayerThumbsNextPass(true);
+        onRenderThread([&] { canvas->renderCallback(); });
+        calls += step.draws ? 1 : 0;
+        EXPECT_EQ(generator->calls.load(), calls) << step.what;
+        EXPECT_FALSE(canvas->renderLayerThumbsNextPass()) << step.what;
+    }
 }
 
 TEST_F(CanvasRenderPassGLTest, RenderThreadModeRunsAPassAndItsUpkeepEvery40ms)

@@ -1,6 +1,10 @@
 #include "app/canvas/CanvasThumbRequests.h"
 
 #include "app/canvas/LayerThumbGenObj.h"
+#include "platform/gpu/PLMTLTexture.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+
+#include <QHash>
 
 #include <atomic>
 
@@ -22,6 +26,8 @@ CanvasThumbRequests::CanvasThumbRequests()
     passRequests_.reserve(std::size_t(kMax));
     pool_.reserve(std::size_t(kMax));
     atlasRequests_.reserve(kMax);
+    passSeen_.reserve(std::size_t(kMax));
+    atlasSeen_.reserve(std::size_t(kMax));
 }
 
 void CanvasThumbRequests::startPass()
@@ -30,6 +36,8 @@ void CanvasThumbRequests::startPass()
     // this point; the pass's own request objects stay for reuse.
     passGeneration_.fetch_add(1, std::memory_order_relaxed);
     passRequests_.clear();
+    passSeen_.clear();
+    passKeyed_ = true;
     for (std::size_t i = 0; i < poolUsed_; ++i)
         if (auto& object = pool_[i]; object && soleHolder(object))
             object->reuse(QString(), nullptr);
@@ -39,8 +47,10 @@ void CanvasThumbRequests::startPass()
 void CanvasThumbRequests::addOnPass(const std::shared_ptr<LayerThumbGenObj>& object)
 {
     // Within the room reserved up front: nothing here allocates.
-    if (passRequests_.size() >= std::size_t(kMax))
+    if (passRequests_.size() >= std::size_t(kMax)) {
         passRequests_.erase(passRequests_.begin());
+        passKeyed_ = false;
+    }
     passRequests_.push_back(object);
 }
 
@@ -49,6 +59,16 @@ void CanvasThumbRequests::addNamed(const QString& name, const std::shared_ptr<PL
     if (!onPass || poolUsed_ >= std::size_t(kMax)) {
         add(LayerThumbGenObj::createWithName(name, tex), onPass);
         return;
+    }
+    if (passKeyed_) {
+        const auto texture = tex ? tex->texture() : nullptr;
+        if (texture && !tex->hasTimestamp())
+            passKeyed_ = false;
+        else if (passSeen_.size() < passSeen_.capacity())
+            passSeen_.push_back({texture.get(), texture ? tex->time() : 0.0, texture ? tex->srcRect() : QRectF(),
+                                 size_t(qHash(name))});
+        else
+            passKeyed_ = false;
     }
     if (poolUsed_ == pool_.size())
         pool_.emplace_back();
@@ -66,6 +86,7 @@ void CanvasThumbRequests::add(const std::shared_ptr<LayerThumbGenObj>& object, b
     if (!object)
         return;
     if (onPass) {
+        passKeyed_ = false;   // an object of its own: what it shows is not told here
         addOnPass(object);
         return;
     }
@@ -101,4 +122,17 @@ const QList<std::shared_ptr<LayerThumbGenObj>>& CanvasThumbRequests::atlasList()
     for (const auto& request : passRequests_)
         atlasRequests_.append(request);
     return atlasRequests_;
+}
+
+bool CanvasThumbRequests::atlasWouldRepeat(quint64 tree) const
+{
+    return passKeyed_ && haveAtlasSeen_ && tree == atlasTree_ && passSeen_ == atlasSeen_;
+}
+
+void CanvasThumbRequests::noteAtlasDrawn(quint64 tree)
+{
+    haveAtlasSeen_ = passKeyed_;
+    atlasTree_ = tree;
+    if (passKeyed_)
+        atlasSeen_.assign(passSeen_.begin(), passSeen_.end());   // within the reserved room
 }

@@ -5,6 +5,7 @@
 // apart, under a lock, and those are dropped once a pass has started since they came. At most
 // kMax of each kind wait; beyond them the oldest goes.
 #include <QList>
+#include <QRectF>
 #include <QString>
 
 #include <atomic>
@@ -37,15 +38,34 @@ public:
     // clearAtlasList.
     const QList<std::shared_ptr<LayerThumbGenObj>>& atlasList();
     void clearAtlasList() { atlasRequests_.clear(); }
+    // Pass thread. Whether the pass asked for the very pictures, under the very names, of the
+    // last atlas drawn (noteAtlasDrawn) in the same layer tree (`tree`, the canvas's count of tree
+    // edits): its thumbnails are those the items already hold. Never for a picture without a
+    // timestamp (it may hold anything by now) or a request made as an object of its own.
+    bool atlasWouldRepeat(quint64 tree) const;
+    void noteAtlasDrawn(quint64 tree);
 
 private:
     void addOnPass(const std::shared_ptr<LayerThumbGenObj>& object);
+
+    // What a request of the pass asked for, to tell an atlas that would repeat the last.
+    struct Seen {
+        const void* texture = nullptr;
+        double time = 0;
+        QRectF srcRect;
+        size_t nameHash = 0;
+        bool operator==(const Seen&) const = default;
+    };
 
     // The pass's thread only.
     std::vector<std::shared_ptr<LayerThumbGenObj>> passRequests_;
     std::vector<std::shared_ptr<LayerThumbGenObj>> pool_;
     std::size_t poolUsed_ = 0;
     QList<std::shared_ptr<LayerThumbGenObj>> atlasRequests_;
+    std::vector<Seen> passSeen_, atlasSeen_;   // reserved up front, as the requests are
+    bool passKeyed_ = true;
+    bool haveAtlasSeen_ = false;
+    quint64 atlasTree_ = 0;
     // Requests from other threads: dropped once a pass has started since they came.
     std::atomic<quint64> passGeneration_{0};
     mutable std::mutex outsideLock_;

@@ -18,6 +18,17 @@
 // --canvas-fps gives the bare program a canvas rate of its own, for a Mirx whose canvas pass runs
 // on its render thread (canvas settings) instead of the display link.
 // The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
+//
+// On the shared 15-core machine under load, three alternating runs of each binary (--rounds 2):
+// ratio 0.60-0.77 (Mirx6 0.117-0.127 cores) while the layer list's thumbnails were drawn twenty
+// times a second though nothing changed, 0.20-0.27 (Mirx6 0.043-0.048 cores) since an atlas that
+// would repeat the last is left out. Where the rest goes (perf over 30 s): the display link's tick
+// at the screen's rate (a pass that composites nothing, the windows drawing nothing), about 0.007
+// cores; the control tick and the value-effect evaluation it starts, once a pass, on their queues,
+// about 0.009; the main thread's event loop and timers, about 0.007; the sweeper of released
+// pointers, about 0.007; the UI-item render loop at 20 a second, 0.003; the JACK, Pulse and Art-Net
+// threads looking for their servers and sending, 0.003; most of it waking and sleeping
+// (finish_task_switch is a third of all samples).
 #include "bench/common/BenchFolders.h"
 #include "bench/idle_cpu/BenchProcessCpu.h"
 #include "platform/foundation/PLExitWork.h"

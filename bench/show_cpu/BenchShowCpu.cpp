@@ -12,6 +12,17 @@
 //     xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/show_cpu/bench_show_cpu [--mirx PATH]
 //         [--mpv PATH] [--seconds 30] [--settle 8] [--rounds 2] [--movies H264 HAP]
 // The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
+//
+// On the shared 15-core machine at load averages of 40 and more, six alternating runs of each
+// binary (--rounds 2 --seconds 20): before layer thumbnails that no cell shows were left out 1.21-1.85
+// (median 1.46), after 1.09-1.44 (median 1.33); the two binaries run side by side on their own X
+// servers, Mirx6 alone, 0.41-0.63 cores before (median 0.44), 0.35-0.38 after (median 0.375).
+// Where Mirx6's time goes then (per thread, /proc): llvmpipe's threads 0.15-0.25 cores, nearly all
+// of it the bilinear draw of the canvas into the 905 x 509 window, bound by its texel reads (the
+// same draw costs a bare GL program a third of that per frame on a texture it reuses); the decode
+// threads 0.09 (H.264 and swscale); the Hap chunk pool 0.045 (its CPU block decode); the display
+// link 0.04 (the CPU sum of the two pictures, the top one added, and its upload); the rest 0.04.
+// mpv takes 0.30-0.43 for its two windows.
 #include "bench/common/BenchDemoShow.h"
 #include "bench/common/BenchFolders.h"
 #include "bench/idle_cpu/BenchProcessCpu.h"

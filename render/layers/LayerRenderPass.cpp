@@ -92,7 +92,7 @@ void LayerRenderPass::render()
             preTap->setBuffer(repeatedFor(*preTap, texture));
         const double fxStart = stopwatch_.timeSinceStart();
         const bool applyToDuplicates = Canvas::applyFXToDuplicateFramesFlag();
-        const bool thumbs = canvas && canvas->renderLayerThumbsNextPass();
+        const bool thumbs = canvas && canvas->renderLayerThumbsNextPass() && Canvas::layerThumbsWanted();
         const auto fx = layer_.fxController();
         // A picture already shown goes through the effects again only when they would change
         // it (a value moved, a shader reads the clock): a still show draws nothing anew.

@@ -1,5 +1,6 @@
 #include "render/layers/panels/ProjLayersTableThumbCellView.h"
 
+#include "app/canvas/Canvas.h"
 #include "app/canvas/LayerTreeItem.h"
 #include "platform/foundation/MainThread.h"
 
@@ -11,6 +12,30 @@ ProjLayersTableThumbCellView::ProjLayersTableThumbCellView(Kind kind, QWidget* p
     setObjectName(QString::fromLatin1(kind == Kind::RGB ? "rgbThumbCell" : "alphaThumbCell"));
     // Clicks and drags belong to the outline row.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    Canvas::noteLayerThumbCell(1, 0);
+}
+
+ProjLayersTableThumbCellView::~ProjLayersTableThumbCellView()
+{
+    Canvas::noteLayerThumbCell(-1, countedShown_ ? -1 : 0);
+}
+
+void ProjLayersTableThumbCellView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!countedShown_) {
+        countedShown_ = true;
+        Canvas::noteLayerThumbCell(0, 1);
+    }
+}
+
+void ProjLayersTableThumbCellView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (countedShown_) {
+        countedShown_ = false;
+        Canvas::noteLayerThumbCell(0, -1);
+    }
 }
 
 void ProjLayersTableThumbCellView::setOutlineView(QAbstractItemView* outline, const std::shared_ptr<LayerTreeItem>& repObj)

@@ -5,7 +5,8 @@
 // lock), never a frame of the render thread.
 //
 // Main thread only; reloadData re-sends itself there from any other thread. The item and the
-// outline are held weakly.
+// outline are held weakly. Each cell counts itself with the canvas while it exists and while it
+// is shown, so that no thumbnail is drawn while none could be seen.
 #include <QImage>
 #include <QAbstractItemView>
 #include <QPointer>
@@ -21,6 +22,7 @@ public:
     enum class Kind { RGB, Alpha };
 
     ProjLayersTableThumbCellView(Kind kind, QWidget* parent = nullptr);
+    ~ProjLayersTableThumbCellView() override;
 
     void setOutlineView(QAbstractItemView* outline, const std::shared_ptr<LayerTreeItem>& repObj);
     std::shared_ptr<LayerTreeItem> repObj() const { return repObj_.lock(); }
@@ -35,12 +37,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The canvas draws thumbnails only while some cell is on screen.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     const Kind kind_;
     std::weak_ptr<LayerTreeItem> repObj_;
     QPointer<QAbstractItemView> tableView_;
     QImage image_;
+    bool countedShown_ = false;
 };
 
 class ProjLayersTableRGBThumbCellView : public ProjLayersTableThumbCellView {

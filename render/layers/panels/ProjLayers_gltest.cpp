@@ -623,4 +623,46 @@ TEST_F(LayerList, RowHeightsAreClampedAndThumbColumnsFollowTheirFlags)
     EXPECT_EQ(cell->image().pixelColor(0, 0), QColor(Qt::green));
 }
 
+TEST_F(LayerList, ThumbnailsAreWantedOnlyWhileACellIsOnScreen)
+{
+    // Each step as a performer takes it, and whether the canvas should draw thumbnails after it.
+    makeLayers(2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Canvas::layerThumbsWanted()) << "the list is shown with its colour column";
+    struct Step {
+        const char* what;
+        std::function<void()> take;
+        bool wanted;
+    };
+    const Step steps[] = {
+        {"the list hidden, as when another tab is chosen", [&] { view->hide(); }, false},
+        {"the list shown again", [&] { view->show(); }, true},
+        {"both thumbnail columns switched off", [&] { list->setShowLayerThumbRGB(false); }, false},
+        {"the alpha column switched on", [&] { list->setShowLayerThumbAlpha(true); }, true},
+        {"a layer added while the list is hidden",
+         [&] {
+             view->hide();
+             makeLayers(1);
+         },
+         false},
+        {"the list shown with three layers", [&] { view->show(); }, true},
+    };
+    for (const Step& step : steps) {
+        step.take();
+        // The outline lays its cells out a moment later.
+        PLWaitFor([&] {
+            QCoreApplication::processEvents();
+            return Canvas::layerThumbsWanted() == step.wanted;
+        }, std::chrono::seconds(2));
+        EXPECT_EQ(Canvas::layerThumbsWanted(), step.wanted) << step.what;
+    }
+    // The list gone, its cells with it: nothing is left that says no.
+    view->hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Canvas::layerThumbsWanted());
+    panel.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Canvas::layerThumbsWanted()) << "no cell made: every thumbnail pass draws";
+}
+
 } // namespace
