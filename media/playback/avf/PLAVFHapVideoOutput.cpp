@@ -19,12 +19,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
-
-#include <pthread.h>
 #include <utility>
 
 namespace {
@@ -58,63 +52,6 @@ uint32_t subTypeOfLayout(const HapFrameLayout& layout)
 }
 
 } // namespace
-
-// One piece of work at a time on a thread of its own: the held frame's picture, decoded on the
-// Hap pool with this thread as the pool call's caller, so that the decode thread is free to upload.
-class PLAVFHapVideoOutput::DecodeAhead {
-public:
-    DecodeAhead() : thread_([this] { run(); }) {}
-    ~DecodeAhead()
-    {
-        {
-            std::lock_guard lk(lock_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-    // Once the work started before is done (wait()).
-    void start(std::function<void()> work)
-    {
-        {
-            std::lock_guard lk(lock_);
-            work_ = std::move(work);
-        }
-        changed_.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lk(lock_);
-        changed_.wait(lk, [&] { return !work_ && !busy_; });
-    }
-
-private:
-    void run()
-    {
-        pthread_setname_np(pthread_self(), "HapDecodeAhead");
-        std::unique_lock lk(lock_);
-        for (;;) {
-            changed_.wait(lk, [&] { return stopping_ || work_; });
-            if (!work_)
-                return;
-            auto work = std::move(work_);
-            work_ = nullptr;
-            busy_ = true;
-            lk.unlock();
-            work();
-            lk.lock();
-            busy_ = false;
-            changed_.notify_all();
-        }
-    }
-
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::function<void()> work_;
-    bool busy_ = false;
-    bool stopping_ = false;   // after the work in hand
-    std::thread thread_;
-};
 
 bool PLAVFHapVideoOutput::canHandleTrackInfo(const std::shared_ptr<PLMoviePlayerTrackInfo>& info)
 {
@@ -223,7 +160,7 @@ std::shared_ptr<PLAVFHapVideoOutput::Held> PLAVFHapVideoOutput::takeHeld()
 {
     if (!held_)
         return nullptr;
-    decodeAhead_->wait();
+    decodeAhead_->sync([] {});   // the held picture's decode is done
     return std::exchange(held_, nullptr);
 }
 
@@ -261,10 +198,10 @@ bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink
     auto before = takeHeld();
     if (ref && frame->decodesToRGBA()) {
         if (!decodeAhead_)
-            decodeAhead_ = std::make_unique<DecodeAhead>();
+            decodeAhead_ = std::make_unique<SerialQueue>(QStringLiteral("HapDecodeAhead"));
         auto held = std::make_shared<Held>(PLMTLHapDecoderFrame::pictureFor(frame, &buffers_, &aheadRows_[nextAheadRows_]));
         nextAheadRows_ ^= 1;
-        decodeAhead_->start([this, held] { PLMTLHapDecoderFrame::decodePicture(*held, &aheadBlocks_); });
+        decodeAhead_->async([this, held] { PLMTLHapDecoderFrame::decodePicture(*held, &aheadBlocks_); });
         held_ = std::move(held);
         if (before)
             handOut(before);

@@ -21,6 +21,7 @@
 // the bad-frame list and the held-back picture belong to the decode thread; a picture handed out
 // is uploaded before the next packet is sent, or not at all.
 #include "media/playback/avf/PLAVFVideoOutput.h"
+#include "platform/foundation/SerialQueue.h"
 #include "platform/hap/HapDecoderFrame.h"
 #include "platform/hap/PLMTLHapDecoderFrame.h"
 
@@ -58,7 +59,6 @@ public:
     uint32_t codecSubType() const { return codecSubType_; }
 
 private:
-    class DecodeAhead;
     // A frame held back while its picture decodes ahead.
     using Held = PLMTLHapDecodedPicture;
     explicit PLAVFHapVideoOutput(std::shared_ptr<PLMoviePlayerTrackInfo> info);
@@ -87,5 +87,7 @@ private:
     std::vector<uint8_t> aheadRows_[2];
     int nextAheadRows_ = 0;
     HapDecodeBuffers aheadBlocks_;             // the decode-ahead thread's block data
-    std::unique_ptr<DecodeAhead> decodeAhead_;   // made at the first frame held back
+    // Decodes the held frame's picture on the Hap pool, as the pool call's caller, while the decode
+    // thread uploads the one before; made at the first frame held back.
+    std::unique_ptr<SerialQueue> decodeAhead_;
 };
