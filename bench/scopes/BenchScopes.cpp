@@ -9,10 +9,10 @@
 // those two get 10-bit YUV, the setting that gives ffmpeg our picture's size. It still plots a
 // point a pixel where our vector scope draws a line between neighbouring samples and a 4 x 4 dot
 // on each: there is no ffmpeg setting nearer to that. The frames are a testsrc2 clip encoded to
-// H.264 and decoded once to raw BGRA (10 distinct frames, played 20 times: 200 frames without
-// 1.6 GB of raw pictures); ffmpeg reads that file, ours uploads the same pixels into an RGBA
-// texture (as RGBA bytes: BGRA ones cost the software renderer a swizzle of every byte, which
-// the canvas's frames, drawn on the GPU, never pay). Ours runs as the scopes' own
+// H.264 and decoded once to raw RGBA (10 distinct frames, played 20 times: 200 frames without
+// 1.6 GB of raw pictures); ffmpeg reads that file, ours uploads the same bytes into an RGBA
+// texture (BGRA bytes would cost the software renderer a swizzle of every byte, which the
+// canvas's frames, drawn on the GPU, never pay). Ours runs as the scopes' own
 // thread does: one command buffer a frame, at most two in flight, all finished before the clock
 // stops. The sides alternate round by round; each comparison prints its medians, and the last line
 // is the worse ratio, ours / ffmpeg in time per frame (below 1 is faster than ffmpeg; the aim is 1
@@ -27,8 +27,9 @@
 // and the point scope's dots were filed by band), at 1920x1080 1.08, 1.68, 1.83 (1.96, 3.01,
 // 4.64); every thread's time 9.41, 10.77, 21.51 ms (8.44, 9.67, 20.80: more workers wake for a
 // call), ffmpeg's 12.0, 12.2, 12.8; the last line 1.09 (1.27), the vector scope's. Uploading
-// RGBA, three runs: the last line 0.75-0.94 (1.01-1.04 in the runs between, uploading BGRA),
-// the waveform's time a frame 5.1-6.1 ms where it was 8.8-9.2. What is left on the point
+// RGBA (ffmpeg still reading BGRA), three runs: the last line 0.75-0.94 (1.01-1.04 in the runs
+// between, uploading BGRA); with ffmpeg reading the same RGBA bytes, on the quiet machine, 0.65.
+// Uploading RGBA, the waveform's time a frame is 5.1-6.1 ms where it was 8.8-9.2. What is left on the point
 // scope's thread: the upload of the float picture (16 MB at 1024 x 1024, about 0.75 ms, a copy
 // at the memory's speed), the reduced read (0.2-0.4 ms) and its share of the jobs, about a
 // fifteenth. Clearing the texture on the GPU and uploading only the columns the dots reach
@@ -66,7 +67,6 @@
 #include <cstdio>
 #include <ctime>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -76,7 +76,7 @@ constexpr int kHeight = 1080;
 constexpr int kDistinct = 10;
 constexpr int kFrames = 200;
 
-// Raw frames of one size, kDistinct of them: BGRA in the file the ffmpeg side reads, RGBA here.
+// Raw RGBA frames of one size, kDistinct of them: the file the ffmpeg side reads, and here.
 struct Clip {
     int width = 0, height = 0;
     QString raw;
@@ -124,7 +124,7 @@ struct Timing {
 // The ffmpeg side: the raw file looped to 200 frames through the filters, into null outputs.
 bool theirs(const QString& raw, Kind kind, Timing* out)
 {
-    QStringList args{"-f", "rawvideo", "-pix_fmt", "bgra", "-s", QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
+    QStringList args{"-f", "rawvideo", "-pix_fmt", "rgba", "-s", QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
                      "-r", "30", "-stream_loop", QString::number(kFrames / kDistinct - 1), "-i", raw};
     const char* filter = kind == Kind::Waveform ? "format=gbrp10,waveform=d=parade"
                          : kind == Kind::Point  ? "format=yuv444p10,vectorscope=m=color3"
@@ -254,11 +254,11 @@ int main(int argc, char** argv)
         const QString clip = dir.filePath(tag + QStringLiteral(".mp4"));
         out->width = w;
         out->height = h;
-        out->raw = dir.filePath(tag + QStringLiteral(".bgra"));
+        out->raw = dir.filePath(tag + QStringLiteral(".rgba"));
         if (!runFFmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=30").arg(tag), "-frames:v",
                         QString::number(kDistinct), "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
                         clip})
-            || !runFFmpeg({"-i", clip, "-pix_fmt", "bgra", "-f", "rawvideo", out->raw})) {
+            || !runFFmpeg({"-i", clip, "-pix_fmt", "rgba", "-f", "rawvideo", out->raw})) {
             std::fprintf(stderr, "bench_scopes: the ffmpeg tool could not make the frames\n");
             return false;
         }
@@ -269,11 +269,6 @@ int main(int argc, char** argv)
                          qlonglong(out->frames.size()), qlonglong(out->frameBytes() * kDistinct));
             return false;
         }
-        // The texture's own byte order, so that the upload is a copy: the software renderer turns
-        // BGRA bytes into its RGBA texels one byte at a time, on the uploading thread.
-        char* px = out->frames.data();
-        for (qsizetype i = 0; i < out->frames.size(); i += 4)
-            std::swap(px[i], px[i + 2]);
         return true;
     };
     Clip full, hd;
