@@ -850,9 +850,8 @@ void Canvas::renderThumbnailAtlas()
         return;
     const auto results = generator->processObjects(thumbRequests_.atlasList(), commandBuffer);
     thumbRequests_.clearAtlasList();
-    if (results)
-        thumbRequests_.noteAtlasDrawn(tree);
     if (results) {
+        thumbRequests_.noteAtlasDrawn(tree);
         // Once the GPU is done the atlas is cut up on the UI-item render thread; only the
         // canvas's weak reference and the result cross over.
         const std::weak_ptr<Canvas> weak = selfCanvas();
