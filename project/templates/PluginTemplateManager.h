@@ -25,6 +25,9 @@ public:
         QString assetName;
     };
 
+    // The watch ends first: the watcher's call in flight reaches this class's override.
+    ~PluginTemplateManager() override { stopWatching(); }
+
     static std::shared_ptr<PluginTemplateManager> global();
     // The kinds, in the kind table's order; makes their user folders and reloads.
     static void setPluginKinds(const QList<Kind>& kinds);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -119,13 +120,23 @@ public:
     explicit Watch(TemplateManager* manager) : manager_(manager) {}
     void file(const QString& path, uint32_t bits) override
     {
+        std::lock_guard<std::recursive_mutex> g(calling_);
         if (alive_.load())
             manager_->watchedPathChanged(path, bits, false);
     }
     void watchStarted(const QString& path) override
     {
+        std::lock_guard<std::recursive_mutex> g(calling_);
         if (alive_.load())
             manager_->watchedPathChanged(path, 0, true);
+    }
+    // Answers whether the watch was alive. A call the watcher's thread is making into the manager
+    // is waited for: removing the observer only queues the request, and the manager may be
+    // destroyed right after (recursive, for a manager let go inside its own call).
+    bool end()
+    {
+        std::lock_guard<std::recursive_mutex> g(calling_);
+        return alive_.exchange(false);
     }
     // Under lock_: the paths not yet watched and the watched ones that are gone.
     void diff(const QStringList& now, QStringList& added, QStringList& gone)
@@ -146,6 +157,7 @@ public:
     QSet<QString> watched_;
 
 private:
+    std::recursive_mutex calling_;   // held through each call into the manager
     TemplateManager* manager_;
 };
 
@@ -167,7 +179,7 @@ PLKQueueCenter* TemplateManager::watchCenter() const
 
 void TemplateManager::stopWatching()
 {
-    if (watch_ && watch_->alive_.exchange(false) && center_)
+    if (watch_ && watch_->end() && center_)
         center_->queueRemoveObserver(watch_.get());
 }
 

@@ -59,7 +59,9 @@ protected:
     virtual bool watchesFolders() const { return true; }
     // The watcher (the shared one); tests give one of their own. Asked once, by start().
     virtual PLKQueueCenter* watchCenter() const;
-    // Ends the watch for good: a manager a test sets aside, which its watcher may still be calling.
+    // Ends the watch for good, once a call the watcher's thread is making has returned: for a
+    // manager a test sets aside, and in the destructor of a subclass whose overrides the call
+    // reaches.
     void stopWatching();
 
 private:

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
@@ -249,6 +250,60 @@ TEST(TemplateManager, TemplatesWrittenWhileTheWatchGoesInAreFound)
         EXPECT_TRUE(PLWaitFor(found));
         center.reset();   // its thread ends: the manager is never called again
     }
+}
+
+// Torn down while the watcher's thread is inside one of its calls, a manager waits for the call to
+// return: the thread never goes on into a freed manager (at exit, static destruction frees one
+// while the shared watcher still runs).
+TEST(TemplateManager, TeardownWaitsForTheWatchersCallInFlight)
+{
+    struct Hold {
+        std::atomic<bool> armed{false}, inside{false}, released{false};
+    } hold;
+    // The next call of the override after arming (only the watcher's thread calls it then)
+    // stays inside until released.
+    class HeldManager : public Manager {
+    public:
+        HeldManager(const QString& system, const QString& user, PLKQueueCenter* center, Hold& hold)
+            : Manager(system, user, TemplateLeafKind::Workspace, true, true, center), hold_(hold)
+        {
+        }
+        ~HeldManager() override { stopWatching(); }
+
+    protected:
+        bool keepsFilesInRoot() const override
+        {
+            if (hold_.armed.exchange(false)) {
+                hold_.inside = true;
+                while (!hold_.released.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return true;
+        }
+
+    private:
+        Hold& hold_;
+    };
+
+    Fixture f;
+    auto center = PLKQueueCenter::create();
+    ASSERT_TRUE(center);
+    auto* m = new HeldManager(f.system, f.user, center.get(), hold);
+    m->begin();
+    hold.armed = true;
+    writePlist(f.user + "/Added.plist", {{"tvn", 1}});
+    ASSERT_TRUE(PLWaitFor([&] { return hold.inside.load(); }));
+    std::atomic<bool> gone{false};
+    std::thread teardown([&] {
+        delete m;
+        gone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(gone.load()) << "the manager went while its watcher was calling it";
+    hold.released = true;
+    teardown.join();
+    EXPECT_TRUE(gone.load());
+    center.reset();
 }
 
 TEST(WorkspaceTemplateManager, FoldersAreTheSupportFolders)
