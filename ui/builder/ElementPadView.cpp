@@ -51,6 +51,14 @@ void ElementPadView::prepareToBeDeleted()
     PLSpriteViewExternalRender::prepareToBeDeleted();
 }
 
+void ElementPadView::mousePressEvent(QMouseEvent* event)
+{
+    // The flag stays set: the next drawing lays them out again, for the same size.
+    if (!deleted() && spritesNeedUpdate())
+        updateSprites();
+    PLSpriteViewExternalRender::mousePressEvent(event);
+}
+
 void ElementPadView::renderList(RenderList& list)
 {
     list.lockBruteForceMakeObjectsPerform([](const std::shared_ptr<Handle>& handle) {

@@ -8,7 +8,7 @@
 // The pad reads its colours from the nearest format supplier (background, label colour and the
 // tables' frame colour), again on the tables' and labels' redraw notifications.
 // Threads: a widget, so main thread only, except renderList (the render thread) and the
-// needs-render flag (any thread).
+// needs-render flag (any thread). A pad draws on main, so it lays its sprites out there too.
 #include "platform/basics/MutNRLockArray.h"
 #include "ui/controls/render-views/PLSpriteViewExternalRender.h"
 
@@ -49,6 +49,10 @@ protected:
     ElementPadView(RenderList& list, bool takesMouse, QWidget* parent);
     virtual void drawSprite(PLSprite& sprite, QPainter& painter) = 0;
     virtual void actionSprite(PLSprite& sprite) { (void)sprite; }
+
+    // A press lays the parts out first when a redraw is still to come (a busy machine may
+    // deliver the press before the repaint of a new size), so that it lands where they now are.
+    void mousePressEvent(QMouseEvent* event) override;
 
     std::shared_ptr<PLSprite> bgSprite_;
     std::shared_ptr<PLSprite> canvasSprite_;

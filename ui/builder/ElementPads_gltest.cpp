@@ -156,6 +156,40 @@ TEST(PositionElementView, ThePadShowsThePointAndDragsIt)
     e->prepareToBeDeleted();
 }
 
+// A busy machine may deliver a press before the redraw that lays the pad out for its new size:
+// the press still lands on the parts where they now are.
+TEST(PositionElementView, APressBeforeTheRedrawUsesThePadAsItIsNow)
+{
+    const struct {
+        const char* name;
+        bool drawnSmallFirst;
+        QSize viewSize;
+        QPointF at;   // a quarter across the canvas, half way up
+    } cases[] = {
+        {"never drawn", false, QSize(200, 72), QPointF(10, 30)},              // pad 40 x 60, canvas (0, 15, 40, 30)
+        {"grown since drawn", true, QSize(200, 162), QPointF(46.833, 65.5)},  // pad 181 x 131, canvas (3.17, 0, 174.67, 131)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Supplier supplier;
+        const auto e = PositionElement::create(QRectF(0, 0, 200, 72));
+        auto* view = new PositionElementView(e, &supplier);
+        view->resize(200, 72);
+        supplier.resize(c.viewSize);
+        supplier.show();
+        PositionUI* pad = view->pad();
+        if (c.drawnSmallFirst)
+            render(*pad);
+        view->resize(c.viewSize);
+        send(*pad, QEvent::MouseButtonPress, Qt::LeftButton, c.at);
+        send(*pad, QEvent::MouseButtonRelease, Qt::LeftButton, c.at);
+        EXPECT_NEAR(e->point().x(), 0.25, 0.01);
+        EXPECT_NEAR(e->point().y(), 0.5, 0.01);
+        delete view;
+        e->prepareToBeDeleted();
+    }
+}
+
 TEST(PositionElementView, TheMenuBindsTheSlidersToPointNodesOrDisablesThem)
 {
     const auto& space = OSCAddressSpace::mainAddressSpace();
