@@ -3,6 +3,7 @@
 #include "media/library/MediaLibrarySeams.h"
 
 #include "media/library/PLFileMetadata.h"
+#include "media/library/PLMediaOperationQueue.h"
 #include "media/library/PLMediaUnloadOperation.h"
 #include "media/library/PLPathProbe.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -471,8 +472,15 @@ void PLFileManager::purgeFiles(const PLFileArray& files)
 
 void PLFileManager::purgeFile(const PLFilePtr& file)
 {
-    if (!file || (!file->deletedByForce() && file->delegateCount() > 0))
+    if (!file)
         return;
+    // A load or unload still waiting on its queue is a delegate that holds nothing: going, the
+    // node cancels it (prepareToBeDeleted below). Counted as a user, it kept a node registered
+    // whose last user had gone, and nothing purged it once the operation ended.
+    if (!file->deletedByForce())
+        for (const PLFileDelegatePtr& delegate : file->liveDelegates())
+            if (!dynamic_cast<const PLMediaOperation*>(delegate.get()))
+                return;
     if (file == root_)
         return;
     QStringList keys = file->localizedPaths();

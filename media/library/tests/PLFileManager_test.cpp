@@ -2,6 +2,7 @@
 // moving and the file watches.
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFolder.h"
+#include "media/library/PLMediaLoadOperation.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
@@ -266,6 +267,15 @@ TEST_F(PLFileManagerTest, PurgeTakesOnlyUnusedNodesOutOfTheRegistry)
     EXPECT_FALSE(manager->fileExistsAtPath(unused->filePath()));
     EXPECT_FALSE(manager->fileExistsAtPath(alias));
     EXPECT_TRUE(unused->deleted());
+
+    // A load still waiting on its queue holds nothing: it is cancelled, the node purged.
+    auto awaited = PLFakeFile::make();
+    const auto load = PLMediaLoadOperation::create(awaited);
+    ASSERT_EQ(awaited->delegateCount(), 1);
+    manager->purgeFile(awaited);
+    EXPECT_FALSE(manager->fileExistsAtPath(awaited->filePath()));
+    EXPECT_TRUE(awaited->deleted());
+    EXPECT_TRUE(load->isCancelled());
 }
 
 TEST_F(PLFileManagerTest, MovingOntoARegisteredPathDisplacesItsNode)
