@@ -35,7 +35,7 @@
 // a 905 x 509 window costs 7.5 ms of CPU a frame with that blend, 6.8 without, 5.7 when the
 // texture is also stored in the window's own byte order (BGRA); given that order (a texture made
 // from BGRA bytes rather than by immutable storage) our whole show took more, not less (0.42-0.60
-// cores), so the textures keep their storage. The 160 x 90 window against the 905 x 509 one: 0.31
+// cores), so the textures keep their storage. Before this, a 160 x 90 window against 905 x 509: 0.31
 // cores against 0.62, so most of what is left is the window's draw and its swap.
 #include "bench/common/BenchDemoShow.h"
 #include "bench/common/BenchFolders.h"
