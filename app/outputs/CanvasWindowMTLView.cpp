@@ -52,7 +52,9 @@ const QString kMainOutput = QStringLiteral("Main Output");
 
 // The picture and the veil are drawn by programs of their own: a fragment of the picture only
 // samples (its strip is white, so the colour would multiply by one), a fragment of the veil is
-// only its colour. Texel coordinates are made texture coordinates once a vertex. The software
+// only its colour. The picture is always the first draw over the opaque black clear, so it
+// writes its colour times its alpha, opaque, with no blending: what blending over that black
+// gives, without the software renderer reading the window back for every pixel. Texel coordinates are made texture coordinates once a vertex. The software
 // renderer shades the window's every pixel a frame, so what a fragment does not need is left out.
 const char* kPictureVertexShader = SPRITE_INPUTS R"(layout(binding = 0) uniform sampler2D tex;
 layout(location = 0) out vec2 vTexCoord;
@@ -70,7 +72,8 @@ layout(location = 0) in vec2 vTexCoord;
 layout(location = 0) out vec4 fragColor;
 void main()
 {
-    fragColor = texture(tex, vTexCoord);
+    vec4 c = texture(tex, vTexCoord);
+    fragColor = vec4(c.rgb * c.a, 1.0);
 }
 )";
 
@@ -127,7 +130,7 @@ std::shared_ptr<PLMTLRenderPipelineState> spritePipeline(SpriteKind kind)
             picture ? QStringLiteral("CanvasWindowMTLViewFragShader") : QStringLiteral("CanvasWindowMTLViewVeilFragShader"),
             PLMTLFunctionType::Fragment, QByteArray(picture ? kPictureFragmentShader : kVeilFragmentShader));
         d.label = picture ? QStringLiteral("CanvasWindowMTLView") : QStringLiteral("CanvasWindowMTLView veil");
-        d.blendingEnabled = true;
+        d.blendingEnabled = !picture;
         d.sourceRGBBlendFactor = PLMTLBlendFactor::SourceAlpha;
         d.destinationRGBBlendFactor = PLMTLBlendFactor::OneMinusSourceAlpha;
         d.sourceAlphaBlendFactor = PLMTLBlendFactor::One;

@@ -19,7 +19,10 @@
 // (1.37-1.45) before, when every call also checked and filled the cache; at load 45-50 (4 pairs)
 // 1.26 (1.24-1.31) against 1.41 (1.40-1.46). Without the stores of
 // the last time and value (fields of the curve that callers read) the mixed curve gained about
-// another 0.4 ns a point, not enough for 1.2 either.
+// another 0.4 ns a point, not enough for 1.2 either. At load 21-24 now, 1.23-1.34 (median 1.25;
+// mixed 1.20-1.27, expression 1.24-1.40). With the evaluation moved into the header, so that the
+// caller's loop inlined it as the hand-written loop is inlined, alternating with this build:
+// 1.23 against 1.23-1.31, no gain; it was left out.
 //     build/bench/curves/bench_curves [points, default 1000000] [rounds, default 5] [--baseline]
 // --baseline runs the hand-written loops alone.
 #include "bench/common/BenchArgs.h"

@@ -23,9 +23,11 @@
 // The phone's messages are refilled from the thread's message pool, as the input port refills
 // what it reads from the wire (the bare side reads prepared ones).
 // The last line is the worse of the two medians of the rounds' ratios, ours / bare. Measured with
-// this build and the one before alternating (4 pairs each, medians): at load 12-16 the use 1.52
-// (1.51-1.53) where 1.5 was asked, against 2.19 (2.02-2.30) before, the parse 1.29-1.43; at load
-// 45-50 the use 1.55 (1.53-1.67) against 1.92 (1.71-1.92), the parse 1.27-1.51. Before, a tenth of our side was the allocator's lock: the
+// this build and the one before alternating (4 pairs each, medians): at load 20-25 the use 1.42
+// (1.40-1.42) where 1.5 was asked, against 1.53 (1.52-1.53) before, the parse 1.33-1.41. Before,
+// each publish of the grid took a count on each of its 64 cells (a weak pointer locked and let
+// go, in a list made for the publish); the cells now stay in the list kept with their addresses
+// until the address tree changes. Earlier, a tenth of our side was the allocator's lock: the
 // sweeping thread freed the OSCQuery value messages and the phone messages that this thread had
 // made, and each malloc here woke it. Those messages now come back to this thread's pool, a
 // grid's cells refill two messages of their own and a small send is encoded on the stack. About

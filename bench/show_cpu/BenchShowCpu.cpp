@@ -23,6 +23,20 @@
 // threads 0.09 (H.264 and swscale); the Hap chunk pool 0.045 (its CPU block decode); the display
 // link 0.04 (the CPU sum of the two pictures, the top one added, and its upload); the rest 0.04.
 // mpv takes 0.30-0.43 for its two windows.
+// The ratio has two levels, by the phase of the two movies: both change at 30 pictures a second,
+// and when their changes fall on the same display ticks the canvas and the window are drawn 30
+// times a second, else on every tick, 60 (the same window pixels a second as mpv's two windows
+// then, and twice the canvas work). At load 21-31, one round of 15 s a run, alternating with the
+// build before: 0.96 and 0.97 in step, 1.40 out of step, against 1.00 and 1.02 in step and 1.58
+// out of step before; Mirx6 alone in step 0.39-0.42 cores against 0.42-0.44 before. What changed:
+// the window's picture is drawn without blending (over its opaque black it writes its colour
+// times its alpha); with blending on, the software renderer read the window back for every pixel,
+// a tenth of the draw. A bare GL program's draw of a 1280 x 720 texture uploaded each frame into
+// a 905 x 509 window costs 7.5 ms of CPU a frame with that blend, 6.8 without, 5.7 when the
+// texture is also stored in the window's own byte order (BGRA); given that order (a texture made
+// from BGRA bytes rather than by immutable storage) our whole show took more, not less (0.42-0.60
+// cores), so the textures keep their storage. Before this, a 160 x 90 window against 905 x 509: 0.31
+// cores against 0.62, so most of what is left is the window's draw and its swap.
 #include "bench/common/BenchDemoShow.h"
 #include "bench/common/BenchFolders.h"
 #include "bench/idle_cpu/BenchProcessCpu.h"

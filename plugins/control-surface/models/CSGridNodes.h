@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class CSGridNodes {
@@ -30,12 +31,13 @@ public:
         QList<OSCNode::Ptr> out;
         out.reserve(nodes_.size());
         for (const auto& w : nodes_)
-            if (auto n = w.lock())
+            if (auto n = w.lock(); n && !n->deleted())   // live() may still keep a removed one
                 out.append(n);
         return out;
     }
-    // The live cells, as nodes() gives them, with their full addresses: those are kept until any
-    // node anywhere is added, renamed, moved or removed, so a publish takes one lock, not one per cell.
+    // The live cells, as nodes() gives them, with their full addresses: both are kept until any
+    // node anywhere is added, renamed, moved or removed (a cell goes only by a removal), so a
+    // publish takes one lock and shares the kept lists, not a count on each cell.
     struct Live {
         QList<OSCNode::Ptr> nodes;
         QStringList addresses;
@@ -44,24 +46,26 @@ public:
     {
         const std::uint64_t gen = OSCNode::structureGeneration();
         Live out;
+        QList<OSCNode::Ptr> stale;   // released after the lock: the last count on a removed cell may go
         {
             std::lock_guard g(lock_);
+            if (keptGen_ == gen)
+                return {keptNodes_, addresses_};
+            stale = forget();
             out.nodes.reserve(nodes_.size());
             for (const auto& w : nodes_)
-                if (auto n = w.lock())
+                if (auto n = w.lock(); n && !n->deleted())   // `stale` may hold a removed one
                     out.nodes.append(n);
-            if (addressesGen_ == gen && addresses_.size() == out.nodes.size()) {
-                out.addresses = addresses_;
-                return out;
-            }
         }
         out.addresses.reserve(out.nodes.size());
         for (const auto& n : out.nodes)
             out.addresses.append(n->fullName());
         if (OSCNode::structureGeneration() == gen) {
             std::lock_guard g(lock_);
+            stale.swap(keptNodes_);
+            keptNodes_ = out.nodes;
             addresses_ = out.addresses;
-            addressesGen_ = gen;
+            keptGen_ = gen;
         }
         return out;
     }
@@ -126,17 +130,19 @@ public:
         for (int r = 0; r < counts.height(); ++r)
             for (int c = 0; c < counts.width(); ++c)
                 made.append(owner.findOrCreateNode(cellAddress(base, c, r), CSNodeNumber));
+        QList<OSCNode::Ptr> stale;
         std::lock_guard g(lock_);
         nodes_ = made;
-        addressesGen_ = kNoGen;
+        stale = forget();
     }
     void clear(const CSItemNodes& owner)
     {
         QList<std::weak_ptr<OSCNode>> old;
+        QList<OSCNode::Ptr> stale;
         {
             std::lock_guard g(lock_);
             old.swap(nodes_);
-            addressesGen_ = kNoGen;
+            stale = forget();
         }
         for (const auto& w : old)
             if (const auto n = w.lock())
@@ -147,8 +153,16 @@ private:
     static constexpr std::uint64_t kNoGen = ~std::uint64_t(0);
     mutable std::mutex lock_;   // a leaf
     QList<std::weak_ptr<OSCNode>> nodes_;
-    mutable std::uint64_t addressesGen_ = kNoGen;
+    // What live() found at keptGen_ (under lock_).
+    mutable std::uint64_t keptGen_ = kNoGen;
+    mutable QList<OSCNode::Ptr> keptNodes_;
     mutable QStringList addresses_;
+    // Under lock_; the caller releases what it gives back after the lock.
+    QList<OSCNode::Ptr> forget() const
+    {
+        keptGen_ = kNoGen;
+        return std::exchange(keptNodes_, {});
+    }
     // Each cell's two messages, for the holder of publishing_ only.
     struct Kept {
         OSCMessage::Ptr messages[2];

@@ -541,3 +541,46 @@ TEST_F(CSMultiItemsTest, BothGridsMoveTheirCellsOnARenameAndLeaveNoNodeOnceDelet
         EXPECT_TRUE(g.cells().isEmpty());
     }
 }
+
+TEST_F(CSMultiItemsTest, ACellRemovedFromTheSpaceIsNeitherPublishedNorKeptAlive)
+{
+    const auto pads = made(CSMultiButtonElement::create(), "pads");
+    pads->setPublishTypeDS(2);
+    const auto bank = made(CSMultiSliderElement::create(), "bank");
+    struct Grid {
+        QString key;
+        std::function<QList<OSCNode::Ptr>()> cells;
+        std::function<void(CSVariableDict&)> publish;
+        QStringList reached;   // the cells a publish reaches once "1_0" is gone
+    };
+    const QList<Grid> grids{
+        {"pads", [pads] { return pads->buttonNodes(); }, [pads](CSVariableDict& d) { pads->publishValAndOutputToVariableDict(d); },
+         {"/CS/pads/0_0", "/CS/pads/0_1", "/CS/pads/1_1"}},
+        // A bank publishes only while it has a cell for each slider.
+        {"bank", [bank] { return bank->sliderNodes(); }, [bank](CSVariableDict& d) { bank->publishValAndOutputToVariableDict(d); },
+         {}},
+    };
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.key.toStdString());
+        CSVariableDict vars;
+        g.publish(vars);   // the item now knows its cells
+        std::weak_ptr<OSCNode> gone;
+        {
+            const auto cell = node("/CS/" + g.key + "/1_0");
+            ASSERT_NE(cell, nullptr);
+            gone = cell;
+            cell->prepareToBeDeleted();
+        }
+        EXPECT_EQ(g.cells().size(), 3) << "the item lists the remaining cells";
+        const auto r = record(g.cells());
+        for (int i = 0; i < 2; ++i) {
+            g.publish(vars);
+            QStringList reached;
+            for (const auto& [at, m] : r->got)
+                reached << at;
+            EXPECT_EQ(reached, g.reached);
+            EXPECT_TRUE(gone.expired()) << "the item holds no count on a cell the space removed";
+            r->got.clear();
+        }
+    }
+}
