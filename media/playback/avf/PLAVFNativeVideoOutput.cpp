@@ -456,6 +456,28 @@ void PLAVFNativeVideoOutput::drain(AVCodecContext* ctx, const PictureSink& sink)
     }
 }
 
+namespace {
+
+// An RGBA frame of w x h in *f, the one there kept when it has that size; false (none) on failure.
+bool rgbaFrameSized(AVFrame** f, int w, int h)
+{
+    if (*f && (*f)->width == w && (*f)->height == h)
+        return true;
+    av_frame_free(f);
+    if (!(*f = av_frame_alloc()))
+        return false;
+    (*f)->format = AV_PIX_FMT_RGBA;
+    (*f)->width = w;
+    (*f)->height = h;
+    if (av_frame_get_buffer(*f, 0) < 0) {
+        av_frame_free(f);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 struct PLAVFNativeVideoOutput::Ahead {
     AVFrame* frame = nullptr;   // a reference to the decoded picture
     double pts = 0;
@@ -493,19 +515,8 @@ std::shared_ptr<PLAVFNativeVideoOutput::Ahead> PLAVFNativeVideoOutput::startConv
         ahead->bytesPerRow = int(ahead->kept->bytesPerRow);
     } else {
         AVFrame*& buffer = rgbaAhead_[nextAhead_];
-        if (!buffer || buffer->width != w || buffer->height != h) {
-            av_frame_free(&buffer);
-            buffer = av_frame_alloc();
-            if (!buffer)
-                return nullptr;
-            buffer->format = AV_PIX_FMT_RGBA;
-            buffer->width = w;
-            buffer->height = h;
-            if (av_frame_get_buffer(buffer, 0) < 0) {
-                av_frame_free(&buffer);
-                return nullptr;
-            }
-        }
+        if (!rgbaFrameSized(&buffer, w, h))
+            return nullptr;
         nextAhead_ ^= 1;   // the other goes up meanwhile
         ahead->rgba = buffer->data[0];
         ahead->bytesPerRow = buffer->linesize[0];
@@ -704,19 +715,8 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPoo
     const auto format = AVPixelFormat(frame->format);
     if (!prepareConverter(frame))
         return nullptr;
-    if (!rgba_ || rgba_->width != w || rgba_->height != h) {
-        av_frame_free(&rgba_);
-        rgba_ = av_frame_alloc();
-        if (!rgba_)
-            return nullptr;
-        rgba_->format = AV_PIX_FMT_RGBA;
-        rgba_->width = w;
-        rgba_->height = h;
-        if (av_frame_get_buffer(rgba_, 0) < 0) {
-            av_frame_free(&rgba_);
-            return nullptr;
-        }
-    }
+    if (!rgbaFrameSized(&rgba_, w, h))
+        return nullptr;
     auto image = pool.bgra8TexSized(QSizeF(w, h));
     // On a software renderer the canvas may blend the kept bytes in place of the texture's; with
     // every kept picture still held the frame simply goes without.

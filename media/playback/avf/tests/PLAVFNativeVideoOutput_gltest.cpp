@@ -220,14 +220,7 @@ QString deepCounterMovie()
 {
     static QString path;
     static std::once_flag once;
-    std::call_once(once, [] {
-        const QString out = movieDir().filePath("counter10.mp4");
-        const QString src = QStringLiteral("color=black:size=64x48:rate=30,format=rgb24,"
-                                           "geq=r='N*4':g='N*4':b='N*4'");
-        if (runFFmpeg({"-f", "lavfi", "-i", src, "-frames:v", QString::number(kFrames), "-c:v", "libx264", "-qp",
-                       "0", "-g", "15", "-bf", "2", "-pix_fmt", "yuv420p10le", "-movflags", "+faststart", out}))
-            path = out;
-    });
+    std::call_once(once, [] { path = makeCounterMovie("counter10.mp4", "yuv420p10le"); });
     return path;
 }
 
