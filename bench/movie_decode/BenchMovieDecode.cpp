@@ -20,6 +20,20 @@
 // part is the conversion (ProRes on swscale's slice threads, 2-5 ms a picture here) and the
 // upload (0.45 ms), which FFmpeg's road overlaps and ours does not yet.
 //
+// Then on the quiet machine (load 3-8), the build before ProRes pictures were converted a picture
+// ahead on a queue of their own and this one, alternately, 3 pairs of 5 passes: ProRes ours 735
+// fps before (median; 732-745), 898 now (877-985), ratio 0.75 before (0.72-0.81), 1.06 now
+// (0.99-1.15; FFmpeg's side itself ran 782-1022). H.264, whose road did not change: ours
+// 1004-1042 fps in both builds, FFmpeg 1149-1420, ratio 0.71-0.91. Profiled (timestamps on the
+// decode thread) an H.264 picture costs the decode thread 0.93 ms to convert and upload (one
+// thread, band by band), 0.24 ms in send and receive, 0.05 ms reading; the bench's passes show
+// each frame after 3-4 tries, so the decoder is the slower end. Yet neither moving the 8-bit
+// conversion and upload to such a queue (0.63-0.72), nor swscale's slice threads for it (on the
+// decode thread, or on the queue: 0.59-0.69), nor choosing between the two by their times
+// (0.67-0.69) was faster there than the band road (0.70-0.74): another thread beside FFmpeg's
+// frame threads takes its core from them. Under load (20-29) the decoders are the slower end on
+// both sides and the ratios scatter by 0.3 from run to run.
+//
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
 // The second makes the same movies and runs only the baseline.

@@ -236,12 +236,16 @@ PLAVFNativeVideoOutput::PLAVFNativeVideoOutput(std::shared_ptr<PLMoviePlayerTrac
 
 PLAVFNativeVideoOutput::~PLAVFNativeVideoOutput()
 {
+    convertAhead_.reset();   // its work uses the converter, its buffers and the pool below
+    held_.reset();
     releaseCoreShare();
     avcodec_free_context(&codec_);
     avcodec_free_context(&keyFrameDecoder_);
     av_frame_free(&frame_);
     av_frame_free(&downloaded_);
     av_frame_free(&rgba_);
+    for (AVFrame*& f : rgbaAhead_)
+        av_frame_free(&f);
     sws_freeContext(sws_);
 }
 
@@ -393,6 +397,8 @@ void PLAVFNativeVideoOutput::flushDecoder()
     if (!codec_)
         return;
     avcodec_flush_buffers(codec_);
+    takeHeld();   // a seek: the picture held back is not the next one any more
+    lastTaken_ = false;
     keyFramePending_ = keyFrameDecoder_ != nullptr;
     dropUpTo_ = false;
 }
@@ -431,11 +437,144 @@ void PLAVFNativeVideoOutput::drain(AVCodecContext* ctx, const PictureSink& sink)
             shown = shown && !dropUpTo_;
         }
         if (shown) {
-            Picture picture{pts, [this] { return textureForFrame(pictureInMemory(frame_)); }};
-            sink(picture);
+            // The picture before goes out once this one's conversion has started, and goes up
+            // while it runs.
+            const auto before = takeHeld();
+            const auto ahead = ctx == codec_ && lastTaken_ ? startConversionAhead(frame_, pts) : nullptr;
+            if (before)
+                handOut(before, sink);
+            if (!ahead) {
+                lastTaken_ = false;
+                Picture picture{pts, [this] {
+                                    lastTaken_ = true;
+                                    return textureForFrame(pictureInMemory(frame_));
+                                }};
+                sink(picture);
+            }
         }
         av_frame_unref(frame_);
     }
+}
+
+namespace {
+
+// An RGBA frame of w x h in *f, the one there kept when it has that size; false (none) on failure.
+bool rgbaFrameSized(AVFrame** f, int w, int h)
+{
+    if (*f && (*f)->width == w && (*f)->height == h)
+        return true;
+    av_frame_free(f);
+    if (!(*f = av_frame_alloc()))
+        return false;
+    (*f)->format = AV_PIX_FMT_RGBA;
+    (*f)->width = w;
+    (*f)->height = h;
+    if (av_frame_get_buffer(*f, 0) < 0) {
+        av_frame_free(f);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+struct PLAVFNativeVideoOutput::Ahead {
+    AVFrame* frame = nullptr;   // a reference to the decoded picture
+    double pts = 0;
+    std::shared_ptr<PLCPUPicture> kept;   // where the RGBA bytes go when they are kept...
+    std::uint8_t* rgba = nullptr;         // ...else one of rgbaAhead_
+    int bytesPerRow = 0;
+    bool converted = false;   // the queue's until the decode thread takes the picture back
+    ~Ahead() { av_frame_free(&frame); }
+};
+
+std::shared_ptr<PLAVFNativeVideoOutput::Ahead> PLAVFNativeVideoOutput::startConversionAhead(const AVFrame* frame, double pts)
+{
+    // Only what textureForFrame converts on the CPU (a picture in memory the GPU does not convert),
+    // and only deeper than 8 bits: such a conversion takes longer than the frame threads take to
+    // decode a picture. An 8-bit one takes less than the hand-off gains, and the queue's thread
+    // would take a core from the frame threads.
+    const int w = frame->width, h = frame->height;
+    const auto format = AVPixelFormat(frame->format);
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
+    const bool onGPU = convertsOnGPU();
+    if (!layout || layout->comp[0].depth <= 8 || (hwFormat_ >= 0 && format == hwFormat_) || w <= 0 || h <= 0
+        || qint64(w) * h > PLAssetTrack::kMaxDecodePixels || !PLMTLPool::global()
+        || (onGPU && (format == AV_PIX_FMT_BGRA || PLAVFYUVScene::handlesFrame(frame))))
+        return nullptr;
+    auto ahead = std::make_shared<Ahead>();
+    ahead->frame = av_frame_clone(frame);
+    if (!ahead->frame)
+        return nullptr;
+    ahead->pts = pts;
+    // On a software renderer the canvas may blend the kept bytes in place of the texture's.
+    if (!onGPU)
+        ahead->kept = pictures_.take(w, h);
+    if (ahead->kept) {
+        ahead->rgba = ahead->kept->row(0);
+        ahead->bytesPerRow = int(ahead->kept->bytesPerRow);
+    } else {
+        AVFrame*& buffer = rgbaAhead_[nextAhead_];
+        if (!rgbaFrameSized(&buffer, w, h))
+            return nullptr;
+        nextAhead_ ^= 1;   // the other goes up meanwhile
+        ahead->rgba = buffer->data[0];
+        ahead->bytesPerRow = buffer->linesize[0];
+    }
+    if (!convertAhead_)
+        convertAhead_ = std::make_unique<SerialQueue>(QStringLiteral("NativeConvertAhead"));
+    held_ = ahead;
+    // The conversion runs on the queue as the ffmpeg tool's runs beside its uploads: the decode
+    // thread uploads the picture before meanwhile and sends the next packets.
+    convertAhead_->async([this, ahead] {
+        ahead->converted = prepareConverter(ahead->frame)
+                           && convertWithSliceThreads(ahead->frame, ahead->rgba, ahead->bytesPerRow);
+    });
+    return ahead;
+}
+
+std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::uploadConverted(const Ahead& ahead)
+{
+    auto pool = PLMTLPool::global();
+    const int w = ahead.frame->width, h = ahead.frame->height;
+    auto image = ahead.converted && pool ? pool->bgra8TexSized(QSizeF(w, h)) : nullptr;
+    PLGLContextGuard guard;
+    if (!image || !guard || image->texture()->width() != w || image->texture()->height() != h)
+        return nullptr;
+    PLMTLTexture& texture = *image->texture();
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    PLGL::clearErrors(gl);
+    texture.waitForWrites();
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, ahead.bytesPerRow / 4);
+    gl->glTextureSubImage2D(texture.name(), 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, ahead.rgba);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (!PLGL::checkErrors(gl, "PLAVFNativeVideoOutput::uploadConverted"))
+        return nullptr;
+    texture.setWriteFence(PLGLFence::create());
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(ahead.frame->format));
+    image->setOpaque(desc && !(desc->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)));
+    if (ahead.kept)
+        image->setCPUPicture(ahead.kept);
+    return image;
+}
+
+std::shared_ptr<PLAVFNativeVideoOutput::Ahead> PLAVFNativeVideoOutput::takeHeld()
+{
+    if (!held_)
+        return nullptr;
+    convertAhead_->sync([] {});   // the held picture's conversion is done
+    return std::exchange(held_, nullptr);
+}
+
+void PLAVFNativeVideoOutput::handOut(const std::shared_ptr<Ahead>& ahead, const PictureSink& sink)
+{
+    lastTaken_ = false;
+    Picture picture{ahead->pts, [this, ahead] {
+                        lastTaken_ = true;
+                        return uploadConverted(*ahead);
+                    }};
+    sink(picture);
 }
 
 bool PLAVFNativeVideoOutput::decodePacket(const AVPacket* packet, const PictureSink& sink)
@@ -481,6 +620,11 @@ bool PLAVFNativeVideoOutput::decodePacket(const AVPacket* packet, const PictureS
         avcodec_flush_buffers(keyFrameDecoder_);
     }
     drain(codec_, sink);
+    if (!packet) {
+        // The end: the picture held back is the last.
+        if (const auto last = takeHeld())
+            handOut(last, sink);
+    }
     return sent >= 0 || sent == AVERROR_EOF;
 }
 
@@ -519,8 +663,7 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::textureForFrame(const
     return convertOnCPU(*pool, frame, !onGPU);
 }
 
-std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPool& pool, const AVFrame* frame,
-                                                                      bool keepBytes)
+bool PLAVFNativeVideoOutput::prepareConverter(const AVFrame* frame)
 {
     const int w = frame->width, h = frame->height;
     const auto format = AVPixelFormat(frame->format);
@@ -549,7 +692,7 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPoo
     }
     if (!sws_) {
         PLLog("\t\terr: no converter from %s in %s", av_get_pix_fmt_name(format), __func__);
-        return nullptr;
+        return false;
     }
     // The tables behind the colour details take longer to build than a frame takes to convert:
     // set again only for a new converter (a new size or layout) or new details.
@@ -562,19 +705,18 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPoo
         sws_setColorspaceDetails(sws_, coefficients, full, coefficients, 1, 0, 1 << 16, 1 << 16);
         converterKey_ = key;
     }
-    if (!rgba_ || rgba_->width != w || rgba_->height != h) {
-        av_frame_free(&rgba_);
-        rgba_ = av_frame_alloc();
-        if (!rgba_)
-            return nullptr;
-        rgba_->format = AV_PIX_FMT_RGBA;
-        rgba_->width = w;
-        rgba_->height = h;
-        if (av_frame_get_buffer(rgba_, 0) < 0) {
-            av_frame_free(&rgba_);
-            return nullptr;
-        }
-    }
+    return true;
+}
+
+std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPool& pool, const AVFrame* frame,
+                                                                      bool keepBytes)
+{
+    const int w = frame->width, h = frame->height;
+    const auto format = AVPixelFormat(frame->format);
+    if (!prepareConverter(frame))
+        return nullptr;
+    if (!rgbaFrameSized(&rgba_, w, h))
+        return nullptr;
     auto image = pool.bgra8TexSized(QSizeF(w, h));
     // On a software renderer the canvas may blend the kept bytes in place of the texture's; with
     // every kept picture still held the frame simply goes without.

@@ -24,11 +24,22 @@
 // (and the pictures it gives) at a time, the one with the least recent time at them first, so
 // that every layer gets an even share however the layers' groups of pictures line up.
 //
-// Threads: as PLAVFVideoOutput. The decoder, the converter and its buffer belong to the decode
-// thread (one thread calls open/flush/decode at a time); they are freed with the output.
+// Deeper than 8 bits and converted on the CPU, a picture of the threaded decoder is held back by
+// one picture, as its frame threads hold theirs, once the picture before was taken: it converts
+// on "NativeConvertAhead" (swscale's slice threads) while the decode thread uploads the picture
+// before and sends the next packets; the next picture (or the end of the stream) hands it out, a
+// flush drops it. A picture the sink passes over turns the conversion ahead off until one is taken again, so a
+// climb to a seek's frame converts nothing it does not keep; the key frame decoder's pictures go
+// out at once.
+//
+// Threads: as PLAVFVideoOutput. The decoder, the converter and its buffers belong to the decode
+// thread (one thread calls open/flush/decode at a time); while a held picture converts, the
+// converter, its buffers and the kept pictures are the queue's, until the decode thread takes the
+// picture back. They are freed with the output.
 #include "platform/gpu/PLCPUPicture.h"
 #include "media/playback/avf/PLAVFVideoOutput.h"
 #include "media/playback/avf/PLAVFYUVScene.h"
+#include "platform/foundation/SerialQueue.h"
 
 #include <memory>
 
@@ -83,6 +94,19 @@ private:
     // keepBytes: the picture's RGBA bytes stay with its image (PLMTLTextureImage::cpuPicture).
     std::shared_ptr<PLMTLTextureImage> convertOnCPU(PLMTLPool& pool, const AVFrame* frame, bool keepBytes);
     bool convertAndUpload(PLMTLTexture& texture, const AVFrame* frame, std::uint8_t* rgba, int bytesPerRow);
+    // The converter made and set for the picture's size, layout and colour details (false, logged,
+    // when there is none).
+    bool prepareConverter(const AVFrame* frame);
+    // A picture converted ahead: the decoded picture held, and where its RGBA bytes go.
+    struct Ahead;
+    // The held picture, its conversion started, when this picture of the threaded decoder converts
+    // on the CPU; else null and the picture goes out as it is.
+    std::shared_ptr<Ahead> startConversionAhead(const AVFrame* frame, double pts);
+    // The held picture once its conversion is done; null when none is held.
+    std::shared_ptr<Ahead> takeHeld();
+    void handOut(const std::shared_ptr<Ahead>& ahead, const PictureSink& sink);
+    // The held picture's RGBA bytes uploaded (decode thread); null when its conversion failed.
+    std::shared_ptr<PLMTLTextureImage> uploadConverted(const Ahead& ahead);
     // convertAndUpload's conversion for a converter with slice threads: the whole picture at once.
     bool convertWithSliceThreads(const AVFrame* frame, std::uint8_t* rgba, int bytesPerRow);
 
@@ -116,6 +140,11 @@ private:
     };
     ConverterKey converterKey_;   // what sws_ was made and given colour details for
     AVFrame* rgba_ = nullptr;                  // the converter's output, reused while the size holds
+    AVFrame* rgbaAhead_[2] = {};               // the same for held pictures: one converting, one going up
+    int nextAhead_ = 0;
+    std::shared_ptr<Ahead> held_;
+    std::unique_ptr<SerialQueue> convertAhead_;   // made at the first picture held
+    bool lastTaken_ = false;                   // the last picture handed out was uploaded
     PLCPUPictureRecycler pictures_;            // the converter's output when the bytes are kept
     double timeBase_ = 0;
 };

@@ -35,18 +35,23 @@ inline bool runFFmpeg(const QStringList& args)
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// The counter movie in `pixFmt` as file `name` of movieDir(); empty when the tool failed.
+inline QString makeCounterMovie(const QString& name, const char* pixFmt)
+{
+    const QString out = movieDir().filePath(name);
+    const QString src = QStringLiteral("color=black:size=64x48:rate=30,format=rgb24,"
+                                       "geq=r='N*4':g='N*4':b='N*4'");
+    return runFFmpeg({"-f", "lavfi", "-i", src, "-frames:v", QString::number(kFrames), "-c:v", "libx264", "-qp", "0",
+                      "-g", "15", "-bf", "2", "-pix_fmt", pixFmt, "-movflags", "+faststart", out})
+               ? out
+               : QString();
+}
+
 inline QString counterMovie()
 {
     static QString path;
     static std::once_flag once;
-    std::call_once(once, [] {
-        const QString out = movieDir().filePath("counter.mp4");
-        const QString src = QStringLiteral("color=black:size=64x48:rate=30,format=rgb24,"
-                                           "geq=r='N*4':g='N*4':b='N*4'");
-        if (runFFmpeg({"-f", "lavfi", "-i", src, "-frames:v", QString::number(kFrames), "-c:v", "libx264", "-qp",
-                       "0", "-g", "15", "-bf", "2", "-pix_fmt", "yuv420p", "-movflags", "+faststart", out}))
-            path = out;
-    });
+    std::call_once(once, [] { path = makeCounterMovie("counter.mp4", "yuv420p"); });
     return path;
 }
 

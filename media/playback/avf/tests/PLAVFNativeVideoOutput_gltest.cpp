@@ -214,61 +214,88 @@ TEST(PLAVFNativeVideoOutputGL, ConvertsPlanesLikeFFmpeg)
     }
 }
 
-// After a seek the first pictures may come from a decoder without frame delay: whatever the
-// sink takes, every picture from the key frame on comes out once, in order, showing its frame.
+// The counter movie again, 10 bits a sample (lossless, so every frame is a key frame): its
+// pictures convert on the CPU ahead of the one handed out.
+QString deepCounterMovie()
+{
+    static QString path;
+    static std::once_flag once;
+    std::call_once(once, [] { path = makeCounterMovie("counter10.mp4", "yuv420p10le"); });
+    return path;
+}
+
+// After a seek the first pictures may come from a decoder without frame delay, and pictures deeper
+// than 8 bits are held back by one while they convert: whatever the sink takes, before a seek
+// and after, every picture from the key frame on comes out once, in order, showing its frame.
 TEST(PLAVFNativeVideoOutputGL, AfterASeekEachPictureComesOutOnceInOrder)
 {
     ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
-    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
-    enum Takes { None, First, Every };
+    enum Takes { None, First, Every, EveryOther, FromTheTenth };
     struct Case {
         const char* name;
         bool seek;
-        int target;   // the frame sought; the key frames are every 15th
+        int target;   // the frame sought
         Takes takes;
+        bool takenBeforeSeek;   // a picture is held when the seek comes
     };
     const Case cases[] = {
-        {"no seek", false, 0, Every},
-        {"to the start, the first taken", true, 0, First},
-        {"into a group, none taken", true, 20, None},
-        {"into a group, the first taken", true, 20, First},
-        {"to the last group, every one taken", true, 50, Every},
+        {"no seek", false, 0, Every, false},
+        {"no seek, every other one taken", false, 0, EveryOther, false},
+        {"no seek, taken from the tenth", false, 0, FromTheTenth, false},
+        {"to the start, the first taken", true, 0, First, false},
+        {"into a group, none taken", true, 20, None, false},
+        {"into a group, the first taken", true, 20, First, false},
+        {"into a group while one is held, every one taken", true, 20, Every, true},
+        {"to the last group, every one taken", true, 50, Every, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        AVFormatContext* fmt = nullptr;
-        ASSERT_GE(avformat_open_input(&fmt, counterMovie().toUtf8().constData(), nullptr, nullptr), 0);
-        AVStream* st = fmt->streams[0];
-        PLAVFNativeVideoOutput output;
-        QString message;
-        ASSERT_TRUE(output.openDecoder(st, &message)) << message.toStdString();
-        AVPacket* pkt = av_packet_alloc();
-        if (c.seek) {
-            // The first packets go in and out before the seek, as when a playhead jumps.
-            for (int i = 0; i < 5 && av_read_frame(fmt, pkt) >= 0; ++i) {
-                output.decodePacket(pkt, [](PLAVFVideoOutput::Picture&) {});
-                av_packet_unref(pkt);
+    const std::pair<QString, int> movies[] = {{counterMovie(), 15}, {deepCounterMovie(), 1}};   // and their key frames
+    for (const auto& [movie, keyEvery] : movies) {
+        ASSERT_FALSE(movie.isEmpty()) << "the ffmpeg tool could not make a counter movie";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(movie.toStdString());
+            AVFormatContext* fmt = nullptr;
+            ASSERT_GE(avformat_open_input(&fmt, movie.toUtf8().constData(), nullptr, nullptr), 0);
+            AVStream* st = fmt->streams[0];
+            PLAVFNativeVideoOutput output;
+            QString message;
+            ASSERT_TRUE(output.openDecoder(st, &message)) << message.toStdString();
+            AVPacket* pkt = av_packet_alloc();
+            if (c.seek) {
+                // The first packets go in and out before the seek, as when a playhead jumps.
+                for (int i = 0; i < 25 && av_read_frame(fmt, pkt) >= 0; ++i) {
+                    output.decodePacket(pkt, [&](PLAVFVideoOutput::Picture& p) {
+                        if (c.takenBeforeSeek) {
+                            EXPECT_GE(frameIndexOf(p.upload()), 0);
+                        }
+                    });
+                    av_packet_unref(pkt);
+                }
+                const qint64 ts = std::llround(c.target / kFps / av_q2d(st->time_base));
+                ASSERT_GE(av_seek_frame(fmt, 0, ts, AVSEEK_FLAG_BACKWARD), 0);
+                output.flushDecoder();
             }
-            const qint64 ts = std::llround(c.target / kFps / av_q2d(st->time_base));
-            ASSERT_GE(av_seek_frame(fmt, 0, ts, AVSEEK_FLAG_BACKWARD), 0);
-            output.flushDecoder();
-        }
-        std::vector<int> times, shown;
-        const auto sink = [&](PLAVFVideoOutput::Picture& p) {
-            times.push_back(int(std::lround(p.ptsSeconds * kFps)));
-            if (c.takes == Every || (c.takes == First && times.size() == 1))
-                shown.push_back(frameIndexOf(p.upload()));
-        };
-        decodeTheRest(fmt, pkt, output, sink);
+            std::vector<int> times;
+            std::vector<std::pair<int, int>> shown;   // picture, frame
+            const auto sink = [&](PLAVFVideoOutput::Picture& p) {
+                const int n = int(times.size());
+                times.push_back(int(std::lround(p.ptsSeconds * kFps)));
+                const bool take = c.takes == Every || (c.takes == First && n == 0) || (c.takes == EveryOther && n % 2 == 0)
+                                  || (c.takes == FromTheTenth && n >= 10);
+                if (take)
+                    shown.emplace_back(n, frameIndexOf(p.upload()));
+            };
+            decodeTheRest(fmt, pkt, output, sink);
 
-        const int first = c.target / 15 * 15;
-        std::vector<int> expected;
-        for (int n = first; n < kFrames; ++n)
-            expected.push_back(n);
-        EXPECT_EQ(times, expected);
-        EXPECT_EQ(shown.empty(), c.takes == None);
-        for (size_t i = 0; i < shown.size(); ++i)
-            EXPECT_EQ(shown[i], times[i]) << "picture " << i;
+            const int first = c.target / keyEvery * keyEvery;
+            std::vector<int> expected;
+            for (int n = first; n < kFrames; ++n)
+                expected.push_back(n);
+            EXPECT_EQ(times, expected);
+            EXPECT_EQ(shown.empty(), c.takes == None);
+            for (const auto& [n, frame] : shown)
+                EXPECT_EQ(frame, times[size_t(n)]) << "picture " << n;
+        }
     }
 }
 
