@@ -29,6 +29,8 @@ constexpr auto kFallingBehindWindow = std::chrono::milliseconds(300);
 constexpr double kSkipLeadFactor = 1.5;
 // The most wall seconds a picture's coming is looked ahead by, however slow the decoder.
 constexpr double kArrivalLeadLimit = 0.25;
+// The farthest key frame ahead, in seconds of play, that a skip made only for the over-budget state goes to.
+constexpr double kOverBudgetSkipReach = 1.0;
 }
 
 PLAVFPlayerItem::PLAVFPlayerItem(Settings settings)
@@ -728,9 +730,10 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower)
     // and anchor and fell behind it again skips too, however fast it seems: behind the playhead its
     // pictures are not uploaded and come quick, so that it looks faster than it shows; decoding
     // on, it takes the turns the skipping layers leave while they wait for their key frames, and
-    // shows its own layer little. A climb to a jump's target is left to climb.
+    // shows its own layer little. A climb to a jump's target is left to climb, and a key frame far
+    // ahead is not skipped to: the hold would cost the layer more than it wins.
     const bool behindOverBudget = reachedGeneration_ == anchorGeneration_ && PLAVFDecodeBudget::over()
-                                  && behind >= 2 * fd;
+                                  && behind >= 2 * fd && key - playhead <= kOverBudgetSkipReach * transport_.rate();
     if (!judgedSlower && !falling && !behindOverBudget)
         return kNone;
     // A skip for lost ground outlives new anchors as one for a slower decoder does: the pace
