@@ -34,6 +34,7 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -122,8 +123,10 @@ std::atomic<int> gLiveSoftwareDecoders{0};
 // of them lately first. The scheduler alone gives the cores to whichever decode threads are
 // runnable: a layer that skipped ahead waits for its playhead and loses its part, and the layers
 // that reach their key frames first in each group of pictures take the cores from the rest, turn
-// after turn. The time a decoder held the cores counts, fading over a few groups of pictures, so
-// that a layer that waited is served first once it decodes again. With no more decoders than
+// after turn. The CPU time a decoder used in its turns counts, fading over a few groups of
+// pictures, so that a layer that waited is served first once it decodes again; not the wall time
+// it held them, which on a busy machine is also the drawing's and other programs' time: a layer
+// whose turns were cut into would get ever fewer pictures. With no more decoders than
 // cores no one waits.
 class DecodeTurns {
 public:
@@ -137,14 +140,14 @@ public:
         grantLocked(now());
         turn_.wait(lk, [&] { return usage.granted; });
         usage.granted = false;
-        usage.since = now();
+        usage.since = threadSeconds();
     }
     void give(Usage& usage)
     {
         {
             std::lock_guard lk(lock_);
             const double t = now();
-            usage.seconds = faded(usage, t) + (t - usage.since);
+            usage.seconds = faded(usage, t) + std::max(0.0, threadSeconds() - usage.since);
             usage.at = t;
             --busy_;
             grantLocked(t);
@@ -162,6 +165,13 @@ private:
     static double now()
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    // The calling thread's CPU time: take and give run on the decoder's own thread.
+    static double threadSeconds()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
     }
     static double faded(const Usage& u, double t) { return u.seconds * std::exp(-(t - u.at) / kFadeSeconds); }
 

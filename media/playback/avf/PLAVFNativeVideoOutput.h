@@ -82,7 +82,7 @@ public:
     struct DecodeUsage {
         double seconds = 0;   // as of `at`, fading since
         double at = 0;
-        double since = 0;     // the current turn's start
+        double since = 0;     // the current turn's start, on its thread's CPU clock
         bool granted = false;
     };
 

@@ -27,6 +27,10 @@ constexpr double kFallingBehindSeconds = 0.25;
 constexpr auto kFallingBehindWindow = std::chrono::milliseconds(300);
 // How much earlier than a seek's measured time to its first picture a skip's key frame must lie.
 constexpr double kSkipLeadFactor = 1.5;
+// The most wall seconds a picture's coming is looked ahead by, however slow the decoder.
+constexpr double kArrivalLeadLimit = 0.25;
+// The farthest key frame ahead, in seconds of play, that a skip made only for the over-budget state goes to.
+constexpr double kOverBudgetSkipReach = 1.0;
 }
 
 PLAVFPlayerItem::PLAVFPlayerItem(Settings settings)
@@ -692,7 +696,14 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower)
         return kNone;
     }
     const double behind = playhead - next;
-    if (behind < 2 * fd) {
+    // Where the playhead stands once that picture is out, a picture's time from now: past the end
+    // of its frame, a decoder slower than the playhead never catches up again; decoding on just
+    // behind it, it hands out only pictures the display has passed, and the layer shows nothing.
+    const double speed = pace_.decodeSpeed(fd);
+    const double playheadPace = transport_.rate() * std::min(1.0, pace_.clockPace());
+    const double arrival = speed > 0 ? std::min(kArrivalLeadLimit, fd / speed) * playheadPace : 0.0;
+    const bool late = speed > 0 && speed < playheadPace && behind + arrival >= fd;
+    if (behind < 2 * fd && !late) {
         behindMark_.set = false;
         return kNone;
     }
@@ -715,7 +726,15 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower)
     // The playhead's pace is the host clock's: a clock moved by hand that stands still leaves the
     // decoder all the time it needs, however slow.
     const bool judgedSlower = decoderSlowerLocked();
-    if (!judgedSlower && !falling)
+    // While the process is over budget, a decoder that reached its playhead since its last seek
+    // and anchor and fell behind it again skips too, however fast it seems: behind the playhead its
+    // pictures are not uploaded and come quick, so that it looks faster than it shows; decoding
+    // on, it takes the turns the skipping layers leave while they wait for their key frames, and
+    // shows its own layer little. A climb to a jump's target is left to climb, and a key frame far
+    // ahead is not skipped to: the hold would cost the layer more than it wins.
+    const bool behindOverBudget = reachedGeneration_ == anchorGeneration_ && PLAVFDecodeBudget::over()
+                                  && behind >= 2 * fd && key - playhead <= kOverBudgetSkipReach * transport_.rate();
+    if (!judgedSlower && !falling && !behindOverBudget)
         return kNone;
     // A skip for lost ground outlives new anchors as one for a slower decoder does: the pace
     // estimate may not have judged the decoder yet.
@@ -750,6 +769,7 @@ bool PLAVFPlayerItem::seekTo(double seconds)
     timingSeek_ = true;
     haveDecoded_ = false;
     picturesSinceSeek_ = 0;
+    reachedGeneration_ = ~quint64(0);
     positioned_ = rc >= 0;
     atEnd_ = false;
     if (rc < 0) {
@@ -826,7 +846,8 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     };
     // Every frame whose span reaches into the plan's: its first time may lie a hair before the end
     // of a frame, which the decoder would otherwise pass without keeping and then seek back for.
-    bool wanted = pts + fd > plan.keepLo && pts <= plan.keepHi + eps;
+    const bool planned = pts + fd > plan.keepLo && pts <= plan.keepHi + eps;
+    bool wanted = planned;
     bool cached = false;
     {
         std::lock_guard lk(mutex_);
@@ -842,6 +863,8 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     if (wanted && !cached && upload)
         image = upload();   // outside the lock: the display thread never waits for an upload
     std::lock_guard lk(mutex_);
+    if (planned && image && !plan.pastWrap && pts + fd > transport_.itemTime(hostSecondsNow()) + eps)
+        reachedGeneration_ = anchorGeneration_;
     if (haveDecoded_ && lastDecodedPts_ < pts) {
         auto prev = cache_.find(lastDecodedPts_);
         if (prev != cache_.end() && prev->second.coversUntil != pts) {

@@ -9,10 +9,13 @@
 // reverse it seeks to the key frame before the frames it lacks, decodes the group of pictures
 // up to the playhead and keeps those frames, so that they are handed out backwards from the
 // cache. Forward play whose decoder falls behind the playhead and decodes slower than the movie
-// plays (as timed, or as it loses ground) skips to the next key frame that a seek still reaches
-// in time and fills the cache from there, showing its last
-// picture meanwhile: a decoder slower than its movie then still shows frames, in an even share
-// with the other layers, where decoding on behind the playhead would show none. The cache is bounded in frames and bytes, and all items together share one budget of
+// plays (as timed, or as it loses ground, or its next picture would come after the display has
+// passed its frame) skips to the next key frame that a seek still reaches in time and fills the
+// cache from there, showing its last picture meanwhile: a decoder slower than its movie then
+// still shows frames, in an even share with the other layers, where decoding on behind the
+// playhead would show none. While the process is over budget, so does any forward play that
+// reached its playhead and fell behind it again.
+// The cache is bounded in frames and bytes, and all items together share one budget of
 // bytes (kSharedCacheBytes), so that many layers of large movies do not each keep a full cache.
 //
 // A file overwritten in place (the same file, other bytes) is noticed by the decode thread: it
@@ -282,6 +285,9 @@ private:
     double lastDecodedPts_ = -1;
     bool haveDecoded_ = false;
     int picturesSinceSeek_ = 0;   // the decoder's pictures since the last seek (or the start), up to 2
+    // The anchor under which the decoder last kept a picture the plan asked for, ahead of the
+    // playhead; none since the last seek.
+    quint64 reachedGeneration_ = ~quint64(0);
     bool positioned_ = false;   // a seek landed: the decoder reads from the key frame before it
     bool atEnd_ = false;
     double lastSeekNeed_ = -1;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <QHash>
 
 #include <atomic>
@@ -37,20 +39,22 @@ QString counterSource()
         .arg(QLatin1String(kBitExpression));
 }
 
-QString gopMovie(int gop)
+// Without B-frames each packet gives its own picture at once, as a decoder on one thread does.
+QString gopMovie(int gop, bool bFrames = true)
 {
     static std::mutex lock;
-    static QHash<int, QString> made;
+    static QHash<QString, QString> made;
     std::lock_guard g(lock);
-    if (made.contains(gop))
-        return made.value(gop);
+    const QString name = QStringLiteral("gop-%1%2.mp4").arg(gop).arg(bFrames ? "" : "-nob");
+    if (made.contains(name))
+        return made.value(name);
     const QString src = counterSource();
-    QString out = movieDir().filePath(QStringLiteral("gop-%1.mp4").arg(gop));
+    QString out = movieDir().filePath(name);
     if (!runFFmpeg({"-f", "lavfi", "-i", src, "-frames:v", QString::number(kLongFrames), "-c:v", "libx264", "-qp",
                     "0", "-g", QString::number(gop), "-keyint_min", QString::number(gop), "-sc_threshold", "0",
-                    "-bf", gop > 2 ? "2" : "0", "-pix_fmt", "yuv420p", out}))
+                    "-bf", bFrames && gop > 2 ? "2" : "0", "-pix_fmt", "yuv420p", out}))
         out.clear();
-    made.insert(gop, out);
+    made.insert(name, out);
     return out;
 }
 
@@ -680,6 +684,54 @@ TEST(PLAVFPlayerItemGL, AJumpWithASlowDecoderHandsOutNoFrameThePlayheadHasLeft)
     for (const auto& [n, expected] : shown)
         EXPECT_TRUE(n >= expected || n == target) << "frame " << n << " at " << expected << " in "
                                                   << testing::PrintToString(shown);
+}
+
+// A decoder a little slower than its movie, on one core, as a layer gets on an overloaded
+// machine: each picture comes about a frame's time after the one before, so that decoding on
+// from the start it stays just behind the playhead and every picture it hands over is one the
+// display has passed. It skips to the key frame ahead instead, soon, and from there shows the
+// frames on time. Each frame handed out is the one its pull's time calls for, or one ahead.
+TEST(PLAVFPlayerItemGL, ADecoderKeepingPaceJustBehindThePlayheadSkipsAheadSoon)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    const QString movie = gopMovie(30, false);
+    ASSERT_FALSE(movie.isEmpty()) << "the ffmpeg tool could not make the movie";
+    auto output = std::make_shared<SlowOutput>(34);
+    QString message;
+    std::shared_ptr<PLAVFPlayerItem> item;
+    {
+        // One core for the decode thread and the decoder it opens: no frame threads to hold
+        // pictures back.
+        cpu_set_t before{}, one{};
+        ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &before)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        item = PLAVFPlayerItem::create(movie, 0, &message);
+        const bool started = item && item->start(output, &message);
+        sched_setaffinity(0, sizeof before, &before);
+        ASSERT_TRUE(started) << message.toStdString();
+    }
+    output->attachToPlayerItem(item);
+    item->setRate(1, 0, item->hostSecondsNow());
+    std::vector<std::pair<int, int>> shown;   // (frame shown, frame of the pull's time)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1700);
+    while (std::chrono::steady_clock::now() < until) {
+        const PLTime time = output->itemTimeForHostTime(item->hostSecondsNow() + 1 / 60.0);
+        if (auto frame = output->videoFrameForItemTime(time))
+            shown.emplace_back(barFrameOf(frame), int(std::floor(time.seconds() * 30 + 0.01)));
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+    item->stop();
+    // From the key frame at 1 s on, the frames up to 1.7 s (fewer: a busy machine's pulls come late).
+    EXPECT_GE(shown.size(), 8u) << testing::PrintToString(shown);
+    for (const auto& [n, expected] : shown)
+        EXPECT_TRUE(n == expected || n == expected + 1) << "frame " << n << " at " << expected << " in "
+                                                        << testing::PrintToString(shown);
 }
 
 namespace {
