@@ -107,7 +107,8 @@ qint64 PLMTLTexture::byteSize() const
     return qint64(shape_.width) * shape_.height * shape_.depth * info->bytesPerPixel;
 }
 
-bool PLMTLTexture::replaceRegion(const QRect& region, int mipmapLevel, const void* bytes, qsizetype bytesPerRow)
+bool PLMTLTexture::replaceRegion(const QRect& region, int mipmapLevel, const void* bytes, qsizetype bytesPerRow,
+                                 GLenum format, GLenum type)
 {
     const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(shape_.pixelFormat);
     if (!info || !bytes || mipmapLevel != 0 || shape_.type != Type::Texture2D || region.isEmpty() ||
@@ -144,7 +145,7 @@ bool PLMTLTexture::replaceRegion(const QRect& region, int mipmapLevel, const voi
         gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(bytesPerRow / info->bytesPerPixel));
         gl->glTextureSubImage2D(name_, 0, region.x(), region.y(), region.width(), region.height(),
-                                info->uploadFormat, info->uploadType, bytes);
+                                format ? format : info->uploadFormat, format ? type : info->uploadType, bytes);
         gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }

@@ -1,9 +1,6 @@
 #include "platform/hap/PLMTLHapDecoderFrame.h"
 
 #include "platform/foundation/PLLog.h"
-#include "platform/gpu/PLGL.h"
-#include "platform/gpu/PLGLContextGuard.h"
-#include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPool.h"
@@ -13,8 +10,6 @@
 #include "platform/gpu/RenderProperties.h"
 #include "platform/hap/HapDecoderFrame.h"
 #include "platform/hap/HapFrameParser.h"
-
-#include <QOpenGLFunctions_4_5_Core>
 
 #include <atomic>
 #include <cmath>
@@ -175,23 +170,12 @@ std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::createUploaded(PLMTL
     }
 
     auto image = pool->bgra8TexSized(img);
-    PLGLContextGuard guard;
-    if (!image || !guard) {
+    // The pool's BGRA textures are RGBA8 storage: RGBA bytes go in as a plain copy.
+    if (!image
+        || !image->texture()->replaceRegion(QRect(0, 0, w, h), 0, out.rgba, out.stride, GL_RGBA, GL_UNSIGNED_BYTE)) {
         PLLog("ERR: unable to make a %d x %d texture for a decoded hap frame", w, h);
         return nullptr;
     }
-    // The pool's BGRA textures are RGBA8 storage: RGBA bytes go in as a plain copy.
-    PLMTLTexture& texture = *image->texture();
-    QOpenGLFunctions_4_5_Core* gl = guard.gl();
-    PLGL::clearErrors(gl);
-    texture.waitForWrites();
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, int(out.stride / 4));
-    gl->glTextureSubImage2D(texture.name(), 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (!PLGL::checkErrors(gl, "PLMTLHapDecoderFrame::createDecoded"))
-        return nullptr;
-    texture.setWriteFence(PLGLFence::create());
     // A picture of alpha 255 throughout (always for Hap and Hap Q) shows as its own texels over
     // black, so the canvas may copy it in place of a blend.
     image->setOpaque(picture.opaque);

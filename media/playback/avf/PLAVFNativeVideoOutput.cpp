@@ -548,20 +548,10 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::uploadConverted(const
     auto pool = PLMTLPool::global();
     const int w = ahead.frame->width, h = ahead.frame->height;
     auto image = ahead.converted && pool ? pool->bgra8TexSized(QSizeF(w, h)) : nullptr;
-    PLGLContextGuard guard;
-    if (!image || !guard || image->texture()->width() != w || image->texture()->height() != h)
+    if (!image || image->texture()->width() != w || image->texture()->height() != h
+        || !image->texture()->replaceRegion(QRect(0, 0, w, h), 0, ahead.rgba, ahead.bytesPerRow, GL_RGBA,
+                                            GL_UNSIGNED_BYTE))
         return nullptr;
-    PLMTLTexture& texture = *image->texture();
-    QOpenGLFunctions_4_5_Core* gl = guard.gl();
-    PLGL::clearErrors(gl);
-    texture.waitForWrites();
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, ahead.bytesPerRow / 4);
-    gl->glTextureSubImage2D(texture.name(), 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, ahead.rgba);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (!PLGL::checkErrors(gl, "PLAVFNativeVideoOutput::uploadConverted"))
-        return nullptr;
-    texture.setWriteFence(PLGLFence::create());
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(ahead.frame->format));
     image->setOpaque(desc && !(desc->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)));
     if (ahead.kept)
