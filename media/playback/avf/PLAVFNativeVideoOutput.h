@@ -28,9 +28,9 @@
 // one picture, as its frame threads hold theirs, once the picture before was taken: it converts
 // on "NativeConvertAhead" (swscale's slice threads) while the decode thread uploads the picture
 // before and sends the next packets; the next picture (or the end of the stream) hands it out, a
-// flush drops it. A picture the sink passes over turns the conversion ahead off until one is taken again, so a
-// climb to a seek's frame converts nothing it does not keep; the key frame decoder's pictures go
-// out at once.
+// flush drops it. A picture the sink passes over turns the conversion ahead off until one is
+// taken again, so a climb to a seek's frame converts nothing it does not keep; the key frame
+// decoder's pictures go out at once.
 //
 // Threads: as PLAVFVideoOutput. The decoder, the converter and its buffers belong to the decode
 // thread (one thread calls open/flush/decode at a time); while a held picture converts, the
