@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/basics/PLJackCycleFrames.h"
 #include "platform/midi/PLMIDITimecode.h"
 
 namespace {
@@ -398,5 +399,68 @@ TEST(PLMIDIQuarterFrame, LabelsAreTheWholeFramesOfTheTime)
         EXPECT_EQ(l.minutes, c.want.minutes) << c.t;
         EXPECT_EQ(l.seconds, c.want.seconds) << c.t;
         EXPECT_EQ(l.frames, c.want.frames) << c.t;
+    }
+}
+
+// The grid through the count a late callback gets (PLJackCycleFrames, as the JACK process callback
+// steps it): a callback held over cycles, one that read the next cycle's start and then that
+// cycle's own, one called twice on one start, and a grid handed again by the control tick that
+// ran after the hold. No tick goes out twice or between two: every step is at least an interval,
+// and every tick is on the grid's frames.
+TEST(PLMIDIClockGridFrames, ALateCallbackSendsNoTickTwice)
+{
+    constexpr double nsPerFrame = 1e9 / kNominalRate;
+    constexpr std::int64_t t0 = 6000000000000;
+    const auto hostOf = [](double frame) { return t0 + std::llround(frame * nsPerFrame); };
+    const std::uint64_t interval = 20833333;   // 1000 frames
+    const PLMIDIClockGrid first{1, 1, std::uint64_t(hostOf(300)), interval, ~0ull};
+    PLMIDIClockGrid again = first;
+    again.serial = 2;
+    PLMIDIClockGrid onTheTicks = first;   // a downbeat passed, on the same ticks
+    onTheTicks.serial = 3;
+    onTheTicks.anchor += 10 * interval;
+    PLMIDIClockGrid offTheTicks = first;   // 10 intervals of the exact tempo on: 3 ns off the ticks, a new grid
+    offTheTicks.serial = 4;
+    offTheTicks.anchor += 208333333;
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> reads;   // the server cycle each callback after cycle 99 reads
+        const PLMIDIClockGrid* then;        // handed from the second of them on
+    } cases[] = {
+        {"held for three cycles", {100, 104, 105, 106}, &first},
+        {"read the next cycle's start, then that cycle's own", {100, 102, 102, 103}, &first},
+        {"held, read the next cycle's start, then its own", {104, 106, 106, 107}, &first},
+        {"called twice on one start", {100, 100, 101, 102}, &first},
+        {"held, then the same grid handed again", {104, 106, 106, 107}, &again},
+        {"held, then a downbeat on the same ticks", {104, 106, 106, 107}, &onTheTicks},
+        {"held, then a downbeat just off the ticks", {104, 106, 106, 107}, &offTheTicks},
+    };
+    for (const auto& c : cases) {
+        for (std::uint32_t to : {0u, 90u, 101u, 200u}) {   // where the hold falls against the ticks
+            PLJackCycleFrames count;
+            ClockRun run;
+            std::vector<std::uint32_t> reads;
+            for (std::uint32_t k = 0; k < 100 + to / 10; ++k)
+                reads.push_back(k);
+            for (std::uint32_t r : c.reads)
+                reads.push_back(r + to / 10);
+            for (std::uint32_t k = c.reads.back() + to / 10 + 1; reads.size() < 400; ++k)
+                reads.push_back(k);
+            for (std::size_t i = 0; i < reads.size(); ++i) {
+                const double firstFrame = double(count.next(reads[i] * kCycleFrames, kCycleFrames));
+                const bool handedAgain = i > 100 + to / 10;
+                run.cycle(handedAgain ? *c.then : first,
+                          {firstFrame, kCycleFrames, hostOf(firstFrame), hostOf(firstFrame + kCycleFrames), true,
+                           kNominalRate / 1e9});
+            }
+            ASSERT_GT(run.ticks.size(), 80u) << c.what;
+            for (std::size_t i = 0; i < run.ticks.size(); ++i) {
+                const double frame = run.ticks[i].frame;
+                EXPECT_NEAR(std::remainder(frame - 300, 1000), 0, 1) << c.what << ", at " << to << ": tick at " << frame;
+                if (i) {
+                    EXPECT_GE(frame - run.ticks[i - 1].frame, 999) << c.what << ", at " << to << ": tick at " << frame;
+                }
+            }
+        }
     }
 }

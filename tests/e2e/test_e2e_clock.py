@@ -35,6 +35,38 @@ def kernel_stalls(client, mark):
     return said.count("client = %s was not finished, state = Triggered" % client)
 
 
+def heard_once(lines):
+    """The recorder's lines without what one of its callbacks read again. The server runs a client
+    twice in one cycle when a sender it waits for finished late and then ran again ("again <frame>
+    <frames>": the second callback, on the same frame): what a sender did not write anew meanwhile
+    is read again, on the same frames. An event of that callback just as one of the callback before
+    (input, frame, bytes) is the same event: its sender wrote it once."""
+    out = []
+    before = None   # the events of the callback before one that came again, not yet met again
+    for line in lines:
+        parts = line.split(" ")
+        if parts[0] == "again" and len(parts) == 3:
+            first, frames = int(parts[1]), int(parts[2])
+            before = []
+            for earlier in reversed(out):
+                p = earlier.split(" ")
+                if p[0] == "xrun":
+                    continue
+                if p[0] != "in" or len(p) != 5 or not first <= int(p[2]) < first + frames:
+                    break
+                before.append((p[1], p[2], p[4]))
+            span = (first, first + frames)
+        elif parts[0] == "in" and len(parts) == 5 and before is not None:
+            if span[0] <= int(parts[2]) < span[1]:
+                if (parts[1], parts[2], parts[4]) in before:
+                    before.remove((parts[1], parts[2], parts[4]))
+                    continue
+            else:
+                before = None
+        out.append(line)
+    return out
+
+
 def peer_path(name="mirx_peer_jackclock"):
     return os.path.join(os.path.dirname(os.environ.get("MIRX6", "build/Mirx6-test")), "tests", "peers", name)
 
@@ -294,7 +326,7 @@ class ClockPlugin(AppCase):
         def spread(seconds):
             start = len(rec.taken())
             time.sleep(seconds)
-            lines = rec.taken()[start:]
+            lines = heard_once(rec.taken()[start:])
             out = []
             for inp in ("0", "1"):   # by frames
                 t = [int(l.split(" ")[2]) for l in lines
@@ -306,14 +338,13 @@ class ClockPlugin(AppCase):
                 median = statistics.median(gaps)
                 # A clock lost with a lost cycle leaves a double gap: no jitter of the sender's.
                 dev = sorted(abs(g - median) for g in gaps if g < median * 1.5)
-                # Each clock on its place of the grid (the median step, from the clocks' median
-                # offset to it): a second clock on one place is a clock between two, however near
-                # it came to either (one 100 frames after a clock leaves steps of 100 and 900).
-                places = [round((x - t[0]) / median) for x in t]
-                offset = statistics.median(x - t[0] - k * median for x, k in zip(t, places))
-                places = [round((x - t[0] - offset) / median) for x in t]
+                # A clock between two, however near it came to either, or a second one on one
+                # frame, leaves a step of at most half the interval (one 100 frames after a clock
+                # leaves steps of 100 and 900). Steps, not places on one line fitted to the whole
+                # window: clocks that came half an interval off that line's offset (a median of
+                # offsets spread over the window) were rounded two on one place, 1000 frames apart.
                 extra = ["%d (%d, %d)" % (t[i], t[i] - t[i - 1], t[i + 1] - t[i] if i + 1 < len(t) else 0)
-                         for i in range(1, len(t)) if places[i] == places[i - 1]]
+                         for i in range(1, len(t)) if t[i] - t[i - 1] <= median / 2]
                 out.append((dev[len(dev) * 99 // 100], dev[-1], median, extra))
             return out, sum(1 for l in lines if l == "xrun")
 

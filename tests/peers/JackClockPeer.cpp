@@ -31,6 +31,11 @@
 //                                                    server had no estimate of its time)
 //   port <name>                                      before the answer to "ports"
 //   xrun                                             a cycle was lost (its events may be too)
+//   again <frame> <frames>                           a callback began on the same frame as the one
+//                                                    before, frames long: the server ran us twice
+//                                                    in one cycle (a sender that finished late, or
+//                                                    again), and what a sender did not write anew
+//                                                    since is read again; the events follow
 //   mtc now <host ns> <seconds>                      the timecode's time at that CLOCK_MONOTONIC time
 //   ok <command> | error <command>
 #include "platform/basics/PLJackCycleFrames.h"
@@ -110,6 +115,9 @@ struct Peer {
     double mtcStartFrame = 0;
     std::uint64_t mtcQuarter = 0;
     PLJackCycleFrames cycleFrames;
+    bool ranBefore = false;
+    jack_nframes_t lastCycle = 0;
+    static constexpr std::uint8_t kAgain = 0xFF;   // a record of no event (see "again"); its hostNs holds the cycle's length
 
     static int process(jack_nframes_t frames, void* arg) { return static_cast<Peer*>(arg)->run(frames); }
     static int xrun(void* arg)
@@ -125,6 +133,16 @@ struct Peer {
         // callback: what came and went in them was lost all the same.
         if (cycleFrames.skipped())
             ++xruns;
+        if (ranBefore && cycle == lastCycle) {
+            Event again{};
+            again.input = kAgain;
+            again.frame = cycle;
+            again.hostNs = frames;
+            if (jack_ringbuffer_write_space(received) >= sizeof again)
+                jack_ringbuffer_write(received, reinterpret_cast<const char*>(&again), sizeof again);
+        }
+        ranBefore = true;
+        lastCycle = cycle;
         const std::int64_t shift = monotonicNs() - std::int64_t(jack_get_time()) * 1000;
         for (int i = 0; i < 2 && inputs->readable(); ++i) {
             void* buf = jack_port_get_buffer(in[i], frames);
@@ -228,6 +246,10 @@ struct Peer {
         Event r{};
         while (jack_ringbuffer_read_space(received) >= sizeof r) {
             jack_ringbuffer_read(received, reinterpret_cast<char*>(&r), sizeof r);
+            if (r.input == kAgain) {
+                printLine("again " + std::to_string(r.frame) + " " + std::to_string(r.hostNs));
+                continue;
+            }
             char head[96];
             std::snprintf(head, sizeof head, "in %d %llu %lld ", int(r.input), static_cast<unsigned long long>(r.frame),
                           static_cast<long long>(r.hostNs));
