@@ -54,8 +54,9 @@ const QString kMainOutput = QStringLiteral("Main Output");
 // samples (its strip is white, so the colour would multiply by one), a fragment of the veil is
 // only its colour. The picture is always the first draw over the opaque black clear, so it
 // writes its colour times its alpha, opaque, with no blending: what blending over that black
-// gives, without the software renderer reading the window back for every pixel. Texel coordinates are made texture coordinates once a vertex. The software
-// renderer shades the window's every pixel a frame, so what a fragment does not need is left out.
+// gives, without the software renderer reading the window back for every pixel. Texel
+// coordinates are made texture coordinates once a vertex. The software renderer shades the
+// window's every pixel a frame, so what a fragment does not need is left out.
 const char* kPictureVertexShader = SPRITE_INPUTS R"(layout(binding = 0) uniform sampler2D tex;
 layout(location = 0) out vec2 vTexCoord;
 void main()
