@@ -35,12 +35,29 @@ public:
                 out.append(n);
         return out;
     }
+    // One entry per cell of the grid, in its order: null where the space removed the cell, so
+    // that entry i stays the node of the grid's control i.
+    QList<OSCNode::Ptr> nodesByCell() const
+    {
+        std::lock_guard g(lock_);
+        QList<OSCNode::Ptr> out;
+        out.reserve(nodes_.size());
+        for (const auto& w : nodes_) {
+            auto n = w.lock();
+            out.append(n && !n->deleted() ? std::move(n) : nullptr);
+        }
+        return out;
+    }
     // The live cells, as nodes() gives them, with their full addresses: both are kept until any
     // node anywhere is added, renamed, moved or removed (a cell goes only by a removal), so a
     // publish takes one lock and shares the kept lists, not a count on each cell.
+    // cells[i] is the place of nodes[i] in the grid (the index of its control), which a cell the
+    // space removed leaves out; count is the number of places, removed ones included.
     struct Live {
         QList<OSCNode::Ptr> nodes;
         QStringList addresses;
+        QList<qsizetype> cells;
+        qsizetype count = 0;
     };
     Live live() const
     {
@@ -50,12 +67,16 @@ public:
         {
             std::lock_guard g(lock_);
             if (keptGen_ == gen)
-                return {keptNodes_, addresses_};
+                return {keptNodes_, addresses_, keptCells_, nodes_.size()};
             stale = forget();
+            out.count = nodes_.size();
             out.nodes.reserve(nodes_.size());
-            for (const auto& w : nodes_)
-                if (auto n = w.lock(); n && !n->deleted())   // `stale` may hold a removed one
+            out.cells.reserve(nodes_.size());
+            for (qsizetype i = 0; i < nodes_.size(); ++i)
+                if (auto n = nodes_.at(i).lock(); n && !n->deleted()) {   // `stale` may hold a removed one
                     out.nodes.append(n);
+                    out.cells.append(i);
+                }
         }
         out.addresses.reserve(out.nodes.size());
         for (const auto& n : out.nodes)
@@ -65,6 +86,7 @@ public:
             stale.swap(keptNodes_);
             keptNodes_ = out.nodes;
             addresses_ = out.addresses;
+            keptCells_ = out.cells;
             keptGen_ = gen;
         }
         return out;
@@ -86,7 +108,8 @@ public:
         Publish& operator=(const Publish&) = delete;
 
         // Null for an address that is none. With values null, the message keeps the values it
-        // held (to be refilled in place); count is the number of cells published.
+        // held (to be refilled in place); i is the cell's place in the grid, count the number of
+        // places (Live::cells and Live::count).
         OSCMessage::Ptr message(qsizetype i, qsizetype count, const QString& address, const QList<OSCValue::Ptr>* values)
         {
             static const QList<OSCValue::Ptr> none;
@@ -157,6 +180,7 @@ private:
     mutable std::uint64_t keptGen_ = kNoGen;
     mutable QList<OSCNode::Ptr> keptNodes_;
     mutable QStringList addresses_;
+    mutable QList<qsizetype> keptCells_;
     // Under lock_; the caller releases what it gives back after the lock.
     QList<OSCNode::Ptr> forget() const
     {

@@ -142,7 +142,7 @@ void CSMultiButtonElement::_refreshOffers()
         return;
     const auto list = g->buttons();
     const auto send = sendEnabled() ? sendNode() : nullptr;
-    const auto cells = cells_.nodes();
+    const auto cells = cells_.nodesByCell();
     const bool perButton = publishTypeDS() == 2;
     for (int i = 0; i < list.size(); ++i) {
         auto& b = *list.at(i);
@@ -151,7 +151,7 @@ void CSMultiButtonElement::_refreshOffers()
             continue;
         if (!perButton)
             offerBoth(b, send->fullName());
-        else if (i < cells.size())
+        else if (i < cells.size() && cells.at(i))
             offerBoth(b, cells.at(i)->fullName());
     }
 }
@@ -241,10 +241,16 @@ void CSMultiButtonElement::publishValAndOutputToVariableDict(CSVariableDict& dic
         // One value list per state, shared by every cell's message: none needs a list of its own.
         static const QList<OSCValue::Ptr> on{OSCValue::createWithBool(true)}, off{OSCValue::createWithBool(false)};
         CSGridNodes::Publish publish(cells_);
-        const qsizetype n = std::min(cells.nodes.size(), list.size());
-        for (qsizetype i = 0; i < n; ++i)
-            if (const auto m = publish.message(i, n, cells.addresses.at(i), list.at(i)->boolValue() ? &on : &off))
-                cells.nodes.at(i)->dispatchMessage(m);
+        // Each cell carries the button of its place, the one its address names, though the space
+        // removed another cell before it.
+        const qsizetype n = std::min(cells.count, list.size());
+        for (qsizetype j = 0; j < cells.nodes.size(); ++j) {
+            const qsizetype i = cells.cells.at(j);
+            if (i >= n)
+                break;
+            if (const auto m = publish.message(i, n, cells.addresses.at(j), list.at(i)->boolValue() ? &on : &off))
+                cells.nodes.at(j)->dispatchMessage(m);
+        }
     } else if (form == 0 || form == 1) {
         const double v = form == 1 ? std::max(0.0, g->doubleValue()) : g->normalizedValue();
         CSItemNodes::dispatchOn(send, {OSCValue::createWithFloat(float(v))});

@@ -546,19 +546,37 @@ TEST_F(CSMultiItemsTest, ACellRemovedFromTheSpaceIsNeitherPublishedNorKeptAlive)
 {
     const auto pads = made(CSMultiButtonElement::create(), "pads");
     pads->setPublishTypeDS(2);
+    pads->mbg()->buttons().at(2)->setBoolValue(true, false);   // the cell 0_1
     const auto bank = made(CSMultiSliderElement::create(), "bank");
+    for (int i = 0; i < 4; ++i)
+        bank->msg()->sliders().at(i)->setDoubleValue((i + 1) / 8.0, false);
     struct Grid {
         QString key;
         std::function<QList<OSCNode::Ptr>()> cells;
         std::function<void(CSVariableDict&)> publish;
-        QStringList reached;   // the cells a publish reaches once "1_0" is gone
+        // What a publish sends once "1_0" is gone: the other cells each with its own control's
+        // value, as before (buttons as 1 and 0).
+        QList<std::pair<QString, float>> reached;
+        QString offerKey;
+        std::function<QList<PLUIObject*>()> controls;
     };
     const QList<Grid> grids{
         {"pads", [pads] { return pads->buttonNodes(); }, [pads](CSVariableDict& d) { pads->publishValAndOutputToVariableDict(d); },
-         {"/CS/pads/0_0", "/CS/pads/0_1", "/CS/pads/1_1"}},
-        // A bank publishes only while it has a cell for each slider.
+         {{"/CS/pads/0_0", 0}, {"/CS/pads/0_1", 1}, {"/CS/pads/1_1", 0}}, "BoolNodeReceiver",
+         [pads] {
+             QList<PLUIObject*> out;
+             for (const auto& b : pads->mbg()->buttons())
+                 out << b.get();
+             return out;
+         }},
         {"bank", [bank] { return bank->sliderNodes(); }, [bank](CSVariableDict& d) { bank->publishValAndOutputToVariableDict(d); },
-         {}},
+         {{"/CS/bank/0_0", 0.125f}, {"/CS/bank/0_1", 0.375f}, {"/CS/bank/1_1", 0.5f}}, "FloatNodeReceiver",
+         [bank] {
+             QList<PLUIObject*> out;
+             for (const auto& s : bank->msg()->sliders())
+                 out << s.get();
+             return out;
+         }},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.key.toStdString());
@@ -575,12 +593,24 @@ TEST_F(CSMultiItemsTest, ACellRemovedFromTheSpaceIsNeitherPublishedNorKeptAlive)
         const auto r = record(g.cells());
         for (int i = 0; i < 2; ++i) {
             g.publish(vars);
-            QStringList reached;
+            QList<std::pair<QString, float>> reached;
             for (const auto& [at, m] : r->got)
-                reached << at;
+                reached.append({at, float(m->valueAtIndex(0)->calculateDoubleValue())});
             EXPECT_EQ(reached, g.reached);
             EXPECT_TRUE(gone.expired()) << "the item holds no count on a cell the space removed";
             r->got.clear();
         }
+    }
+    // A rename moves the remaining cells along: each control offers its own cell, the one whose
+    // cell is gone offers none.
+    pads->setKey("pads2");
+    bank->setKey("bank2");
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.key.toStdString());
+        QStringList offers;
+        for (auto* c : g.controls())
+            offers << c->dsDragSourceSnapshotsDict().value(g.offerKey).toMap().value("src").toString();
+        const QString to = "/CS/" + g.key + "2/";
+        EXPECT_EQ(offers, (QStringList{to + "0_0", "", to + "0_1", to + "1_1"}));
     }
 }

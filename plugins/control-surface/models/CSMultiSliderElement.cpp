@@ -140,10 +140,10 @@ void CSMultiSliderElement::_refreshOffers()
     if (!g)
         return;
     const auto list = g->sliders();
-    const auto cells = cells_.nodes();
+    const auto cells = cells_.nodesByCell();
     for (int i = 0; i < list.size(); ++i) {
         list.at(i)->clearDSDragSourceSnapshotsDict();
-        if (i < cells.size())
+        if (i < cells.size() && cells.at(i))
             list.at(i)->setDSDragSourceSnapshot(CSItemNodes::offer(FloatNodeReceiver::createGenericSnapshot(), cells.at(i)->fullName()),
                                                 QStringLiteral("FloatNodeReceiver"));
     }
@@ -216,18 +216,21 @@ void CSMultiSliderElement::publishValAndOutputToVariableDict(CSVariableDict& dic
     }
     if (!sendEnabled() || !sendNode())
         return;
+    // Cells made for another slider count are not yet rebuilt: their places name other sliders.
+    // A cell the space removed leaves the others in their places.
     const auto cells = cells_.live();
-    if (cells.nodes.size() != list.size())
+    if (cells.count != list.size())
         return;
     const bool norm = publishNormalizedDS();
     CSGridNodes::Publish publish(cells_);
-    for (qsizetype i = 0; i < cells.nodes.size(); ++i) {
-        const auto m = publish.message(i, cells.nodes.size(), cells.addresses.at(i), nullptr);
+    for (qsizetype j = 0; j < cells.nodes.size(); ++j) {
+        const qsizetype i = cells.cells.at(j);
+        const auto m = publish.message(i, cells.count, cells.addresses.at(j), nullptr);
         if (!m)
             continue;
         // The cell's float refilled in place when only this message holds it.
         OSCPublisherMessages::setOnlyFloat(*m, float(norm ? list.at(i)->doubleValue() : list.at(i)->rangedValue()));
-        cells.nodes.at(i)->dispatchMessage(m);
+        cells.nodes.at(j)->dispatchMessage(m);
     }
 }
 
