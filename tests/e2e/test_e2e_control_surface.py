@@ -5,7 +5,9 @@ tick, and their result drives the top layer's opacity (read back from the screen
 peer), while the slider is served on OSCQuery. The "Control Surface Options" inspector adds items
 by its plus menu, renames them in its table (heard by an OSCQuery LISTEN client), exports and
 imports the layout as a JSON file through the file dialogs, and its OSCQuery switch takes the
-surface off the server; the grid's menu duplicates an item and Ctrl+Z takes the copy back. The
+surface off the server; the grid's menu duplicates an item and Ctrl+Z takes the copy back. A
+slider bank whose cell node went with a deleted item (a layout's slider named by the cell's path)
+still publishes its other cells, each its own slider's value (written by an OSCQuery client). The
 surface's layout is set up through the hook "testHookPlugin"; the top layer's receiver and sender
 through "testHookTopLayerOpacityItem".
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_control_surface.py ControlSurfacePlugin.test_the_plus_menu_makes_numbered_surfaces
@@ -202,6 +204,9 @@ class ControlSurfaceInspector(AppCase):
         self.screen = ScreenWidgets(self.folder)
         self.app = self.launch(defaults=dict(self.screen.defaults(), oscqEnabled=True))
         self.screen.add_plugin(KIND, window=WORKSPACE)
+        self.inspect()
+
+    def inspect(self):
         self.screen.find_still("the Plugins tab's row of the surface", timeout=30,
                                **{"class": "row", "text": KIND, "window": WORKSPACE})
         # Its row in the Plugins tab inspects it; the new row is selected already, so another row
@@ -314,6 +319,50 @@ class ControlSurfaceInspector(AppCase):
                  lambda: "PATH_REMOVED of the surface (heard %r)" % listener.frames[-3:])
         wait_for(lambda: status() == "404", 20, lambda: "the slider gone from OSCQuery (status %s)" % status())
         self.assertEqual(self.rows(), ["_kickdrum", "Button"])
+
+    def test_a_bank_whose_cell_lost_its_node_still_publishes_the_other_cells(self):
+        # A layout file may name an item by a path: this slider's node is the bank's cell 1_0, and
+        # deleting the slider takes the node out of the address space.
+        self.folder = tempfile.mkdtemp(prefix="mirx-e2e-csi-")
+        self.addCleanup(lambda: shutil.rmtree(self.folder, ignore_errors=True))
+        self.screen = ScreenWidgets(self.folder)
+        layout = {"classArray": ["MultiSliderElement", "Slider"], "keyArray": ["bank", "bank/1_0"]}
+        surface = {"kind": "ControlSurface", "path": os.path.join(self.folder, "surface.plist"), "snapshot": {"state": layout}}
+        in_port = free_udp_port()
+        with OSCDump() as dump:
+            # The top layer's opacity follows the bank's third slider, the cell 0_1.
+            self.app = self.launch(args=["--play", self.still("red")],
+                                   defaults=dict(self.screen.defaults(), testHookPlugin=surface, oscqEnabled=True,
+                                                 **osc_ports(in_port, dump.port)),
+                                   opacity_item={"rcvrs": [receiver("/Control Surface/bank/0_1")],
+                                                 "sndrs": [{"dataSenderType": 2, "enabled": True, "outputLabel": "e2e out",
+                                                            "msgAddress": "/e2e/opacity"}]})
+            window = wait_for(lambda: next(iter(w for w in self.app.windows() if KIND in w["name"]), None),
+                              20, lambda: "the surface's window (windows %r)" % self.app.windows())
+            xdotool("windowmove", "--sync", window["id"], 0, 40)
+            info = json.loads(subprocess.run(["curl", "-s", "--max-time", "5",
+                                              "http://127.0.0.1:%d/?HOST_INFO" % mirx_oscquery_port(self.app)],
+                                             capture_output=True, timeout=10).stdout)
+            write_port = info.get("OSC_PORT", in_port)
+
+            def published(values, want):
+                def sent():
+                    send_osc(write_port, "/OSCQUERY/Control Surface/bank", *values)
+                    return any(abs(float(m[2]) - want) < 0.01 for m in dump.messages("/e2e/opacity") if len(m) > 2)
+                wait_for(sent, 20, lambda: "opacity %r from the bank (sent %r)" % (want, dump.messages("/e2e/opacity")[-3:]),
+                         interval=0.5)
+            published((0.1, 0.2, 0.3, 0.4), 0.3)
+
+            self.raise_workspace()
+            self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
+            self.inspect()
+            self.wait_rows(["bank", "bank/1_0"], "the layout's items")
+            self.raise_workspace()
+            self.screen.click(self.screen.find_still("the slider's row", **{"class": "row", "name": "itemTV", "row": "1"}))
+            self.screen.click(self.bar_button("minus"))
+            self.wait_rows(["bank"], "the slider deleted")
+            published((0.5, 0.6, 0.7, 0.8), 0.7)
+            self.assertTrue(self.app.running())
 
     def test_the_grid_menu_duplicates_an_item_and_ctrl_z_takes_it_back(self):
         self.start()
