@@ -8,21 +8,27 @@
 //                 compiled expression and evaluates it directly, as a caller of the engine would
 //     batch       the mixed curve's points in one call (evaluateAtTimes, as drawing does), shown
 //                 but not in the ratio
-// The last line is the geometric mean of the mixed and expression ratios ours / hand-written. It
-// stays near 1.25 where 1.2 was asked: each of our calls also takes the thread's reader record,
-// reads the curve's revision, pins the published node list (a pointer comparison while it is
-// unchanged) and stores the path's last time and value, so that any thread may evaluate while
-// the curve is edited; only a random segment looks at the thread's cache, the one kind whose
-// value a repeated time must hold. The batch, the same segment code with that paid once a call,
-// runs at about 1.02-1.07. Measured with this build and the one before alternating (medians):
-// at load 12-16 (6 pairs) 1.24 (1.23-1.29; mixed 1.20-1.26, expression 1.25-1.32) against 1.40
-// (1.37-1.45) before, when every call also checked and filled the cache; at load 45-50 (4 pairs)
-// 1.26 (1.24-1.31) against 1.41 (1.40-1.46). Without the stores of
-// the last time and value (fields of the curve that callers read) the mixed curve gained about
-// another 0.4 ns a point, not enough for 1.2 either. At load 21-24 now, 1.23-1.34 (median 1.25;
-// mixed 1.20-1.27, expression 1.24-1.40). With the evaluation moved into the header, so that the
-// caller's loop inlined it as the hand-written loop is inlined, alternating with this build:
-// 1.23 against 1.23-1.31, no gain; it was left out.
+// The last line is the geometric mean of the mixed and expression ratios ours / hand-written; 1.2
+// was asked. Each of our calls also takes the thread's reader record, reads the curve's revision,
+// pins the published node list (a pointer comparison while it is unchanged) and stores the path's
+// last time and value, so that any thread may evaluate while the curve is edited; only a random
+// segment looks at the thread's cache, the one kind whose value a repeated time must hold.
+// Measured with this build and the one before alternating in the same minutes (load 4-9, medians):
+// 1.20 (1.17-1.22 in 12 of 14 runs, 1.27-1.28 in two whose expression side alone spiked; mixed
+// 1.20, 1.19-1.23; expression 1.20, 1.15-1.23; the batch 1.00, 0.97-1.03) against 1.28
+// (1.26-1.33; mixed 1.33, expression 1.24, the batch 1.06) before, the hand-written side at the
+// same 8.4-9.0 ns a point (mixed) in both. What went: the Bezier segment is compiled into the
+// single evaluation (it was a call there; the batch keeps the call, which its loop runs faster
+// with), and the caller reads the list through the pointer it loaded from the curve, no longer
+// through the same pointer read from the thread's record (a chain of three loads that every
+// segment's reads waited for: about 1 ns a point of an expression). The hand-written side's
+// functions start on pages of their own (see CMakeLists.txt): a change in the library once moved
+// them by 16 bytes, and that alone slowed them by 0.7 ns a point, which read as a gain of ours.
+// Earlier, every call also checked and filled the cache (1.40); without the stores of the last
+// time and value (fields of the curve that callers read) the mixed curve gained about another
+// 0.4 ns a point; with the evaluation moved into the header, so that the caller's loop inlined it
+// as the hand-written loop is inlined, no gain; a path past the Reader object for a thread that
+// has its record moved the library's code and measured 1.24-1.25 against 1.20-1.21: left out.
 //     build/bench/curves/bench_curves [points, default 1000000] [rounds, default 5] [--baseline]
 // --baseline runs the hand-written loops alone.
 #include "bench/common/BenchArgs.h"

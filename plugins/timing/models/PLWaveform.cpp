@@ -295,14 +295,15 @@ template <bool kPreview> double PLWaveform::evaluateOnPath(double t)
     const PLWaveformNode::Segment* following = nullptr;
     const PLWaveformNode::Segment* at =
         PLWaveformSegments::segmentAt(list->entries.data(), list->entries.size(), t, following);
+    // The time first: t need not be kept across a call out (an expression, a random segment).
+    last_[path].time.store(t, std::memory_order_relaxed);
     double value = 0.0;
     if (at) [[likely]] {
         if (at->kind == PLWaveformNode::kRandom) [[unlikely]]
             value = randomOnPath(*at, following, t, kPreview, rev, *record);
         else
-            value = PLWaveformSegments::segmentValue(*at, following, t, kPreview, record);
+            value = PLWaveformSegments::segmentValue<true>(*at, following, t, kPreview, record);
     }
-    last_[path].time.store(t, std::memory_order_relaxed);
     last_[path].value.store(value, std::memory_order_relaxed);
     return value;
 }

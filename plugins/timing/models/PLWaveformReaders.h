@@ -58,8 +58,12 @@ public:
         template <class T> const T* pin(const std::atomic<const T*>& published)
         {
             const T* list = published.load(std::memory_order_acquire);
-            if (list == lastPinned) [[likely]]
+            if (list == lastPinned) [[likely]] {
+                // The pointer just loaded, not lastPinned (equal, but a chain of three loads
+                // through the thread's record): the caller's reads of the list wait for one load.
+                asm("" : "+r"(list));
                 return list;
+            }
             for (const auto& p : pins)
                 if (p.load(std::memory_order_relaxed) == list) {
                     lastPinned = list;

@@ -37,7 +37,7 @@ inline double lineAt(double x0, double y0, double x1, double y1, double x)
 double randomValue(const Segment& n, const Segment* next, double t, bool preview);
 double previewExpressionValue(const Segment& n, double t);
 
-inline double bezierValue(const Segment& n, const Segment* next, double t)
+[[gnu::always_inline]] inline double bezierValue(const Segment& n, const Segment* next, double t)
 {
     const double p0x = n.x;
     const double p0y = n.y;
@@ -69,6 +69,16 @@ inline double bezierValue(const Segment& n, const Segment* next, double t)
     return ((ay * s + by) * s + cy) * s + p0y;
 }
 
+// One out-of-line copy, for a caller whose loop keeps its state in registers better without
+// the curve inlined (the batch ran 10-15% slower with it).
+[[gnu::noinline]] inline double bezierCall(const Segment& n, const Segment* next, double t)
+{
+    return bezierValue(n, next, t);
+}
+
+// kInline: the Bezier curve compiled into the caller, for a single evaluation, where the call
+// and the registers it saves cost more than the curve (about 1 ns a point of mixed segments).
+template <bool kInline = false>
 [[gnu::always_inline]] inline double segmentValue(const Segment& n, const Segment* next, double t, bool preview,
                            const PLWaveformReaders::Record* reader)
 {
@@ -77,8 +87,12 @@ inline double bezierValue(const Segment& n, const Segment* next, double t)
     const double py = n.y;
     switch (kind) {
     case PLWaveformNode::kLine: {
-        if (n.useControlPoint)
-            return bezierValue(n, next, t);
+        if (n.useControlPoint) {
+            if constexpr (kInline)
+                return bezierValue(n, next, t);
+            else
+                return bezierCall(n, next, t);
+        }
         if (t < px)
             return py;
         const double nx = next ? next->x : px + 1.0;
