@@ -24,6 +24,14 @@ struct Recorder : OSCNodeDelegateProtocol {
     void node(const std::shared_ptr<OSCNode>& n, const std::shared_ptr<OSCMessage>& m) override { got.append({n->fullName(), m}); }
 };
 
+template <class List> QList<PLUIObject*> objectsOf(const List& list)
+{
+    QList<PLUIObject*> out;
+    for (const auto& o : list)
+        out << o.get();
+    return out;
+}
+
 class CSMultiItemsTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -563,20 +571,10 @@ TEST_F(CSMultiItemsTest, ACellRemovedFromTheSpaceIsNeitherPublishedNorKeptAlive)
     const QList<Grid> grids{
         {"pads", [pads] { return pads->buttonNodes(); }, [pads](CSVariableDict& d) { pads->publishValAndOutputToVariableDict(d); },
          {{"/CS/pads/0_0", 0}, {"/CS/pads/0_1", 1}, {"/CS/pads/1_1", 0}}, "BoolNodeReceiver",
-         [pads] {
-             QList<PLUIObject*> out;
-             for (const auto& b : pads->mbg()->buttons())
-                 out << b.get();
-             return out;
-         }},
+         [pads] { return objectsOf(pads->mbg()->buttons()); }},
         {"bank", [bank] { return bank->sliderNodes(); }, [bank](CSVariableDict& d) { bank->publishValAndOutputToVariableDict(d); },
          {{"/CS/bank/0_0", 0.125f}, {"/CS/bank/0_1", 0.375f}, {"/CS/bank/1_1", 0.5f}}, "FloatNodeReceiver",
-         [bank] {
-             QList<PLUIObject*> out;
-             for (const auto& s : bank->msg()->sliders())
-                 out << s.get();
-             return out;
-         }},
+         [bank] { return objectsOf(bank->msg()->sliders()); }},
     };
     for (const auto& g : grids) {
         SCOPED_TRACE(g.key.toStdString());
