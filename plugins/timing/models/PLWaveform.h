@@ -225,8 +225,9 @@ private:
     // Apart from what evaluations read: threads evaluating one curve write it each time.
     alignas(64) PathLast last_[2];
 
-    // Never null: an empty list until the first publish (not freed).
-    std::atomic<const NodeList*> published_;
+    // Never null: an empty list until the first publish (not freed). On a line of its own, away
+    // from the last evaluation's stores above.
+    alignas(64) std::atomic<const NodeList*> published_;
     // The thread in a Batch (none: default) and its depth (that thread only).
     std::atomic<std::thread::id> batchThread_{};
     int batchDepth_ = 0;
