@@ -51,9 +51,10 @@
 // - the bands converted on "NativeConvertAhead" while the decode thread uploads each one done:
 //   0.76-0.86 ms (1.30-1.61 at load 13, band road 0.93-1.0);
 // - the lower half converted and uploaded on that queue with a converter and GL context of its
-//   own beside the decode thread's upper half: 0.69-0.83, the upper half alone 0.51-0.60; Mesa
-//   copies an upload under the share group's texture lock, so the two threads' uploads (and every
-//   other movie's) take turns;
+//   own beside the decode thread's upper half: 0.69-0.83, the upper half alone 0.51-0.60; 4 pairs
+//   alternately at load 8-11, ours 922-1122 fps with it and 887-1045 without; Mesa copies an
+//   upload under the share group's texture lock, so the two threads' uploads (and every other
+//   movie's) take turns;
 // - the whole picture on swscale's slice threads on the decode thread: with 4 threads 0.27-0.44
 //   converting but 0.47-0.50 uploading the picture from memory, with 15 (FFmpeg's count for
 //   these cores) 1.30-1.37 converting; bands on slice threads (2-4 threads, 128-256 rows) 1.06-1.25;
