@@ -127,8 +127,10 @@ private:
 // each picture made RGBA there by swscale with slice threads (as the tool's scale filter runs it)
 // when it is not already, and handed through a short queue to this thread, which uploads and draws
 // it with a QuadDrawer while the next ones decode. Frames per second from the first frame drawn to
-// the last, as our side counts from its first frame on screen to its last (the frame threads are
-// full by then on both, and the decoder's teardown is no frame's); 0 on failure. `frames` gets the
+// the last, as our side counts from its first frame on screen to its last (the decoder's teardown
+// is no frame's). Here the frame threads are full by the first frame; ours shows the key frame
+// decoder's picture first and fills its frame threads after it, inside its count; 0 on failure.
+// `frames` gets the
 // count. Without `quad`, each picture is shown as uploaded (QuadDrawer::draw), as the canvas shows
 // a sole layer's picture that fills it texel for texel.
 inline double ffmpegPass(const QString& path, int* frames = nullptr, bool quad = true)

@@ -34,6 +34,36 @@
 // frame threads takes its core from them. Under load (20-29) the decoders are the slower end on
 // both sides and the ratios scatter by 0.3 from run to run.
 //
+// Looked at again with timestamps (load 3-16, the same road): while a pass plays the H.264 decode
+// thread never waits, and each frame shows 0.1-0.6 ms after the decode thread kept it, so the
+// decoder works at most a frame ahead of the clock and its thread is the slower end. A picture
+// costs it 0.44-0.54 ms converting (swscale's SIMD converter, one thread, band by band), 0.25-0.33
+// ms uploading the bands while they are in the cache, 0.12-0.15 ms in send and receive and 0.03
+// ms reading: 0.77-0.9 ms a frame. Our first picture from the frame threads (frame 1) shows 21-23
+// ms after the clock starts (28-37 ms at load 13), as they fill after the key frame decoder's
+// picture: about 9% of a quiet pass. FFmpeg's side starts its clock at its first picture, after
+// its own fill, so that time falls on our side only; past it ours ran about 1100 fps against
+// FFmpeg's 1290-1480 (0.74-0.85). Three runs of 5 passes at load 14-16: ours 597-938 fps, FFmpeg
+// 648-1014, ratio 0.92-1.00; at load 3-9 earlier 0.68-1.34, FFmpeg's side itself 704-1481 fps
+// and 0.68-0.79 wherever it ran above 1250.
+// Each of these cost the decode thread as much or more a picture (convert and upload, against the
+// band road's 0.69-0.87 ms in the same runs), and none went in:
+// - the bands converted on "NativeConvertAhead" while the decode thread uploads each one done:
+//   0.76-0.86 ms (1.30-1.61 at load 13, band road 0.93-1.0);
+// - the lower half converted and uploaded on that queue with a converter and GL context of its
+//   own beside the decode thread's upper half: 0.69-0.83, the upper half alone 0.51-0.60; 4 pairs
+//   alternately at load 8-11, ours 922-1122 fps with it and 887-1045 without; Mesa copies an
+//   upload under the share group's texture lock, so the two threads' uploads (and every other
+//   movie's) take turns;
+// - the whole picture on swscale's slice threads on the decode thread: with 4 threads 0.27-0.44
+//   converting but 0.47-0.50 uploading the picture from memory, with 15 (FFmpeg's count for
+//   these cores) 1.30-1.37 converting; bands on slice threads (2-4 threads, 128-256 rows) 1.06-1.25;
+// - 8-bit pictures converted a picture ahead as ProRes ones are: 0.64-0.78 uploading alone, the
+//   wait for the queue in send and receive 0.44-0.88, CPU a frame 6.6 ms against 5.5;
+// - the planes converted by a pass on the renderer (as on a GPU): 3.6-5.0 ms, 44 ms of CPU a frame;
+// - one band-sized buffer, reused, in place of the picture's bytes: uploads of 0.45-0.49 ms;
+// - 6, 8 or 11 frame threads in place of FFmpeg's 16: no change beyond the scatter.
+//
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
 // The second makes the same movies and runs only the baseline.
