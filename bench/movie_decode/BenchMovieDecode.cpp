@@ -64,6 +64,11 @@
 // - one band-sized buffer, reused, in place of the picture's bytes: uploads of 0.45-0.49 ms;
 // - 6, 8 or 11 frame threads in place of FFmpeg's 16: no change beyond the scatter.
 //
+// Since then ours is timed from frame 1, as the baseline is from its first picture: both clocks
+// start once the decoder's threads have filled, where ours counted its fill and FFmpeg's did not
+// (LayerMovie::play; hap_playback shares it). At load 10 (other work running): H.264 1.01-1.09,
+// ProRes 0.95-1.12.
+//
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
 // The second makes the same movies and runs only the baseline.
