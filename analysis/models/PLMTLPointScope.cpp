@@ -134,12 +134,13 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     auto pool = PLMTLPool::global();
     // The bins, the draw command and the list of bins that counted.
     const size_t length = (size_t(bins.width()) * size_t(bins.height()) * 2 + 4) * 4;
-    auto tex = pool->rgbaFloatTexSized(renderSize);
+    const bool cpu = PLMTLScopes::onCPU(road_);
+    Kept* kept = cpu ? keptPicture(renderSize) : nullptr;
+    auto tex = kept ? kept->image : pool->rgbaFloatTexSized(renderSize);
     if (!tex)
         return nullptr;
     renderPixels_ = QSize(tex->width(), tex->height());
-    const PLMTLScopes::FrameBytes* const texels =
-        PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
+    const PLMTLScopes::FrameBytes* const texels = cpu ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
     if (texels) {
         // Counted and drawn here, so one buffer serves every frame, and only the bins the frame
         // before listed need clearing (a fresh one is cleared whole).
@@ -183,9 +184,31 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
         auto picture = pool->bufferWithLength(length, 0);
         if (!picture)
             return nullptr;
-        drawOnCPU(static_cast<float*>(picture->contents()));
-        return PLMTLScopes::uploadPicture(picture, *tex, cb) ? tex : nullptr;
+        // A picture of the pool's holds anything: all of it goes up.
+        const int H = renderPixels_.height(), bands = (H + kRows - 1) / kRows;
+        std::vector<Span> whole;
+        if (!kept)
+            whole.assign(size_t(bands), Span{0, renderPixels_.width()});
+        drawOnCPU(static_cast<float*>(picture->contents()), kept ? kept->spans : whole);
+        // Only the spans that hold dots now or did on the kept picture go up.
+        std::vector<QRect>& rects = uploadRects_;
+        rects.clear();
+        for (int band = 0; band < bands; ++band) {
+            const Span s = uploadSpans_[size_t(band)];
+            const int r0 = band * kRows, r1 = std::min(H, r0 + kRows);
+            if (s.x0 < s.x1)
+                rects.push_back(QRect(s.x0, H - r1, s.x1 - s.x0, r1 - r0));   // the texture rows of y r0 … r1 - 1
+        }
+        const bool ok = PLMTLScopes::uploadPictureRects(picture, rects, *tex, cb);
+        if (kept) {
+            kept->spans = ok ? drawnSpans_ : std::vector<Span>();
+            if (!ok)
+                kept->image.reset();   // its contents are unknown now
+        }
+        return ok ? tex : nullptr;
     }
+    if (kept)   // drawn whole on the GPU
+        kept->spans.assign(kept->spans.size(), Span{0, renderPixels_.width()});
     return renderToTexture(tex, cb) ? tex : nullptr;
 }
 
@@ -232,17 +255,70 @@ bool PLMTLPointScope::makeDot(uint32_t i, uint32_t count, Dot* d) const
     return d->x0 < d->x1 && d->y0 < d->y1;
 }
 
+PLMTLPointScope::Kept* PLMTLPointScope::keptPicture(const QSizeF& renderSize)
+{
+    Kept* free = nullptr;
+    for (Kept& k : kept_) {
+        if (k.image && k.size != renderSize)
+            k.image.reset();
+        if (free || !k.image)
+            continue;
+        // Ours alone: whoever took it has let go, its readers' work done (they keep what they
+        // draw from until then). The texture is held by the image and `texture` here.
+        const auto texture = k.image->texture();
+        if (k.image.use_count() == 1 && texture.use_count() == 2)
+            free = &k;
+    }
+    if (free)
+        return free;
+    for (Kept& k : kept_)
+        if (!k.image) {
+            k.image = PLMTLPool::global()->rgbaFloatTexSized(renderSize);
+            if (!k.image || !k.image->texture()) {
+                k.image.reset();
+                return nullptr;
+            }
+            k.size = renderSize;
+            // Of the pool: nothing known of what it holds.
+            const int bands = (k.image->height() + kRows - 1) / kRows;
+            k.spans.assign(size_t(bands), Span{0, k.image->width()});
+            return &k;
+        }
+    return nullptr;
+}
+
 // The draw of renderCallback, from the dots the count made. Render passes put +y at texture
-// row 0. Bands of rows on the workers, each adding the dots its shares filed under it.
-void PLMTLPointScope::drawOnCPU(float* out)
+// row 0. Bands of rows on the workers, each adding the dots its shares filed under it. A band
+// notes the columns its dots reach (drawnSpans_) and clears and draws those and the ones the
+// target held dots in (`held`), which are what goes up (uploadSpans_).
+void PLMTLPointScope::drawOnCPU(float* out, const std::vector<Span>& held)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
     const int bands = (H + kRows - 1) / kRows;
     const size_t rowFloats = size_t(W) * 4;
+    drawnSpans_.assign(size_t(bands), Span{});
+    uploadSpans_.assign(size_t(bands), Span{});
     PLMTLScopes::runInParallel(bands, [&](int band) {
         const int r0 = band * kRows, r1 = std::min(H, r0 + kRows);
+        Span drawn{W, 0};
+        for (const ShareList& share : shares_)
+            for (const uint32_t k : share.bandDots[size_t(band)]) {
+                drawn.x0 = std::min(drawn.x0, share.dots[k].x0);
+                drawn.x1 = std::max(drawn.x1, share.dots[k].x1);
+            }
+        Span up = drawn;
+        if (size_t(band) < held.size() && held[size_t(band)].x0 < held[size_t(band)].x1) {
+            up.x0 = std::clamp(std::min(up.x0, held[size_t(band)].x0), 0, W);
+            up.x1 = std::clamp(std::max(up.x1, held[size_t(band)].x1), 0, W);
+        }
+        if (drawn.x0 < drawn.x1)
+            drawnSpans_[size_t(band)] = drawn;
+        if (up.x0 >= up.x1)
+            return;
+        uploadSpans_[size_t(band)] = up;
         for (int y = r0; y < r1; ++y)
-            std::memset(out + size_t(H - 1 - y) * rowFloats, 0, rowFloats * sizeof(float));
+            std::memset(out + size_t(H - 1 - y) * rowFloats + size_t(up.x0) * 4, 0,
+                        size_t(up.x1 - up.x0) * 4 * sizeof(float));
         for (const ShareList& share : shares_)
             for (const uint32_t k : share.bandDots[size_t(band)]) {
                 const Dot& d = share.dots[k];
@@ -306,15 +382,22 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
     });
     auto* bins = static_cast<uint32_t*>(bins_->contents());
     uint32_t* list = bins + n + 4;
+    // Shares dealt as last time hold the bins the frame before counted in their rows: each
+    // clears its own, on its worker.
+    const bool sharesClear = !fresh && countedShares_ == shares;
     if (fresh) {
         std::memset(bins, 0, (n + 4) * sizeof(uint32_t));
-    } else {
+    } else if (!sharesClear) {
         for (uint32_t k = 0, was = std::min<uint32_t>(bins[n], uint32_t(n)); k < was; ++k)
             if (list[k] < n)
                 bins[list[k]] = 0;
     }
+    countedShares_ = 0;
     PLMTLScopes::runInParallel(shares, [&](int share) {
         ShareList& s = shares_[size_t(share)];
+        if (sharesClear)
+            for (const uint32_t i : s.bins)
+                bins[i] = 0;
         s.bins.clear();
         s.dots.clear();
         for (int job = 0; job < jobs; ++job)
@@ -340,6 +423,7 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
         listed += uint32_t(s.bins.size());
     }
     bins[n] = listed;
+    countedShares_ = shares;
     bins[n + 1] = listed ? 1 : 0;
     bins[n + 2] = bins[n + 3] = 0;
 }

@@ -375,6 +375,44 @@ bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, cons
     return true;
 }
 
+bool PLMTLScopes::uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const std::vector<QRect>& rects,
+                                     const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer)
+{
+    const auto& tex = target.texture();
+    const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
+    if (!source || !tex || !commandBuffer || tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float
+        || source->length() < size_t(w) * size_t(h) * 16)
+        return false;
+    const QRect whole(0, 0, w, h);
+    for (const QRect& r : rects)
+        if (r.isEmpty() || !whole.contains(r))
+            return false;
+    if (rects.empty())
+        return true;
+    PLGLContextGuard guard(true);
+    if (!guard)
+        return false;
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    PLGL::clearErrors(gl);
+    tex->waitForWrites();
+    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, source->name());
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+    for (const QRect& r : rects) {
+        const auto offset = (size_t(r.y()) * size_t(w) + size_t(r.x())) * 16;
+        gl->glTextureSubImage2D(tex->name(), 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA, GL_FLOAT,
+                                reinterpret_cast<const void*>(offset));
+    }
+    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (!PLGL::checkErrors(gl, "PLMTLScopes::uploadPictureRects"))
+        return false;
+    commandBuffer->noteWritten(tex);
+    auto keep = source;
+    commandBuffer->addCompletedHandler([keep] {});
+    return true;
+}
+
 bool PLMTLScopes::uploadPixels(const float* pixels, int rowLength, const PLMTLTextureImage& target,
                                PLMTLCommandBuffer* commandBuffer)
 {

@@ -9,6 +9,7 @@
 #include "platform/gpu/PLMTLRenderScene.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QSizeF>
 
 #include <cmath>
@@ -106,6 +107,11 @@ int parallelJobs();
 // until the work completes.
 bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
                    PLMTLCommandBuffer* commandBuffer);
+// Fills `rects` of the RGBA float target from the same places of `source` (the target's size,
+// texture row 0 first), leaving the rest as it was: a picture that changed in a few places
+// costs the copy of those alone. The buffer must live until the work completes.
+bool uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const std::vector<QRect>& rects,
+                        const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer);
 // Fills the RGBA float target from `pixels` (its size, rows rowLength pixels apart, texture row 0
 // first) in one copy made before the call returns, so the memory may be drawn again at once.
 bool uploadPixels(const float* pixels, int rowLength, const PLMTLTextureImage& target,
