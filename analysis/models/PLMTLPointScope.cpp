@@ -135,7 +135,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     // The bins, the draw command and the list of bins that counted.
     const size_t length = (size_t(bins.width()) * size_t(bins.height()) * 2 + 4) * 4;
     const bool cpu = PLMTLScopes::onCPU(road_);
-    Kept* kept = cpu ? keptPicture(renderSize) : nullptr;
+    KeptPicture* kept = cpu ? _keptPicture(renderSize, kRows) : nullptr;
     auto tex = kept ? kept->image : pool->rgbaFloatTexSized(renderSize);
     if (!tex)
         return nullptr;
@@ -184,28 +184,15 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
         auto picture = pool->bufferWithLength(length, 0);
         if (!picture)
             return nullptr;
-        // A picture of the pool's holds anything: all of it goes up.
-        const int H = renderPixels_.height(), bands = (H + kRows - 1) / kRows;
-        std::vector<Span> whole;
+        // Only the spans that hold dots now or did on the kept picture go up; all of a picture
+        // of the pool's, which holds anything.
+        const int bands = (renderPixels_.height() + kRows - 1) / kRows;
         if (!kept)
-            whole.assign(size_t(bands), Span{0, renderPixels_.width()});
-        drawOnCPU(static_cast<float*>(picture->contents()), kept ? kept->spans : whole);
-        // Only the spans that hold dots now or did on the kept picture go up.
-        std::vector<QRect>& rects = uploadRects_;
-        rects.clear();
-        for (int band = 0; band < bands; ++band) {
-            const Span s = uploadSpans_[size_t(band)];
-            const int r0 = band * kRows, r1 = std::min(H, r0 + kRows);
-            if (s.x0 < s.x1)
-                rects.push_back(QRect(s.x0, H - r1, s.x1 - s.x0, r1 - r0));   // the texture rows of y r0 … r1 - 1
-        }
-        const bool ok = PLMTLScopes::uploadPictureRects(picture, rects, *tex, cb);
-        if (kept) {
-            kept->spans = ok ? drawnSpans_ : std::vector<Span>();
-            if (!ok)
-                kept->image.reset();   // its contents are unknown now
-        }
-        return ok ? tex : nullptr;
+            whole_.assign(size_t(bands), Span{0, renderPixels_.width()});
+        drawOnCPU(static_cast<float*>(picture->contents()), kept ? kept->spans : whole_);
+        return _sendBands(kept, uploadSpans_, drawnSpans_, kRows, picture, nullptr, renderPixels_.width(), *tex, cb)
+                   ? tex
+                   : nullptr;
     }
     if (kept)   // drawn whole on the GPU
         kept->spans.assign(kept->spans.size(), Span{0, renderPixels_.width()});
@@ -253,38 +240,6 @@ bool PLMTLPointScope::makeDot(uint32_t i, uint32_t count, Dot* d) const
     d->c[2] = c[2] * v;
     d->c[3] = v;
     return d->x0 < d->x1 && d->y0 < d->y1;
-}
-
-PLMTLPointScope::Kept* PLMTLPointScope::keptPicture(const QSizeF& renderSize)
-{
-    Kept* free = nullptr;
-    for (Kept& k : kept_) {
-        if (k.image && k.size != renderSize)
-            k.image.reset();
-        if (free || !k.image)
-            continue;
-        // Ours alone: whoever took it has let go, its readers' work done (they keep what they
-        // draw from until then). The texture is held by the image and `texture` here.
-        const auto texture = k.image->texture();
-        if (k.image.use_count() == 1 && texture.use_count() == 2)
-            free = &k;
-    }
-    if (free)
-        return free;
-    for (Kept& k : kept_)
-        if (!k.image) {
-            k.image = PLMTLPool::global()->rgbaFloatTexSized(renderSize);
-            if (!k.image || !k.image->texture()) {
-                k.image.reset();
-                return nullptr;
-            }
-            k.size = renderSize;
-            // Of the pool: nothing known of what it holds.
-            const int bands = (k.image->height() + kRows - 1) / kRows;
-            k.spans.assign(size_t(bands), Span{0, k.image->width()});
-            return &k;
-        }
-    return nullptr;
 }
 
 // The draw of renderCallback, from the dots the count made. Render passes put +y at texture

@@ -9,8 +9,6 @@
 #include "analysis/models/PLMTLPointScopeState.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 
-#include <QRect>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -46,23 +44,10 @@ private:
     // whole when `fresh`, else where its list says the frame before counted; makes the bins'
     // dots at the render size too.
     void countOnCPU(const uint8_t* texels, int width, int height, uint32_t weight, bool fresh);
-    // Columns [x0, x1) of a band of rows; none when x0 ≥ x1.
-    struct Span {
-        int x0 = 0, x1 = 0;
-    };
     // The dots the count made, as renderCallback draws them, into RGBA floats of the render
     // size, texture row 0 first; within each band only where they lie or `held` says the target
     // has dots (elsewhere `out` is left as it was).
     void drawOnCPU(float* out, const std::vector<Span>& held);
-    // A picture the CPU road keeps between frames with the spans it holds dots in (zero
-    // elsewhere): a new frame need only send up those and its own. One no one else holds, or a
-    // fresh one from the pool; nullptr when both kept are still held.
-    struct Kept {
-        std::shared_ptr<PLMTLTextureImage> image;
-        QSizeF size;   // asked for
-        std::vector<Span> spans;
-    };
-    Kept* keptPicture(const QSizeF& renderSize);
 
     PLMTLPointScopeState state_;
     std::unique_ptr<PLMTLPointScopeAnalysisScene> analysis_;
@@ -95,8 +80,5 @@ private:
     };
     std::vector<ShareList> shares_;
     int countedShares_ = 0;   // how many shares listed the bins cpuBins_ holds; 0: see its list
-    // Two, as a frame may still be shown while the next is drawn.
-    Kept kept_[2];
-    std::vector<Span> drawnSpans_, uploadSpans_;   // by band, of the last draw
-    std::vector<QRect> uploadRects_;
+    std::vector<Span> drawnSpans_, uploadSpans_, whole_;   // by band, of the last draw
 };

@@ -136,6 +136,57 @@ bool PLMTLScopeRenderScene::_takes(const char* why, const PLMTLTextureImage& ima
     return true;
 }
 
+PLMTLScopeRenderScene::KeptPicture* PLMTLScopeRenderScene::_keptPicture(const QSizeF& renderSize, int bandRows)
+{
+    KeptPicture* free = nullptr;
+    for (KeptPicture& k : kept_) {
+        if (k.image && k.size != renderSize)
+            k.image.reset();
+        if (free || !k.image)
+            continue;
+        // The texture is held by the image and `texture` here.
+        const auto texture = k.image->texture();
+        if (k.image.use_count() == 1 && texture.use_count() == 2)
+            free = &k;
+    }
+    if (free)
+        return free;
+    for (KeptPicture& k : kept_)
+        if (!k.image) {
+            k.image = PLMTLPool::global()->rgbaFloatTexSized(renderSize);
+            if (!k.image || !k.image->texture()) {
+                k.image.reset();
+                return nullptr;
+            }
+            k.size = renderSize;
+            const int bands = (k.image->height() + bandRows - 1) / bandRows;
+            k.spans.assign(size_t(bands), Span{0, k.image->width()});
+            return &k;
+        }
+    return nullptr;
+}
+
+bool PLMTLScopeRenderScene::_sendBands(KeptPicture* kept, const std::vector<Span>& up, const std::vector<Span>& drawn,
+                                       int bandRows, const std::shared_ptr<PLMTLBuffer>& source, const float* pixels,
+                                       int rowLength, const PLMTLTextureImage& target, PLMTLCommandBuffer* cb)
+{
+    const int H = target.texture() ? target.texture()->height() : 0;
+    rects_.clear();
+    for (size_t band = 0; band < up.size(); ++band) {
+        const Span s = up[band];
+        const int r0 = int(band) * bandRows, r1 = std::min(H, r0 + bandRows);
+        if (s.x0 < s.x1 && r0 < r1)
+            rects_.push_back(QRect(s.x0, H - r1, s.x1 - s.x0, r1 - r0));   // the texture rows of y r0 … r1 - 1
+    }
+    const bool ok = PLMTLScopes::uploadPictureRects(source, pixels, rowLength, rects_, target, cb);
+    if (kept) {
+        kept->spans = drawn;
+        if (!ok)
+            kept->image.reset();   // what it holds is unknown now
+    }
+    return ok;
+}
+
 bool PLMTLScopes::onCPU(Road road)
 {
     if (road != Road::Automatic)
@@ -333,10 +384,10 @@ void PLMTLScopes::plotPosition(float r, float g, float b, int plotMode, float* x
 
 namespace {
 
-// The target's texels from the unpack buffer `buffer` (0: from client memory at `pixels`), rows
-// rowLength texels apart (0: the target's width).
+// Rects of the target from the same places of the unpack buffer `buffer` (0: of client memory at
+// `pixels`), rows rowLength texels apart.
 bool uploadTexels(const std::shared_ptr<PLMTLTexture>& tex, GLuint buffer, const void* pixels, int rowLength,
-                  PLMTLCommandBuffer* commandBuffer, const char* op)
+                  const QRect* rects, size_t count, PLMTLCommandBuffer* commandBuffer, const char* op)
 {
     PLGLContextGuard guard(true);
     if (!guard)
@@ -348,8 +399,14 @@ bool uploadTexels(const std::shared_ptr<PLMTLTexture>& tex, GLuint buffer, const
     gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    gl->glTextureSubImage2D(tex->name(), 0, 0, 0, tex->width(), tex->height(), GL_RGBA,
-                            bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, pixels);
+    // An offset into the buffer, or an address in client memory.
+    const auto base = reinterpret_cast<uintptr_t>(pixels);
+    for (size_t k = 0; k < count; ++k) {
+        const QRect& r = rects[k];
+        const size_t offset = (size_t(r.y()) * size_t(rowLength) + size_t(r.x())) * (bytes ? 4 : 16);
+        gl->glTextureSubImage2D(tex->name(), 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA,
+                                bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, reinterpret_cast<const void*>(base + offset));
+    }
     gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     if (!PLGL::checkErrors(gl, op))
@@ -366,22 +423,24 @@ bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, cons
     const auto& tex = target.texture();
     const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
     const bool bytes = tex && tex->pixelFormat() == PLMTLPixelFormat::RGBA8Unorm;
+    const QRect whole(0, 0, w, h);
     if (!source || !tex || (!bytes && tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float)
         || source->length() < size_t(w) * size_t(h) * (bytes ? 4 : 16)
-        || !uploadTexels(tex, source->name(), nullptr, 0, commandBuffer, "PLMTLScopes::uploadPicture"))
+        || !uploadTexels(tex, source->name(), nullptr, w, &whole, 1, commandBuffer, "PLMTLScopes::uploadPicture"))
         return false;
     auto keep = source;
     commandBuffer->addCompletedHandler([keep] {});
     return true;
 }
 
-bool PLMTLScopes::uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const std::vector<QRect>& rects,
-                                     const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer)
+bool PLMTLScopes::uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const float* pixels, int rowLength,
+                                     const std::vector<QRect>& rects, const PLMTLTextureImage& target,
+                                     PLMTLCommandBuffer* commandBuffer)
 {
     const auto& tex = target.texture();
     const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
-    if (!source || !tex || !commandBuffer || tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float
-        || source->length() < size_t(w) * size_t(h) * 16)
+    if ((!source && !pixels) || !tex || !commandBuffer || tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float
+        || rowLength < w || (source && source->length() < (size_t(rowLength) * size_t(h - 1) + size_t(w)) * 16))
         return false;
     const QRect whole(0, 0, w, h);
     for (const QRect& r : rects)
@@ -389,36 +448,14 @@ bool PLMTLScopes::uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source,
             return false;
     if (rects.empty())
         return true;
-    PLGLContextGuard guard(true);
-    if (!guard)
+    if (!uploadTexels(tex, source ? source->name() : 0, source ? nullptr : pixels, rowLength, rects.data(),
+                      rects.size(), commandBuffer, "PLMTLScopes::uploadPictureRects"))
         return false;
-    QOpenGLFunctions_4_5_Core* gl = guard.gl();
-    PLGL::clearErrors(gl);
-    tex->waitForWrites();
-    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, source->name());
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
-    for (const QRect& r : rects) {
-        const auto offset = (size_t(r.y()) * size_t(w) + size_t(r.x())) * 16;
-        gl->glTextureSubImage2D(tex->name(), 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA, GL_FLOAT,
-                                reinterpret_cast<const void*>(offset));
+    if (source) {
+        auto keep = source;
+        commandBuffer->addCompletedHandler([keep] {});
     }
-    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (!PLGL::checkErrors(gl, "PLMTLScopes::uploadPictureRects"))
-        return false;
-    commandBuffer->noteWritten(tex);
-    auto keep = source;
-    commandBuffer->addCompletedHandler([keep] {});
     return true;
-}
-
-bool PLMTLScopes::uploadPixels(const float* pixels, int rowLength, const PLMTLTextureImage& target,
-                               PLMTLCommandBuffer* commandBuffer)
-{
-    const auto& tex = target.texture();
-    return pixels && tex && tex->pixelFormat() == PLMTLPixelFormat::RGBA32Float && rowLength >= tex->width()
-           && uploadTexels(tex, 0, pixels, rowLength, commandBuffer, "PLMTLScopes::uploadPixels");
 }
 
 PLMTLScopes::Scratch::~Scratch()

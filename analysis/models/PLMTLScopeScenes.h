@@ -107,15 +107,13 @@ int parallelJobs();
 // until the work completes.
 bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
                    PLMTLCommandBuffer* commandBuffer);
-// Fills `rects` of the RGBA float target from the same places of `source` (the target's size,
-// texture row 0 first), leaving the rest as it was: a picture that changed in a few places
-// costs the copy of those alone. The buffer must live until the work completes.
-bool uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const std::vector<QRect>& rects,
-                        const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer);
-// Fills the RGBA float target from `pixels` (its size, rows rowLength pixels apart, texture row 0
-// first) in one copy made before the call returns, so the memory may be drawn again at once.
-bool uploadPixels(const float* pixels, int rowLength, const PLMTLTextureImage& target,
-                  PLMTLCommandBuffer* commandBuffer);
+// Fills `rects` of the RGBA float target from the same places of a picture of its height, rows
+// rowLength texels apart, texture row 0 first: of `source` when given (which must live until the
+// work completes), else at `pixels` (copied before the call returns). The rest is left as it
+// was: a picture that changed in a few places costs the copy of those alone.
+bool uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const float* pixels, int rowLength,
+                        const std::vector<QRect>& rects, const PLMTLTextureImage& target,
+                        PLMTLCommandBuffer* commandBuffer);
 // Floats for drawing on the CPU, kept between frames, on huge pages where the system gives them:
 // lines that climb a float image touch a new page each pixel, and the page walks cost more than
 // the adds.
@@ -176,6 +174,31 @@ protected:
     // taken again.
     bool _takes(const char* why, const PLMTLTextureImage& image, const char* op);
 
+    // Columns [x0, x1) of a band of rows; none when x0 ≥ x1.
+    struct Span {
+        int x0 = 0, x1 = 0;
+    };
+    // A picture the CPU road keeps between frames, with the spans of each band of rows (band 0
+    // the rows of y 0 …, y up, at the texture's last rows) it holds anything in: zero elsewhere,
+    // so a new frame need only send up those and its own.
+    struct KeptPicture {
+        std::shared_ptr<PLMTLTextureImage> image;
+        QSizeF size;   // asked for
+        std::vector<Span> spans;
+    };
+    // One of two kept that no one else holds (whoever took it has let go, and its readers' work
+    // is done: they keep what they draw from until then), or a fresh one from the pool, whose
+    // spans are whole; nullptr when both are still held or the pool has none.
+    KeptPicture* _keptPicture(const QSizeF& renderSize, int bandRows);
+    // Sends up each band's `up` span of the picture (uploadPictureRects' source, pixels and
+    // rowLength) into `target`, which `kept` is (or nullptr); `kept` then holds `drawn`.
+    bool _sendBands(KeptPicture* kept, const std::vector<Span>& up, const std::vector<Span>& drawn, int bandRows,
+                    const std::shared_ptr<PLMTLBuffer>& source, const float* pixels, int rowLength,
+                    const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer);
+
 private:
     const char* lastRefusal_ = nullptr;
+    // Two, as a frame may still be shown while the next is drawn.
+    KeptPicture kept_[2];
+    std::vector<QRect> rects_;
 };

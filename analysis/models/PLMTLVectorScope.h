@@ -73,9 +73,14 @@ private:
         float lines;
     };
     // Each dot counts dotScale times its samples, each line lineScale times. The picture, in
-    // picture_, rows W + kRowPad pixels apart; nullptr when memory runs out.
+    // picture_, rows W + kRowPad pixels apart; nullptr when memory runs out. Notes the columns
+    // each band's runs reach (drawnSpans_) and, with those `held` says the target has anything
+    // in, what must go up (uploadSpans_).
     const float* drawOnCPU(const uint8_t* texels, const QSize& grid, bool flipV, bool flipH, float dotScale,
-                           float lineScale);
+                           float lineScale, const std::vector<Span>& held);
+    // 32 rows of a 1024-wide picture are half a megabyte: a core's second-level cache, and
+    // fewer bands for each long line to be clipped to than at 16.
+    static constexpr int kBandShift = 5, kBand = 1 << kBandShift;
     // Rows a cache line longer than the picture's: at a power-of-two stride the rows a steep line
     // climbs would all fall in the same few cache sets.
     static constexpr int kRowPad = 4;
@@ -98,6 +103,7 @@ private:
     std::vector<int> bandOrder_;                     // bands, busiest first
     std::vector<int> columnOf_[2], rowOf_;
     PLMTLScopes::Scratch picture_;
+    std::vector<Span> drawnSpans_, uploadSpans_, whole_;   // by band, of the last draw
     std::shared_ptr<PLMTLTextureImage> frame_;
     QSize renderPixels_;
 };

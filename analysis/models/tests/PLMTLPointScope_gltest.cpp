@@ -186,58 +186,19 @@ TEST(PLMTLPointScope, AFrameAfterABusyOneCountsOnlyItsOwnPixels)
     EXPECT_EQ(bins(scopetest::busyFrame(97, 61)), busy);
 }
 
-// The CPU road draws into pictures it keeps and sends up only where the frame or the one the
-// picture last showed has dots: each must still be what a scope drawing afresh gives, and a
-// picture someone still holds (a tap) must not change under them.
+
 TEST(PLMTLPointScope, KeptPicturesShowOnlyTheirOwnFrame)
 {
     REQUIRE_GPU();
-    auto s = PLMTLPointScope::create(gputest::device());
-    ASSERT_TRUE(s);
-    s->setRoad(PLMTLScopes::Road::CPU);
-    auto st = s->state();
-    st.analysisSize = QSizeF(64, 64);
-    st.pointSize = 4;
-    s->setState(st);
-    QImage halves(40, 30, QImage::Format_ARGB32);
-    halves.fill(Qt::blue);
-    for (int y = 0; y < 15; ++y)
-        for (int x = 0; x < 40; ++x)
-            halves.setPixel(x, y, qRgb(255, 255, 0));
-    const QImage frames[] = {scopetest::busyFrame(97, 61), halves, scopetest::busyFrame(61, 97),
-                             gputest::solid(30, 20, Qt::red), scopetest::busyFrame(97, 61),
-                             gputest::solid(30, 20, Qt::green)};
-    const auto draw = [&](PLMTLPointScope& scope, const QImage& frame) {
-        auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
-        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-        auto tex = scope.createTextureForImage(img, QSizeF(200, 200), cb.get());
-        cb->commit();
-        cb->waitUntilCompleted();
-        return tex;
-    };
-    std::shared_ptr<PLMTLTextureImage> held;
-    std::vector<float> heldPicture;
-    std::vector<const PLMTLTexture*> textures;
-    for (size_t i = 0; i < std::size(frames); ++i) {
-        auto tex = draw(*s, frames[i]);
-        ASSERT_TRUE(tex) << i;
-        textures.push_back(tex->texture().get());
-        auto fresh = PLMTLPointScope::create(gputest::device());
-        fresh->setRoad(PLMTLScopes::Road::CPU);
-        fresh->setState(st);
-        const auto want = draw(*fresh, frames[i]);
-        ASSERT_TRUE(want) << i;
-        const std::vector<float> picture = scopetest::floatsOf(*tex);
-        EXPECT_TRUE(picture == scopetest::floatsOf(*want)) << "frame " << i;
-        if (i == 1) {
-            held = tex;
-            heldPicture = picture;
+    scopetest::expectKeptPicturesShowOnlyTheirOwnFrame([] {
+        auto s = PLMTLPointScope::create(gputest::device());
+        if (s) {
+            s->setRoad(PLMTLScopes::Road::CPU);
+            auto st = s->state();
+            st.analysisSize = QSizeF(64, 64);
+            st.pointSize = 4;
+            s->setState(st);
         }
-    }
-    EXPECT_TRUE(scopetest::floatsOf(*held) == heldPicture);
-    // Pictures were drawn again, but not the one held once it was.
-    std::vector<const PLMTLTexture*> sorted = textures;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_NE(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-    EXPECT_EQ(std::count(textures.begin() + 2, textures.end(), held->texture().get()), 0);
+        return s;
+    });
 }
