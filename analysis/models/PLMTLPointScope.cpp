@@ -187,12 +187,8 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
         // Only the spans that hold dots now or did on the kept picture go up; all of a picture
         // of the pool's, which holds anything.
         const int bands = (renderPixels_.height() + kRows - 1) / kRows;
-        if (!kept)
-            whole_.assign(size_t(bands), Span{0, renderPixels_.width()});
-        drawOnCPU(static_cast<float*>(picture->contents()), kept ? kept->spans : whole_);
-        return _sendBands(kept, uploadSpans_, drawnSpans_, kRows, picture, nullptr, renderPixels_.width(), *tex, cb)
-                   ? tex
-                   : nullptr;
+        drawOnCPU(static_cast<float*>(picture->contents()), _beginBands(kept, bands, renderPixels_.width()));
+        return _sendBands(kept, kRows, picture, nullptr, renderPixels_.width(), *tex, cb) ? tex : nullptr;
     }
     if (kept)   // drawn whole on the GPU
         kept->spans.assign(kept->spans.size(), Span{0, renderPixels_.width()});
@@ -251,8 +247,6 @@ void PLMTLPointScope::drawOnCPU(float* out, const std::vector<Span>& held)
     const int W = renderPixels_.width(), H = renderPixels_.height();
     const int bands = (H + kRows - 1) / kRows;
     const size_t rowFloats = size_t(W) * 4;
-    drawnSpans_.assign(size_t(bands), Span{});
-    uploadSpans_.assign(size_t(bands), Span{});
     PLMTLScopes::runInParallel(bands, [&](int band) {
         const int r0 = band * kRows, r1 = std::min(H, r0 + kRows);
         Span drawn{W, 0};
@@ -261,16 +255,9 @@ void PLMTLPointScope::drawOnCPU(float* out, const std::vector<Span>& held)
                 drawn.x0 = std::min(drawn.x0, share.dots[k].x0);
                 drawn.x1 = std::max(drawn.x1, share.dots[k].x1);
             }
-        Span up = drawn;
-        if (size_t(band) < held.size() && held[size_t(band)].x0 < held[size_t(band)].x1) {
-            up.x0 = std::clamp(std::min(up.x0, held[size_t(band)].x0), 0, W);
-            up.x1 = std::clamp(std::max(up.x1, held[size_t(band)].x1), 0, W);
-        }
-        if (drawn.x0 < drawn.x1)
-            drawnSpans_[size_t(band)] = drawn;
+        const Span up = _noteBand(band, drawn, held, W);
         if (up.x0 >= up.x1)
             return;
-        uploadSpans_[size_t(band)] = up;
         for (int y = r0; y < r1; ++y)
             std::memset(out + size_t(H - 1 - y) * rowFloats + size_t(up.x0) * 4, 0,
                         size_t(up.x1 - up.x0) * 4 * sizeof(float));

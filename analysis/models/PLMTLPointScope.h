@@ -46,7 +46,7 @@ private:
     void countOnCPU(const uint8_t* texels, int width, int height, uint32_t weight, bool fresh);
     // The dots the count made, as renderCallback draws them, into RGBA floats of the render
     // size, texture row 0 first; within each band only where they lie or `held` says the target
-    // has dots (elsewhere `out` is left as it was).
+    // has dots (elsewhere `out` is left as it was), which each band notes (_noteBand).
     void drawOnCPU(float* out, const std::vector<Span>& held);
 
     PLMTLPointScopeState state_;
@@ -80,5 +80,4 @@ private:
     };
     std::vector<ShareList> shares_;
     int countedShares_ = 0;   // how many shares listed the bins cpuBins_ holds; 0: see its list
-    std::vector<Span> drawnSpans_, uploadSpans_, whole_;   // by band, of the last draw
 };

@@ -166,21 +166,52 @@ PLMTLScopeRenderScene::KeptPicture* PLMTLScopeRenderScene::_keptPicture(const QS
     return nullptr;
 }
 
-bool PLMTLScopeRenderScene::_sendBands(KeptPicture* kept, const std::vector<Span>& up, const std::vector<Span>& drawn,
-                                       int bandRows, const std::shared_ptr<PLMTLBuffer>& source, const float* pixels,
-                                       int rowLength, const PLMTLTextureImage& target, PLMTLCommandBuffer* cb)
+const std::vector<PLMTLScopeRenderScene::Span>& PLMTLScopeRenderScene::_beginBands(const KeptPicture* kept, int bands,
+                                                                                 int width)
+{
+    drawnSpans_.assign(size_t(std::max(bands, 0)), Span{});
+    uploadSpans_.assign(size_t(std::max(bands, 0)), Span{});
+    if (kept)
+        return kept->spans;
+    whole_.assign(size_t(std::max(bands, 0)), Span{0, width});
+    return whole_;
+}
+
+PLMTLScopeRenderScene::Span PLMTLScopeRenderScene::_noteBand(int band, Span drawn, const std::vector<Span>& held,
+                                                             int width)
+{
+    if (band < 0 || size_t(band) >= drawnSpans_.size())
+        return {};
+    Span up = drawn;
+    if (size_t(band) < held.size() && held[size_t(band)].x0 < held[size_t(band)].x1) {
+        up.x0 = std::min(up.x0, held[size_t(band)].x0);
+        up.x1 = std::max(up.x1, held[size_t(band)].x1);
+    }
+    up.x0 = std::clamp(up.x0, 0, width);
+    up.x1 = std::clamp(up.x1, 0, width);
+    if (drawn.x0 < drawn.x1)
+        drawnSpans_[size_t(band)] = drawn;
+    if (up.x0 >= up.x1)
+        return {};
+    uploadSpans_[size_t(band)] = up;
+    return up;
+}
+
+bool PLMTLScopeRenderScene::_sendBands(KeptPicture* kept, int bandRows, const std::shared_ptr<PLMTLBuffer>& source,
+                                       const float* pixels, int rowLength, const PLMTLTextureImage& target,
+                                       PLMTLCommandBuffer* cb)
 {
     const int H = target.texture() ? target.texture()->height() : 0;
     rects_.clear();
-    for (size_t band = 0; band < up.size(); ++band) {
-        const Span s = up[band];
+    for (size_t band = 0; band < uploadSpans_.size(); ++band) {
+        const Span s = uploadSpans_[band];
         const int r0 = int(band) * bandRows, r1 = std::min(H, r0 + bandRows);
         if (s.x0 < s.x1 && r0 < r1)
             rects_.push_back(QRect(s.x0, H - r1, s.x1 - s.x0, r1 - r0));   // the texture rows of y r0 … r1 - 1
     }
     const bool ok = PLMTLScopes::uploadPictureRects(source, pixels, rowLength, rects_, target, cb);
     if (kept) {
-        kept->spans = drawn;
+        kept->spans = drawnSpans_;
         if (!ok)
             kept->image.reset();   // what it holds is unknown now
     }

@@ -190,15 +190,21 @@ protected:
     // is done: they keep what they draw from until then), or a fresh one from the pool, whose
     // spans are whole; nullptr when both are still held or the pool has none.
     KeptPicture* _keptPicture(const QSizeF& renderSize, int bandRows);
-    // Sends up each band's `up` span of the picture (uploadPictureRects' source, pixels and
-    // rowLength) into `target`, which `kept` is (or nullptr); `kept` then holds `drawn`.
-    bool _sendBands(KeptPicture* kept, const std::vector<Span>& up, const std::vector<Span>& drawn, int bandRows,
-                    const std::shared_ptr<PLMTLBuffer>& source, const float* pixels, int rowLength,
-                    const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer);
+    // Before a draw of `bands` bands into a target `width` wide, which `kept` is (or nullptr: a
+    // picture of the pool's, which holds anything): what the target holds, by band.
+    const std::vector<Span>& _beginBands(const KeptPicture* kept, int bands, int width);
+    // A band's draw reached `drawn` (within [0, width)); returns what of the band must go up: that
+    // and what `held` says the target holds there. Any thread, one call a band.
+    Span _noteBand(int band, Span drawn, const std::vector<Span>& held, int width);
+    // Sends up what the bands noted of the picture (uploadPictureRects' source, pixels and
+    // rowLength) into `target`, which `kept` is (or nullptr); `kept` then holds what was drawn.
+    bool _sendBands(KeptPicture* kept, int bandRows, const std::shared_ptr<PLMTLBuffer>& source, const float* pixels,
+                    int rowLength, const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer);
 
 private:
     const char* lastRefusal_ = nullptr;
     // Two, as a frame may still be shown while the next is drawn.
     KeptPicture kept_[2];
+    std::vector<Span> whole_, drawnSpans_, uploadSpans_;   // by band, of the last draw
     std::vector<QRect> rects_;
 };

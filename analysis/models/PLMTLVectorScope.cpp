@@ -212,16 +212,11 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
         const float lineScale = sampled.isEmpty() ? 1.f : float(double(grid.height()) / sampled.height());
         // Only the spans drawn now or on the kept picture go up; all of a picture of the pool's.
         const int bands = (renderPixels_.height() + kBand - 1) / kBand;
-        if (!kept)
-            whole_.assign(size_t(bands), Span{0, renderPixels_.width()});
         const float* picture = drawOnCPU(texels->data(), sampled, image->flipV(), image->flipH(), dotScale, lineScale,
-                                         kept ? kept->spans : whole_);
+                                         _beginBands(kept, bands, renderPixels_.width()));
         if (!picture)
             return nullptr;
-        return _sendBands(kept, uploadSpans_, drawnSpans_, kBand, nullptr, picture, renderPixels_.width() + kRowPad,
-                          *tex, cb)
-                   ? tex
-                   : nullptr;
+        return _sendBands(kept, kBand, nullptr, picture, renderPixels_.width() + kRowPad, *tex, cb) ? tex : nullptr;
     }
     if (kept)   // drawn whole on the GPU
         kept->spans.assign(kept->spans.size(), Span{0, renderPixels_.width()});
@@ -261,8 +256,6 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
     const float dot = std::clamp(float(state_.elementSize), 1.f, 255.f);
     const bool colorize = state_.colorize;
     const int bands = (H + kBand - 1) >> kBandShift;
-    drawnSpans_.assign(size_t(bands), Span{});
-    uploadSpans_.assign(size_t(bands), Span{});
     const size_t samples = drawn ? size_t(GW) * size_t(GH) : 0;
     const int ranges = samples ? int(std::min<size_t>(samples, size_t(PLMTLScopes::parallelJobs()) * 2)) : 0;
     ranges_.resize(size_t(std::max(ranges, 1)));
@@ -537,15 +530,7 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
             drawn.x0 = int(std::clamp(std::floor(xLo - dot * 0.5f) - 2.f, 0.f, float(W)));
             drawn.x1 = int(std::clamp(std::ceil(xHi + dot * 0.5f) + 2.f, 0.f, float(W)));
         }
-        Span up = drawn;
-        if (size_t(band) < held.size() && held[size_t(band)].x0 < held[size_t(band)].x1) {
-            up.x0 = std::clamp(std::min(up.x0, held[size_t(band)].x0), 0, W);
-            up.x1 = std::clamp(std::max(up.x1, held[size_t(band)].x1), 0, W);
-        }
-        if (drawn.x0 < drawn.x1)
-            drawnSpans_[size_t(band)] = drawn;
-        if (up.x0 < up.x1)
-            uploadSpans_[size_t(band)] = up;
+        _noteBand(band, drawn, held, W);
     });
     return rgba;
 }

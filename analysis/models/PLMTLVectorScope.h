@@ -73,9 +73,9 @@ private:
         float lines;
     };
     // Each dot counts dotScale times its samples, each line lineScale times. The picture, in
-    // picture_, rows W + kRowPad pixels apart; nullptr when memory runs out. Notes the columns
-    // each band's runs reach (drawnSpans_) and, with those `held` says the target has anything
-    // in, what must go up (uploadSpans_).
+    // picture_, rows W + kRowPad pixels apart; nullptr when memory runs out. Each band notes the
+    // columns its runs reach (_noteBand), which with those `held` says the target has anything
+    // in must go up.
     const float* drawOnCPU(const uint8_t* texels, const QSize& grid, bool flipV, bool flipH, float dotScale,
                            float lineScale, const std::vector<Span>& held);
     // 32 rows of a 1024-wide picture are half a megabyte: a core's second-level cache, and
@@ -103,7 +103,6 @@ private:
     std::vector<int> bandOrder_;                     // bands, busiest first
     std::vector<int> columnOf_[2], rowOf_;
     PLMTLScopes::Scratch picture_;
-    std::vector<Span> drawnSpans_, uploadSpans_, whole_;   // by band, of the last draw
     std::shared_ptr<PLMTLTextureImage> frame_;
     QSize renderPixels_;
 };
