@@ -34,6 +34,21 @@
 // at the memory's speed), the reduced read (0.2-0.4 ms) and its share of the jobs, about a
 // fifteenth. Clearing the texture on the GPU and uploading only the columns the dots reach
 // (60% of the picture) cost the thread more than the copy it saved.
+// Now the point and vector scopes on the CPU keep two pictures each and send up, by bands of 32
+// rows, only the columns the frame's dots (and lines) reach and those the picture last showed:
+// 61% of the point scope's picture on these frames, 78% of the vector's. On the shared machine
+// (load 9-17), medians of three runs taking turns with the code before: the scope thread at
+// 1280x720 point 1.53 ms (1.99 before), vector 2.12 (2.24), waveform 1.01 (0.99, its code
+// unchanged); at 1920x1080 point 1.88 (2.40), vector 2.92 (2.90); every thread's time at
+// 1920x1080 point 11.55 (13.42), vector 25.31 (25.24), waveform 11.07 (11.96); the last line 0.74
+// (0.72). The point scope's upload went from the whole picture's 0.83-0.93 ms to 0.56-0.69, the
+// vector's from 1.06 to 0.91. Still on the thread: the reduced read, 0.35 ms (its pass 0.13, the
+// commit 0.11, the read 0.18), the upload, and the thread's share of the jobs as one of fifteen
+// (the vector's bands about 1 ms at 1920x1080). Tried and left: a pass drawing the picture from
+// the buffer took the copy off the thread (the point scope's 0.99 ms at 1920x1080) but cost
+// llvmpipe's threads 8.6 ms a frame more; a pass clearing the texture before the spans went up
+// cost the thread 0.3 ms of waiting and llvmpipe 5.5 ms of clearing; whole rows in a few uploads
+// (94% of the picture) cost more than the spans.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
