@@ -166,6 +166,14 @@ PLMTLScopeRenderScene::KeptPicture* PLMTLScopeRenderScene::_keptPicture(const QS
     return nullptr;
 }
 
+void PLMTLScopeRenderScene::releaseKeptPictures()
+{
+    for (KeptPicture& k : kept_) {
+        k.image.reset();
+        k.spans.clear();
+    }
+}
+
 const std::vector<PLMTLScopeRenderScene::Span>& PLMTLScopeRenderScene::_beginBands(const KeptPicture* kept, int bands,
                                                                                  int width)
 {

@@ -163,6 +163,10 @@ protected:
 };
 
 class PLMTLScopeRenderScene : public PLMTLRenderScene {
+public:
+    // Gives the pictures the CPU road keeps back to the pool, for a scope not drawn for now.
+    void releaseKeptPictures();
+
 protected:
     using PLMTLRenderScene::PLMTLRenderScene;
     // The scopes bind their own projection.
