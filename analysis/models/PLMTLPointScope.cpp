@@ -136,7 +136,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     const size_t length = (size_t(bins.width()) * size_t(bins.height()) * 2 + 4) * 4;
     const bool cpu = PLMTLScopes::onCPU(road_);
     KeptPicture* kept = cpu ? _keptPicture(renderSize, kRows) : nullptr;
-    auto tex = kept ? kept->image : pool->rgbaFloatTexSized(renderSize);
+    auto tex = kept ? _handOut(*kept) : pool->rgbaFloatTexSized(renderSize);
     if (!tex)
         return nullptr;
     renderPixels_ = QSize(tex->width(), tex->height());

@@ -4,6 +4,7 @@
 #include "platform/basics/PLParallelJobs.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLBuffer.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
@@ -144,9 +145,12 @@ PLMTLScopeRenderScene::KeptPicture* PLMTLScopeRenderScene::_keptPicture(const QS
             k.image.reset();
         if (free || !k.image)
             continue;
-        // The texture is held by the image and `texture` here.
+        // The texture is held by the image and `texture` here, and the last hand-out's holders
+        // have let go and their contexts have run the reads they queued (else it is skipped,
+        // never waited for).
         const auto texture = k.image->texture();
-        if (k.image.use_count() == 1 && texture.use_count() == 2)
+        if (k.image.use_count() == 1 && texture.use_count() == 2 &&
+            k.letGo->done.load(std::memory_order_acquire) && (!k.letGo->fence || k.letGo->fence->isSignaled()))
             free = &k;
     }
     if (free)
@@ -159,11 +163,27 @@ PLMTLScopeRenderScene::KeptPicture* PLMTLScopeRenderScene::_keptPicture(const QS
                 return nullptr;
             }
             k.size = renderSize;
+            k.letGo = std::make_shared<LetGo>();   // an earlier picture's holders may still let go
             const int bands = (k.image->height() + bandRows - 1) / bandRows;
             k.spans.assign(size_t(bands), Span{0, k.image->width()});
             return &k;
         }
     return nullptr;
+}
+
+std::shared_ptr<PLMTLTextureImage> PLMTLScopeRenderScene::_handOut(KeptPicture& kept)
+{
+    std::shared_ptr<PLMTLTexture> texture = kept.image->texture();
+    LetGo* const letGo = kept.letGo.get();
+    letGo->fence.reset();
+    letGo->done.store(false, std::memory_order_relaxed);
+    // The deleter keeps the texture (and the record) until the last holder lets go, on its thread.
+    PLMTLTexture* const raw = texture.get();
+    std::shared_ptr<PLMTLTexture> shared(raw, [texture = std::move(texture), keep = kept.letGo](PLMTLTexture*) {
+        keep->fence = PLGLFence::create();
+        keep->done.store(true, std::memory_order_release);
+    });
+    return PLMTLTextureImage::create(std::move(shared));
 }
 
 void PLMTLScopeRenderScene::releaseKeptPictures()

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QSizeF>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -162,6 +163,8 @@ protected:
     void renderCallback() override { _count(&params, sizeof params); }
 };
 
+class PLGLFence;
+
 class PLMTLScopeRenderScene : public PLMTLRenderScene {
 public:
     // Gives the pictures the CPU road keeps back to the pool, for a scope not drawn for now.
@@ -185,15 +188,26 @@ protected:
     // A picture the CPU road keeps between frames, with the spans of each band of rows (band 0
     // the rows of y 0 …, y up, at the texture's last rows) it holds anything in: zero elsewhere,
     // so a new frame need only send up those and its own.
+    // What the last holder of a picture handed out leaves: a fence after the reads its context
+    // queued, as the pool keeps for a texture given back. Written once by whichever thread lets
+    // the picture go, then read here.
+    struct LetGo {
+        std::atomic<bool> done{true};
+        std::shared_ptr<PLGLFence> fence;
+    };
     struct KeptPicture {
-        std::shared_ptr<PLMTLTextureImage> image;
+        std::shared_ptr<PLMTLTextureImage> image;   // ours; never handed out itself
         QSizeF size;   // asked for
         std::vector<Span> spans;
+        std::shared_ptr<LetGo> letGo = std::make_shared<LetGo>();
     };
     // One of two kept that no one else holds (whoever took it has let go, and its readers' work
     // is done: they keep what they draw from until then), or a fresh one from the pool, whose
     // spans are whole; nullptr when both are still held or the pool has none.
     KeptPicture* _keptPicture(const QSizeF& renderSize, int bandRows);
+    // The picture of `kept` as the frame's own image: its holders share the texture, and the last
+    // to let go leaves a fence that the picture's next draw waits for.
+    static std::shared_ptr<PLMTLTextureImage> _handOut(KeptPicture& kept);
     // Before a draw of `bands` bands into a target `width` wide, which `kept` is (or nullptr: a
     // picture of the pool's, which holds anything): what the target holds, by band.
     const std::vector<Span>& _beginBands(const KeptPicture* kept, int bands, int width);

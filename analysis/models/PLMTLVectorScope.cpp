@@ -193,7 +193,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
     geo_.setState({state_.drawType, grid, state_.elementSize});
     const bool cpu = PLMTLScopes::onCPU(road_);
     KeptPicture* kept = cpu ? _keptPicture(renderSize, kBand) : nullptr;
-    auto tex = kept ? kept->image : PLMTLPool::global()->rgbaFloatTexSized(renderSize);
+    auto tex = kept ? _handOut(*kept) : PLMTLPool::global()->rgbaFloatTexSized(renderSize);
     if (!tex)
         return nullptr;
     renderPixels_ = QSize(tex->width(), tex->height());
