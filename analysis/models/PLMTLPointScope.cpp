@@ -134,12 +134,13 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     auto pool = PLMTLPool::global();
     // The bins, the draw command and the list of bins that counted.
     const size_t length = (size_t(bins.width()) * size_t(bins.height()) * 2 + 4) * 4;
-    auto tex = pool->rgbaFloatTexSized(renderSize);
+    const bool cpu = PLMTLScopes::onCPU(road_);
+    KeptPicture* kept = cpu ? _keptPicture(renderSize, kRows) : nullptr;
+    auto tex = kept ? _handOut(*kept) : pool->rgbaFloatTexSized(renderSize);
     if (!tex)
         return nullptr;
     renderPixels_ = QSize(tex->width(), tex->height());
-    const PLMTLScopes::FrameBytes* const texels =
-        PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
+    const PLMTLScopes::FrameBytes* const texels = cpu ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
     if (texels) {
         // Counted and drawn here, so one buffer serves every frame, and only the bins the frame
         // before listed need clearing (a fresh one is cleared whole).
@@ -183,9 +184,14 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
         auto picture = pool->bufferWithLength(length, 0);
         if (!picture)
             return nullptr;
-        drawOnCPU(static_cast<float*>(picture->contents()));
-        return PLMTLScopes::uploadPicture(picture, *tex, cb) ? tex : nullptr;
+        // Only the spans that hold dots now or did on the kept picture go up; all of a picture
+        // of the pool's, which holds anything.
+        const int bands = (renderPixels_.height() + kRows - 1) / kRows;
+        drawOnCPU(static_cast<float*>(picture->contents()), _beginBands(kept, bands, renderPixels_.width()));
+        return _sendBands(kept, kRows, picture, nullptr, renderPixels_.width(), *tex, cb) ? tex : nullptr;
     }
+    if (kept)   // drawn whole on the GPU
+        kept->spans.assign(kept->spans.size(), Span{0, renderPixels_.width()});
     return renderToTexture(tex, cb) ? tex : nullptr;
 }
 
@@ -233,16 +239,28 @@ bool PLMTLPointScope::makeDot(uint32_t i, uint32_t count, Dot* d) const
 }
 
 // The draw of renderCallback, from the dots the count made. Render passes put +y at texture
-// row 0. Bands of rows on the workers, each adding the dots its shares filed under it.
-void PLMTLPointScope::drawOnCPU(float* out)
+// row 0. Bands of rows on the workers, each adding the dots its shares filed under it. A band
+// notes the columns its dots reach (drawnSpans_) and clears and draws those and the ones the
+// target held dots in (`held`), which are what goes up (uploadSpans_).
+void PLMTLPointScope::drawOnCPU(float* out, const std::vector<Span>& held)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
     const int bands = (H + kRows - 1) / kRows;
     const size_t rowFloats = size_t(W) * 4;
     PLMTLScopes::runInParallel(bands, [&](int band) {
         const int r0 = band * kRows, r1 = std::min(H, r0 + kRows);
+        Span drawn{W, 0};
+        for (const ShareList& share : shares_)
+            for (const uint32_t k : share.bandDots[size_t(band)]) {
+                drawn.x0 = std::min(drawn.x0, share.dots[k].x0);
+                drawn.x1 = std::max(drawn.x1, share.dots[k].x1);
+            }
+        const Span up = _noteBand(band, drawn, held, W);
+        if (up.x0 >= up.x1)
+            return;
         for (int y = r0; y < r1; ++y)
-            std::memset(out + size_t(H - 1 - y) * rowFloats, 0, rowFloats * sizeof(float));
+            std::memset(out + size_t(H - 1 - y) * rowFloats + size_t(up.x0) * 4, 0,
+                        size_t(up.x1 - up.x0) * 4 * sizeof(float));
         for (const ShareList& share : shares_)
             for (const uint32_t k : share.bandDots[size_t(band)]) {
                 const Dot& d = share.dots[k];
@@ -306,15 +324,22 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
     });
     auto* bins = static_cast<uint32_t*>(bins_->contents());
     uint32_t* list = bins + n + 4;
+    // Shares dealt as last time hold the bins the frame before counted in their rows: each
+    // clears its own, on its worker.
+    const bool sharesClear = !fresh && countedShares_ == shares;
     if (fresh) {
         std::memset(bins, 0, (n + 4) * sizeof(uint32_t));
-    } else {
+    } else if (!sharesClear) {
         for (uint32_t k = 0, was = std::min<uint32_t>(bins[n], uint32_t(n)); k < was; ++k)
             if (list[k] < n)
                 bins[list[k]] = 0;
     }
+    countedShares_ = 0;
     PLMTLScopes::runInParallel(shares, [&](int share) {
         ShareList& s = shares_[size_t(share)];
+        if (sharesClear)
+            for (const uint32_t i : s.bins)
+                bins[i] = 0;
         s.bins.clear();
         s.dots.clear();
         for (int job = 0; job < jobs; ++job)
@@ -340,6 +365,7 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
         listed += uint32_t(s.bins.size());
     }
     bins[n] = listed;
+    countedShares_ = shares;
     bins[n + 1] = listed ? 1 : 0;
     bins[n + 2] = bins[n + 3] = 0;
 }

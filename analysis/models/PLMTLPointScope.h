@@ -4,7 +4,8 @@
 // one indirect draw then puts a dot on every bin that counted (the kernel lists them), brighter
 // the more it counted, into a float image. On a software renderer the CPU fills the bins and
 // the list and its workers draw the same dots, which are then uploaded (the rasteriser would set
-// every dot up on the drawing thread). Used on the scopes' thread.
+// every dot up on the drawing thread) into one of two pictures it keeps, only where the frame's
+// dots or those the picture showed lie. Used on the scopes' thread.
 #include "analysis/models/PLMTLPointScopeState.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 
@@ -44,8 +45,9 @@ private:
     // dots at the render size too.
     void countOnCPU(const uint8_t* texels, int width, int height, uint32_t weight, bool fresh);
     // The dots the count made, as renderCallback draws them, into RGBA floats of the render
-    // size, texture row 0 first.
-    void drawOnCPU(float* out);
+    // size, texture row 0 first; within each band only where they lie or `held` says the target
+    // has dots (elsewhere `out` is left as it was), which each band notes (_noteBand).
+    void drawOnCPU(float* out, const std::vector<Span>& held);
 
     PLMTLPointScopeState state_;
     std::unique_ptr<PLMTLPointScopeAnalysisScene> analysis_;
@@ -77,4 +79,5 @@ private:
         std::vector<std::vector<uint32_t>> bandDots;
     };
     std::vector<ShareList> shares_;
+    int countedShares_ = 0;   // how many shares listed the bins cpuBins_ holds; 0: see its list
 };

@@ -4,6 +4,7 @@
 #include "platform/basics/PLParallelJobs.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLBuffer.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
@@ -134,6 +135,115 @@ bool PLMTLScopeRenderScene::_takes(const char* why, const PLMTLTextureImage& ima
     }
     lastRefusal_ = nullptr;
     return true;
+}
+
+PLMTLScopeRenderScene::KeptPicture* PLMTLScopeRenderScene::_keptPicture(const QSizeF& renderSize, int bandRows)
+{
+    KeptPicture* free = nullptr;
+    for (KeptPicture& k : kept_) {
+        if (k.image && k.size != renderSize)
+            k.image.reset();
+        if (free || !k.image)
+            continue;
+        // The texture is held by the image and `texture` here, and the last hand-out's holders
+        // have let go and their contexts have run the reads they queued (else it is skipped,
+        // never waited for).
+        const auto texture = k.image->texture();
+        if (k.image.use_count() == 1 && texture.use_count() == 2 &&
+            k.letGo->done.load(std::memory_order_acquire) && (!k.letGo->fence || k.letGo->fence->isSignaled()))
+            free = &k;
+    }
+    if (free)
+        return free;
+    for (KeptPicture& k : kept_)
+        if (!k.image) {
+            k.image = PLMTLPool::global()->rgbaFloatTexSized(renderSize);
+            if (!k.image || !k.image->texture()) {
+                k.image.reset();
+                return nullptr;
+            }
+            k.size = renderSize;
+            k.letGo = std::make_shared<LetGo>();   // an earlier picture's holders may still let go
+            const int bands = (k.image->height() + bandRows - 1) / bandRows;
+            k.spans.assign(size_t(bands), Span{0, k.image->width()});
+            return &k;
+        }
+    return nullptr;
+}
+
+std::shared_ptr<PLMTLTextureImage> PLMTLScopeRenderScene::_handOut(KeptPicture& kept)
+{
+    std::shared_ptr<PLMTLTexture> texture = kept.image->texture();
+    LetGo* const letGo = kept.letGo.get();
+    letGo->fence.reset();
+    letGo->done.store(false, std::memory_order_relaxed);
+    // The deleter keeps the texture (and the record) until the last holder lets go, on its thread.
+    PLMTLTexture* const raw = texture.get();
+    std::shared_ptr<PLMTLTexture> shared(raw, [texture = std::move(texture), keep = kept.letGo](PLMTLTexture*) {
+        keep->fence = PLGLFence::create();
+        keep->done.store(true, std::memory_order_release);
+    });
+    return PLMTLTextureImage::create(std::move(shared));
+}
+
+void PLMTLScopeRenderScene::releaseKeptPictures()
+{
+    for (KeptPicture& k : kept_) {
+        k.image.reset();
+        k.spans.clear();
+    }
+}
+
+const std::vector<PLMTLScopeRenderScene::Span>& PLMTLScopeRenderScene::_beginBands(const KeptPicture* kept, int bands,
+                                                                                 int width)
+{
+    drawnSpans_.assign(size_t(std::max(bands, 0)), Span{});
+    uploadSpans_.assign(size_t(std::max(bands, 0)), Span{});
+    if (kept)
+        return kept->spans;
+    whole_.assign(size_t(std::max(bands, 0)), Span{0, width});
+    return whole_;
+}
+
+PLMTLScopeRenderScene::Span PLMTLScopeRenderScene::_noteBand(int band, Span drawn, const std::vector<Span>& held,
+                                                             int width)
+{
+    if (band < 0 || size_t(band) >= drawnSpans_.size())
+        return {};
+    Span up = drawn;
+    if (size_t(band) < held.size() && held[size_t(band)].x0 < held[size_t(band)].x1) {
+        up.x0 = std::min(up.x0, held[size_t(band)].x0);
+        up.x1 = std::max(up.x1, held[size_t(band)].x1);
+    }
+    up.x0 = std::clamp(up.x0, 0, width);
+    up.x1 = std::clamp(up.x1, 0, width);
+    if (drawn.x0 < drawn.x1)
+        drawnSpans_[size_t(band)] = drawn;
+    if (up.x0 >= up.x1)
+        return {};
+    uploadSpans_[size_t(band)] = up;
+    return up;
+}
+
+bool PLMTLScopeRenderScene::_sendBands(KeptPicture* kept, int bandRows, const std::shared_ptr<PLMTLBuffer>& source,
+                                       const float* pixels, int rowLength, const PLMTLTextureImage& target,
+                                       PLMTLCommandBuffer* cb)
+{
+    const int H = target.texture() ? target.texture()->height() : 0;
+    rects_.clear();
+    for (size_t band = 0; band < uploadSpans_.size(); ++band) {
+        const Span s = uploadSpans_[band];
+        const int r0 = int(band) * bandRows, r1 = std::min(H, r0 + bandRows);
+        if (s.x0 < s.x1 && r0 < r1)
+            rects_.push_back(QRect(s.x0, H - r1, s.x1 - s.x0, r1 - r0));   // the texture rows of y r0 … r1 - 1
+    }
+    const bool ok = PLMTLScopes::uploadPictureRects(source, pixels, rowLength, rects_, target, cb);
+    if (kept) {
+        kept->spans = drawnSpans_;
+        if (!ok)
+            kept->image.reset();   // what it holds is unknown now
+    }
+    return ok;
 }
 
 bool PLMTLScopes::onCPU(Road road)
@@ -333,10 +443,10 @@ void PLMTLScopes::plotPosition(float r, float g, float b, int plotMode, float* x
 
 namespace {
 
-// The target's texels from the unpack buffer `buffer` (0: from client memory at `pixels`), rows
-// rowLength texels apart (0: the target's width).
+// Rects of the target from the same places of the unpack buffer `buffer` (0: of client memory at
+// `pixels`), rows rowLength texels apart.
 bool uploadTexels(const std::shared_ptr<PLMTLTexture>& tex, GLuint buffer, const void* pixels, int rowLength,
-                  PLMTLCommandBuffer* commandBuffer, const char* op)
+                  const QRect* rects, size_t count, PLMTLCommandBuffer* commandBuffer, const char* op)
 {
     PLGLContextGuard guard(true);
     if (!guard)
@@ -348,8 +458,14 @@ bool uploadTexels(const std::shared_ptr<PLMTLTexture>& tex, GLuint buffer, const
     gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    gl->glTextureSubImage2D(tex->name(), 0, 0, 0, tex->width(), tex->height(), GL_RGBA,
-                            bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, pixels);
+    // An offset into the buffer, or an address in client memory.
+    const auto base = reinterpret_cast<uintptr_t>(pixels);
+    for (size_t k = 0; k < count; ++k) {
+        const QRect& r = rects[k];
+        const size_t offset = (size_t(r.y()) * size_t(rowLength) + size_t(r.x())) * (bytes ? 4 : 16);
+        gl->glTextureSubImage2D(tex->name(), 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA,
+                                bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, reinterpret_cast<const void*>(base + offset));
+    }
     gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     if (!PLGL::checkErrors(gl, op))
@@ -366,21 +482,39 @@ bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, cons
     const auto& tex = target.texture();
     const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
     const bool bytes = tex && tex->pixelFormat() == PLMTLPixelFormat::RGBA8Unorm;
+    const QRect whole(0, 0, w, h);
     if (!source || !tex || (!bytes && tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float)
         || source->length() < size_t(w) * size_t(h) * (bytes ? 4 : 16)
-        || !uploadTexels(tex, source->name(), nullptr, 0, commandBuffer, "PLMTLScopes::uploadPicture"))
+        || !uploadTexels(tex, source->name(), nullptr, w, &whole, 1, commandBuffer, "PLMTLScopes::uploadPicture"))
         return false;
     auto keep = source;
     commandBuffer->addCompletedHandler([keep] {});
     return true;
 }
 
-bool PLMTLScopes::uploadPixels(const float* pixels, int rowLength, const PLMTLTextureImage& target,
-                               PLMTLCommandBuffer* commandBuffer)
+bool PLMTLScopes::uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const float* pixels, int rowLength,
+                                     const std::vector<QRect>& rects, const PLMTLTextureImage& target,
+                                     PLMTLCommandBuffer* commandBuffer)
 {
     const auto& tex = target.texture();
-    return pixels && tex && tex->pixelFormat() == PLMTLPixelFormat::RGBA32Float && rowLength >= tex->width()
-           && uploadTexels(tex, 0, pixels, rowLength, commandBuffer, "PLMTLScopes::uploadPixels");
+    const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
+    if ((!source && !pixels) || !tex || !commandBuffer || tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float
+        || rowLength < w || (source && source->length() < (size_t(rowLength) * size_t(h - 1) + size_t(w)) * 16))
+        return false;
+    const QRect whole(0, 0, w, h);
+    for (const QRect& r : rects)
+        if (r.isEmpty() || !whole.contains(r))
+            return false;
+    if (rects.empty())
+        return true;
+    if (!uploadTexels(tex, source ? source->name() : 0, source ? nullptr : pixels, rowLength, rects.data(),
+                      rects.size(), commandBuffer, "PLMTLScopes::uploadPictureRects"))
+        return false;
+    if (source) {
+        auto keep = source;
+        commandBuffer->addCompletedHandler([keep] {});
+    }
+    return true;
 }
 
 PLMTLScopes::Scratch::~Scratch()

@@ -9,8 +9,10 @@
 #include "platform/gpu/PLMTLRenderScene.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QSizeF>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -106,10 +108,13 @@ int parallelJobs();
 // until the work completes.
 bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
                    PLMTLCommandBuffer* commandBuffer);
-// Fills the RGBA float target from `pixels` (its size, rows rowLength pixels apart, texture row 0
-// first) in one copy made before the call returns, so the memory may be drawn again at once.
-bool uploadPixels(const float* pixels, int rowLength, const PLMTLTextureImage& target,
-                  PLMTLCommandBuffer* commandBuffer);
+// Fills `rects` of the RGBA float target from the same places of a picture of its height, rows
+// rowLength texels apart, texture row 0 first: of `source` when given (which must live until the
+// work completes), else at `pixels` (copied before the call returns). The rest is left as it
+// was: a picture that changed in a few places costs the copy of those alone.
+bool uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const float* pixels, int rowLength,
+                        const std::vector<QRect>& rects, const PLMTLTextureImage& target,
+                        PLMTLCommandBuffer* commandBuffer);
 // Floats for drawing on the CPU, kept between frames, on huge pages where the system gives them:
 // lines that climb a float image touch a new page each pixel, and the page walks cost more than
 // the adds.
@@ -158,7 +163,13 @@ protected:
     void renderCallback() override { _count(&params, sizeof params); }
 };
 
+class PLGLFence;
+
 class PLMTLScopeRenderScene : public PLMTLRenderScene {
+public:
+    // Gives the pictures the CPU road keeps back to the pool, for a scope not drawn for now.
+    void releaseKeptPictures();
+
 protected:
     using PLMTLRenderScene::PLMTLRenderScene;
     // The scopes bind their own projection.
@@ -170,6 +181,48 @@ protected:
     // taken again.
     bool _takes(const char* why, const PLMTLTextureImage& image, const char* op);
 
+    // Columns [x0, x1) of a band of rows; none when x0 ≥ x1.
+    struct Span {
+        int x0 = 0, x1 = 0;
+    };
+    // A picture the CPU road keeps between frames, with the spans of each band of rows (band 0
+    // the rows of y 0 …, y up, at the texture's last rows) it holds anything in: zero elsewhere,
+    // so a new frame need only send up those and its own.
+    // What the last holder of a picture handed out leaves: a fence after the reads its context
+    // queued, as the pool keeps for a texture given back. Written once by whichever thread lets
+    // the picture go, then read here.
+    struct LetGo {
+        std::atomic<bool> done{true};
+        std::shared_ptr<PLGLFence> fence;
+    };
+    struct KeptPicture {
+        std::shared_ptr<PLMTLTextureImage> image;   // ours; never handed out itself
+        QSizeF size;   // asked for
+        std::vector<Span> spans;
+        std::shared_ptr<LetGo> letGo = std::make_shared<LetGo>();
+    };
+    // One of two kept that no one else holds (whoever took it has let go, and its readers' work
+    // is done: they keep what they draw from until then), or a fresh one from the pool, whose
+    // spans are whole; nullptr when both are still held or the pool has none.
+    KeptPicture* _keptPicture(const QSizeF& renderSize, int bandRows);
+    // The picture of `kept` as the frame's own image: its holders share the texture, and the last
+    // to let go leaves a fence that the picture's next draw waits for.
+    static std::shared_ptr<PLMTLTextureImage> _handOut(KeptPicture& kept);
+    // Before a draw of `bands` bands into a target `width` wide, which `kept` is (or nullptr: a
+    // picture of the pool's, which holds anything): what the target holds, by band.
+    const std::vector<Span>& _beginBands(const KeptPicture* kept, int bands, int width);
+    // A band's draw reached `drawn` (within [0, width)); returns what of the band must go up: that
+    // and what `held` says the target holds there. Any thread, one call a band.
+    Span _noteBand(int band, Span drawn, const std::vector<Span>& held, int width);
+    // Sends up what the bands noted of the picture (uploadPictureRects' source, pixels and
+    // rowLength) into `target`, which `kept` is (or nullptr); `kept` then holds what was drawn.
+    bool _sendBands(KeptPicture* kept, int bandRows, const std::shared_ptr<PLMTLBuffer>& source, const float* pixels,
+                    int rowLength, const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer);
+
 private:
     const char* lastRefusal_ = nullptr;
+    // Two, as a frame may still be shown while the next is drawn.
+    KeptPicture kept_[2];
+    std::vector<Span> whole_, drawnSpans_, uploadSpans_;   // by band, of the last draw
+    std::vector<QRect> rects_;
 };

@@ -191,12 +191,13 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
         return nullptr;
     const auto grid = ScopesLayout::vectorGrid(image->srcRect().size(), state_.maxAnalysisResolution);
     geo_.setState({state_.drawType, grid, state_.elementSize});
-    auto tex = PLMTLPool::global()->rgbaFloatTexSized(renderSize);
+    const bool cpu = PLMTLScopes::onCPU(road_);
+    KeptPicture* kept = cpu ? _keptPicture(renderSize, kBand) : nullptr;
+    auto tex = kept ? _handOut(*kept) : PLMTLPool::global()->rgbaFloatTexSized(renderSize);
     if (!tex)
         return nullptr;
     renderPixels_ = QSize(tex->width(), tex->height());
-    const PLMTLScopes::FrameBytes* const texels =
-        PLMTLScopes::onCPU(road_) ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
+    const PLMTLScopes::FrameBytes* const texels = cpu ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
     if (texels) {
         texelSize_ = QSize(texels->width(), texels->height());
         // On a reduced read the grid samples no more texels than were read: each dot then weighs
@@ -209,11 +210,16 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
                                                  : float(double(grid.width()) * grid.height()
                                                          / (double(sampled.width()) * sampled.height()));
         const float lineScale = sampled.isEmpty() ? 1.f : float(double(grid.height()) / sampled.height());
-        const float* picture = drawOnCPU(texels->data(), sampled, image->flipV(), image->flipH(), dotScale, lineScale);
+        // Only the spans drawn now or on the kept picture go up; all of a picture of the pool's.
+        const int bands = (renderPixels_.height() + kBand - 1) / kBand;
+        const float* picture = drawOnCPU(texels->data(), sampled, image->flipV(), image->flipH(), dotScale, lineScale,
+                                         _beginBands(kept, bands, renderPixels_.width()));
         if (!picture)
             return nullptr;
-        return PLMTLScopes::uploadPixels(picture, renderPixels_.width() + kRowPad, *tex, cb) ? tex : nullptr;
+        return _sendBands(kept, kBand, nullptr, picture, renderPixels_.width() + kRowPad, *tex, cb) ? tex : nullptr;
     }
+    if (kept)   // drawn whole on the GPU
+        kept->spans.assign(kept->spans.size(), Span{0, renderPixels_.width()});
     frame_ = image;
     const bool ok = renderToTexture(tex, cb);
     frame_.reset();
@@ -232,7 +238,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // The picture is drawn with y up as the rasteriser does, its row y kept at row H - 1 - y, the
 // texture's order (render passes put +y at texture row 0), so it goes up as it is.
 const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& grid, bool flipV, bool flipH,
-                                         float dotScale, float lineScale)
+                                         float dotScale, float lineScale, const std::vector<Span>& held)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
     const size_t stride = size_t(W + kRowPad) * 4;
@@ -249,9 +255,6 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
     const float halfW = float(W) * 0.5f, halfH = float(H) * 0.5f;
     const float dot = std::clamp(float(state_.elementSize), 1.f, 255.f);
     const bool colorize = state_.colorize;
-    // 32 rows of a 1024-wide picture are half a megabyte: a core's second-level cache, and
-    // fewer bands for each long line to be clipped to than at 16.
-    constexpr int kBandShift = 5, kBand = 1 << kBandShift;
     const int bands = (H + kBand - 1) >> kBandShift;
     const size_t samples = drawn ? size_t(GW) * size_t(GH) : 0;
     const int ranges = samples ? int(std::min<size_t>(samples, size_t(PLMTLScopes::parallelJobs()) * 2)) : 0;
@@ -422,6 +425,9 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
         const int band = bandOrder_[size_t(job)];
         const int bandR0 = band * kBand, bandR1 = std::min(H, bandR0 + kBand);
         std::memset(rowAt(bandR1 - 1), 0, size_t(bandR1 - bandR0) * stride * sizeof(float));
+        // The columns its runs may reach: those of their ends, a dot's half and a pixel of
+        // rounding about them.
+        float xLo = float(W), xHi = 0.f;
         // Calls f(r0, r1) with the rows of lo … hi in this band, if any.
         const auto eachBand = [&](int lo, int hi, const auto& f) {
             lo = std::max(lo, bandR0);
@@ -441,6 +447,9 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
                     __builtin_prefetch(ahead + sizeof(Run) - 1);
                 }
                 const Run& run = kept[filed[k]];
+                const float xEnd = run.lines > 0.f ? run.x1 : run.x0;
+                xLo = std::min(xLo, std::min(run.x0, xEnd));
+                xHi = std::max(xHi, std::max(run.x0, xEnd));
                 // The dot.
                 const float w = run.weight * dotScale;
                 const Pixel dc = {run.c0[0] * w, run.c0[1] * w, run.c0[2] * w, gain * w};
@@ -515,6 +524,13 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
                          });
             }
         }
+        // What goes up: those columns and the ones the target held anything in.
+        Span drawn{W, 0};
+        if (xLo <= xHi) {
+            drawn.x0 = int(std::clamp(std::floor(xLo - dot * 0.5f) - 2.f, 0.f, float(W)));
+            drawn.x1 = int(std::clamp(std::ceil(xHi + dot * 0.5f) + 2.f, 0.f, float(W)));
+        }
+        _noteBand(band, drawn, held, W);
     });
     return rgba;
 }

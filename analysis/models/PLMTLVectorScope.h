@@ -73,9 +73,14 @@ private:
         float lines;
     };
     // Each dot counts dotScale times its samples, each line lineScale times. The picture, in
-    // picture_, rows W + kRowPad pixels apart; nullptr when memory runs out.
+    // picture_, rows W + kRowPad pixels apart; nullptr when memory runs out. Each band notes the
+    // columns its runs reach (_noteBand), which with those `held` says the target has anything
+    // in must go up.
     const float* drawOnCPU(const uint8_t* texels, const QSize& grid, bool flipV, bool flipH, float dotScale,
-                           float lineScale);
+                           float lineScale, const std::vector<Span>& held);
+    // 32 rows of a 1024-wide picture are half a megabyte: a core's second-level cache, and
+    // fewer bands for each long line to be clipped to than at 16.
+    static constexpr int kBandShift = 5, kBand = 1 << kBandShift;
     // Rows a cache line longer than the picture's: at a power-of-two stride the rows a steep line
     // climbs would all fall in the same few cache sets.
     static constexpr int kRowPad = 4;

@@ -578,7 +578,13 @@ void Scopes::renderCallback()
     }
     const bool visible = viewVisible_.load();
     const bool anyScope = st.enableParadeScope || st.enablePointScope || st.enableVectorScope;
-    if (!visible && !(st.publishToTaps && anyScope))
+    const bool drawn = visible || (st.publishToTaps && anyScope);
+    // The pictures a scope keeps between frames go back to the pool while it is not drawn.
+    if (!drawn || !st.enablePointScope)
+        point_->releaseKeptPictures();
+    if (!drawn || !st.enableVectorScope)
+        vector_->releaseKeptPictures();
+    if (!drawn)
         return;
     // A slow GPU lowers the scope rate instead of queueing frames.
     if (inFlight_->load() >= 2)

@@ -34,6 +34,22 @@
 // at the memory's speed), the reduced read (0.2-0.4 ms) and its share of the jobs, about a
 // fifteenth. Clearing the texture on the GPU and uploading only the columns the dots reach
 // (60% of the picture) cost the thread more than the copy it saved.
+// Now the point and vector scopes on the CPU keep two pictures each and send up, by bands of 32
+// rows, only the columns the frame's dots (and lines) reach and those the picture last showed:
+// 61% of the point scope's picture on these frames, 78% of the vector's. On the shared machine
+// (load 4-10), medians of three runs taking turns with the code before: the scope thread at
+// 1280x720 point 1.40 ms (1.81 before), vector 2.07 (2.23), waveform 0.86 (0.92, its code
+// unchanged); at 1920x1080 point 1.71 (2.13), vector 2.92 (3.14); every thread's time at
+// 1920x1080 point 11.57 (12.76), vector 25.31 (25.58), waveform 11.70 (11.83); the time a frame
+// point 3.02 (3.51), vector 4.51 (5.31); the last line 0.62 (0.62, the waveform's). The point
+// scope's upload went from the whole picture's 0.83-0.93 ms to 0.56-0.69, the vector's from 1.06
+// to 0.91. Still on the thread: the reduced read, 0.35 ms (its pass 0.13, the
+// commit 0.11, the read 0.18), the upload, and the thread's share of the jobs as one of fifteen
+// (the vector's bands about 1 ms at 1920x1080). Tried and left: a pass drawing the picture from
+// the buffer took the copy off the thread (the point scope's 0.99 ms at 1920x1080) but cost
+// llvmpipe's threads 8.6 ms a frame more; a pass clearing the texture before the spans went up
+// cost the thread 0.3 ms of waiting and llvmpipe 5.5 ms of clearing; whole rows in a few uploads
+// (94% of the picture) cost more than the spans.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]

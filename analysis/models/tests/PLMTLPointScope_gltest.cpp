@@ -185,3 +185,46 @@ TEST(PLMTLPointScope, AFrameAfterABusyOneCountsOnlyItsOwnPixels)
     EXPECT_EQ(flat[64 * 64], 1u);   // one bin listed
     EXPECT_EQ(bins(scopetest::busyFrame(97, 61)), busy);
 }
+
+
+TEST(PLMTLPointScope, KeptPicturesShowOnlyTheirOwnFrame)
+{
+    REQUIRE_GPU();
+    scopetest::expectKeptPicturesShowOnlyTheirOwnFrame([] {
+        auto s = PLMTLPointScope::create(gputest::device());
+        if (s) {
+            s->setRoad(PLMTLScopes::Road::CPU);
+            auto st = s->state();
+            st.analysisSize = QSizeF(64, 64);
+            st.pointSize = 4;
+            s->setState(st);
+        }
+        return s;
+    });
+}
+
+// A scope not drawn for now gives the pictures it keeps back to the pool.
+TEST(PLMTLPointScope, KeptPicturesGoBackToThePoolWhenReleased)
+{
+    REQUIRE_GPU();
+    auto s = PLMTLPointScope::create(gputest::device());
+    ASSERT_TRUE(s);
+    s->setRoad(PLMTLScopes::Road::CPU);
+    const auto draw = [&] {
+        auto img = gputest::pool()->createFromNSBitmapImageRep(scopetest::busyFrame(97, 61));
+        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+        auto tex = s->createTextureForImage(img, QSizeF(200, 200), cb.get());
+        cb->commit();
+        cb->waitUntilCompleted();
+        return tex;
+    };
+    {
+        const auto first = draw();   // held while the second is drawn: two pictures kept
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(draw());
+    }
+    const int pooled = gputest::pool()->pooledTextureCount();
+    s->releaseKeptPictures();
+    EXPECT_GE(gputest::pool()->pooledTextureCount(), pooled + 2);
+    ASSERT_TRUE(draw());   // and takes one again when drawn
+}

@@ -185,3 +185,23 @@ TEST(PLMTLVectorScope, DrawingOnTheCPUMatchesTheRasteriser)
     }
 }
 
+TEST(PLMTLVectorScope, KeptPicturesShowOnlyTheirOwnFrame)
+{
+    REQUIRE_GPU();
+    for (const int drawType : {0, 1}) {
+        SCOPED_TRACE(drawType);
+        scopetest::expectKeptPicturesShowOnlyTheirOwnFrame([drawType] {
+            auto s = PLMTLVectorScope::create(gputest::device());
+            if (s) {
+                s->setRoad(PLMTLScopes::Road::CPU);
+                auto st = s->state();
+                st.drawType = drawType;
+                st.elementSize = 3;
+                st.maxAnalysisResolution = QSizeF(97, 97);
+                st.gain = 0.05;
+                s->setState(st);
+            }
+            return s;
+        });
+    }
+}

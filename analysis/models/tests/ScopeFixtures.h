@@ -1,13 +1,21 @@
 #pragma once
 // Frames and read-backs the scope tests share.
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+#include "platform/gpu/tests/GpuTestSupport.h"
 
 #include <QImage>
 
 #include <QtGui/qopengl.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace scopetest {
@@ -45,6 +53,64 @@ inline std::vector<float> floatsOf(const PLMTLTextureImage& image)
     if (!t->getBytes(out.data(), qsizetype(t->width()) * 16, QRect(0, 0, t->width(), t->height()), GL_RGBA, GL_FLOAT))
         out.clear();
     return out;
+}
+
+// The CPU roads draw into pictures they keep and send up only where the frame or the one the
+// picture last showed drew: each picture must still be what a scope drawing afresh gives, and
+// one someone still holds (a tap) must not change under them. `make` gives a scope set up for
+// the CPU road, drawing a dot of at most 4 × 4 pixels, a new one each call.
+template <class MakeScope>
+void expectKeptPicturesShowOnlyTheirOwnFrame(const MakeScope& make)
+{
+    QImage halves(40, 30, QImage::Format_ARGB32);
+    halves.fill(Qt::blue);
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 40; ++x)
+            halves.setPixel(x, y, qRgb(255, 255, 0));
+    const QImage frames[] = {busyFrame(97, 61), halves, busyFrame(61, 97), gputest::solid(30, 20, Qt::red),
+                             busyFrame(97, 61), gputest::solid(30, 20, Qt::green)};
+    const auto draw = [](auto& scope, const QImage& frame) {
+        auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
+        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+        auto tex = scope.createTextureForImage(img, QSizeF(200, 200), cb.get());
+        cb->commit();
+        cb->waitUntilCompleted();
+        return tex;
+    };
+    auto s = make();
+    ASSERT_TRUE(s);
+    std::shared_ptr<PLMTLTextureImage> held;
+    std::vector<float> heldPicture;
+    std::vector<const PLMTLTexture*> textures;
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        auto tex = draw(*s, frames[i]);
+        ASSERT_TRUE(tex) << i;
+        textures.push_back(tex->texture().get());
+        auto fresh = make();
+        const auto want = draw(*fresh, frames[i]);
+        ASSERT_TRUE(want) << i;
+        const std::vector<float> picture = floatsOf(*tex);
+        EXPECT_TRUE(picture == floatsOf(*want)) << "frame " << i;
+        // A flat frame is one dot (4 × 4 at most) on black; a scope drawing afresh may be wrong
+        // alike, on a picture of the pool's.
+        if (i == 3 || i == 5) {
+            size_t lit = 0;
+            for (size_t k = 3; k < picture.size(); k += 4)
+                lit += picture[k] != 0.f;
+            EXPECT_GT(lit, 0u) << "frame " << i;
+            EXPECT_LE(lit, 16u) << "frame " << i;
+        }
+        if (i == 1) {
+            held = tex;
+            heldPicture = picture;
+        }
+    }
+    EXPECT_TRUE(floatsOf(*held) == heldPicture);
+    // Pictures were drawn again, but not the one held once it was.
+    std::vector<const PLMTLTexture*> sorted = textures;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_NE(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_EQ(std::count(textures.begin() + 2, textures.end(), held->texture().get()), 0);
 }
 
 } // namespace scopetest
