@@ -925,7 +925,12 @@ bool CanvasWindowMTLView::encodeSpritesInFramebuffer(PLMTLCommandBuffer* command
 {
     if (!commandBuffer || size.isEmpty() || !spritePipeline(SpriteKind::Picture) || !spritePipeline(SpriteKind::Veil))
         return false;
-    auto encoder = commandBuffer->renderCommandEncoderInFramebuffer(framebuffer, size, opaqueBlackClear());
+    // A picture over the whole window writes every pixel, opaque and unblended: the clear under
+    // it would be a second pass over the window for nothing.
+    PLMTLRenderPassColorAttachment load = opaqueBlackClear();
+    if (texture && CanvasWindowQuad::coversViewport(draw.picture, draw.mvp, size))
+        load.loadAction = PLMTLLoadAction::DontCare;
+    auto encoder = commandBuffer->renderCommandEncoderInFramebuffer(framebuffer, size, load);
     return encodeSpritesWith(encoder.get(), texture, draw);
 }
 

@@ -87,3 +87,27 @@ CanvasWindowQuad::Strip CanvasWindowQuad::opacityStrip(const QSizeF& size, doubl
     return {vertex(0, h, veil, 0, 0, 255), vertex(0, 0, veil, 0, 0, 255), vertex(w, h, veil, 0, 0, 255),
             vertex(w, 0, veil, 0, 0, 255)};
 }
+
+bool CanvasWindowQuad::coversViewport(const Strip& v, const std::array<float, 16>& m, const QSize& viewport)
+{
+    if (viewport.isEmpty())
+        return false;
+    // Corners in strip order: top-left, bottom-left, top-right, bottom-right.
+    if (v[0].position[0] != v[1].position[0] || v[2].position[0] != v[3].position[0] ||
+        v[0].position[1] != v[2].position[1] || v[1].position[1] != v[3].position[1])
+        return false;
+    // Only scales and offsets per axis: anything else could turn the rectangle.
+    if (m[1] != 0 || m[4] != 0 || m[3] != 0 || m[7] != 0 || m[15] != 1)
+        return false;
+    const double w = viewport.width(), h = viewport.height();
+    // Clip space to pixels of the viewport.
+    const auto px = [&](double x) { return ((m[0] * x + m[12]) + 1) / 2 * w; };
+    const auto py = [&](double y) { return ((m[5] * y + m[13]) + 1) / 2 * h; };
+    const double xa = px(v[0].position[0]), xb = px(v[2].position[0]);
+    const double ya = py(v[0].position[1]), yb = py(v[1].position[1]);
+    if (!std::isfinite(xa) || !std::isfinite(xb) || !std::isfinite(ya) || !std::isfinite(yb))
+        return false;
+    // Strictly past the outer pixel centres: a centre on an edge may fall to either side.
+    return std::min(xa, xb) < 0.5 && std::max(xa, xb) > w - 0.5 && std::min(ya, yb) < 0.5 &&
+           std::max(ya, yb) > h - 0.5;
+}

@@ -40,6 +40,9 @@ public:
                               bool textureFlipH, bool textureFlipV);
     // Black at 1 - masterOpacity over the whole view (backing pixels).
     static Strip opacityStrip(const QSizeF& backingSize, double masterOpacity);
+    // Whether the strip, an axis-aligned rectangle placed by the orthographic `mvp`, covers the
+    // centre of every pixel of the viewport: a draw of it then writes the whole view.
+    static bool coversViewport(const Strip& strip, const std::array<float, 16>& mvp, const QSize& viewport);
 
     CanvasWindowQuad() = delete;
 };

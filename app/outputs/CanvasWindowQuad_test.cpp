@@ -83,4 +83,48 @@ TEST(CanvasWindowQuad, OpacityVeilIsBlackAtOneMinusMasterOpacity)
     }
 }
 
+TEST(CanvasWindowQuad, CoversTheViewportOnlyWhenEveryPixelCentreIsInside)
+{
+    const QSize view(905, 509);
+    const QRectF src(0, 0, 1280, 720);
+    struct Case {
+        const char* name;
+        QRectF destination;   // points
+        double scale;
+        bool flipH, flipV;
+        bool covers;
+    } cases[] = {
+        {"the whole window", QRectF(0, 0, 905, 509), 1, false, false, true},
+        {"mirrored both ways", QRectF(0, 0, 905, 509), 1, true, true, true},
+        {"mirrored left-right", QRectF(0, 0, 905, 509), 1, true, false, true},
+        {"beyond every edge", QRectF(-10, -10, 925, 529), 1, false, false, true},
+        {"in backing pixels of a 2x screen", QRectF(0, 0, 452.5, 254.5), 2, false, false, true},
+        {"letterboxed", QRectF(0, 10, 905, 489), 1, false, false, false},
+        {"pillarboxed and mirrored", QRectF(20, 0, 865, 509), 1, true, false, false},
+        {"short of the last column's centre", QRectF(0, 0, 904.4, 509), 1, false, false, false},
+        {"past the last column's centre", QRectF(0, 0, 904.6, 509), 1, false, false, true},
+        {"its edge on the first row's centre", QRectF(0, 0.5, 905, 508.5), 1, false, false, false},
+        {"in points on a 2x screen, half the window", QRectF(0, 0, 905, 509), 0.5, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto strip = CanvasWindowQuad::pictureStrip(c.destination, c.scale, src, false, false);
+        EXPECT_EQ(CanvasWindowQuad::coversViewport(strip, CanvasWindowQuad::projection(view, c.flipH, c.flipV), view),
+                  c.covers);
+    }
+
+    const auto whole = CanvasWindowQuad::pictureStrip(QRectF(0, 0, 905, 509), 1, src, false, false);
+    const auto mvp = CanvasWindowQuad::projection(view, false, false);
+    EXPECT_FALSE(CanvasWindowQuad::coversViewport(whole, mvp, QSize()));
+    auto turned = mvp;
+    turned[4] = 0.1f;   // a shear: the rectangle no longer lines up with the pixels
+    EXPECT_FALSE(CanvasWindowQuad::coversViewport(whole, turned, view));
+    auto skewed = whole;
+    skewed[3].position[0] = 300;   // one corner moved in: no longer a rectangle
+    EXPECT_FALSE(CanvasWindowQuad::coversViewport(skewed, mvp, view));
+    auto nan = whole;
+    nan[0].position[0] = nan[1].position[0] = NAN;
+    EXPECT_FALSE(CanvasWindowQuad::coversViewport(nan, mvp, view));
+}
+
 } // namespace

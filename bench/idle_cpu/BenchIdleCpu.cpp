@@ -28,7 +28,10 @@
 // about 0.009; the main thread's event loop and timers, about 0.007; the sweeper of released
 // pointers, about 0.007; the UI-item render loop at 20 a second, 0.003; the JACK, Pulse and Art-Net
 // threads looking for their servers and sending, 0.003; most of it waking and sleeping
-// (finish_task_switch is a third of all samples).
+// (finish_task_switch is a third of all samples). With the clear under a picture that covers the
+// output window left out, at load 8-17, three alternating pairs (--rounds 2): 0.16-0.18 (Mirx6
+// 0.032-0.049 cores) against 0.15-0.20 (0.031-0.055) before: nothing is drawn while nothing
+// changes, so the clear was not part of it.
 #include "bench/common/BenchFolders.h"
 #include "bench/idle_cpu/BenchProcessCpu.h"
 #include "platform/foundation/PLExitWork.h"

@@ -37,6 +37,27 @@
 // from BGRA bytes rather than by immutable storage) our whole show took more, not less (0.42-0.60
 // cores), so the textures keep their storage. Before this, a 160 x 90 window against 905 x 509: 0.31
 // cores against 0.62, so most of what is left is the window's draw and its swap.
+// What the out-of-step level adds, per thread (/proc) with the window's draws and the CPU sums
+// counted (uprobes), Mirx6 alone at load 8-17: in step 30 draws and 30 sums a second, 0.39-0.41
+// cores (llvmpipe 0.15-0.16, decode and Hap threads 0.11, display link 0.05, Qt's pool 0.04,
+// main thread 0.04); out of step 60 and 60, 0.60-0.70 (llvmpipe 0.31-0.38, display link
+// 0.08-0.10, the rest the same). So it is the second 30 draws a second, 5.5-6 ms of CPU each,
+// and the second 30 composites, 1.3 ms each on the display link (the sum 0.45, its upload 0.4);
+// nothing else grows, and neither can be left out without showing a picture late. One JIT'd
+// function, the window's fragment shader, is 43% of all samples. A draw costs what a bare GL
+// program's does at the same rate: uploading a 1280 x 720 texture and drawing it bilinear into a
+// 905 x 509 window, 5.1-5.7 ms of CPU a frame at 30 a second, 5.6-6.3 at 60; the third of before
+// was a loop drawing as fast as it could on a texture it reused (3.5-4 ms; 2.3 on one llvmpipe
+// thread). In that bare program these change the cost by less than the noise: BGRA storage, the
+// shader's premultiply, the window's alpha, depth and stencil, llvmpipe's linear path
+// (LP_PERF=no_rast_linear: it is not taken); in Mirx6 LP_NUM_THREADS of 2 or 4 against 12 gives
+// llvmpipe 0.29 and 0.32 against 0.33-0.36; nearest sampling halves the draw but changes the
+// picture. The swap is an MIT-SHM put, no copy in the process. Now left out: the clear under a
+// picture that covers the whole window (0.3 of 3.8 ms a frame in the bare loop). At load 8-17,
+// five alternating pairs with the build before (--rounds 2, --seconds 20 or 15): rounds in step
+// 0.67-0.89 (median 0.75, Mirx6 0.36-0.43 cores), out of step 1.14-1.51 (median 1.34, 0.63-0.78)
+// against out of step 1.01-1.74 (median 1.29, 0.58-0.71) before, whose rounds all but one fell
+// out of step; the clear's share is below the spread of these runs (mpv's own cores 0.40-0.61).
 #include "bench/common/BenchDemoShow.h"
 #include "bench/common/BenchFolders.h"
 #include "bench/idle_cpu/BenchProcessCpu.h"
