@@ -3,12 +3,18 @@
 #include "platform/hap/HapFrameParser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define HAP_BYTE_SHUFFLES 1
+#define HAP_SSSE3 __attribute__((target("ssse3")))
 #endif
 
 // Pixels are built as 32-bit words whose bytes lie R, G, B, A in memory.
@@ -227,6 +233,149 @@ void storeAlpha(const uint8_t* alpha, uint8_t* dst, int cols)
         dst[x * 4 + 3] = alpha[x];
 }
 
+#if defined(HAP_BYTE_SHUFFLES)
+// DXT1 and DXT5 with byte shuffles, about three times the portable code's speed: a block's four
+// colours are worked out in one register and each row of four texels is one shuffle of it, its
+// control looked up by the row's byte of colour indices; DXT5's sixteen alphas are one shuffle of
+// its eight. The same texels as the portable code, bit for bit.
+const struct ColourPicks {
+    ColourPicks()
+    {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 4; ++i)
+                for (int k = 0; k < 4; ++k)
+                    of[b][4 * i + k] = uint8_t(4 * ((b >> (2 * i)) & 3) + k);
+    }
+    alignas(16) uint8_t of[256][16];
+} kColourPicks;
+
+// Row y's four alphas (of the sixteen in order) into the alpha bytes of four texels.
+alignas(16) constexpr uint8_t kAlphaPlaces[4][16] = {
+    {0x80, 0x80, 0x80, 0, 0x80, 0x80, 0x80, 1, 0x80, 0x80, 0x80, 2, 0x80, 0x80, 0x80, 3},
+    {0x80, 0x80, 0x80, 4, 0x80, 0x80, 0x80, 5, 0x80, 0x80, 0x80, 6, 0x80, 0x80, 0x80, 7},
+    {0x80, 0x80, 0x80, 8, 0x80, 0x80, 0x80, 9, 0x80, 0x80, 0x80, 10, 0x80, 0x80, 0x80, 11},
+    {0x80, 0x80, 0x80, 12, 0x80, 0x80, 0x80, 13, 0x80, 0x80, 0x80, 14, 0x80, 0x80, 0x80, 15},
+};
+
+// Eight 3-bit fields (the low 24 bits) one to a byte.
+inline uint64_t fieldsToBytes(uint64_t x)
+{
+    x = (x | x << 20) & 0x00000FFF00000FFFull;
+    x = (x | x << 10) & 0x003F003F003F003Full;
+    return (x | x << 5) & 0x0707070707070707ull;
+}
+
+// A colour block's four colours, alpha 0, entry k in bytes 4k .. 4k + 3: the end points widened,
+// then their thirds (or, for DXT1's blocks of three colours, their middle and black) with 16-bit
+// lanes. x / 3 is the high half of x * 0xAAAB shifted once, exactly, for the sums here (< 766).
+HAP_SSSE3 inline __m128i colourRegister(const uint8_t* block, bool threeColours)
+{
+    const unsigned c0 = block[0] | block[1] << 8, c1 = block[2] | block[3] << 8;
+    const auto widened = [](unsigned v) {
+        const unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+        return uint64_t(r << 3 | r >> 2) | uint64_t(g << 2 | g >> 4) << 16 | uint64_t(b << 3 | b >> 2) << 32;
+    };
+    const __m128i ends = _mm_set_epi64x(int64_t(widened(c1)), int64_t(widened(c0)));
+    const __m128i swapped = _mm_shuffle_epi32(ends, _MM_SHUFFLE(1, 0, 3, 2));
+    const __m128i thirds = _mm_srli_epi16(
+        _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(ends, ends), swapped), _mm_set1_epi16(short(0xAAAB))), 1);
+    __m128i between = thirds;
+    if (threeColours) {
+        const __m128i halfAndBlack = _mm_move_epi64(_mm_srli_epi16(_mm_add_epi16(ends, swapped), 1));
+        const __m128i three = _mm_set1_epi32(c0 > c1 ? 0 : -1);
+        between = _mm_or_si128(_mm_andnot_si128(three, thirds), _mm_and_si128(three, halfAndBlack));
+    }
+    return _mm_packus_epi16(ends, between);
+}
+
+// A DXT5 alpha block's eight values in bytes 0 .. 7, both rules worked out in 16-bit lanes and one
+// taken. x / 7 and x / 5 are the high halves of x * 9363 and x * 13108, exactly, for x < 1786.
+HAP_SSSE3 inline __m128i alphaRegister(const uint8_t* block)
+{
+    const __m128i a0 = _mm_set1_epi16(short(block[0])), a1 = _mm_set1_epi16(short(block[1]));
+    const __m128i eight = _mm_mulhi_epu16(
+        _mm_add_epi16(_mm_mullo_epi16(a0, _mm_setr_epi16(7, 0, 6, 5, 4, 3, 2, 1)),
+                      _mm_mullo_epi16(a1, _mm_setr_epi16(0, 7, 1, 2, 3, 4, 5, 6))),
+        _mm_set1_epi16(9363));
+    const __m128i six = _mm_or_si128(
+        _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(a0, _mm_setr_epi16(5, 0, 4, 3, 2, 1, 0, 0)),
+                                      _mm_mullo_epi16(a1, _mm_setr_epi16(0, 5, 1, 2, 3, 4, 0, 0))),
+                        _mm_set1_epi16(13108)),
+        _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 255));
+    const __m128i rule = _mm_set1_epi16(block[0] > block[1] ? -1 : 0);
+    return _mm_packus_epi16(_mm_or_si128(_mm_and_si128(rule, eight), _mm_andnot_si128(rule, six)), _mm_setzero_si128());
+}
+
+HAP_SSSE3 inline void pickColours(__m128i palette, uint32_t indices, __m128i rows[4])
+{
+    for (int y = 0; y < 4; ++y)
+        rows[y] = _mm_shuffle_epi8(
+            palette, _mm_load_si128(reinterpret_cast<const __m128i*>(kColourPicks.of[(indices >> (8 * y)) & 0xFF])));
+}
+
+// The sixteen alphas of a DXT5 block, texel 0 in byte 0.
+HAP_SSSE3 inline __m128i pickAlphas(const uint8_t* block)
+{
+    const uint64_t bits = le48(block + 2);
+    const __m128i picks = _mm_set_epi64x(int64_t(fieldsToBytes(bits >> 24)), int64_t(fieldsToBytes(bits & 0xFFFFFF)));
+    return _mm_shuffle_epi8(alphaRegister(block), picks);
+}
+
+// A block's rows into the picture at `dst`, clipped to `cols` x `rowCount`.
+HAP_SSSE3 inline void storeRows(const __m128i rows[4], uint8_t* dst, qsizetype stride, int cols, int rowCount)
+{
+    if (cols == 4 && rowCount == 4) {
+        for (int y = 0; y < 4; ++y)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + y * stride), rows[y]);
+        return;
+    }
+    alignas(16) uint8_t px[4][16];
+    for (int y = 0; y < rowCount; ++y) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(px[y]), rows[y]);
+        std::memcpy(dst + y * stride, px[y], size_t(cols) * 4);
+    }
+}
+
+// As forBlocks for DXT1 (`alpha` false) or DXT5; true when every alpha of the run is 255.
+template <bool alpha>
+HAP_SSSE3 bool shuffledBlocks(const uint8_t* src, qsizetype first, qsizetype count, const HapRGBAPicture& out)
+{
+    const int perRow = out.blocksPerRow();
+    qsizetype by = first / perRow;
+    int bx = int(first % perRow);
+    __m128i alphas = _mm_set1_epi8(char(0xFF));
+    for (qsizetype n = 0; n < count; ++n, src += alpha ? 16 : 8) {
+        const uint8_t* colour = alpha ? src + 8 : src;
+        __m128i palette = colourRegister(colour, !alpha);
+        if (!alpha)
+            palette = _mm_or_si128(palette, _mm_set1_epi32(int(kOpaque)));
+        __m128i rows[4];
+        pickColours(palette, le32(colour + 4), rows);
+        if (alpha) {
+            const __m128i a = pickAlphas(src);
+            alphas = _mm_and_si128(alphas, a);
+            for (int y = 0; y < 4; ++y)
+                rows[y] = _mm_or_si128(rows[y],
+                                       _mm_shuffle_epi8(a, _mm_load_si128(reinterpret_cast<const __m128i*>(kAlphaPlaces[y]))));
+        }
+        const int cols = std::min(4, out.width - bx * 4), rowCount = int(std::min<qsizetype>(4, out.height - by * 4));
+        storeRows(rows, out.rgba + by * 4 * out.stride + qsizetype(bx) * 16, out.stride, cols, rowCount);
+        if (++bx == perRow) {
+            bx = 0;
+            ++by;
+        }
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(alphas, _mm_set1_epi8(char(0xFF)))) == 0xFFFF;
+}
+
+std::atomic<int> shufflesAllowed{1};
+
+bool byteShuffles()
+{
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported && shufflesAllowed.load(std::memory_order_relaxed);
+}
+#endif
 } // namespace
 
 bool HapBlockDecoder::decodes(uint32_t textureFormat)
@@ -242,6 +391,14 @@ bool HapBlockDecoder::decode(uint32_t textureFormat, const uint8_t* blocks, qsiz
     using namespace HapFormat;
     if (count <= 0 || out.width <= 0 || out.height <= 0)
         return true;
+#if defined(HAP_BYTE_SHUFFLES)
+    if (byteShuffles()) {
+        if (textureFormat == kTextureRGB_DXT1)
+            return shuffledBlocks<false>(blocks, first, count, out);
+        if (textureFormat == kTextureRGBA_DXT5)
+            return shuffledBlocks<true>(blocks, first, count, out);
+    }
+#endif
     switch (textureFormat) {
     case kTextureRGB_DXT1: forBlocks<uint32_t>(blocks, 8, first, count, out, 0, dxt1, storeWords); return true;
     case kTextureRGBA_DXT5:
@@ -250,4 +407,22 @@ bool HapBlockDecoder::decode(uint32_t textureFormat, const uint8_t* blocks, qsiz
     case kTextureA_RGTC1: return forBlocks<uint8_t>(blocks, 8, first, count, out, 0xFF, rgtc1, storeAlpha) == 0xFF;
     default: return false;
     }
+}
+
+bool HapBlockDecoder::usesByteShuffles()
+{
+#if defined(HAP_BYTE_SHUFFLES)
+    return byteShuffles();
+#else
+    return false;
+#endif
+}
+
+void HapBlockDecoder::allowByteShuffles(bool allowed)
+{
+#if defined(HAP_BYTE_SHUFFLES)
+    shufflesAllowed.store(allowed ? 1 : 0, std::memory_order_relaxed);
+#else
+    (void)allowed;
+#endif
 }
