@@ -187,6 +187,55 @@ TEST(HapDecoderFrame, MalformedFramesFailWithOneLine)
     }
 }
 
+// A packed frame made with only its sizes checked leaves its snappy data to the decode: corrupt
+// data of the right stated size makes a frame, whose decode then fails without a line or a
+// write past its buffers, while whole data decodes as a fully checked frame does.
+TEST(HapDecoderFrame, SizesOnlyFramesRefuseCorruptDataAsTheyDecode)
+{
+    QList<Chunk> corruptChunks = chunksOf(kDXT1, 2);
+    // Past the length, a copy from before the start.
+    corruptChunks[1].stored = corruptChunks[1].stored.left(2) + QByteArray(corruptChunks[1].stored.size() - 2, char(0xFF));
+    QByteArray truncatedBody = snappyOf(kDXT1);
+    truncatedBody = truncatedBody.left(truncatedBody.size() / 2);
+    const struct {
+        const char* name;
+        QByteArray packet;
+    } corrupt[] = {
+        {"a chunk's snappy data corrupt", chunkedTexture(kTextureRGB_DXT1, corruptChunks, true)},
+        {"snappy body cut short", section(textureType(kTextureRGB_DXT1, kCompressorSnappy), truncatedBody)},
+    };
+    HapDecodeBuffers buffers;
+    for (const auto& c : corrupt) {
+        SCOPED_TRACE(c.name);
+        const PLGuardedBytes guarded(c.packet);
+        PLLogCapture log;
+        const auto frame = HapDecoderFrame::createPacked({guarded.data(), guarded.size(), nullptr},
+                                                         HapCodecSubType::kHap, QSize(W, H), 0.0, false);
+        ASSERT_TRUE(frame);
+        std::vector<uint8_t> rgba(W * H * 4, 0);
+        EXPECT_FALSE(frame->decodeRGBA({rgba.data(), W * 4, W, H}, &buffers));
+        EXPECT_EQ(log.total(), 0);
+        // Checked when made, the same packet is refused there.
+        EXPECT_FALSE(HapDecoderFrame::createPacked({guarded.data(), guarded.size(), nullptr}, HapCodecSubType::kHap,
+                                                   QSize(W, H)));
+    }
+    // Sizes that do not add up are refused at once either way.
+    const PLGuardedBytes wrongSize(snappyTexture(kTextureRGB_DXT1, kDXT1 + kDXT1));
+    PLLogCapture log;
+    EXPECT_FALSE(HapDecoderFrame::createPacked({wrongSize.data(), wrongSize.size(), nullptr}, HapCodecSubType::kHap,
+                                               QSize(W, H), 0.0, false));
+    EXPECT_EQ(log.count("bad hap frame"), 1);
+    const PLGuardedBytes whole(chunkedTexture(kTextureRGB_DXT1, chunksOf(kDXT1, 3), true));
+    const auto frame = HapDecoderFrame::createPacked({whole.data(), whole.size(), nullptr}, HapCodecSubType::kHap,
+                                                     QSize(W, H), 0.0, false);
+    ASSERT_TRUE(frame);
+    std::vector<uint8_t> rgba(W * H * 4, 0), expected(W * H * 4, 0);
+    EXPECT_TRUE(frame->decodeRGBA({rgba.data(), W * 4, W, H}, &buffers));
+    HapBlockDecoder::decode(kTextureRGB_DXT1, reinterpret_cast<const uint8_t*>(kDXT1.constData()), 0, (W / 4) * (H / 4),
+                            {expected.data(), W * 4, W, H});
+    EXPECT_TRUE(rgba == expected);
+}
+
 TEST(HapFrameParser, ChunkLayoutFollowsTheTables)
 {
     const QList<Chunk> chunks = chunksOf(kDXT1, 3);
