@@ -144,7 +144,9 @@ void scaledYCoCg(const uint8_t* block, uint32_t px[16])
         const float inverse = kInverseScale.of[v[2]];
         const float co = (float(v[0]) - 128.0f) * inverse, cg = (float(v[1]) - 128.0f) * inverse;
         const int add[3] = {rounded(co - cg), rounded(cg), rounded(-co - cg)};
-        up[k] = rgba(unsigned(std::max(add[0], 0)), unsigned(std::max(add[1], 0)), unsigned(std::max(add[2], 0)));
+        // Blue may be raised by 256 (Co and Cg both -128 at scale 1): as much as 255 in a byte.
+        up[k] = rgba(unsigned(std::clamp(add[0], 0, 255)), unsigned(std::clamp(add[1], 0, 255)),
+                     unsigned(std::clamp(add[2], 0, 255)));
         down[k] = rgba(unsigned(std::max(-add[0], 0)), unsigned(std::max(-add[1], 0)), unsigned(std::max(-add[2], 0)));
     }
     unsigned lumas[8];
@@ -257,6 +259,14 @@ alignas(16) constexpr uint8_t kAlphaPlaces[4][16] = {
     {0x80, 0x80, 0x80, 12, 0x80, 0x80, 0x80, 13, 0x80, 0x80, 0x80, 14, 0x80, 0x80, 0x80, 15},
 };
 
+// Row y's four lumas (of the sixteen in order) into the red, green and blue bytes of four texels.
+alignas(16) constexpr uint8_t kGreyPlaces[4][16] = {
+    {0, 0, 0, 0x80, 1, 1, 1, 0x80, 2, 2, 2, 0x80, 3, 3, 3, 0x80},
+    {4, 4, 4, 0x80, 5, 5, 5, 0x80, 6, 6, 6, 0x80, 7, 7, 7, 0x80},
+    {8, 8, 8, 0x80, 9, 9, 9, 0x80, 10, 10, 10, 0x80, 11, 11, 11, 0x80},
+    {12, 12, 12, 0x80, 13, 13, 13, 0x80, 14, 14, 14, 0x80, 15, 15, 15, 0x80},
+};
+
 // Eight 3-bit fields (the low 24 bits) one to a byte.
 inline uint64_t fieldsToBytes(uint64_t x)
 {
@@ -321,6 +331,53 @@ HAP_SSSE3 inline __m128i pickAlphas(const uint8_t* block)
     return _mm_shuffle_epi8(alphaRegister(block), picks);
 }
 
+// Half away from zero, as rounded() does it, in four lanes.
+HAP_SSSE3 inline __m128i roundedLanes(__m128 x)
+{
+    return _mm_cvttps_epi32(_mm_add_ps(x, _mm_or_ps(_mm_and_ps(x, _mm_set1_ps(-0.0f)), _mm_set1_ps(0.5f))));
+}
+
+// Four colours' red, green and blue (one colour a lane, -255 .. 255) as four RGB0 entries, each
+// channel below 0 clamped to 0.
+HAP_SSSE3 inline __m128i colourMajor(__m128i r, __m128i g, __m128i b)
+{
+    const __m128i channelMajor =
+        _mm_packus_epi16(_mm_packs_epi32(r, g), _mm_packs_epi32(b, _mm_setzero_si128()));
+    return _mm_shuffle_epi8(channelMajor, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+}
+
+// Hap Q's scaled YCoCg as scaledYCoCg works it out, the four colours' parts added to the luma in
+// four float lanes (the same operations, so the same roundings), then per row the lumas and the
+// parts picked by shuffles and added with saturation.
+HAP_SSSE3 inline void scaledYCoCgRows(const uint8_t* block, __m128i rows[4])
+{
+    const __m128i colours = colourRegister(block + 8, false);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128 co0 = _mm_cvtepi32_ps(_mm_and_si128(colours, byteMask));
+    const __m128 cg0 = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(colours, 8), byteMask));
+    const __m128 scale = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(colours, 16), byteMask));
+    const __m128 one = _mm_set1_ps(1.0f), offset = _mm_set1_ps(128.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 inverse = _mm_div_ps(one, _mm_add_ps(_mm_mul_ps(scale, _mm_set1_ps(0.125f)), one));
+    const __m128 co = _mm_mul_ps(_mm_sub_ps(co0, offset), inverse), cg = _mm_mul_ps(_mm_sub_ps(cg0, offset), inverse);
+    const __m128i r = roundedLanes(_mm_sub_ps(co, cg)), g = roundedLanes(cg),
+                  b = roundedLanes(_mm_sub_ps(_mm_xor_ps(co, sign), cg));
+    const __m128i zero = _mm_setzero_si128();
+    // What each colour raises, and what it lowers, each channel clamped at 0.
+    const __m128i up = colourMajor(r, g, b);
+    const __m128i down = colourMajor(_mm_sub_epi32(zero, r), _mm_sub_epi32(zero, g), _mm_sub_epi32(zero, b));
+    const uint64_t lumaBits = le48(block + 2);
+    const __m128i lumas = _mm_shuffle_epi8(
+        alphaRegister(block), _mm_set_epi64x(int64_t(fieldsToBytes(lumaBits >> 24)), int64_t(fieldsToBytes(lumaBits & 0xFFFFFF))));
+    const uint32_t indices = le32(block + 12);
+    for (int y = 0; y < 4; ++y) {
+        const __m128i pick = _mm_load_si128(reinterpret_cast<const __m128i*>(kColourPicks.of[(indices >> (8 * y)) & 0xFF]));
+        const __m128i grey = _mm_or_si128(_mm_shuffle_epi8(lumas, _mm_load_si128(reinterpret_cast<const __m128i*>(kGreyPlaces[y]))),
+                                          _mm_set1_epi32(int(kOpaque)));
+        rows[y] = _mm_subs_epu8(_mm_adds_epu8(grey, _mm_shuffle_epi8(up, pick)), _mm_shuffle_epi8(down, pick));
+    }
+}
+
 // A block's rows into the picture at `dst`, clipped to `cols` x `rowCount`.
 HAP_SSSE3 inline void storeRows(const __m128i rows[4], uint8_t* dst, qsizetype stride, int cols, int rowCount)
 {
@@ -336,21 +393,28 @@ HAP_SSSE3 inline void storeRows(const __m128i rows[4], uint8_t* dst, qsizetype s
     }
 }
 
-// As forBlocks for DXT1 (`alpha` false) or DXT5; true when every alpha of the run is 255.
-template <bool alpha>
+enum class Shuffled { DXT1, DXT5, ScaledYCoCg };
+
+// As forBlocks for DXT1, DXT5 or scaled YCoCg; true when every alpha of the run is 255.
+template <Shuffled kind>
 HAP_SSSE3 bool shuffledBlocks(const uint8_t* src, qsizetype first, qsizetype count, const HapRGBAPicture& out)
 {
+    constexpr bool alpha = kind == Shuffled::DXT5;
     const int perRow = out.blocksPerRow();
     qsizetype by = first / perRow;
     int bx = int(first % perRow);
     __m128i alphas = _mm_set1_epi8(char(0xFF));
-    for (qsizetype n = 0; n < count; ++n, src += alpha ? 16 : 8) {
-        const uint8_t* colour = alpha ? src + 8 : src;
-        __m128i palette = colourRegister(colour, !alpha);
-        if (!alpha)
-            palette = _mm_or_si128(palette, _mm_set1_epi32(int(kOpaque)));
+    for (qsizetype n = 0; n < count; ++n, src += kind == Shuffled::DXT1 ? 8 : 16) {
         __m128i rows[4];
-        pickColours(palette, le32(colour + 4), rows);
+        if (kind == Shuffled::ScaledYCoCg) {
+            scaledYCoCgRows(src, rows);
+        } else {
+            const uint8_t* colour = alpha ? src + 8 : src;
+            __m128i palette = colourRegister(colour, !alpha);
+            if (!alpha)
+                palette = _mm_or_si128(palette, _mm_set1_epi32(int(kOpaque)));
+            pickColours(palette, le32(colour + 4), rows);
+        }
         if (alpha) {
             const __m128i a = pickAlphas(src);
             alphas = _mm_and_si128(alphas, a);
@@ -394,9 +458,13 @@ bool HapBlockDecoder::decode(uint32_t textureFormat, const uint8_t* blocks, qsiz
 #if defined(HAP_BYTE_SHUFFLES)
     if (byteShuffles()) {
         if (textureFormat == kTextureRGB_DXT1)
-            return shuffledBlocks<false>(blocks, first, count, out);
+            return shuffledBlocks<Shuffled::DXT1>(blocks, first, count, out);
         if (textureFormat == kTextureRGBA_DXT5)
-            return shuffledBlocks<true>(blocks, first, count, out);
+            return shuffledBlocks<Shuffled::DXT5>(blocks, first, count, out);
+        if (textureFormat == kTextureYCoCg_DXT5) {
+            shuffledBlocks<Shuffled::ScaledYCoCg>(blocks, first, count, out);
+            return true;
+        }
     }
 #endif
     switch (textureFormat) {

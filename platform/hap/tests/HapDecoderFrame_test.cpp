@@ -305,6 +305,9 @@ TEST(HapBlockDecoder, DecodesEachFormatsRules)
         // 1: red clamps at 255, blue at 0.
         {"scaled ycocg, clamped", kTextureYCoCg_DXT5, QByteArray("\xFA\x0A\x08\0\0\0\0\0", 8) + QByteArray("\x00\xE4\0\0\0\0\0\0", 8),
          {rgbaBytes(255, 252, 145, 255), rgbaBytes(111, 12, 0, 255), rgbaBytes(255, 252, 145, 255)}, true},
+        // Luma 128, Co and Cg both -128 at scale 1: blue is raised by 256 and clamps at 255.
+        {"scaled ycocg, blue raised past a byte", kTextureYCoCg_DXT5, QByteArray("\x80\x80\0\0\0\0\0\0", 8) + QByteArray(8, '\0'),
+         {rgbaBytes(128, 0, 255, 255)}, true},
         // Only the alpha bytes change: the colour plane's are kept (0x11 here).
         {"rgtc1 into alpha", kTextureA_RGTC1, QByteArray("\x40\x80", 2) + alphaIndices,
          {rgbaBytes(0x11, 0x11, 0x11, 0x40), rgbaBytes(0x11, 0x11, 0x11, 0x80), rgbaBytes(0x11, 0x11, 0x11, 76)}, false},
@@ -412,9 +415,10 @@ TEST(HapBlockDecoder, ClipsEdgeBlocksToThePicture)
     });
 }
 
-// The byte shuffles' arithmetic (thirds, middles, sevenths and fifths in 16-bit lanes) against the
-// portable code over every pair of DXT5 alpha end points and every pair of values each colour
-// channel's end points can widen to, every index in use: the same texels and the same opacity.
+// The byte shuffles' arithmetic (thirds, middles, sevenths and fifths in 16-bit lanes, Hap Q's
+// scales in float lanes) against the portable code over every pair of DXT5 alpha (or luma) end
+// points and every pair of values each colour channel's end points can widen to, every index in
+// use: the same texels and the same opacity.
 TEST(HapBlockDecoder, ByteShufflesDecodeAsThePortableCode)
 {
     if (!HapBlockDecoder::usesByteShuffles())
@@ -453,7 +457,7 @@ TEST(HapBlockDecoder, ByteShufflesDecodeAsThePortableCode)
             }
         return data;
     };
-    for (const uint32_t format : {kTextureRGB_DXT1, kTextureRGBA_DXT5}) {
+    for (const uint32_t format : {kTextureRGB_DXT1, kTextureRGBA_DXT5, kTextureYCoCg_DXT5}) {
         SCOPED_TRACE(testing::Message() << std::hex << format);
         const std::vector<uint8_t> data = fill(format);
         std::vector<uint8_t> shuffled(size_t(w) * h * 4, 0x11), portable(size_t(w) * h * 4, 0x22);
