@@ -436,7 +436,10 @@ std::atomic<int> shufflesAllowed{1};
 
 bool byteShuffles()
 {
-    static const bool supported = __builtin_cpu_supports("ssse3");
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
     return supported && shufflesAllowed.load(std::memory_order_relaxed);
 }
 #endif
