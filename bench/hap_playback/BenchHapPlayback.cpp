@@ -20,13 +20,29 @@
 // bytes, the same work, so 1.0 is the aim there.
 //
 // Measured on llvmpipe (the RGBA road), 15 cores shared with other work, the build before the
-// decode-ahead and this one alternately, 3 runs each, 5 passes of 90 frames. At load 10-14: the
-// worst ratio 0.51 before (0.50-0.51), 0.74 now (0.64-0.78), Hap the worst each time (ours
-// 450-1192 fps where it made 694-773, FFmpeg 700-1618); Hap Alpha 0.96-1.10 now (0.61-0.75
-// before), Hap Q 1.07-1.24 (0.86-1.04). At load 36-54: 0.49 before, 0.69 now. Decoding ahead hides
-// the upload; what each Hap frame still waits for is its block decode on the pool: the process
-// spends 5.5 ms of CPU a frame against FFmpeg's 3.0, most of the difference in the DXT1 kernel
-// (perf: twice the samples of FFmpeg's).
+// decode-ahead and that one alternately, 3 runs each, 5 passes of 90 frames. At load 10-14: the
+// worst ratio 0.51 before, 0.74 then (0.64-0.78), Hap the worst each time; Hap Alpha 0.96-1.10,
+// Hap Q 1.07-1.24. At load 36-54: 0.49 before, 0.69 then.
+//
+// What a frame waits for on this road (timestamps on the decode thread, at load 6-12): the
+// decode thread's own chain, one packet after another: making the frame (which walked the snappy
+// data through, 0.09-0.12 ms, on top of unpacking it later), the wait for the held picture's decode,
+// and the upload of the picture before (0.58-0.66 ms, a plain copy of 8 MB into a texture of the
+// pool's, cold in the cache where the baseline copies into one texture it keeps); the canvas side
+// slept on each frame, so it was never the bound. The decode ahead (0.5-0.7 ms: unpacking the four
+// chunks, then the blocks in rows over the pool) ran beside the upload, so a faster block kernel
+// only shortened a wait of 0.05 ms there: its gain shows as CPU a frame, which counts where the
+// machine has no core to spare. So now the kernels of all three formats decode with byte shuffles
+// (DXT1 1.9 -> 0.6 ms a 1920x1080 picture on one core, DXT5 2.6 -> 0.8, Hap Q 5.4 -> 1.5) and the
+// snappy data is checked as it unpacks on the decode-ahead thread, not walked first on the decode
+// thread. This build and the one before alternately, 4 runs each, at load 4-13: the worst ratio
+// 0.71 before (0.69-0.89), 0.93 now (0.86-1.09); by format, medians before -> now, Hap 0.71 ->
+// 1.04, Hap Alpha 0.89 -> 0.93, Hap Q 1.21 -> 1.57; CPU ms a frame Hap 5.3-5.7 -> 3.4-3.8 (FFmpeg
+// 3.1-3.4), Hap Alpha 4.9-5.6 -> 4.0-4.2 (FFmpeg 4.9-5.1), Hap Q 7.4-7.9 -> 4.0-4.1 (FFmpeg
+// 11.6-13.0). The compressed road (run for comparison) is unchanged: Hap and Hap Alpha 1.38-1.75,
+// Hap Q 0.74-0.82. Hap Alpha stays short of 1.0 though it spends less CPU a frame than FFmpeg:
+// its frames still come at the pace of the decode thread's chain (the upload above, and reading
+// packets twice Hap's size), where the baseline's drawing thread only uploads; not split further.
 //
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback [passes, default 5] [frames, default 90]
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline [passes] [frames]

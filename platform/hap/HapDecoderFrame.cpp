@@ -186,29 +186,39 @@ bool HapCodecSubType::decodesToRGBA(uint32_t codecSubType)
     return !planes.isEmpty();
 }
 
+namespace {
+void logBadFrame(uint32_t codecSubType, const QSize& imgSize, qsizetype size, const QString& why)
+{
+    PLLog("ERR: bad hap frame (%s, %d x %d, %lld bytes): %s", qPrintable(fourCCString(codecSubType)), imgSize.width(),
+          imgSize.height(), (long long)size, qPrintable(why));
+}
+} // namespace
+
 std::shared_ptr<HapDecoderFrame> HapDecoderFrame::create(const QByteArray& packet, uint32_t codecSubType,
                                                          const QSize& imgSize, double presentationTime)
 {
-    return make(packet.constData(), packet.size(), codecSubType, imgSize, presentationTime, true);
+    return make(packet.constData(), packet.size(), codecSubType, imgSize, presentationTime, Keep::Unpacked);
 }
 
 std::shared_ptr<HapDecoderFrame> HapDecoderFrame::createPacked(HapPacketBytes packet, uint32_t codecSubType,
-                                                               const QSize& imgSize, double presentationTime)
+                                                               const QSize& imgSize, double presentationTime,
+                                                               bool checkCompressed)
 {
-    auto f = make(packet.data, packet.size, codecSubType, imgSize, presentationTime, false);
+    auto f = make(packet.data, packet.size, codecSubType, imgSize, presentationTime,
+                  checkCompressed ? Keep::PackedChecked : Keep::PackedSizesOnly);
     if (f)
         f->packet_ = std::move(packet);
     return f;
 }
 
 std::shared_ptr<HapDecoderFrame> HapDecoderFrame::make(const char* data, qsizetype size, uint32_t codecSubType,
-                                                       const QSize& imgSize, double presentationTime, bool unpack)
+                                                       const QSize& imgSize, double presentationTime, Keep keep)
 {
     auto fail = [&](const QString& why) {
-        PLLog("ERR: bad hap frame (%s, %d x %d, %lld bytes): %s", qPrintable(fourCCString(codecSubType)),
-              imgSize.width(), imgSize.height(), (long long)size, qPrintable(why));
+        logBadFrame(codecSubType, imgSize, size, why);
         return std::shared_ptr<HapDecoderFrame>();
     };
+    const bool unpack = keep == Keep::Unpacked;
     const QList<QList<uint32_t>> expected = expectedPlanes(codecSubType);
     if (expected.isEmpty())
         return fail(QStringLiteral("not a hap codec"));
@@ -238,7 +248,7 @@ std::shared_ptr<HapDecoderFrame> HapDecoderFrame::make(const char* data, qsizety
         p.size = qsizetype(bw) * bh * HapFormat::bytesPerBlock(t.textureFormat);
         QList<qsizetype> starts;
         const bool ok = unpack ? unpackTexture(data, t, p.size, &p.data, &error)
-                               : unpackedStarts(data, t, p.size, true, &starts, &error);
+                               : unpackedStarts(data, t, p.size, keep == Keep::PackedChecked, &starts, &error);
         if (!ok)
             return fail(QStringLiteral("texture %1: %2").arg(i).arg(error));
         f->planes_.append(std::move(p));
@@ -254,7 +264,8 @@ const QList<HapDecoderFrame::Plane>& HapDecoderFrame::unpackedPlanes() const
 {
     std::lock_guard g(unpackLock_);
     if (!unpacked_) {
-        // Checked when the frame was made: the sizes add up and the snappy data is whole.
+        // The sizes were checked when the frame was made and add up; snappy data left unwalked
+        // then may still be corrupt, which the unpacking finds.
         for (int i = 0; i < planes_.size(); ++i) {
             QString error;
             if (!unpackTexture(packet_.data, layout_.textures[i], planes_[i].size, &planes_[i].data, &error))

@@ -66,9 +66,12 @@ public:
     static std::shared_ptr<HapDecoderFrame> create(const QByteArray& packet, uint32_t codecSubType, const QSize& imgSize,
                                                    double presentationTime = 0.0);
     // As create, the compressed chunks checked but left packed in the kept packet: for frames
-    // that go through decodeRGBA(). The block data is unpacked when first asked for.
+    // that go through decodeRGBA(). The block data is unpacked when first asked for. Without
+    // `checkCompressed` only the chunks' sizes are checked here, not their snappy data, which is
+    // then checked as it unpacks: decodeRGBA() answers false (nothing logged) for a corrupt one.
     static std::shared_ptr<HapDecoderFrame> createPacked(HapPacketBytes packet, uint32_t codecSubType,
-                                                         const QSize& imgSize, double presentationTime = 0.0);
+                                                         const QSize& imgSize, double presentationTime = 0.0,
+                                                         bool checkCompressed = true);
 
     uint32_t codecSubType() const { return codecSubType_; }
     // The block data's dimensions (the picture's rounded up to whole 4 × 4 blocks).
@@ -101,8 +104,9 @@ private:
         QByteArray data;      // empty while packed
     };
     HapDecoderFrame() = default;
+    enum class Keep { Unpacked, PackedChecked, PackedSizesOnly };
     static std::shared_ptr<HapDecoderFrame> make(const char* data, qsizetype size, uint32_t codecSubType,
-                                                 const QSize& imgSize, double presentationTime, bool unpack);
+                                                 const QSize& imgSize, double presentationTime, Keep keep);
     // The planes unpacked, for the calls that hand out block data.
     const QList<Plane>& unpackedPlanes() const;
     bool decodePlane(int plane, const HapRGBAPicture& out, HapDecodeBuffers* buffers,

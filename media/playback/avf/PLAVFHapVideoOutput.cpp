@@ -19,6 +19,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -111,15 +112,21 @@ bool PLAVFHapVideoOutput::openDecoder(const AVStream* stream, QString* message)
     return true;
 }
 
+void PLAVFHapVideoOutput::rememberBad(int64_t pts)
+{
+    if (badFrames_.size() >= kMaxRememberedBadFrames)
+        badFrames_.erase(badFrames_.begin());
+    badFrames_.insert(pts);
+}
+
 std::shared_ptr<HapDecoderFrame> PLAVFHapVideoOutput::frameForPacket(const char* data, int size, int64_t pts,
-                                                                      std::shared_ptr<const void> owner)
+                                                                      std::shared_ptr<const void> owner,
+                                                                      bool checkCompressed)
 {
     if (badFrames_.count(pts))
         return nullptr;   // logged when it was first read
     auto bad = [&] {
-        if (badFrames_.size() >= kMaxRememberedBadFrames)
-            badFrames_.erase(badFrames_.begin());
-        badFrames_.insert(pts);
+        rememberBad(pts);
         return std::shared_ptr<HapDecoderFrame>();
     };
     // A damaged or overwritten file has many bad packets: each kind is logged once, then counted.
@@ -146,7 +153,8 @@ std::shared_ptr<HapDecoderFrame> PLAVFHapVideoOutput::frameForPacket(const char*
     // the owner keeps them for a frame left packed until its picture is decoded.
     const double time = double(pts) * timeBase_;
     auto frame = owner && HapCodecSubType::decodesToRGBA(subType) && PLMTLHapDecoderFrame::decodesOnCPU()
-                     ? HapDecoderFrame::createPacked({data, size, std::move(owner)}, subType, imgSize_, time)
+                     ? HapDecoderFrame::createPacked({data, size, std::move(owner)}, subType, imgSize_, time,
+                                                     checkCompressed)
                      : HapDecoderFrame::create(QByteArray::fromRawData(data, size), subType, imgSize_, time);
     return frame ? frame : bad();
 }
@@ -190,8 +198,11 @@ bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink
             av_packet_free(&q);
         });
     const AVPacket* bytes = ref ? ref.get() : packet;
+    // A frame for the decode ahead is made with only its sizes checked: its snappy data is checked
+    // by unpacking it, on the decode-ahead thread while this one uploads the picture before, not
+    // walked through here first, which held up every picture by as long and read the data twice.
     auto frame = frameForPacket(reinterpret_cast<const char*>(bytes->data), bytes->size, ts,
-                                ref ? std::shared_ptr<const void>(ref) : nullptr);
+                                ref ? std::shared_ptr<const void>(ref) : nullptr, !ref);
     if (!frame)
         return false;
     // The picture before goes out once this one's decode has started, and goes up while it runs.
@@ -201,10 +212,26 @@ bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink
             decodeAhead_ = std::make_unique<SerialQueue>(QStringLiteral("HapDecodeAhead"));
         auto held = std::make_shared<Held>(PLMTLHapDecoderFrame::pictureFor(frame, &buffers_, &aheadRows_[nextAheadRows_]));
         nextAheadRows_ ^= 1;
-        decodeAhead_->async([this, held] { PLMTLHapDecoderFrame::decodePicture(*held, &aheadBlocks_); });
-        held_ = std::move(held);
+        // 0 while the picture decodes, then 1, or -1 when its data did not unpack.
+        auto done = std::make_shared<std::atomic<int>>(0);
+        decodeAhead_->async([this, held, done] {
+            done->store(PLMTLHapDecoderFrame::decodePicture(*held, &aheadBlocks_) ? 1 : -1);
+            done->notify_all();
+        });
+        held_ = held;
         if (before)
             handOut(before);
+        // A corrupt packet is refused as frameForPacket refuses one: logged once, skipped when
+        // read again, and never handed out.
+        done->wait(0);
+        if (done->load() < 0) {
+            if (held_ == held)
+                held_.reset();
+            PLLog("ERR: bad hap frame at %.3f in %s: its compressed block data does not unpack", double(ts) * timeBase_,
+                  __func__);
+            rememberBad(ts);
+            return false;
+        }
         return true;
     }
     if (before)

@@ -7,9 +7,11 @@
 // which samples compressed blocks slowly, the variants whose blocks decode on the CPU keep their
 // packets packed and a kept picture is unpacked and decoded chunk by chunk into a buffer the
 // output keeps, then uploaded as one BGRA8 texture. There a packet's picture is held back by one
-// packet, as a frame-threaded decoder holds its pictures: its blocks decode on the Hap pool,
-// driven by a thread of the output's own, while the decode thread uploads the picture before and
-// reads the next packet; the end of the stream hands it out, a flush drops it. The compressed
+// packet, as a frame-threaded decoder holds its pictures: its chunks unpack (which is where its
+// snappy data is checked) and its blocks decode on the Hap pool, driven by a thread of the
+// output's own, while the decode thread uploads the picture before; the packet's call returns
+// once its picture has decoded, so that a packet that does not unpack is refused in its own call.
+// The end of the stream hands the held picture out, a flush drops it. The compressed
 // upload waits for its GPU work, so that the display thread only ever picks up finished textures;
 // the decoded one goes on with its write fence, which its readers wait on.
 //
@@ -49,9 +51,11 @@ public:
     // Decode thread. The frame unpacked from `packet` (null and logged once per time when it
     // does not unpack), and the texture of an unpacked frame (null, logged, when the upload or
     // the compute pass fails); the texture also becomes the frame's userInfo. With `owner`
-    // keeping the bytes alive, a frame for the CPU decode is kept packed.
+    // keeping the bytes alive, a frame for the CPU decode is kept packed; without
+    // `checkCompressed` its snappy data is left for HapDecoderFrame::compressedDataWhole().
     std::shared_ptr<HapDecoderFrame> frameForPacket(const char* data, int size, int64_t pts,
-                                                    std::shared_ptr<const void> owner = nullptr);
+                                                    std::shared_ptr<const void> owner = nullptr,
+                                                    bool checkCompressed = true);
     std::shared_ptr<PLMTLTextureImage> textureForFrame(const std::shared_ptr<HapDecoderFrame>& frame);
 
     // The codec subtype the packets are read as; 0 when the container names none and each
@@ -64,6 +68,8 @@ private:
     explicit PLAVFHapVideoOutput(std::shared_ptr<PLMoviePlayerTrackInfo> info);
     // The held frame, once its picture has decoded; null when none is held.
     std::shared_ptr<Held> takeHeld();
+    // A packet at `pts` that does not unpack, so that reading it again is skipped without a line.
+    void rememberBad(int64_t pts);
     // The texture of a frame, or of its picture decoded ahead when given.
     std::shared_ptr<PLMTLTextureImage> upload(const std::shared_ptr<HapDecoderFrame>& frame,
                                               PLMTLHapDecodedPicture* decoded);

@@ -19,6 +19,21 @@ const QByteArray kDXT1 = blocks(W, H, 8, 1);
 const QByteArray kDXT5 = blocks(W, H, 16, 2);
 const QByteArray kRGTC = blocks(W, H, 8, 3);
 
+// Runs `body` once with each block kernel the machine has: the byte shuffles where the processor
+// has them, and the portable code.
+void withEachKernel(const std::function<void()>& body)
+{
+    const bool shuffles = HapBlockDecoder::usesByteShuffles();
+    for (const bool allowed : {true, false}) {
+        if (allowed && !shuffles)
+            continue;
+        SCOPED_TRACE(allowed ? "byte shuffles" : "portable code");
+        HapBlockDecoder::allowByteShuffles(allowed);
+        body();
+    }
+    HapBlockDecoder::allowByteShuffles(true);
+}
+
 struct Good {
     const char* name;
     uint32_t subType;
@@ -172,6 +187,55 @@ TEST(HapDecoderFrame, MalformedFramesFailWithOneLine)
     }
 }
 
+// A packed frame made with only its sizes checked leaves its snappy data to the decode: corrupt
+// data of the right stated size makes a frame, whose decode then fails without a line or a
+// write past its buffers, while whole data decodes as a fully checked frame does.
+TEST(HapDecoderFrame, SizesOnlyFramesRefuseCorruptDataAsTheyDecode)
+{
+    QList<Chunk> corruptChunks = chunksOf(kDXT1, 2);
+    // Past the length, a copy from before the start.
+    corruptChunks[1].stored = corruptChunks[1].stored.left(2) + QByteArray(corruptChunks[1].stored.size() - 2, char(0xFF));
+    QByteArray truncatedBody = snappyOf(kDXT1);
+    truncatedBody = truncatedBody.left(truncatedBody.size() / 2);
+    const struct {
+        const char* name;
+        QByteArray packet;
+    } corrupt[] = {
+        {"a chunk's snappy data corrupt", chunkedTexture(kTextureRGB_DXT1, corruptChunks, true)},
+        {"snappy body cut short", section(textureType(kTextureRGB_DXT1, kCompressorSnappy), truncatedBody)},
+    };
+    HapDecodeBuffers buffers;
+    for (const auto& c : corrupt) {
+        SCOPED_TRACE(c.name);
+        const PLGuardedBytes guarded(c.packet);
+        PLLogCapture log;
+        const auto frame = HapDecoderFrame::createPacked({guarded.data(), guarded.size(), nullptr},
+                                                         HapCodecSubType::kHap, QSize(W, H), 0.0, false);
+        ASSERT_TRUE(frame);
+        std::vector<uint8_t> rgba(W * H * 4, 0);
+        EXPECT_FALSE(frame->decodeRGBA({rgba.data(), W * 4, W, H}, &buffers));
+        EXPECT_EQ(log.total(), 0);
+        // Checked when made, the same packet is refused there.
+        EXPECT_FALSE(HapDecoderFrame::createPacked({guarded.data(), guarded.size(), nullptr}, HapCodecSubType::kHap,
+                                                   QSize(W, H)));
+    }
+    // Sizes that do not add up are refused at once either way.
+    const PLGuardedBytes wrongSize(snappyTexture(kTextureRGB_DXT1, kDXT1 + kDXT1));
+    PLLogCapture log;
+    EXPECT_FALSE(HapDecoderFrame::createPacked({wrongSize.data(), wrongSize.size(), nullptr}, HapCodecSubType::kHap,
+                                               QSize(W, H), 0.0, false));
+    EXPECT_EQ(log.count("bad hap frame"), 1);
+    const PLGuardedBytes whole(chunkedTexture(kTextureRGB_DXT1, chunksOf(kDXT1, 3), true));
+    const auto frame = HapDecoderFrame::createPacked({whole.data(), whole.size(), nullptr}, HapCodecSubType::kHap,
+                                                     QSize(W, H), 0.0, false);
+    ASSERT_TRUE(frame);
+    std::vector<uint8_t> rgba(W * H * 4, 0), expected(W * H * 4, 0);
+    EXPECT_TRUE(frame->decodeRGBA({rgba.data(), W * 4, W, H}, &buffers));
+    HapBlockDecoder::decode(kTextureRGB_DXT1, reinterpret_cast<const uint8_t*>(kDXT1.constData()), 0, (W / 4) * (H / 4),
+                            {expected.data(), W * 4, W, H});
+    EXPECT_TRUE(rgba == expected);
+}
+
 TEST(HapFrameParser, ChunkLayoutFollowsTheTables)
 {
     const QList<Chunk> chunks = chunksOf(kDXT1, 3);
@@ -241,20 +305,25 @@ TEST(HapBlockDecoder, DecodesEachFormatsRules)
         // 1: red clamps at 255, blue at 0.
         {"scaled ycocg, clamped", kTextureYCoCg_DXT5, QByteArray("\xFA\x0A\x08\0\0\0\0\0", 8) + QByteArray("\x00\xE4\0\0\0\0\0\0", 8),
          {rgbaBytes(255, 252, 145, 255), rgbaBytes(111, 12, 0, 255), rgbaBytes(255, 252, 145, 255)}, true},
+        // Luma 128, Co and Cg both -128 at scale 1: blue is raised by 256 and clamps at 255.
+        {"scaled ycocg, blue raised past a byte", kTextureYCoCg_DXT5, QByteArray("\x80\x80\0\0\0\0\0\0", 8) + QByteArray(8, '\0'),
+         {rgbaBytes(128, 0, 255, 255)}, true},
         // Only the alpha bytes change: the colour plane's are kept (0x11 here).
         {"rgtc1 into alpha", kTextureA_RGTC1, QByteArray("\x40\x80", 2) + alphaIndices,
          {rgbaBytes(0x11, 0x11, 0x11, 0x40), rgbaBytes(0x11, 0x11, 0x11, 0x80), rgbaBytes(0x11, 0x11, 0x11, 76)}, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(HapBlockDecoder::decodes(c.format));
-        std::vector<uint8_t> rgba(4 * 4 * 4, 0x11);
-        const HapRGBAPicture out{rgba.data(), 16, 4, 4};
-        EXPECT_EQ(HapBlockDecoder::decode(c.format, reinterpret_cast<const uint8_t*>(c.block.constData()), 0, 1, out),
-                  c.opaque);
-        for (int i = 0; i < c.firstTexels.size(); ++i)
-            EXPECT_EQ(texel(rgba, 4, i % 4, i / 4).toHex(), c.firstTexels[i].toHex()) << "texel " << i;
-    }
+    withEachKernel([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(HapBlockDecoder::decodes(c.format));
+            std::vector<uint8_t> rgba(4 * 4 * 4, 0x11);
+            const HapRGBAPicture out{rgba.data(), 16, 4, 4};
+            EXPECT_EQ(HapBlockDecoder::decode(c.format, reinterpret_cast<const uint8_t*>(c.block.constData()), 0, 1, out),
+                      c.opaque);
+            for (int i = 0; i < c.firstTexels.size(); ++i)
+                EXPECT_EQ(texel(rgba, 4, i % 4, i / 4).toHex(), c.firstTexels[i].toHex()) << "texel " << i;
+        }
+    });
     EXPECT_FALSE(HapBlockDecoder::decodes(kTextureRGBA_BPTC_UNORM));
 }
 
@@ -299,6 +368,7 @@ TEST(HapBlockDecoder, EveryBlockOfARunDecodesByTheRules)
 {
     const int w = 26, h = 11, stride = 30 * 4;   // 7 × 3 blocks, the last column and row cut
     const int perRow = (w + 3) / 4, count = perRow * ((h + 3) / 4);
+    withEachKernel([&] {
     for (const uint32_t format : {kTextureRGB_DXT1, kTextureRGBA_DXT5}) {
         const int bytes = format == kTextureRGB_DXT1 ? 8 : 16;
         std::vector<uint8_t> data(size_t(count) * bytes);
@@ -324,6 +394,7 @@ TEST(HapBlockDecoder, EveryBlockOfARunDecodesByTheRules)
             EXPECT_EQ(wrong, 0);
         }
     }
+    });
 }
 
 // A picture whose sides are no multiple of 4 keeps its own texels: the blocks' overhang is not
@@ -333,13 +404,86 @@ TEST(HapBlockDecoder, ClipsEdgeBlocksToThePicture)
     const int w = 6, h = 5, stride = 40;   // 2 × 2 blocks
     const QByteArray white("\xFF\xFF\xFF\xFF\0\0\0\0", 8);
     const QByteArray four = white + white + white + white;
-    std::vector<uint8_t> rgba(size_t(stride) * h + 8, 0x11);
-    HapBlockDecoder::decode(kTextureRGB_DXT1, reinterpret_cast<const uint8_t*>(four.constData()), 0, 4,
-                            {rgba.data(), stride, w, h});
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < stride / 4; ++x)
-            EXPECT_EQ(rgba[size_t(y) * stride + size_t(x) * 4], x < w ? 0xFF : 0x11) << x << ", " << y;
-    EXPECT_EQ(rgba[size_t(stride) * h], 0x11);
+    withEachKernel([&] {
+        std::vector<uint8_t> rgba(size_t(stride) * h + 8, 0x11);
+        HapBlockDecoder::decode(kTextureRGB_DXT1, reinterpret_cast<const uint8_t*>(four.constData()), 0, 4,
+                                {rgba.data(), stride, w, h});
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < stride / 4; ++x)
+                EXPECT_EQ(rgba[size_t(y) * stride + size_t(x) * 4], x < w ? 0xFF : 0x11) << x << ", " << y;
+        EXPECT_EQ(rgba[size_t(stride) * h], 0x11);
+    });
+}
+
+// The byte shuffles' arithmetic (thirds, middles, sevenths and fifths in 16-bit lanes, Hap Q's
+// scales in float lanes) against the portable code over every pair of DXT5 alpha (or luma) end
+// points and every pair of values each colour channel's end points can widen to, every index in
+// use: the same texels and the same opacity.
+TEST(HapBlockDecoder, ByteShufflesDecodeAsThePortableCode)
+{
+    if (!HapBlockDecoder::usesByteShuffles())
+        GTEST_SKIP() << "no byte shuffles on this processor";
+    // 256 x 256 blocks: block (i, j) takes alpha end points i, j and colour end points from k = i
+    // and k = j: 5-bit channels k % 32, the 6-bit one k % 64 then (k + 7) % 64 for the top half.
+    const int perRow = 256, rows = 256, w = perRow * 4, h = rows * 4;
+    const auto colour = [](int k, bool top) {
+        const unsigned g = unsigned(top ? (k + 7) % 64 : k % 64);
+        return uint16_t(unsigned(k % 32) << 11 | g << 5 | unsigned((k * 5) % 32));
+    };
+    // Indices 0 .. 3 (colours) and 0 .. 7 (alphas) in every row's texels, varied by block.
+    const auto fill = [&](uint32_t format) {
+        const int bytes = format == kTextureRGB_DXT1 ? 8 : 16;
+        std::vector<uint8_t> data(size_t(perRow) * rows * bytes);
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < perRow; ++i) {
+                uint8_t* b = data.data() + (size_t(j) * perRow + i) * bytes;
+                if (bytes == 16) {
+                    b[0] = uint8_t(i);
+                    b[1] = uint8_t(j);
+                    uint64_t bits = 0;
+                    for (int t = 0; t < 16; ++t)
+                        bits |= uint64_t((t + i + j) & 7) << (3 * t);
+                    for (int k = 0; k < 6; ++k)
+                        b[2 + k] = uint8_t(bits >> (8 * k));
+                    b += 8;
+                }
+                const uint16_t c0 = colour(i, j >= 128), c1 = colour(j, i >= 128);
+                b[0] = uint8_t(c0);
+                b[1] = uint8_t(c0 >> 8);
+                b[2] = uint8_t(c1);
+                b[3] = uint8_t(c1 >> 8);
+                for (int y = 0; y < 4; ++y)
+                    b[4 + y] = uint8_t(0xE4 >> (2 * ((i + y) & 3)) | 0xE4 << (8 - 2 * ((i + y) & 3)));
+            }
+        return data;
+    };
+    for (const uint32_t format : {kTextureRGB_DXT1, kTextureRGBA_DXT5, kTextureYCoCg_DXT5}) {
+        SCOPED_TRACE(testing::Message() << std::hex << format);
+        const std::vector<uint8_t> data = fill(format);
+        std::vector<uint8_t> shuffled(size_t(w) * h * 4, 0x11), portable(size_t(w) * h * 4, 0x22);
+        const bool opaqueShuffled = HapBlockDecoder::decode(format, data.data(), 0, perRow * rows, {shuffled.data(), w * 4, w, h});
+        HapBlockDecoder::allowByteShuffles(false);
+        const bool opaquePortable = HapBlockDecoder::decode(format, data.data(), 0, perRow * rows, {portable.data(), w * 4, w, h});
+        HapBlockDecoder::allowByteShuffles(true);
+        EXPECT_EQ(opaqueShuffled, opaquePortable);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (texel(shuffled, w, x, y) != texel(portable, w, x, y) && ++wrong <= 3)
+                    ADD_FAILURE() << "texel " << x << ", " << y << ": " << texel(shuffled, w, x, y).toHex().constData()
+                                  << " where the portable code gives " << texel(portable, w, x, y).toHex().constData();
+        EXPECT_EQ(wrong, 0);
+    }
+    // One translucent texel in the last block of a run, and none: the run's answer follows it.
+    const QByteArray opaque = QByteArray("\xFF\xFF\0\0\0\0\0\0", 8) + QByteArray("\x00\xF8\x1F\x00\xE4\0\0\0", 8);
+    QByteArray translucent = opaque;
+    translucent[1] = char(0xFE);   // eight alphas from 255 to 254: index 1 at texel 0 is 254
+    translucent[2] = char(0x01);
+    std::vector<uint8_t> rgba(8 * 4 * 4);
+    EXPECT_TRUE(HapBlockDecoder::decode(kTextureRGBA_DXT5, reinterpret_cast<const uint8_t*>((opaque + opaque).constData()), 0,
+                                        2, {rgba.data(), 32, 8, 4}));
+    EXPECT_FALSE(HapBlockDecoder::decode(kTextureRGBA_DXT5, reinterpret_cast<const uint8_t*>((opaque + translucent).constData()),
+                                         0, 2, {rgba.data(), 32, 8, 4}));
 }
 
 // However a frame's block data is packed, decoding it kept packed (the chunks unpacked and decoded

@@ -322,6 +322,35 @@ TEST_F(PLAVFHapVideoOutputGL, ABadPacketIsLoggedOnceAndSkipped)
         EXPECT_EQ(log.total(), 1);
         pts += 2;
     }
+    // On the CPU road a packet's snappy data is checked as it unpacks, on the decode-ahead thread:
+    // a corrupt packet between two good ones, the first still held back there, is refused in its
+    // own call all the same, and both good pictures come out, in order.
+    for (const bool onCPU : {false, true}) {
+        SCOPED_TRACE(onCPU ? "decoded on the CPU" : "blocks uploaded");
+        PLMTLHapDecoderFrame::overrideDecodesOnCPU(onCPU);
+        auto fresh = PLAVFHapVideoOutput::create();
+        ASSERT_TRUE(fresh->openDecoder(stream.st, &message));
+        PLLogCapture log;
+        std::vector<PLAVFVideoOutput::Picture> pictures;
+        bool accepted[3] = {};
+        for (auto& p : send(*fresh, good, 100, &accepted[0]))
+            pictures.push_back(p);
+        for (auto& p : send(*fresh, cases[6].packet, 101, &accepted[1]))
+            pictures.push_back(p);
+        for (auto& p : send(*fresh, cases[6].packet, 101))
+            pictures.push_back(p);
+        for (auto& p : sendLast(*fresh, good, 102))
+            pictures.push_back(p);
+        EXPECT_TRUE(accepted[0]);
+        EXPECT_FALSE(accepted[1]);
+        ASSERT_EQ(pictures.size(), 2u);
+        EXPECT_DOUBLE_EQ(pictures[0].ptsSeconds, 100 / 30.0);
+        EXPECT_DOUBLE_EQ(pictures[1].ptsSeconds, 102 / 30.0);
+        for (auto& p : pictures)
+            EXPECT_TRUE(p.upload());
+        EXPECT_EQ(log.total(), 1);
+    }
+    PLMTLHapDecoderFrame::overrideDecodesOnCPU(std::nullopt);
 }
 
 TEST_F(PLAVFHapVideoOutputGL, BackendFramesMatchFfmpegsDecode)
