@@ -378,12 +378,22 @@ HAP_SSSE3 inline void scaledYCoCgRows(const uint8_t* block, __m128i rows[4])
     }
 }
 
+// The size from which a picture's whole blocks are written with streaming stores: a frame's
+// worth of memory, not read again before its upload, whose lines would otherwise be read in from
+// memory first (about a third of a 1920x1080 picture's decode time on a loaded machine).
+constexpr qsizetype kStreamedPictureBytes = qsizetype(1) << 20;
+
 // A block's rows into the picture at `dst`, clipped to `cols` x `rowCount`.
-HAP_SSSE3 inline void storeRows(const __m128i rows[4], uint8_t* dst, qsizetype stride, int cols, int rowCount)
+HAP_SSSE3 inline void storeRows(const __m128i rows[4], uint8_t* dst, qsizetype stride, int cols, int rowCount,
+                                bool stream)
 {
     if (cols == 4 && rowCount == 4) {
-        for (int y = 0; y < 4; ++y)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + y * stride), rows[y]);
+        if (stream)
+            for (int y = 0; y < 4; ++y)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(dst + y * stride), rows[y]);
+        else
+            for (int y = 0; y < 4; ++y)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + y * stride), rows[y]);
         return;
     }
     alignas(16) uint8_t px[4][16];
@@ -404,6 +414,9 @@ HAP_SSSE3 bool shuffledBlocks(const uint8_t* src, qsizetype first, qsizetype cou
     qsizetype by = first / perRow;
     int bx = int(first % perRow);
     __m128i alphas = _mm_set1_epi8(char(0xFF));
+    // A picture past what a core's caches keep goes past them, where its rows allow.
+    const bool stream = out.stride * out.height >= kStreamedPictureBytes
+                        && (reinterpret_cast<uintptr_t>(out.rgba) | uintptr_t(out.stride)) % 16 == 0;
     for (qsizetype n = 0; n < count; ++n, src += kind == Shuffled::DXT1 ? 8 : 16) {
         __m128i rows[4];
         if (kind == Shuffled::ScaledYCoCg) {
@@ -423,12 +436,14 @@ HAP_SSSE3 bool shuffledBlocks(const uint8_t* src, qsizetype first, qsizetype cou
                                        _mm_shuffle_epi8(a, _mm_load_si128(reinterpret_cast<const __m128i*>(kAlphaPlaces[y]))));
         }
         const int cols = std::min(4, out.width - bx * 4), rowCount = int(std::min<qsizetype>(4, out.height - by * 4));
-        storeRows(rows, out.rgba + by * 4 * out.stride + qsizetype(bx) * 16, out.stride, cols, rowCount);
+        storeRows(rows, out.rgba + by * 4 * out.stride + qsizetype(bx) * 16, out.stride, cols, rowCount, stream);
         if (++bx == perRow) {
             bx = 0;
             ++by;
         }
     }
+    if (stream)
+        _mm_sfence();   // the streamed rows are seen by whoever the run's end is handed to
     return _mm_movemask_epi8(_mm_cmpeq_epi8(alphas, _mm_set1_epi8(char(0xFF)))) == 0xFFFF;
 }
 

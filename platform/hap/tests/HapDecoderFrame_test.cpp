@@ -415,6 +415,59 @@ TEST(HapBlockDecoder, ClipsEdgeBlocksToThePicture)
     });
 }
 
+// A picture of a frame's size goes past the caches where its rows lie on 16-byte bounds, and
+// through them where they do not: both give the portable code's texels, in runs that start and
+// end inside rows of blocks, and leave the rows' padding alone.
+TEST(HapBlockDecoder, LargePicturesDecodeAlikeWhereverTheirRowsLie)
+{
+    if (!HapBlockDecoder::usesByteShuffles())
+        GTEST_SKIP() << "no byte shuffles on this processor";
+    const int w = 1030, h = 258;   // over 1 MB, the last column and row of blocks cut
+    const int perRow = (w + 3) / 4, count = perRow * ((h + 3) / 4);
+    struct Layout {
+        const char* name;
+        int offset;   // bytes past a 64-byte bound
+        int stride;
+    };
+    const Layout layouts[] = {{"aligned rows", 0, 1032 * 4},
+                              {"rows 4 bytes off their bound", 4, 1032 * 4},
+                              {"a stride of no 16 bytes", 0, w * 4 + 4}};
+    for (const uint32_t format : {kTextureRGB_DXT1, kTextureRGBA_DXT5, kTextureYCoCg_DXT5}) {
+        const int bytes = format == kTextureRGB_DXT1 ? 8 : 16;
+        std::vector<uint8_t> data(size_t(count) * bytes);
+        uint32_t seed = 777;
+        for (uint8_t& b : data)
+            b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+        for (const Layout& layout : layouts)
+            for (const int run : {count, 37}) {
+                SCOPED_TRACE(testing::Message() << std::hex << format << std::dec << ", " << layout.name << ", runs of " << run);
+                const size_t size = size_t(layout.stride) * h;
+                std::vector<uint8_t> shuffled(size + 128, 0x11), portable(size + 128, 0x11);
+                const auto at = [&](std::vector<uint8_t>& v) {
+                    const uintptr_t base = (reinterpret_cast<uintptr_t>(v.data()) + 63) / 64 * 64;
+                    return HapRGBAPicture{reinterpret_cast<uint8_t*>(base) + layout.offset, layout.stride, w, h};
+                };
+                const HapRGBAPicture a = at(shuffled), b = at(portable);
+                bool opaqueA = true, opaqueB = true;
+                for (int first = 0; first < count; first += run)
+                    opaqueA &= HapBlockDecoder::decode(format, data.data() + size_t(first) * bytes, first,
+                                                       std::min(run, count - first), a);
+                HapBlockDecoder::allowByteShuffles(false);
+                for (int first = 0; first < count; first += run)
+                    opaqueB &= HapBlockDecoder::decode(format, data.data() + size_t(first) * bytes, first,
+                                                       std::min(run, count - first), b);
+                HapBlockDecoder::allowByteShuffles(true);
+                EXPECT_EQ(opaqueA, opaqueB);
+                int wrong = 0;
+                for (size_t i = 0; i < size; ++i)
+                    if (a.rgba[i] != b.rgba[i] && ++wrong <= 3)
+                        ADD_FAILURE() << "byte " << i << ": " << int(a.rgba[i]) << " where the portable code gives "
+                                      << int(b.rgba[i]);
+                EXPECT_EQ(wrong, 0);
+            }
+    }
+}
+
 // The byte shuffles' arithmetic (thirds, middles, sevenths and fifths in 16-bit lanes, Hap Q's
 // scales in float lanes) against the portable code over every pair of DXT5 alpha (or luma) end
 // points and every pair of values each colour channel's end points can widen to, every index in
