@@ -44,6 +44,21 @@
 // its frames still come at the pace of the decode thread's chain (the upload above, and reading
 // packets twice Hap's size), where the baseline's drawing thread only uploads; not split further.
 //
+// Since: the chain is bound by memory traffic more than by any one step. A 1920x1080 picture is
+// 8 MB written where its bytes stay with the image (one of up to 16 recycled pictures, cold), read
+// by the upload and written again into a pool texture (cold too), beside the next picture's decode:
+// some 32 MB a frame at 1,500 frames a second, where the baseline's picture and its one texture
+// fit in the 32 MB L3. So the block kernels now write a picture of 1 MB or more with streaming
+// stores (its lines are no longer read in before they are written). This build and the one before
+// alternately at load 6-25, 7 runs and 6: the worst ratio, medians, 1.00 before (0.92-1.17), 1.12
+// now (0.97-1.28); CPU ms a frame Hap 2.6-3.6 -> 2.1-2.5, Hap Alpha 3.2-4.0 -> 2.6-3.1, Hap Q
+// 3.3-4.0 -> 3.3-3.7 (FFmpeg 2.8-3.1, 4.3-5.1, 10.8-12.0). Tried and not kept, at load 6-13:
+// the upload moved onto a queue of its own with its own GL context, run as soon as the decode
+// ended while the rows were warm (4 pairs, worst 0.81-0.96 against 0.91-1.09: the texture stays
+// cold, and a hop between threads is added); decoding into the output's two reused buffers in
+// place of the kept pictures (2 pairs, Hap Alpha 1.20-1.30 against 0.88-0.94), faster but it drops
+// the bytes the canvas blends two pictures with on the CPU.
+//
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback [passes, default 5] [frames, default 90]
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline [passes] [frames]
 // The second makes the same movies and runs only the baseline.
