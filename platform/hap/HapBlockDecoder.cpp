@@ -380,7 +380,7 @@ HAP_SSSE3 inline void scaledYCoCgRows(const uint8_t* block, __m128i rows[4])
 
 // The size from which a picture's whole blocks are written with streaming stores: a frame's
 // worth of memory, not read again before its upload, whose lines would otherwise be read in from
-// memory first (about a third of a 1920x1080 picture's decode time on a loaded machine).
+// memory first (about 0.6 ms of CPU a 1920x1080 picture on a loaded machine).
 constexpr qsizetype kStreamedPictureBytes = qsizetype(1) << 20;
 
 // A block's rows into the picture at `dst`, clipped to `cols` x `rowCount`.
