@@ -53,9 +53,9 @@
 // The vector scope on the CPU, profiled at 1920x1080 (a 960 x 540 grid): its bands' drawing is
 // about 40% of the process's CPU while it runs, the filing of runs about 10%; a frame files 133k
 // runs under 30 ranges, which draw 3.25M line pixels and 2M dot pixels, the add of each line pixel
-// the hot spot. It now files under one range a thread (15) instead of two: medians of three runs
-// taking turns with the code before, every thread's time 23.47 ms (23.69), the scope thread 1.93
-// (2.02), at 1280x720 1.38 (1.49); each of the three runs below each of the others, but by 1%.
+// the hot spot. It now files under one range a thread (15) instead of two: medians of five runs
+// taking turns with the code before, every thread's time 23.52 ms (23.85), the scope thread 2.02
+// (2.02), at 1280x720 1.38 (1.43): a gain of 1-4%, about the noise between runs.
 // Tried and left, each slower or no faster over three pairs: a band summing the runs of one
 // colour pair that several ranges found before drawing (only 7% of the runs were such: 26.96 ms
 // against 26.33, then 25.00 against 23.50), a line's pixels found four at a time (29.61 against
