@@ -257,7 +257,9 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
     const bool colorize = state_.colorize;
     const int bands = (H + kBand - 1) >> kBandShift;
     const size_t samples = drawn ? size_t(GW) * size_t(GH) : 0;
-    const int ranges = samples ? int(std::min<size_t>(samples, size_t(PLMTLScopes::parallelJobs()) * 2)) : 0;
+    // One range a thread: each range keeps its own run of every edge it meets, and a frame repeats
+    // its edges over all its rows, so every further range adds runs for each band to draw again.
+    const int ranges = samples ? int(std::min<size_t>(samples, size_t(PLMTLScopes::parallelJobs()))) : 0;
     ranges_.resize(size_t(std::max(ranges, 1)));
     for (auto& r : ranges_) {
         // The table is cleared whole each frame: one a busy frame grew is cut back to what the

@@ -50,6 +50,16 @@
 // llvmpipe's threads 8.6 ms a frame more; a pass clearing the texture before the spans went up
 // cost the thread 0.3 ms of waiting and llvmpipe 5.5 ms of clearing; whole rows in a few uploads
 // (94% of the picture) cost more than the spans.
+// The vector scope on the CPU, profiled at 1920x1080 (a 960 x 540 grid): its bands' drawing is
+// about 40% of the process's CPU while it runs, the filing of runs about 10%; a frame files 133k
+// runs under 30 ranges, which draw 3.25M line pixels and 2M dot pixels, the add of each line pixel
+// the hot spot. It now files under one range a thread (15) instead of two: medians of five runs
+// taking turns with the code before, every thread's time 23.52 ms (23.85), the scope thread 2.02
+// (2.02), at 1280x720 1.38 (1.43): a gain of 1-4%, about the noise between runs.
+// Tried and left, each slower or no faster over three pairs: a band summing the runs of one
+// colour pair that several ranges found before drawing (only 7% of the runs were such: 26.96 ms
+// against 26.33, then 25.00 against 23.50), a line's pixels found four at a time (29.61 against
+// 25.13) and a band's runs drawn from left to right (30-31 against 25).
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
