@@ -26,14 +26,15 @@
 
 // "testHookWidgetsPath" gets (XML property list, when it changed) "windows": every visible
 // top-level window as {"title", "class", "rect"}, and "widgets": every visible widget that a
-// performer can point at, as {"window" (its window's title), "class", "name" (object name),
-// "text", "rect", "enabled"; "checked" for a checkable button, "value" for a slider}; tabs of a
-// tab bar, items of a menu bar or an open menu, the rows an item view shows (column 0, "row" their
-// path of row numbers, "columns" each column's cell, [] when hidden) and the plus, minus and
-// sprocket buttons of a list's bottom bar ("plus", "minus", "sprocket") and the corner handles of
-// a quad-warp editor ("quad handle", named "Top Left" and so on) and a tab window's inspect button
-// ("title button" "inspect", while shown) come as entries of their own; any
-// other widget comes with its class and name only. Rectangles are global: [x, y, w, h].
+// performer can point at, as {"window" (its window's title), "class", "name" (object name), "text",
+// "rect", "enabled"; "focus" true for the widget that has the keyboard; "checked" for a checkable
+// button, "value" for a slider}; tabs of a tab bar, items of a menu bar or an open menu, the rows
+// an item view shows (column 0, "row" their path of row numbers, "columns" each column's cell, []
+// when hidden) and the plus, minus and sprocket buttons of a list's bottom bar ("plus", "minus",
+// "sprocket") and the corner handles of a quad-warp editor ("quad handle", named "Top Left" and so
+// on) and a tab window's inspect button ("title button" "inspect", while shown) come as entries of
+// their own; any other widget comes with its class and name only. Rectangles are global: [x, y,
+// w, h].
 
 namespace {
 
@@ -47,12 +48,15 @@ QVariantList rectOf(const QWidget* w, const QRect& local)
 
 QVariantMap entry(const QWidget* w, const QString& window, const QString& text, const QRect& local)
 {
-    return {{QStringLiteral("window"), window},
-            {QStringLiteral("class"), QString::fromLatin1(w->metaObject()->className())},
-            {QStringLiteral("name"), w->objectName()},
-            {QStringLiteral("text"), text},
-            {QStringLiteral("rect"), rectOf(w, local)},
-            {QStringLiteral("enabled"), w->isEnabled()}};
+    QVariantMap e{{QStringLiteral("window"), window},
+                  {QStringLiteral("class"), QString::fromLatin1(w->metaObject()->className())},
+                  {QStringLiteral("name"), w->objectName()},
+                  {QStringLiteral("text"), text},
+                  {QStringLiteral("rect"), rectOf(w, local)},
+                  {QStringLiteral("enabled"), w->isEnabled()}};
+    if (w == QApplication::focusWidget())
+        e.insert(QStringLiteral("focus"), true);
+    return e;
 }
 
 void addRows(const QAbstractItemView* view, const QModelIndex& parent, const QString& prefix, const QString& window,

@@ -13,7 +13,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, OSCDump, OSCQueryPeer, ScreenWidgets, key, run_cases, type_text, wait_for, xdotool  # noqa: E402
+from mirx_e2e import (AppCase, OSCDump, OSCQueryPeer, ScreenWidgets, key, quietly, run_cases, type_text, wait_for,  # noqa: E402
+                      xdotool)
 
 WINDOW = "OSCQuery Browser"
 
@@ -50,12 +51,25 @@ class OSCQueryBrowser(AppCase):
 
     def search(self, text):
         """Types the text over the search field's (an empty text empties it) and takes it."""
-        field = self.screen.find("the search field", window=WINDOW, name="searchField")
-        self.screen.click(field)
+        # On a busy machine the keyboard can stay on the server pop-up after the click: the field
+        # is clicked again until it has it, as a performer would before typing.
+        def has_keyboard():
+            field = self.screen.find("the search field", window=WINDOW, name="searchField")
+            if field.get("focus"):
+                return True
+            self.screen.click(field)
+            return quietly(lambda: wait_for(lambda: self.screen.find(window=WINDOW, name="searchField").get("focus"),
+                                            3, ""))
+        wait_for(has_keyboard, 20, lambda: "the search field to take the keyboard (it is on %r)" % (
+            [(w.get("window"), w.get("class"), w.get("name")) for w in self.screen.find_all(focus=True)],), interval=0.1)
         key("ctrl+a", "BackSpace")
         if text:
             type_text(text)
         key("Return")
+        wait_for(lambda: self.screen.find(window=WINDOW, name="searchField").get("text", "") == text, 10,
+                 lambda: "the search field to show %r (it shows %r; the keyboard's widget %r)" % (
+                     text, self.screen.find(window=WINDOW, name="searchField").get("text"),
+                     [(w.get("window"), w.get("class"), w.get("name")) for w in self.screen.find_all(focus=True)]))
 
     def in_row(self, address, what, **match):
         """The widget of the row's cell that matches (its centre inside the row), once it has held
@@ -73,7 +87,8 @@ class OSCQueryBrowser(AppCase):
         def still():
             seen.append(find())
             return len(seen) >= 3 and seen[-1] and seen[-1] == seen[-2] == seen[-3] and seen[-1]
-        return wait_for(still, 20, "%s in the row of %s" % (what, address), interval=0.3)
+        return wait_for(still, 20, lambda: "%s in the row of %s (rows: %r)" % (what, address, [
+            r.get("text") for r in self.screen.find_all(window=WINDOW, **{"class": "row"})][:8]), interval=0.3)
 
     def sent(self, address, *values):
         want = [address] + list(values)
