@@ -59,6 +59,13 @@
 // place of the kept pictures (2 pairs, Hap Alpha 1.20-1.30 against 0.88-0.94), faster but it drops
 // the bytes the canvas blends two pictures with on the CPU.
 //
+// Once decoding was that fast, a pass took under 0.12 s and the passes' seeks to frame 0 came as
+// close together as a performer's when scratching: the third such seek opened a scratch, which
+// did not land on frame 0 within a second, and the bench stopped ("a hap pass failed", frame 1
+// shown). The bench's layer now has scratching on rapid seeks turned off (LayerMovie::load). On
+// the quiet machine then, three runs: 0.98, 1.04, 1.13 (Hap 0.98-1.18, Hap Alpha 1.04-1.17, Hap Q
+// 1.50-1.67; CPU ms a frame ours 2.3-2.5 / 2.9-3.0 / 3.4-3.7, FFmpeg 2.8-2.9 / 4.3-4.7 / 10.8-11.0).
+//
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback [passes, default 5] [frames, default 90]
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline [passes] [frames]
 // The second makes the same movies and runs only the baseline.

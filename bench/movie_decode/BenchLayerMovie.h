@@ -13,6 +13,8 @@
 #include "media/library/PLFFmpegLog.h"
 #include "media/library/PLFileManager.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
+#include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "media/playback/player/PLMoviePlayer.h"
 #include "media/players/FilePlayer.h"
 #include "media/players/movie/MediaPlayerAVF.h"
 #include "platform/basics/PLTime.h"
@@ -111,6 +113,9 @@ public:
                 && movie->currentFile() == file && !movie->isLoading() && movie->playerHolder()) {
                 holder_ = movie->playerHolder();
                 holder_->setRate(0);
+                // Passes start with a seek, under 0.12 s apart where decoding is fast: seeks that
+                // close together are a performer scratching, which the bench is not.
+                holder_->player()->setAutoScratchOnRapidSeeks(false);
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -143,8 +148,11 @@ public:
                 start = std::chrono::steady_clock::now();
         }
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchSeconds().store(0);
+        // Stopped on the bench clock before it goes back to the monotonic one, which lies seconds
+        // behind it: a playing transport would jump back with it to a time near the next pass's
+        // start, and that pass's seek would then be a move of a frame or so.
         holder_->setRate(0);
+        benchSeconds().store(0);
         return ok && frames > 2 ? (frames - 2) / s : 0;
     }
 
@@ -165,7 +173,12 @@ private:
     // then one pixel of the canvas read back, which waits for the pass's GL work.
     bool passesUntilShown(int n)
     {
-        return passesUntil([this, n](double shown) { return std::lround(shown * fps_) == n; });
+        double last = -1;
+        const bool ok = passesUntil([this, n, &last](double shown) { last = shown; return std::lround(shown * fps_) == n; });
+        if (!ok)
+            std::fprintf(stderr, "frame %d did not show within a second (the layer showed frame %ld)\n", n,
+                         last < 0 ? -1L : long(std::lround(last * fps_)));
+        return ok;
     }
 
 public:

@@ -67,7 +67,8 @@
 // Since then ours is timed from frame 1, as the baseline is from its first picture: both clocks
 // start once the decoder's threads have filled, where ours counted its fill and FFmpeg's did not
 // (LayerMovie::play; hap_playback shares it). At load 10 (other work running): H.264 1.01-1.09,
-// ProRes 0.95-1.12.
+// ProRes 0.95-1.12; on the quiet machine, three runs: H.264 0.81-0.85 (ours 1206-1226 fps, FFmpeg
+// 1434-1491), ProRes 1.04-1.10.
 //
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
