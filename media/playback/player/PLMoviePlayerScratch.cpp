@@ -355,6 +355,11 @@ bool PLMoviePlayerScratch::consumeSeekToTime(double x)
             }
             if (v != 0 && std::fabs(x - c) < kSamePlaceSeconds)
                 return false;   // already there: an ordinary seek, the streak stands
+            // Back to the very time of the seek before (a cue point hit again and again): a jump,
+            // not a scratch. As the episode's first event it would be dropped as no motion, and
+            // the movie left wherever it had got to.
+            if (had && step == 0)
+                return false;
             if (_autoQualifyingStreak++ == 0)
                 return false;
             _autoScratchActive = true;

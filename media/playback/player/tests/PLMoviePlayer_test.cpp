@@ -868,6 +868,30 @@ TEST(PLMoviePlayer, slowOrFastSeeksOutsideAnEpisodeStayOrdinary)
     }
 }
 
+TEST(PLMoviePlayer, rapidSeeksBackToOneTimeEachLandThere)
+{
+    // One cue point hit again and again, quicker than a scratch's seeks come: the movie plays on
+    // (or is moved) between the hits, and every hit takes it back to the point.
+    struct Case { const char* name; bool paused; };
+    for (const Case c : {Case{"playing", false}, Case{"paused between the hits", true}}) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.loadNow(QStringLiteral("/m.mov"));
+        rig.player->play();
+        rig.clock.advance(0.5);
+        for (int hit = 0; hit < 4; ++hit) {
+            if (c.paused)
+                rig.player->setRate(0);
+            rig.player->seekToTimeInSeconds(1.0);
+            EXPECT_FALSE(rig.player->scratchActive()) << hit;
+            EXPECT_DOUBLE_EQ(rig.player->currentTimeInSeconds(), 1.0) << hit;
+            if (c.paused)
+                rig.player->setRate(1);
+            rig.clock.advance(0.08);
+        }
+    }
+}
+
 TEST(PLMoviePlayer, aNewLoadStartsFromTheDefaultsWhateverTheLastFileLeft)
 {
     struct Case { const char* name; std::function<void(Rig&)> leave; };
