@@ -1836,9 +1836,37 @@ class ScreenWidgets:
         item = self.menu("Edit", lambda t: (t or "").startswith(verb), window=window)
         return item["text"][len(verb):].strip()
 
+    def has_keyboard(self, entry):
+        """Whether the widget that has the keyboard is the entry, lies in it (a spin box's field, a
+        cell's editor) or holds it (the view of a row)."""
+        x, y, w, h = entry["rect"]
+        ex, ey = self.centre(entry)
+        for f in self.find_all(focus=True):
+            if entry.get("window") and f.get("window") != entry.get("window"):
+                continue
+            fx, fy, fw, fh = f["rect"]
+            cx, cy = self.centre(f)
+            if (x <= cx < x + w and y <= cy < y + h) or (fx <= ex < fx + fw and fy <= ey < fy + fh):
+                return True
+        return False
+
     def type_into(self, entry, text, enter=True):
-        """Clicks the field, types the text over what it holds and, by default, presses Return."""
-        self.click(entry)
+        """Clicks the field, types the text over what it holds and, by default, presses Return. On
+        a busy machine the keyboard can stay where it was after the click (the click taken before
+        the window manager moved the keyboard): the field is clicked again until it has it, as a
+        performer would before typing; after 10 s it is typed into anyway, and the log says so."""
+        entry = self.click(entry)
+        start = clicked = time.monotonic()
+        while not self.has_keyboard(entry):
+            if time.monotonic() - start > 10:
+                sys.stderr.write("type_into: the keyboard stayed on %r, not %r; typing anyway\n" % (
+                    [(f.get("window"), f.get("class"), f.get("name")) for f in self.find_all(focus=True)],
+                    {k: entry.get(k) for k in ("window", "class", "name", "text")}))
+                break
+            if time.monotonic() - clicked > 3:
+                entry = self.click(entry)
+                clicked = time.monotonic()
+            time.sleep(0.1)
         key("ctrl+a")
         type_text(text)
         if enter:

@@ -270,7 +270,8 @@ TEST_F(StringFieldInspectorTest, HardwareLearnChoosesAReceiverToLearn)
         EXPECT_EQ(field->receivers().size(), c.receiversAfter);
         const qint64 chosen = inspector->receiverController()->selectedRow();
         EXPECT_EQ(chosen, c.rowChosen ? 1 : 0);
-        EXPECT_TRUE(field->receivers().at(chosen)->inspected());
+        if (chosen >= 0 && chosen < field->receivers().size())
+            EXPECT_TRUE(field->receivers().at(chosen)->inspected());
         TheApplication::setHardwareLearnFlag(false);
         EXPECT_TRUE(inspector->tablesNeedRefresh());
         inspector->uninspectAll();
