@@ -109,8 +109,13 @@ template <bool kInline = false>
     case PLWaveformNode::kTriangle: {
         const double nx = next ? next->x : px + 1.0;
         double width = nx - px;
-        if (width == 0.0)
+        if (width == 0.0) [[unlikely]] {
             width = kMinSegmentWidth;
+            // Kept a branch: as a select (through an integer register) it lay between the
+            // node's x and the division, and every periodic point waited for it (a ramp
+            // measured 10% slower).
+            asm("" : "+x"(width));
+        }
         const double u = (t - px) / width;
         const bool use = n.useControlPoint;
         const double cpx = n.cpx;
