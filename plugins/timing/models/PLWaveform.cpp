@@ -309,10 +309,12 @@ void PLWaveform::loadSnapshot(const QVariantMap& snapshot)
 
 // ---- evaluation
 
-// One copy per path, so that the path's branches and addresses are fixed in each. Flattened: the
-// expression engine's evaluation is compiled in whole (left to itself, the compiler called it
-// once the path without a record had a copy of the evaluation too).
-template <bool kPreview> [[gnu::flatten]] double PLWaveform::evaluateOnPath(double t)
+// One copy per path, so that the path's branches and addresses are fixed in each, each at the
+// start of a page: an unrelated change before it in the library moved it by 64 bytes, and that
+// alone cost the mixed curve 0.9 ns a point. Flattened: the expression engine's evaluation is
+// compiled in whole (left to itself, the compiler called it once the path without a record had
+// a copy of the evaluation too).
+template <bool kPreview> [[gnu::flatten, gnu::aligned(4096)]] double PLWaveform::evaluateOnPath(double t)
 {
     // A deleted curve gives 0 too: it publishes no nodes.
     if (std::isnan(t))
@@ -395,11 +397,13 @@ void PLWaveform::evaluateAtTimes(const double* times, double* values, std::size_
         return;
     }
     const NodeList* list = record->pin(published_);
-    const bool empty = list->count == 0;
+    // Read once: the segments' calls out (a sine, a Bezier curve) would have them read again.
+    const PLWaveformNode::Segment* const segments = list->segments();
+    const std::size_t nodes = list->count;
+    const bool empty = nodes == 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double t = times[i];
-        values[i] = empty || std::isnan(t) ? 0.0
-                                           : PLWaveformSegments::valueOf(list->segments(), list->count, t, preview, record);
+        values[i] = empty || std::isnan(t) ? 0.0 : PLWaveformSegments::valueOf(segments, nodes, t, preview, record);
     }
     if (!empty && !std::isnan(times[count - 1])) {
         last_[path].time.store(times[count - 1], std::memory_order_relaxed);

@@ -152,7 +152,7 @@ template <bool kInline = false>
             return previewExpressionValue(n, t);
         if (!n.expr)
             return PLWaveformNode::kExpressionFallback;
-        return n.expr->evaluateCompiledOr(t, px, py, PLWaveformNode::kExpressionFallback, reader);
+        return n.expr->evaluateCompiledOr(n.engine, t, px, py, PLWaveformNode::kExpressionFallback, reader);
     default:
         return 0.5;
     }
