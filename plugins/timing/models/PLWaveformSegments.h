@@ -114,7 +114,11 @@ template <bool kInline = false>
             // Kept a branch: as a select (through an integer register) it lay between the
             // node's x and the division, and every periodic point waited for it (a ramp
             // measured 10% slower).
+#if defined(__x86_64__) || defined(__i386__)
             asm("" : "+x"(width));
+#elif defined(__aarch64__)
+            asm("" : "+w"(width));
+#endif
         }
         const double u = (t - px) / width;
         const bool use = n.useControlPoint;
