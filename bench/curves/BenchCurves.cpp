@@ -13,22 +13,32 @@
 // pins the published node list (a pointer comparison while it is unchanged) and stores the path's
 // last time and value, so that any thread may evaluate while the curve is edited; only a random
 // segment looks at the thread's cache, the one kind whose value a repeated time must hold.
-// Measured with this build and the one before alternating in the same minutes (load 4-9, medians):
-// 1.20 (1.17-1.22 in 12 of 14 runs, 1.27-1.28 in two whose expression side alone spiked; mixed
-// 1.20, 1.19-1.23; expression 1.20, 1.15-1.23; the batch 1.00, 0.97-1.03) against 1.28
-// (1.26-1.33; mixed 1.33, expression 1.24, the batch 1.06) before, the hand-written side at the
-// same 8.4-9.0 ns a point (mixed) in both. What went: the Bezier segment is compiled into the
-// single evaluation (it was a call there; the batch keeps the call, which its loop runs faster
-// with), and the caller reads the list through the pointer it loaded from the curve, no longer
-// through the same pointer read from the thread's record (a chain of three loads that every
-// segment's reads waited for: about 1 ns a point of an expression). The hand-written side's
-// functions start on pages of their own (see CMakeLists.txt): a change in the library once moved
-// them by 16 bytes, and that alone slowed them by 0.7 ns a point, which read as a gain of ours.
-// Earlier, every call also checked and filled the cache (1.40); without the stores of the last
-// time and value (fields of the curve that callers read) the mixed curve gained about another
-// 0.4 ns a point; with the evaluation moved into the header, so that the caller's loop inlined it
-// as the hand-written loop is inlined, no gain; a path past the Reader object for a thread that
-// has its record moved the library's code and measured 1.24-1.25 against 1.20-1.21: left out.
+// Measured with this build and the one before alternating in the same minutes (load 5-11, eight
+// pairs, medians): 1.14 (1.10-1.17 in all eight; mixed 1.12, 8.6 ns a point; expression 1.15,
+// 13.3 ns; the batch 0.95, 7.7 ns) against 1.21 (1.20-1.23; mixed 9.35 ns, expression 13.9 ns,
+// the batch 8.15 ns) before, the hand-written side at the same 7.7 (mixed), 11.5-11.6
+// (expression) and 8.1 ns (batch) in both. What went: the thread's record was read through the
+// default thread-local model of position-independent code, a call (relaxed away when linking)
+// around which the compiler had saved the time evaluated and read it back; it is read at a fixed
+// offset now. The spare record's release and the registers it kept left the path a thread with a
+// record of its own takes. The published segments follow their list in one allocation (no
+// pointer to load before the first segment), and an expression segment keeps its expression's
+// first engine beside it (one load less before the engine's own). A periodic segment's guard
+// against no width was a select through an integer register between the node's x and the
+// division; a branch now (a ramp alone: 10% faster). Each path's evaluation starts on a page of
+// its own: a change before it in the library moved it by 64 bytes and that alone cost the mixed
+// curve 0.9 ns a point (both builds measured so pinned: 1.20 against 1.14). Tried and left out:
+// finding the segment by halving on a list whose x never falls (a select: 30% slower; a branch:
+// no gain on nine nodes), and a one-node list taken without the walk (no gain).
+// Before that (1.28 to 1.20): the Bezier segment compiled into the single evaluation (the batch
+// keeps the call, which its loop runs faster with), and the list read through the pointer the
+// caller loaded from the curve, not the same pointer read again through the thread's record.
+// The hand-written side's functions start on pages of their own (see CMakeLists.txt): a change
+// in the library once moved them by 16 bytes, and that alone slowed them by 0.7 ns a point,
+// which read as a gain of ours. Earlier, every call also checked and filled the cache (1.40);
+// without the stores of the last time and value (fields of the curve that callers read) the
+// mixed curve gained about another 0.4 ns a point; with the evaluation moved into the header, so
+// that the caller's loop inlined it as the hand-written loop is inlined, no gain.
 //     build/bench/curves/bench_curves [points, default 1000000] [rounds, default 5] [--baseline]
 // --baseline runs the hand-written loops alone.
 #include "bench/common/BenchArgs.h"

@@ -16,7 +16,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -73,11 +77,39 @@ std::atomic<std::uint64_t> gCurveCount{0};
 
 // ---- the published node list
 
-struct PLWaveform::NodeList {
-    std::vector<PLWaveformNode::Segment> entries;
-    // What keeps the entries alive.
+// Its segments follow it in the same allocation, from a cache line of their own: an evaluation
+// reaches them from the list's address, with no pointer to load and wait for first.
+struct alignas(64) PLWaveform::NodeList {
+    using Segment = PLWaveformNode::Segment;
+
+    std::size_t count = 0;
+    // What keeps the segments alive.
     QList<NodePtr> nodes;
     std::vector<std::shared_ptr<PLWaveformExpression>> expressions;
+
+    const Segment* segments() const { return reinterpret_cast<const Segment*>(this + 1); }
+    bool sameSegments(const NodeList& other) const
+    {
+        return count == other.count && std::equal(segments(), segments() + count, other.segments());
+    }
+
+    // Room for `capacity` segments; append() fills them.
+    static NodeList* make(std::size_t capacity)
+    {
+        static_assert(std::is_trivially_copyable_v<Segment> && std::is_trivially_destructible_v<Segment>);
+        static_assert(sizeof(NodeList) % alignof(Segment) == 0);
+        void* raw = ::operator new(sizeof(NodeList) + capacity * sizeof(Segment), std::align_val_t(alignof(NodeList)));
+        return new (raw) NodeList;
+    }
+    void append(const Segment& segment) { new (reinterpret_cast<Segment*>(this + 1) + count++) Segment(segment); }
+    static void free(const NodeList* list)
+    {
+        list->~NodeList();
+        ::operator delete(const_cast<NodeList*>(list), std::align_val_t(alignof(NodeList)));
+    }
+    struct Free {
+        void operator()(const NodeList* list) const { free(list); }
+    };
 };
 
 // Constant-initialised: a curve made while another file is initialised finds it built.
@@ -88,18 +120,19 @@ void PLWaveform::publishNodeList()
     std::vector<const NodeList*> freed;
     {
         std::lock_guard lock(publishLock_);
-        auto fresh = std::make_unique<NodeList>();
+        QList<NodePtr> nodes;
         if (!deleted())
-            fresh->nodes = pointsArray_.lockCreateArrayCopy();
-        fresh->entries.reserve(std::size_t(fresh->nodes.size()));
-        for (const NodePtr& node : fresh->nodes) {
+            nodes = pointsArray_.lockCreateArrayCopy();
+        std::unique_ptr<NodeList, NodeList::Free> fresh(NodeList::make(std::size_t(nodes.size())));
+        fresh->nodes = std::move(nodes);
+        for (const NodePtr& node : std::as_const(fresh->nodes)) {
             auto expr = node->compiledExpression();
-            fresh->entries.push_back(node->segment(expr.get()));
+            fresh->append(node->segment(expr.get()));
             if (expr)
                 fresh->expressions.push_back(std::move(expr));
         }
         const NodeList* old = published_.load(std::memory_order_relaxed);
-        if (old->entries == fresh->entries)
+        if (old->sameSegments(*fresh))
             return;
         published_.store(fresh.release(), std::memory_order_seq_cst);
         if (old != &kNoNodes)
@@ -111,7 +144,7 @@ void PLWaveform::publishNodeList()
     }
     // Outside the lock: the last reference to a node may go with its copy.
     for (const NodeList* list : freed)
-        delete list;
+        NodeList::free(list);
 }
 
 void PLWaveform::publishChange()
@@ -149,9 +182,9 @@ void PLWaveform::freeNodeLists()
 {
     // Only when no thread can evaluate this curve any more (its destruction).
     if (const NodeList* list = published_.exchange(&kNoNodes); list != &kNoNodes)
-        delete list;
+        NodeList::free(list);
     for (const NodeList* list : retired_)
-        delete list;
+        NodeList::free(list);
     retired_.clear();
 }
 
@@ -276,33 +309,52 @@ void PLWaveform::loadSnapshot(const QVariantMap& snapshot)
 
 // ---- evaluation
 
-// One copy per path, so that the path's branches and addresses are fixed in each.
-template <bool kPreview> double PLWaveform::evaluateOnPath(double t)
+// One copy per path, so that the path's branches and addresses are fixed in each, each at the
+// start of a page: an unrelated change before it in the library moved it by 64 bytes, and that
+// alone cost the mixed curve 0.9 ns a point. Flattened: the expression engine's evaluation is
+// compiled in whole (left to itself, the compiler called it once the path without a record had
+// a copy of the evaluation too).
+template <bool kPreview> [[gnu::flatten, gnu::aligned(4096)]] double PLWaveform::evaluateOnPath(double t)
 {
     // A deleted curve gives 0 too: it publishes no nodes.
     if (std::isnan(t))
         return 0.0;
-    constexpr int path = kPreview ? 1 : 0;
+    PLWaveformReaders::Record* record = PLWaveformReaders::ownRecord();
+    if (!record) [[unlikely]]
+        return evaluateWithoutOwnRecord<kPreview>(t);
+    return evaluateWithRecord<kPreview>(t, *record);
+}
+
+// Out of line: a thread with its record (all but the first evaluation of each) carries neither
+// the spare's release nor the registers it keeps.
+template <bool kPreview> [[gnu::noinline]] double PLWaveform::evaluateWithoutOwnRecord(double t)
+{
     const PLWaveformReaders::Reader reader;
     PLWaveformReaders::Record* record = reader.record();
-    if (!record) [[unlikely]]  // more threads than records: rare
-        return deleted() ? 0.0 : last_[path].value.load(std::memory_order_relaxed);
+    if (!record)  // more threads than records: rare
+        return deleted() ? 0.0 : last_[kPreview ? 1 : 0].value.load(std::memory_order_relaxed);
+    return evaluateWithRecord<kPreview>(t, *record);
+}
+
+template <bool kPreview>
+[[gnu::always_inline]] inline double PLWaveform::evaluateWithRecord(double t, PLWaveformReaders::Record& record)
+{
+    constexpr int path = kPreview ? 1 : 0;
     // Read before the list is pinned: a revision that counts an edit comes with its list.
     const std::uint64_t rev = revision();
-    const NodeList* list = record->pin(published_);
-    if (list->entries.empty())
+    const NodeList* list = record.pin(published_);
+    if (list->count == 0)
         return 0.0;
     const PLWaveformNode::Segment* following = nullptr;
-    const PLWaveformNode::Segment* at =
-        PLWaveformSegments::segmentAt(list->entries.data(), list->entries.size(), t, following);
+    const PLWaveformNode::Segment* at = PLWaveformSegments::segmentAt(list->segments(), list->count, t, following);
     // The time first: t need not be kept across a call out (an expression, a random segment).
     last_[path].time.store(t, std::memory_order_relaxed);
     double value = 0.0;
     if (at) [[likely]] {
         if (at->kind == PLWaveformNode::kRandom) [[unlikely]]
-            value = randomOnPath(*at, following, t, kPreview, rev, *record);
+            value = randomOnPath(*at, following, t, kPreview, rev, record);
         else
-            value = PLWaveformSegments::segmentValue<true>(*at, following, t, kPreview, record);
+            value = PLWaveformSegments::segmentValue<true>(*at, following, t, kPreview, &record);
     }
     last_[path].value.store(value, std::memory_order_relaxed);
     return value;
@@ -345,12 +397,13 @@ void PLWaveform::evaluateAtTimes(const double* times, double* values, std::size_
         return;
     }
     const NodeList* list = record->pin(published_);
-    const bool empty = list->entries.empty();
+    // Read once: the segments' calls out (a sine, a Bezier curve) would have them read again.
+    const PLWaveformNode::Segment* const segments = list->segments();
+    const std::size_t nodes = list->count;
+    const bool empty = nodes == 0;
     for (std::size_t i = 0; i < count; ++i) {
         const double t = times[i];
-        values[i] = empty || std::isnan(t)
-                        ? 0.0
-                        : PLWaveformSegments::valueOf(list->entries.data(), list->entries.size(), t, preview, record);
+        values[i] = empty || std::isnan(t) ? 0.0 : PLWaveformSegments::valueOf(segments, nodes, t, preview, record);
     }
     if (!empty && !std::isnan(times[count - 1])) {
         last_[path].time.store(times[count - 1], std::memory_order_relaxed);

@@ -208,6 +208,11 @@ private:
         bool outer_ = false;
     };
     template <bool kPreview> double evaluateOnPath(double t);
+    // The same for a thread without a record of its own yet (its first evaluation, or more threads
+    // than records): kept out of the path a thread with its record takes.
+    template <bool kPreview> double evaluateWithoutOwnRecord(double t);
+    // The evaluation of t with the calling thread's record (t is not NaN).
+    template <bool kPreview> double evaluateWithRecord(double t, PLWaveformReaders::Record& record);
     // A random segment's value, from the thread's cache when t and rev repeat.
     double randomOnPath(const PLWaveformNode::Segment& at, const PLWaveformNode::Segment* following, double t,
                         bool preview, std::uint64_t rev, PLWaveformReaders::Record& record) const;

@@ -66,11 +66,20 @@ public:
     [[gnu::always_inline]] double evaluateCompiledOr(double time, double x, double y, double fallback,
                                                      const PLWaveformReaders::Record* reader)
     {
+        return evaluateCompiledOr(lanes_[0].expr.get(), time, x, y, fallback, reader);
+    }
+    // The same with firstEngine() as its caller kept it: the engine's own reads then need not
+    // wait for this object's.
+    [[gnu::always_inline]] double evaluateCompiledOr(ExprtkExpression* first, double time, double x, double y,
+                                                     double fallback, const PLWaveformReaders::Record* reader)
+    {
         const std::uint64_t tag = reader ? reader->tag.load(std::memory_order_relaxed) : 0;
         if (tag != 0 && owner_[0].load(std::memory_order_relaxed) == tag) [[likely]]
-            return run(0, time, x, y, fallback);
+            return run(lanes_[0], first, time, x, y, fallback);
         return evaluateSlowly(tag, time, x, y, fallback);
     }
+    // The first lane's engine (null when refused), for a caller to keep beside this object.
+    ExprtkExpression* firstEngine() const { return lanes_[0].expr.get(); }
     // The same, nullopt for the fallback.
     std::optional<double> evaluate(double time, double x, double y)
     {
@@ -83,15 +92,22 @@ public:
 
 private:
     PLWaveformExpression() = default;
-    [[gnu::always_inline]] double run(int lane, double time, double x, double y, double fallback)
+    struct Lane;
+    // Lane l's evaluation; engine is l's engine.
+    [[gnu::always_inline]] static double run(Lane& l, ExprtkExpression* engine, double time, double x, double y,
+                                             double fallback)
     {
-        Lane& l = lanes_[std::size_t(lane)];
         *l.time = time;
         *l.x = x;
         *l.y = y;
         double result = 0.0;
-        const bool ok = l.expr->ExprtkExpression::evaluateTo(&result);
+        const bool ok = engine->ExprtkExpression::evaluateTo(&result);
         return ok && std::isfinite(result) ? result : fallback;
+    }
+    double run(int lane, double time, double x, double y, double fallback)
+    {
+        Lane& l = lanes_[std::size_t(lane)];
+        return run(l, l.expr.get(), time, x, y, fallback);
     }
     // The lane the holder of `tag` owns (taking one when it can), else a shared one.
     double evaluateSlowly(std::uint64_t tag, double time, double x, double y, double fallback);

@@ -448,8 +448,9 @@ double PLWaveformSegments::previewExpressionValue(const Segment& n, double t)
 
 PLWaveformNode::Segment PLWaveformNode::segment(PLWaveformExpression* expr) const
 {
+    PLWaveformExpression* const compiled = expr && !expr->refused() ? expr : nullptr;
     return {waveformType(), x(), y(), cpx_.load(std::memory_order_relaxed), cpy_.load(std::memory_order_relaxed),
-            useControlPoint(), expr && !expr->refused() ? expr : nullptr, this};
+            useControlPoint(), compiled, this, compiled ? compiled->firstEngine() : nullptr};
 }
 
 double PLWaveformNode::interpolateToNode(const PLWaveformNode* next, double t, bool preview,

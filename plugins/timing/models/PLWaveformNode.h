@@ -35,6 +35,7 @@ class PLSprite;
 class PLSpriteManager;
 class PLWaveform;
 class PLWaveformExpression;
+class ExprtkExpression;
 
 class PLWaveformNode : public MirxObject, public std::enable_shared_from_this<PLWaveformNode> {
 public:
@@ -108,7 +109,9 @@ public:
     double interpolateToNode(const PLWaveformNode* next, double t, bool preview, PLWaveformExpression* expr) const;
     // A node's values as a curve's published node list holds them: copied at each change, so
     // that evaluation reads one array of plain records. node is there for its lookup table, expr
-    // is its compiled expression (null for none or a refused text); the list keeps both alive.
+    // is its compiled expression (null for none or a refused text) and engine expr's first
+    // engine (PLWaveformExpression::firstEngine), kept here so that an evaluation reaches it
+    // with one load less; the list keeps them alive.
     struct Segment {
         qint64 kind = kLine;
         double x = 0.0;
@@ -118,6 +121,7 @@ public:
         bool useControlPoint = false;
         PLWaveformExpression* expr = nullptr;
         const PLWaveformNode* node = nullptr;
+        ExprtkExpression* engine = nullptr;
         bool operator==(const Segment&) const = default;
     };
     // This node's values now, with expr as its compiled expression (left out when refused).

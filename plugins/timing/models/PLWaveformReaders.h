@@ -119,6 +119,10 @@ public:
         bool spare_ = false;
     };
 
+    // The calling thread's own record, or null before its first Reader claimed one (or when the
+    // pool was used up): a Reader is then what gives one.
+    static Record* ownRecord() { return tRecord; }
+
     // Whether any record pins p. Editors call it after publishing the list that replaces p.
     static bool pinned(const void* p);
     // Whether the holding a record's tag named still holds it (any thread). Acquire: when it does
@@ -129,5 +133,9 @@ private:
     struct Releaser;  // gives a thread's record back when the thread ends
     static thread_local Releaser tReleaser;
     // The calling thread's own record once claimed (constant-initialised: read without a call).
-    static inline thread_local constinit Record* tRecord = nullptr;
+    // Initial-exec: this library is linked into programs, not loaded later, so the record sits at
+    // a fixed offset from the thread pointer; the default model of position-independent code reads
+    // it through a call (relaxed away only when linking), around which the compiler had already
+    // saved the caller's floating-point registers, the evaluated time among them.
+    [[gnu::tls_model("initial-exec")]] static inline thread_local constinit Record* tRecord = nullptr;
 };

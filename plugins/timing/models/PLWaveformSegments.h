@@ -109,8 +109,17 @@ template <bool kInline = false>
     case PLWaveformNode::kTriangle: {
         const double nx = next ? next->x : px + 1.0;
         double width = nx - px;
-        if (width == 0.0)
+        if (width == 0.0) [[unlikely]] {
             width = kMinSegmentWidth;
+            // Kept a branch: as a select (through an integer register) it lay between the
+            // node's x and the division, and every periodic point waited for it (a ramp
+            // measured 10% slower).
+#if defined(__x86_64__) || defined(__i386__)
+            asm("" : "+x"(width));
+#elif defined(__aarch64__)
+            asm("" : "+w"(width));
+#endif
+        }
         const double u = (t - px) / width;
         const bool use = n.useControlPoint;
         const double cpx = n.cpx;
@@ -147,7 +156,7 @@ template <bool kInline = false>
             return previewExpressionValue(n, t);
         if (!n.expr)
             return PLWaveformNode::kExpressionFallback;
-        return n.expr->evaluateCompiledOr(t, px, py, PLWaveformNode::kExpressionFallback, reader);
+        return n.expr->evaluateCompiledOr(n.engine, t, px, py, PLWaveformNode::kExpressionFallback, reader);
     default:
         return 0.5;
     }

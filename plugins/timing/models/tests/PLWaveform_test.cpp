@@ -1,5 +1,6 @@
 #include "plugins/timing/models/PLWaveform.h"
 #include "plugins/timing/models/PLWaveformExpression.h"
+#include "plugins/timing/models/PLWaveformReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,76 @@ TEST(PLWaveform, ManyPointsAtOnceGiveWhatSinglePointsGive)
     fresh->evaluateAtTimes(times.data(), values.data(), times.size() - 1, false);
     EXPECT_EQ(fresh->lastEvalTime(), 1.0);
     EXPECT_EQ(fresh->lastEvalValue(), 0.25);
+}
+
+TEST(PLWaveform, APeriodicSegmentOfNoWidthRunsOverAThousandth)
+{
+    // Before a first node whose next one shares its x, the segment has no width: it is given
+    // 0.001, so the value is the kind's formula at u = (t - x) / 0.001, never NaN.
+    struct Case {
+        const char* what;
+        qint64 kind;
+        double (*expected)(double u);
+    };
+    constexpr double y = 0.2;
+    const Case cases[] = {
+        {"ramp", PLWaveformNode::kRamp, [](double u) { return y + (u - std::floor(u)) * (1 - 2 * y); }},
+        {"sine", PLWaveformNode::kSine, [](double u) { return y + 0.5 * (1 - 2 * std::abs(y - 0.5)) * std::sin(kTwoPi * u); }},
+        {"cosine", PLWaveformNode::kCosine,
+         [](double u) { return y + (std::cos(kTwoPi * u + M_PI) + 1) * (2 * y - 1) * -0.5; }},
+        {"square", PLWaveformNode::kSquare,
+         [](double u) { return u - std::floor(u) > 0.5 ? y + (1 - 2 * y) : y; }},
+        {"triangle", PLWaveformNode::kTriangle, [](double u) {
+             const double f = u - std::floor(u);
+             return f > 0.5 ? y + (1 - 2 * y) * (2 - 2 * f) : y + (1 - 2 * y) * 2 * f;
+         }},
+    };
+    const std::vector<double> times = {0.2504, 0.2507, 0.4999, 0.0};
+    for (const Case& c : cases) {
+        // Left unsorted on purpose: the periodic node stays first.
+        auto curve = PLWaveform::create();
+        curve->addNodeAtPoint({0.5, y}, c.kind);
+        curve->addNodeAtPoint({0.5, 0.8}, PLWaveformNode::kLine);
+        std::vector<double> values(times.size());
+        curve->evaluateAtTimes(times.data(), values.data(), times.size(), false);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const double v = curve->evaluateAtTime(times[i]);
+            EXPECT_NEAR(v, c.expected((times[i] - 0.5) / 0.001), 1e-9) << c.what << " t " << times[i];
+            EXPECT_EQ(values[i], v) << c.what << " t " << times[i];
+        }
+    }
+}
+
+TEST(PLWaveform, ThreadsBeyondThePoolOfReadersStillEvaluate)
+{
+    // Every record held by a parked thread: one more thread evaluates through the shared spare,
+    // and gets the curve's values, its random segment holding still at a repeated time.
+    auto curve = curveOf({{{0, 0}, PLWaveformNode::kLine}, {{0.5, 0.5}, PLWaveformNode::kRandom}, {{1, 1}, PLWaveformNode::kLine}});
+    std::atomic<int> parked{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> holders;
+    for (int i = 0; i < PLWaveformReaders::kRecords; ++i)
+        holders.emplace_back([&] {
+            curve->evaluateAtTime(0.1);
+            parked.fetch_add(1);
+            while (!go.load())
+                std::this_thread::yield();
+        });
+    while (parked.load() < PLWaveformReaders::kRecords)
+        std::this_thread::yield();
+    std::thread([&] {
+        ASSERT_EQ(PLWaveformReaders::ownRecord(), nullptr);
+        EXPECT_NEAR(curve->evaluateAtTime(0.25), 0.25, 1e-12);
+        EXPECT_EQ(curve->lastEvalTime(), 0.25);
+        const double random = curve->evaluateAtTime(0.75);
+        EXPECT_GE(random, 0.0);
+        EXPECT_LE(random, 1.0);
+        EXPECT_EQ(curve->evaluateAtTime(0.75), random);
+        EXPECT_EQ(PLWaveformReaders::ownRecord(), nullptr) << "the spare is given back, not kept";
+    }).join();
+    go.store(true);
+    for (std::thread& t : holders)
+        t.join();
 }
 
 TEST(PLWaveform, AnEditShowsAtTheNextEvaluation)
