@@ -151,8 +151,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
             return nullptr;
         analysisPixels_ = bins;
         bins_ = cpuBins_;
-        countOnCPU(texels->data(), texels->width(), texels->height(), uint32_t(texels->step() * texels->step()),
-                   !same);
+        countOnCPU(*texels, uint32_t(texels->step() * texels->step()), !same);
     } else {
         // A buffer of its own each frame: clearing the one the frame before still draws from
         // would hold this frame until that one finishes.
@@ -281,8 +280,11 @@ void PLMTLPointScope::drawOnCPU(float* out, const std::vector<Span>& held)
 // a job a share counts its runs in pixel order (neighbours share bins, so the counters stay in
 // cache), lists the bins it found first and, its bins' counts being final, makes their dots.
 // Rows are dealt out in turn, as a frame's colours crowd about the middle rows.
-void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t weight, bool fresh)
+void PLMTLPointScope::countOnCPU(const PLMTLScopes::FrameBytes& picture, uint32_t weight, bool fresh)
 {
+    const int w = picture.width(), h = picture.height();
+    const uint8_t* const texels = picture.texels();
+    const size_t rowBytes = picture.rowTexels() * 4, texelBytes = size_t(picture.texelStep()) * 4;
     const int aw = analysisPixels_.width(), ah = analysisPixels_.height(), plotMode = state_.plotMode;
     const size_t n = size_t(aw) * size_t(ah), pixels = size_t(w) * size_t(h);
     const int jobs = std::min(h, PLMTLScopes::parallelJobs() * 4);
@@ -298,10 +300,12 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
         const auto push = [&](uint32_t bin, uint32_t count) {
             lists[(bin / uint32_t(aw)) % uint32_t(shares)].runs.push_back({bin, count});
         };
-        const uint8_t* px = texels + p0 * 4;
+        size_t x = p0 % size_t(w);
+        const uint8_t* row = texels + p0 / size_t(w) * rowBytes;
+        const uint8_t* px = row + x * texelBytes;
         // The open run, kept in registers rather than counted up in the list at every pixel.
         uint32_t lastColour = 0, bin = 0, count = 0;
-        for (size_t p = p0; p < p1; ++p, px += 4) {
+        for (size_t p = p0; p < p1; ++p) {
             const uint32_t colour = uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16;
             if (count == 0 || colour != lastColour) {
                 float x, y;
@@ -318,6 +322,13 @@ void PLMTLPointScope::countOnCPU(const uint8_t* texels, int w, int h, uint32_t w
                 }
             }
             ++count;
+            if (++x == size_t(w)) {
+                x = 0;
+                row += rowBytes;
+                px = row;
+            } else {
+                px += texelBytes;
+            }
         }
         if (count)
             push(bin, count);

@@ -40,10 +40,11 @@ protected:
     void renderCallback() override;
 
 private:
-    // Each texel stands for `weight` pixels of the frame (a reduced read). Into bins_, cleared
+    // Each texel of the picture `texels` holds stands for `weight` pixels of the frame (a reduced
+    // read), where the picture says (not reduced on this thread first). Into bins_, cleared
     // whole when `fresh`, else where its list says the frame before counted; makes the bins'
     // dots at the render size too.
-    void countOnCPU(const uint8_t* texels, int width, int height, uint32_t weight, bool fresh);
+    void countOnCPU(const PLMTLScopes::FrameBytes& texels, uint32_t weight, bool fresh);
     // The dots the count made, as renderCallback draws them, into RGBA floats of the render
     // size, texture row 0 first; within each band only where they lie or `held` says the target
     // has dots (elsewhere `out` is left as it was), which each band notes (_noteBand).

@@ -318,12 +318,21 @@ protected:
 
 namespace {
 
-// The frame's texels into `bytes`, every `step`-th across and down. A reduced or BGRA frame is
-// drawn as RGBA bytes on the GPU's threads first, so the read-back is a plain copy rather than a
-// swizzle on this thread.
+// A frame read at a step up to this comes back whole, to be reduced on the CPU; above it, the
+// copy of the whole frame costs more than a pass drawing the reduced one. The pass costs this
+// thread about what a copy of a 1920 x 1080 frame does (its set-up, flush and wait), and the
+// renderer's threads some milliseconds more, where the copy costs them nothing.
+constexpr int kMaxWholeReadStep = 2;
+
+// The frame's texels into `bytes`, every `step`-th across and down, or whole into `whole` (then
+// `bytes` only sized) up to kMaxWholeReadStep. Both 8-bit formats are stored as RGBA by the
+// textures' storage call, so reading them as RGBA bytes is a plain copy; above
+// kMaxWholeReadStep the frame is drawn reduced on the GPU's threads first.
 bool readInto(const PLMTLTextureImage& image, std::vector<uint8_t>& bytes, size_t& size, int& width, int& height,
-              int& step, std::unique_ptr<PLMTLScopes::FrameBytes::ReduceScene>& scene)
+              int& step, std::vector<uint32_t>& whole, int& wholeWidth,
+              std::unique_ptr<PLMTLScopes::FrameBytes::ReduceScene>& scene)
 {
+    whole.clear();
     const auto& tex = image.texture();
     if (!tex || tex->type() != PLMTLTexture::Type::Texture2D
         || (tex->pixelFormat() != PLMTLPixelFormat::BGRA8Unorm && tex->pixelFormat() != PLMTLPixelFormat::RGBA8Unorm))
@@ -336,8 +345,16 @@ bool readInto(const PLMTLTextureImage& image, std::vector<uint8_t>& bytes, size_
     height = (h + step - 1) / step;
     bytes.resize(size_t(width) * size_t(height) * 4);
     size = bytes.size();
-    if (step == 1 && tex->pixelFormat() == PLMTLPixelFormat::RGBA8Unorm)
+    if (step == 1)
         return tex->getBytes(bytes.data(), qsizetype(w) * 4, QRect(0, 0, w, h), GL_RGBA, GL_UNSIGNED_BYTE);
+    if (step <= kMaxWholeReadStep) {
+        whole.resize(size_t(w) * size_t(h));
+        wholeWidth = w;
+        if (tex->getBytes(whole.data(), qsizetype(w) * 4, QRect(0, 0, w, h), GL_RGBA, GL_UNSIGNED_BYTE))
+            return true;
+        whole.clear();
+        return false;
+    }
     const auto pool = PLMTLPool::global();
     const auto queue = RenderProperties::global().renderQueue();
     if (!pool || !queue)
@@ -362,6 +379,45 @@ bool readInto(const PLMTLTextureImage& image, std::vector<uint8_t>& bytes, size_
 
 PLMTLScopes::FrameBytes::FrameBytes() = default;
 PLMTLScopes::FrameBytes::~FrameBytes() = default;
+
+const uint8_t* PLMTLScopes::FrameBytes::data() const
+{
+    if (!size_)
+        return nullptr;
+    if (!reduced_)
+        reduceWhole();
+    return bytes_.data();
+}
+
+uint8_t* PLMTLScopes::FrameBytes::data()
+{
+    if (!size_)
+        return nullptr;
+    if (!reduced_)
+        reduceWhole();
+    return bytes_.data();
+}
+
+const uint8_t* PLMTLScopes::FrameBytes::texels() const
+{
+    if (!size_)
+        return nullptr;
+    return whole_.empty() ? bytes_.data() : reinterpret_cast<const uint8_t*>(whole_.data());
+}
+
+// The texel at step times each reduced one's place, as the reducing pass takes it. On this
+// thread: waking the workers for a copy this short costs them more than the copy.
+void PLMTLScopes::FrameBytes::reduceWhole() const
+{
+    reduced_ = true;
+    const size_t rowTexels = this->rowTexels(), step = size_t(step_);
+    for (int y = 0; y < height_; ++y) {
+        const uint32_t* from = whole_.data() + size_t(y) * rowTexels;
+        uint8_t* to = bytes_.data() + size_t(y) * size_t(width_) * 4;
+        for (int x = 0; x < width_; ++x, to += 4)
+            std::memcpy(to, from + size_t(x) * step, 4);
+    }
+}
 
 int PLMTLScopes::readStep(int w, int h)
 {
@@ -393,7 +449,9 @@ const PLMTLScopes::FrameBytes* PLMTLScopes::readRGBA8(const PLMTLTextureImage& i
     }
     if (!into)
         return nullptr;
-    const bool ok = readInto(image, into->bytes_, into->size_, into->width_, into->height_, into->step_, into->reduce_);
+    const bool ok = readInto(image, into->bytes_, into->size_, into->width_, into->height_, into->step_, into->whole_,
+                             into->wholeWidth_, into->reduce_);
+    into->reduced_ = into->whole_.empty();
     if (!ok)
         into->size_ = 0;
     if (into != own)

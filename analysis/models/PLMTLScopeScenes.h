@@ -48,26 +48,39 @@ enum class Road { Automatic, GPU, CPU };
 bool onCPU(Road road);
 // The picture the CPU scopes count: the frame's texels as RGBA bytes, texture row 0 first, of
 // every step-th texel across and down (so each stands for step × step of the frame), kept
-// between frames so that a pass allocates nothing once warm.
+// between frames so that a pass allocates nothing once warm. A frame that came back whole is
+// reduced on the first call of data(); a scope that walks the texels where they lie (texels())
+// spares this thread that copy.
 class FrameBytes {
 public:
     FrameBytes();
     ~FrameBytes();
     FrameBytes(const FrameBytes&) = delete;
     FrameBytes& operator=(const FrameBytes&) = delete;
-    const uint8_t* data() const { return size_ ? bytes_.data() : nullptr; }
-    uint8_t* data() { return size_ ? bytes_.data() : nullptr; }
+    const uint8_t* data() const;
+    uint8_t* data();
     size_t size() const { return size_; }
     int width() const { return width_; }
     int height() const { return height_; }
     int step() const { return step_; }
+    // The same texels where they lie: (x, y) of the picture is the 4 bytes at
+    // texels() + (y * rowTexels() + x * texelStep()) * 4; nullptr when there is none.
+    const uint8_t* texels() const;
+    size_t rowTexels() const { return whole_.empty() ? size_t(width_) : size_t(step_) * size_t(wholeWidth_); }
+    int texelStep() const { return whole_.empty() ? 1 : step_; }
     class ReduceScene;   // draws a reduced frame on the GPU
 
 private:
     friend const FrameBytes* readRGBA8(const PLMTLTextureImage&, FrameBytes*);
-    std::vector<uint8_t> bytes_;
+    void reduceWhole() const;
+    mutable std::vector<uint8_t> bytes_;
     size_t size_ = 0;
     int width_ = 0, height_ = 0, step_ = 1;
+    // The frame as read, when it came back whole at a step above 1 (else empty), and whether
+    // bytes_ holds its reduced picture yet.
+    std::vector<uint32_t> whole_;
+    int wholeWidth_ = 0;
+    mutable bool reduced_ = true;
     std::unique_ptr<ReduceScene> reduce_;
 };
 // A frame wider or higher than this is read reduced, to a picture of at most this size.

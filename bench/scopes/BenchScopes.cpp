@@ -60,6 +60,25 @@
 // colour pair that several ranges found before drawing (only 7% of the runs were such: 26.96 ms
 // against 26.33, then 25.00 against 23.50), a line's pixels found four at a time (29.61 against
 // 25.13) and a band's runs drawn from left to right (30-31 against 25).
+// The CPU scopes' frame, up to twice the read limits (1920 x 1080 and below), now comes back
+// whole, a plain copy for both 8-bit formats (their storage is RGBA), and is reduced on the CPU:
+// the point scope counts every second texel where it lies, the waveform and vector scopes take
+// a reduced copy made on the scope thread on their first asking (0.13 ms at 1280x720; made by
+// the workers it cost every thread's time 1.2-2 ms more a frame, for waking them). The pass that
+// drew the reduced frame cost the scope thread its set-up, commit and wait (0.08, 0.14 and 0.07
+// ms at 1280x720) and llvmpipe's threads about 2 ms a frame; the copy costs the thread 0.10 ms
+// at 1280x720, 0.13-0.25 at 1920x1080. Medians of three pairs taking turns with the code before
+// on the shared machine (load 5-12): the scope thread at 1280x720 point 1.07 ms (1.26), waveform
+// 0.79 (0.89), vector 1.89 (2.00); at 1920x1080 point 1.53 (1.61), waveform 1.50 (1.43) and
+// vector 3.05 (2.90), which make the reduced copy; every thread's time at 1920x1080 point 6.63
+// ms (10.43), waveform 7.22 (11.39), vector 19.34 (23.56); the time a frame point 2.04 (2.83);
+// the last line 0.53 (0.69). Still on the point scope's thread at 1280x720: the upload, 0.45-0.5
+// ms, and its part in three calls of jobs (the counts' two and the bands'), about 0.45: a call
+// wakes the workers at 0.04-0.05 ms of the caller's time, which works alone until they come.
+// Tried and left: uploads cut to blocks of 8-32 columns where dots lie (45-53% of the picture
+// against 61%), as each call costs 1.5-2.5 us more than its bytes save; the picture drawn in
+// memory of huge pages and sent from there (the thread 1.30 ms against 1.21). A half-float
+// picture would halve the upload but change the values the tests hold to the GPU road's.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]

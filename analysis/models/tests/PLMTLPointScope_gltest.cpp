@@ -4,6 +4,8 @@
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "analysis/models/tests/ScopeFixtures.h"
@@ -140,6 +142,50 @@ TEST(PLMTLPointScope, CountingOnTheCPUGivesTheKernelsBinsAndPicture)
                 differ += std::abs(pictures[0][i] - pictures[1][i]) > 1e-4f;
             EXPECT_EQ(differ, 0u) << c.plotMode;
         }
+    }
+}
+
+// A frame above the read limits comes back whole and is counted at every second texel where it
+// lies: the bins are those of its reduced picture, each texel standing for four pixels.
+TEST(PLMTLPointScope, AFrameReadWholeCountsTheTexelsOfItsReducedPicture)
+{
+    REQUIRE_GPU();
+    auto s = PLMTLPointScope::create(gputest::device());
+    ASSERT_TRUE(s);
+    s->setRoad(PLMTLScopes::Road::CPU);
+    auto st = s->state();
+    st.analysisSize = QSizeF(256, 256);
+    s->setState(st);
+    const auto binsOf = [&](const std::shared_ptr<PLMTLTextureImage>& frame) {
+        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+        const auto tex = s->createTextureForImage(frame, QSizeF(256, 256), cb.get());
+        cb->commit();
+        cb->waitUntilCompleted();
+        EXPECT_TRUE(tex);
+        const auto* b = static_cast<const uint32_t*>(s->lastBins()->contents());
+        return std::vector<uint32_t>(b, b + 256 * 256 + 1);   // the counts and how many listed
+    };
+    for (const QSize size : {QSize(1920, 1080), QSize(1281, 723)}) {
+        const int w = size.width(), h = size.height(), rw = (w + 1) / 2, rh = (h + 1) / 2;
+        ASSERT_EQ(PLMTLScopes::readStep(w, h), 2);
+        const auto frame = gputest::pool()->createFromNSBitmapImageRep(scopetest::busyFrame(w, h));
+        ASSERT_TRUE(frame && frame->texture());
+        std::vector<uint32_t> whole(size_t(w) * h), reduced(size_t(rw) * rh);
+        ASSERT_TRUE(frame->texture()->getBytes(whole.data(), qsizetype(w) * 4, QRect(0, 0, w, h), GL_RGBA,
+                                               GL_UNSIGNED_BYTE));
+        for (int y = 0; y < rh; ++y)
+            for (int x = 0; x < rw; ++x)
+                reduced[size_t(y) * rw + x] = whole[size_t(y) * 2 * w + size_t(x) * 2];
+        const auto small = gputest::pool()->rgba8TexSized(QSizeF(rw, rh));
+        ASSERT_TRUE(small && small->texture());
+        ASSERT_TRUE(small->texture()->replaceRegion(QRect(0, 0, rw, rh), 0, reduced.data(), rw * 4));
+        const std::vector<uint32_t> want = binsOf(small), got = binsOf(frame);
+        size_t wrong = 0;
+        for (size_t i = 0; i < 256 * 256; ++i)
+            wrong += got[i] != want[i] * 4;
+        EXPECT_EQ(wrong, 0u) << w << "x" << h;
+        EXPECT_EQ(got.back(), want.back()) << w << "x" << h << ": bins listed";
+        EXPECT_GT(want.back(), 100u) << "the frame fills too few bins to tell";
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "analysis/models/tests/ScopeFixtures.h"
@@ -13,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 TEST(PLMTLScopeScenes, OnlyAWholeFrameTheLayoutAllowsIsTaken)
@@ -115,31 +118,49 @@ TEST(PLMTLScopeScenes, AFrameAboveTheLimitsIsReadAtEveryStepthTexel)
         {1920, 1080, 2},   // a quarter of the texels
         {1930, 540, 3},    // the width alone decides
         {800, 1100, 3},    // the height alone decides
+        {1281, 723, 2},    // a last column and row of their own
+        {640, 360, 1},     // whole again after reduced reads into the same bytes
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(PLMTLScopes::readStep(c.w, c.h), c.step) << c.w << "x" << c.h;
-        const QImage picture = scopetest::busyFrame(c.w, c.h);
-        const auto frame = gputest::pool()->createFromNSBitmapImageRep(picture);
-        ASSERT_TRUE(frame && frame->texture());
-        std::vector<uint8_t> whole(size_t(c.w) * c.h * 4);
-        ASSERT_TRUE(frame->texture()->getBytes(whole.data(), qsizetype(c.w) * 4, QRect(0, 0, c.w, c.h), GL_RGBA,
-                                               GL_UNSIGNED_BYTE));
-        PLMTLScopes::FrameBytes read;
-        const auto* got = PLMTLScopes::readRGBA8(*frame, &read);
-        ASSERT_EQ(got, &read);
-        const int rw = (c.w + c.step - 1) / c.step, rh = (c.h + c.step - 1) / c.step;
-        ASSERT_EQ(read.step(), c.step);
-        ASSERT_EQ(read.width(), rw);
-        ASSERT_EQ(read.height(), rh);
-        ASSERT_EQ(read.size(), size_t(rw) * rh * 4);
-        int wrong = 0;
-        for (int y = 0; y < rh; ++y)
-            for (int x = 0; x < rw; ++x)
-                wrong += std::memcmp(read.data() + (size_t(y) * rw + x) * 4,
-                                     whole.data() + (size_t(y) * c.step * c.w + size_t(x) * c.step) * 4, 4)
-                         != 0;
-        EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << ": texels not those of the frame at step " << c.step;
-    }
+    // One buffer for every case, as a scope keeps it from frame to frame; both 8-bit formats.
+    PLMTLScopes::FrameBytes read;
+    for (const bool bgra : {true, false})
+        for (const auto& c : cases) {
+            const auto where = [&] { return std::to_string(c.w) + "x" + std::to_string(c.h) + (bgra ? " BGRA" : " RGBA"); };
+            EXPECT_EQ(PLMTLScopes::readStep(c.w, c.h), c.step) << where();
+            const QImage picture = scopetest::busyFrame(c.w, c.h);
+            auto frame = gputest::pool()->createFromNSBitmapImageRep(picture);
+            ASSERT_TRUE(frame && frame->texture());
+            std::vector<uint8_t> whole(size_t(c.w) * c.h * 4);
+            ASSERT_TRUE(frame->texture()->getBytes(whole.data(), qsizetype(c.w) * 4, QRect(0, 0, c.w, c.h), GL_RGBA,
+                                                   GL_UNSIGNED_BYTE));
+            if (!bgra) {
+                frame = gputest::pool()->rgba8TexSized(QSizeF(c.w, c.h));
+                ASSERT_TRUE(frame && frame->texture());
+                ASSERT_EQ(frame->texture()->pixelFormat(), PLMTLPixelFormat::RGBA8Unorm);
+                ASSERT_TRUE(frame->texture()->replaceRegion(QRect(0, 0, c.w, c.h), 0, whole.data(), c.w * 4));
+            }
+            const auto* got = PLMTLScopes::readRGBA8(*frame, &read);
+            ASSERT_EQ(got, &read) << where();
+            const int rw = (c.w + c.step - 1) / c.step, rh = (c.h + c.step - 1) / c.step;
+            ASSERT_EQ(read.step(), c.step);
+            ASSERT_EQ(read.width(), rw);
+            ASSERT_EQ(read.height(), rh);
+            ASSERT_EQ(read.size(), size_t(rw) * rh * 4);
+            // The texels where they lie first (before anything reduces them), then the picture.
+            const uint8_t* at = read.texels();
+            ASSERT_TRUE(at);
+            ASSERT_GE(read.rowTexels(), size_t(rw));
+            int misplaced = 0, wrong = 0;
+            for (int y = 0; y < rh; ++y)
+                for (int x = 0; x < rw; ++x) {
+                    const uint8_t* want = whole.data() + (size_t(y) * c.step * c.w + size_t(x) * c.step) * 4;
+                    misplaced += std::memcmp(at + (size_t(y) * read.rowTexels() + size_t(x) * read.texelStep()) * 4,
+                                             want, 4) != 0;
+                    wrong += std::memcmp(read.data() + (size_t(y) * rw + x) * 4, want, 4) != 0;
+                }
+            EXPECT_EQ(misplaced, 0) << where() << ": texels() not those of the frame at step " << c.step;
+            EXPECT_EQ(wrong, 0) << where() << ": texels not those of the frame at step " << c.step;
+        }
 }
 
 namespace {
