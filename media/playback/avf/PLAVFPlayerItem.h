@@ -189,6 +189,8 @@ private:
     Plan planLocked(double now);
     bool coveredLocked(double t) const;
     void evictLocked(double playhead, double rate);
+    // The latest frame time forward play's cache keeps for that playhead.
+    double forwardCacheTopLocked(double playhead, int capacity) const;
     bool seekTo(double seconds);
     bool decodeNext(const Plan& plan);
     // Decode thread: where the decoder stands, for the key frames' answers.
