@@ -88,6 +88,11 @@
 // 1.1-1.4 ms (converting 0.41-0.5, uploading 0.45-0.6: the queues' uploads take turns at Mesa's
 // texture lock), and the decode thread still spent 0.8 ms a picture: 0.36-0.5 waiting for the
 // queues, 0.15-0.36 in send (0.12-0.15 without them).
+// Nor does a mapped pixel buffer help: in a program of its own, a 1920x1080 RGBA picture written
+// into a persistently mapped buffer (0.21-0.23 ms) goes up from it in 0.34-0.36 ms, a copy made at
+// once in the call as from user memory, where written and uploaded band by band it takes 0.27-0.29
+// and 0.22-0.29 ms (medians of 60, three runs at load 7); and on a software renderer the kept
+// bytes the canvas may blend would still be written besides.
 //
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
