@@ -75,10 +75,10 @@
 // and those past the few frames the decoder reads ahead for were dropped, then decoded again from
 // the last key frame after a seek back as the playhead reached them: about 30 H.264 pictures a
 // pass decoded twice, on our side only. They are kept now as far as the cache keeps frames ahead
-// (PLAVFPlayerItem::decodeNext). The build before and this one alternately, 8 pairs of 5 passes at
-// load 7-20 (the machine was not quiet in that time): H.264 ours 1075 fps before (median;
-// 671-1232), 1264 now (819-1385), CPU a frame 4.8-5.2 ms before and 4.4-4.7 now; ratio 1.15
-// before (1.04-1.28), 1.34 now (1.01-1.58); ProRes ours 727 fps before (435-881), 810 now
+// (PLAVFPlayerItem::decodeNext). The build before and this one alternately, 11 pairs of 5 passes
+// at load 6-20 (the machine was not quiet in that time): H.264 ours 1084 fps before (median;
+// 671-1232), 1262 now (819-1385), CPU a frame 4.8-5.2 ms before and 4.4-4.7 now; ratio 1.16
+// before (1.01-1.28), 1.34 now (1.01-1.58); ProRes ours 732 fps before (435-970), 802 now
 // (596-863), ratio 1.15 and 1.23, within the scatter. One run at load 4: ours 1406 fps H.264, 1030
 // ProRes. The quiet machine's ratios are to be measured again.
 // Tried on top of it and dropped: 8-bit pictures held back by two, each converted and uploaded
