@@ -70,6 +70,30 @@
 // ProRes 0.95-1.12; on the quiet machine, three runs: H.264 0.81-0.85 (ours 1206-1226 fps, FFmpeg
 // 1434-1491), ProRes 1.04-1.10.
 //
+// Then the pictures each pass passed over showed where a part of it went: at a movie's end the
+// pictures a frame-threaded decoder holds (one a thread) all come out with the end of the stream,
+// and those past the few frames the decoder reads ahead for were dropped, then decoded again from
+// the last key frame after a seek back as the playhead reached them: about 30 H.264 pictures a
+// pass decoded twice, on our side only. They are kept now as far as the cache keeps frames ahead
+// (PLAVFPlayerItem::decodeNext). The build before and this one alternately, 11 pairs of 5 passes
+// at load 6-20 (the machine was not quiet in that time): H.264 ours 1084 fps before (median;
+// 671-1232), 1262 now (819-1385), CPU a frame 4.8-5.2 ms before and 4.4-4.7 now; ratio 1.16
+// before (1.01-1.28), 1.34 now (1.01-1.58); ProRes ours 732 fps before (435-970), 802 now
+// (596-863), ratio 1.15 and 1.23, within the scatter. One run at load 4: ours 1406 fps H.264, 1030
+// ProRes. The quiet machine's ratios are to be measured again.
+// Tried on top of it and dropped: 8-bit pictures held back by two, each converted and uploaded
+// band by band on one of two "NativeConvertAhead" queues in turn, the decode thread left with
+// FFmpeg's send and receive. 3 runs alternately with the end's pictures kept alone (load 7-13):
+// ours 894-965 fps against 940-1313, CPU a frame 5.4 ms against 4.5. A picture took its queue
+// 1.1-1.4 ms (converting 0.41-0.5, uploading 0.45-0.6: the queues' uploads take turns at Mesa's
+// texture lock), and the decode thread still spent 0.8 ms a picture: 0.36-0.5 waiting for the
+// queues, 0.15-0.36 in send (0.12-0.15 without them).
+// Nor does a mapped pixel buffer help: in a program of its own, a 1920x1080 RGBA picture written
+// into a persistently mapped buffer (0.21-0.23 ms) goes up from it in 0.34-0.36 ms, a copy made at
+// once in the call as from user memory, where written and uploaded band by band it takes 0.27-0.29
+// and 0.22-0.29 ms (medians of 60, three runs at load 7); and on a software renderer the kept
+// bytes the canvas may blend would still be written besides.
+//
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
 // The second makes the same movies and runs only the baseline.

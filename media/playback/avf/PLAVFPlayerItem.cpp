@@ -392,6 +392,11 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
     return plan;
 }
 
+double PLAVFPlayerItem::forwardCacheTopLocked(double playhead, int capacity) const
+{
+    return std::max(playhead, skipTo_) + (capacity / 2 + 2) * frameDuration_;
+}
+
 void PLAVFPlayerItem::evictLocked(double playhead, double rate)
 {
     const double fd = frameDuration_;
@@ -403,7 +408,7 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
     bool wrap = false;
     if (rate > kStillRate) {
         lo = playhead - 2 * fd;
-        hi = std::max(playhead, skipTo_) + (capacity / 2 + 2) * fd;
+        hi = forwardCacheTopLocked(playhead, capacity);
         wrap = transport_.pastWrap(playhead, (capacity / 2 + 2) * fd, &wrapLo, &wrapHi);
     } else if (rate < -kStillRate) {
         lo = playhead - aheadReverse - 2 * fd;
@@ -791,8 +796,24 @@ bool PLAVFPlayerItem::decodeNext(const Plan& plan)
         demux_->guard.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kReadTimeLimitSeconds);
         const int rc = av_read_frame(fmt, pkt);
         if (rc < 0) {
-            // End of file, or a read that failed: what the decoder holds is all there is.
-            output_->decodePacket(nullptr, sink);
+            // End of file, or a read that failed: what the decoder holds is all there is, and
+            // comes out at once (a frame-threaded decoder holds a picture per thread). Playing
+            // forward, those past the plan that the cache keeps are kept too: the decoder gives
+            // them again only from their key frame, which it would seek back to as the playhead
+            // reaches them.
+            Plan end = plan;
+            if (!plan.pastWrap) {
+                std::lock_guard lk(mutex_);
+                const double playhead = transport_.itemTime(hostSecondsNow());
+                if (transport_.rate() > kStillRate) {
+                    double top = forwardCacheTopLocked(playhead, capacityLocked()) - frameDuration_;
+                    if (transport_.inLoop(playhead))
+                        top = std::min(top, transport_.loopEnd() - frameDuration_ * 0.01);
+                    end.keepHi = std::max(plan.keepHi, top);
+                }
+            }
+            const auto endSink = [&](PLAVFVideoOutput::Picture& p) { keepPicture(p.ptsSeconds, p.upload, end); };
+            output_->decodePacket(nullptr, endSink);
             atEnd_ = true;
             std::lock_guard lk(mutex_);
             if (haveDecoded_) {

@@ -22,11 +22,11 @@ struct StartedItem {
     std::shared_ptr<PLAVFNativeVideoOutput> output = std::make_shared<PLAVFNativeVideoOutput>();
     QString message;
 
-    bool start()
+    bool start(int cacheFrames = 10)
     {
         PLAVFPlayerItem::Settings s;
         s.hostSeconds = [this] { return now.load(); };
-        s.maxCacheFrames = 10;
+        s.maxCacheFrames = cacheFrames;
         item = PLAVFPlayerItem::create(counterMovie(), 0, &message, s);
         if (!item || !item->start(output, &message))
             return false;
@@ -46,7 +46,47 @@ struct StartedItem {
     }
 };
 
+// The native output, counting the seeks the item makes it flush for.
+struct SeekCountingOutput : PLAVFNativeVideoOutput {
+    std::atomic<int> flushes{0};
+    void flushDecoder() override
+    {
+        ++flushes;
+        PLAVFNativeVideoOutput::flushDecoder();
+    }
+};
+
 } // namespace
+
+// The end of the stream hands out at once every picture the decoder's frame threads hold, further
+// ahead than the decoder reads: the cache keeps them, and forward play to the end shows every
+// frame without seeking back to decode the last group of pictures again.
+TEST(PLAVFPlayerItemGL, ForwardPlayToTheEndDecodesTheLastGroupOnce)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    for (const double rate : {1.0, 2.0}) {
+        SCOPED_TRACE(rate);
+        StartedItem started;
+        auto output = std::make_shared<SeekCountingOutput>();
+        started.output = output;
+        ASSERT_TRUE(started.start(64)) << started.message.toStdString();
+        auto& now = started.now;
+        const int step = int(rate);
+        started.item->setRate(rate, 0.5 / kFps, 50.0);
+        ASSERT_EQ(started.shownAt(0), 0);
+        const int seeksBefore = output->flushes;
+        std::vector<int> shown, expected;
+        for (int n = step; n < kFrames; n += step) {
+            now = 50.0 + n / kFps / rate;
+            shown.push_back(started.shownAt(n));
+            expected.push_back(n);
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(output->flushes - seeksBefore, 0) << "seeks after the first frame";
+        started.item->stop();
+    }
+}
 
 // A cache smaller than a group of pictures: reverse play must seek back to each key frame and
 // decode forward again, and forward play must keep within the bound too.
