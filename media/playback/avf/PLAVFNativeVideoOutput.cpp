@@ -536,8 +536,8 @@ std::shared_ptr<PLAVFNativeVideoOutput::Ahead> PLAVFNativeVideoOutput::startConv
     held_ = ahead;
     // The conversion runs on the queue as the ffmpeg tool's runs beside its uploads: the decode
     // thread uploads the picture before meanwhile and sends the next packets.
-    convertAhead_->async([this, ahead] {
-        ahead->converted = prepareConverter(ahead->frame)
+    convertAhead_->async([this, ahead, share = requestedThreads_] {
+        ahead->converted = prepareConverter(ahead->frame, share)
                            && convertWithSliceThreads(ahead->frame, ahead->rgba, ahead->bytesPerRow);
     });
     return ahead;
@@ -663,7 +663,7 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::textureForFrame(const
     return convertOnCPU(*pool, frame, !onGPU);
 }
 
-bool PLAVFNativeVideoOutput::prepareConverter(const AVFrame* frame)
+bool PLAVFNativeVideoOutput::prepareConverter(const AVFrame* frame, int share)
 {
     const int w = frame->width, h = frame->height;
     const auto format = AVPixelFormat(frame->format);
@@ -673,7 +673,7 @@ bool PLAVFNativeVideoOutput::prepareConverter(const AVFrame* frame)
     // 0). 8-bit pictures take its SIMD road, quicker than a hand-off to threads, band by band.
     const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
     const bool deep = layout && layout->comp[0].depth > 8;
-    const int threads = !deep ? 1 : requestedThreads_ > 0 ? requestedThreads_ : std::max(1, av_cpu_count());
+    const int threads = !deep ? 1 : share > 0 ? share : std::max(1, av_cpu_count());
     if (!sws_ || converterKey_.width != w || converterKey_.height != h || converterKey_.format != int(format)
         || converterKey_.threads != threads) {
         sws_freeContext(sws_);
@@ -713,7 +713,7 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPoo
 {
     const int w = frame->width, h = frame->height;
     const auto format = AVPixelFormat(frame->format);
-    if (!prepareConverter(frame))
+    if (!prepareConverter(frame, requestedThreads_))
         return nullptr;
     if (!rgbaFrameSized(&rgba_, w, h))
         return nullptr;

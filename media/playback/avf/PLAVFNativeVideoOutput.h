@@ -96,7 +96,9 @@ private:
     bool convertAndUpload(PLMTLTexture& texture, const AVFrame* frame, std::uint8_t* rgba, int bytesPerRow);
     // The converter made and set for the picture's size, layout and colour details (false, logged,
     // when there is none).
-    bool prepareConverter(const AVFrame* frame);
+    // share: the decoder's share of the cores, read by the caller on the decode thread (the
+    // conversion ahead runs on its own queue while the decode thread may reopen the decoder).
+    bool prepareConverter(const AVFrame* frame, int share);
     // A picture converted ahead: the decoded picture held, and where its RGBA bytes go.
     struct Ahead;
     // The held picture, its conversion started, when this picture of the threaded decoder converts
