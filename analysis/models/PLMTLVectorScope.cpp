@@ -428,6 +428,13 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
         const int band = bandOrder_[size_t(job)];
         const int bandR0 = band * kBand, bandR1 = std::min(H, bandR0 + kBand);
         std::memset(rowAt(bandR1 - 1), 0, size_t(bandR1 - bandR0) * stride * sizeof(float));
+        // Steep lines climb a row a pixel, a cache line each: they add into the band's columns
+        // [tx0, tx1) kept column by column, added to the rows once the band's runs are drawn.
+        thread_local std::vector<Pixel> steep;
+        if (steep.size() < size_t(W) * kBand)
+            steep.assign(size_t(W) * kBand, Pixel{});
+        Pixel* const columns = steep.data();
+        int tx0 = W, tx1 = 0;
         // The columns [xLo, xHi) its dots and lines reach within the band.
         int xLo = W, xHi = 0;
         const auto reach = [&](int lo, int hi) {
@@ -526,6 +533,8 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
                                  // of slack each side for rounding.
                                  const int ma = minorAt(tAt(from)), mb = minorAt(tAt(to - 1));
                                  reach(std::min(ma, mb) - 1, std::max(ma, mb) + 2);
+                                 tx0 = std::min(tx0, std::max(std::min(ma, mb) - 1, 0));
+                                 tx1 = std::max(tx1, std::min(std::max(ma, mb) + 2, W));
                              }
                              // A loop for each side, so that neither tests which it is a pixel.
                              const auto pixels = [&](auto major) {
@@ -535,7 +544,10 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
                                      const int x = major ? sIdx : m, y = major ? m : sIdx;
                                      if ((major ? y < r0 || y >= r1 : x < 0 || x >= W))
                                          continue;
-                                     addTo(rowAt(y) + size_t(x) * 4, c0 + dcol * t);
+                                     if constexpr (major)
+                                         addTo(rowAt(y) + size_t(x) * 4, c0 + dcol * t);
+                                     else
+                                         columns[size_t(x) * kBand + size_t(y - bandR0)] += c0 + dcol * t;
                                  }
                              };
                              if (xMajor)
@@ -546,6 +558,15 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
             }
         }
         // What goes up: those columns and the ones the target held anything in.
+        if (tx0 < tx1) {
+            for (int y = bandR0; y < bandR1; ++y) {
+                float* p = rowAt(y) + size_t(tx0) * 4;
+                const Pixel* c = columns + size_t(tx0) * kBand + size_t(y - bandR0);
+                for (int x = tx0; x < tx1; ++x, p += 4, c += kBand)
+                    addTo(p, *c);
+            }
+            std::fill(columns + size_t(tx0) * kBand, columns + size_t(tx1) * kBand, Pixel{});
+        }
         const Span drawn = xLo < xHi ? Span{xLo, xHi} : Span{W, 0};
         _noteBand(band, drawn, held, W);
     });
