@@ -430,10 +430,11 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
         std::memset(rowAt(bandR1 - 1), 0, size_t(bandR1 - bandR0) * stride * sizeof(float));
         // Steep lines climb a row a pixel, a cache line each: they add into the band's columns
         // [tx0, tx1) kept column by column, added to the rows once the band's runs are drawn.
+        // Four rows of a column fill one cache line: the vector's start is rounded up to one.
         thread_local std::vector<Pixel> steep;
-        if (steep.size() < size_t(W) * kBand)
-            steep.assign(size_t(W) * kBand, Pixel{});
-        Pixel* const columns = steep.data();
+        if (steep.size() < size_t(W) * kBand + 3)
+            steep.assign(size_t(W) * kBand + 3, Pixel{});
+        Pixel* const columns = steep.data() + (-(reinterpret_cast<uintptr_t>(steep.data()) / sizeof(Pixel)) & 3);
         int tx0 = W, tx1 = 0;
         // The columns [xLo, xHi) its dots and lines reach within the band.
         int xLo = W, xHi = 0;
@@ -559,7 +560,22 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
         }
         // What goes up: those columns and the ones the target held anything in.
         if (tx0 < tx1) {
-            for (int y = bandR0; y < bandR1; ++y) {
+            // Four rows at a time, so that each cache line of the columns is read once.
+            int y = bandR0;
+            for (; y + 4 <= bandR1; y += 4) {
+                float* const p0 = rowAt(y) + size_t(tx0) * 4;
+                float* const p1 = rowAt(y + 1) + size_t(tx0) * 4;
+                float* const p2 = rowAt(y + 2) + size_t(tx0) * 4;
+                float* const p3 = rowAt(y + 3) + size_t(tx0) * 4;
+                const Pixel* c = columns + size_t(tx0) * kBand + size_t(y - bandR0);
+                for (size_t k = 0, n = size_t(tx1 - tx0) * 4; k < n; k += 4, c += kBand) {
+                    addTo(p0 + k, c[0]);
+                    addTo(p1 + k, c[1]);
+                    addTo(p2 + k, c[2]);
+                    addTo(p3 + k, c[3]);
+                }
+            }
+            for (; y < bandR1; ++y) {
                 float* p = rowAt(y) + size_t(tx0) * 4;
                 const Pixel* c = columns + size_t(tx0) * kBand + size_t(y - bandR0);
                 for (int x = tx0; x < tx1; ++x, p += 4, c += kBand)
