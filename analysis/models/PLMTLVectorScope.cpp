@@ -191,7 +191,6 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
     if (!_takes(PLMTLScopes::wholeFrameRefusal(*image, renderSize), *image, "PLMTLVectorScope::createTextureForImage"))
         return nullptr;
     const auto grid = ScopesLayout::vectorGrid(image->srcRect().size(), state_.maxAnalysisResolution);
-    geo_.setState({state_.drawType, grid, state_.elementSize});
     const bool cpu = PLMTLScopes::onCPU(road_);
     KeptPicture* kept = cpu ? _keptPicture(renderSize, kBand) : nullptr;
     auto tex = kept ? _handOut(*kept) : PLMTLPool::global()->rgbaFloatTexSized(renderSize);
@@ -219,6 +218,9 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
             return nullptr;
         return _sendBands(kept, kBand, nullptr, picture, renderPixels_.width() + kRowPad, *tex, cb) ? tex : nullptr;
     }
+    // Only the GPU draws from vertices: the CPU, from the grid alone, would build (and keep) a
+    // vertex a sample, 64 MB for a 1080p frame, for nothing.
+    geo_.setState({state_.drawType, grid, state_.elementSize});
     if (kept)   // drawn whole on the GPU
         kept->spans.assign(kept->spans.size(), Span{0, renderPixels_.width()});
     frame_ = image;

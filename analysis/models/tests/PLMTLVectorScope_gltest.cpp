@@ -264,3 +264,28 @@ TEST(PLMTLVectorScope, AKeptPictureAfterAFlatFrameGetsAllOfABusyOne)
         EXPECT_EQ(lost, 0u);
     }
 }
+
+// The CPU draws from the grid alone; the vertices are built only when the GPU draws, also on the
+// CPU road for a frame it cannot read (not 8-bit), which the GPU then takes.
+TEST(PLMTLVectorScope, VerticesAreBuiltOnlyForTheGPU)
+{
+    REQUIRE_GPU();
+    auto s = PLMTLVectorScope::create(gputest::device());
+    ASSERT_TRUE(s);
+    s->setRoad(PLMTLScopes::Road::CPU);
+    auto st = s->state();
+    st.maxAnalysisResolution = QSizeF(83, 59);
+    s->setState(st);
+    const auto draw = [&s](const std::shared_ptr<PLMTLTextureImage>& frame) {
+        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+        auto tex = s->createTextureForImage(frame, QSizeF(64, 64), cb.get());
+        cb->commit();
+        cb->waitUntilCompleted();
+        return tex != nullptr;
+    };
+    EXPECT_TRUE(draw(gputest::pool()->createFromNSBitmapImageRep(scopetest::busyFrame(83, 59))));
+    EXPECT_EQ(s->geometry().vertexBuilds(), 0);
+    EXPECT_TRUE(draw(gputest::pool()->rgbaFloatTexSized(QSizeF(83, 59))));
+    EXPECT_EQ(s->geometry().vertexBuilds(), 1);
+    EXPECT_EQ(s->geometry().state().grid, QSize(83, 59));
+}
