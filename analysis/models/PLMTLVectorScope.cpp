@@ -562,28 +562,32 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
         }
         // What goes up: those columns and the ones the target held anything in.
         if (tx0 < tx1) {
-            // Four rows at a time, so that each cache line of the columns is read once.
+            // Four rows at a time, so that each cache line of the columns is read once, and
+            // cleared for the next band as it is.
             int y = bandR0;
             for (; y + 4 <= bandR1; y += 4) {
                 float* const p0 = rowAt(y) + size_t(tx0) * 4;
                 float* const p1 = rowAt(y + 1) + size_t(tx0) * 4;
                 float* const p2 = rowAt(y + 2) + size_t(tx0) * 4;
                 float* const p3 = rowAt(y + 3) + size_t(tx0) * 4;
-                const Pixel* c = columns + size_t(tx0) * kBand + size_t(y - bandR0);
+                Pixel* c = columns + size_t(tx0) * kBand + size_t(y - bandR0);
                 for (size_t k = 0, n = size_t(tx1 - tx0) * 4; k < n; k += 4, c += kBand) {
                     addTo(p0 + k, c[0]);
                     addTo(p1 + k, c[1]);
                     addTo(p2 + k, c[2]);
                     addTo(p3 + k, c[3]);
+                    c[0] = c[1] = c[2] = c[3] = Pixel{};
                 }
             }
+            // The rows of a last band short of four (those past it were never drawn in).
             for (; y < bandR1; ++y) {
                 float* p = rowAt(y) + size_t(tx0) * 4;
-                const Pixel* c = columns + size_t(tx0) * kBand + size_t(y - bandR0);
-                for (int x = tx0; x < tx1; ++x, p += 4, c += kBand)
+                Pixel* c = columns + size_t(tx0) * kBand + size_t(y - bandR0);
+                for (int x = tx0; x < tx1; ++x, p += 4, c += kBand) {
                     addTo(p, *c);
+                    *c = Pixel{};
+                }
             }
-            std::fill(columns + size_t(tx0) * kBand, columns + size_t(tx1) * kBand, Pixel{});
         }
         const Span drawn = xLo < xHi ? Span{xLo, xHi} : Span{W, 0};
         _noteBand(band, drawn, held, W);
