@@ -219,7 +219,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
         return _sendBands(kept, kBand, nullptr, picture, renderPixels_.width() + kRowPad, *tex, cb) ? tex : nullptr;
     }
     // Only the GPU draws from vertices: the CPU, from the grid alone, would build (and keep) a
-    // vertex a sample, 64 MB for a 1080p frame, for nothing.
+    // vertex a sample and its index, 74 MB for a 1080p frame, for nothing.
     geo_.setState({state_.drawType, grid, state_.elementSize});
     if (kept)   // drawn whole on the GPU
         kept->spans.assign(kept->spans.size(), Span{0, renderPixels_.width()});
