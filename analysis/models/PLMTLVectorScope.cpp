@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -190,7 +191,6 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
     if (!_takes(PLMTLScopes::wholeFrameRefusal(*image, renderSize), *image, "PLMTLVectorScope::createTextureForImage"))
         return nullptr;
     const auto grid = ScopesLayout::vectorGrid(image->srcRect().size(), state_.maxAnalysisResolution);
-    geo_.setState({state_.drawType, grid, state_.elementSize});
     const bool cpu = PLMTLScopes::onCPU(road_);
     KeptPicture* kept = cpu ? _keptPicture(renderSize, kBand) : nullptr;
     auto tex = kept ? _handOut(*kept) : PLMTLPool::global()->rgbaFloatTexSized(renderSize);
@@ -218,6 +218,9 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
             return nullptr;
         return _sendBands(kept, kBand, nullptr, picture, renderPixels_.width() + kRowPad, *tex, cb) ? tex : nullptr;
     }
+    // Only the GPU draws from vertices: the CPU, from the grid alone, would build (and keep) a
+    // vertex a sample and its index, 74 MB for a 1080p frame, for nothing.
+    geo_.setState({state_.drawType, grid, state_.elementSize});
     if (kept)   // drawn whole on the GPU
         kept->spans.assign(kept->spans.size(), Span{0, renderPixels_.width()});
     frame_ = image;
@@ -427,9 +430,20 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
         const int band = bandOrder_[size_t(job)];
         const int bandR0 = band * kBand, bandR1 = std::min(H, bandR0 + kBand);
         std::memset(rowAt(bandR1 - 1), 0, size_t(bandR1 - bandR0) * stride * sizeof(float));
-        // The columns its runs may reach: those of their ends, a dot's half and a pixel of
-        // rounding about them.
-        float xLo = float(W), xHi = 0.f;
+        // Steep lines climb a row a pixel, a cache line each: they add into the band's columns
+        // [tx0, tx1) kept column by column, added to the rows once the band's runs are drawn.
+        // Four rows of a column fill one cache line: the vector's start is rounded up to one.
+        thread_local std::vector<Pixel> steep;
+        if (steep.size() < size_t(W) * kBand + 3)
+            steep.assign(size_t(W) * kBand + 3, Pixel{});
+        Pixel* const columns = steep.data() + (-(reinterpret_cast<uintptr_t>(steep.data()) / sizeof(Pixel)) & 3);
+        int tx0 = W, tx1 = 0;
+        // The columns [xLo, xHi) its dots and lines reach within the band.
+        int xLo = W, xHi = 0;
+        const auto reach = [&](int lo, int hi) {
+            xLo = std::min(xLo, std::max(lo, 0));
+            xHi = std::max(xHi, std::min(hi, W));
+        };
         // Calls f(r0, r1) with the rows of lo … hi in this band, if any.
         const auto eachBand = [&](int lo, int hi, const auto& f) {
             lo = std::max(lo, bandR0);
@@ -449,9 +463,6 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
                     __builtin_prefetch(ahead + sizeof(Run) - 1);
                 }
                 const Run& run = kept[filed[k]];
-                const float xEnd = run.lines > 0.f ? run.x1 : run.x0;
-                xLo = std::min(xLo, std::min(run.x0, xEnd));
-                xHi = std::max(xHi, std::max(run.x0, xEnd));
                 // The dot.
                 const float w = run.weight * dotScale;
                 const Pixel dc = {run.c0[0] * w, run.c0[1] * w, run.c0[2] * w, gain * w};
@@ -460,6 +471,8 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
                 const int j0 = int(std::ceil(run.y0 - dot * 0.5f - 0.5f));
                 const int j1 = int(std::ceil(run.y0 + dot * 0.5f - 0.5f));
                 eachBand(j0, j1 - 1, [&](int r0, int r1) {
+                    if (i0 < i1)
+                        reach(i0, i1);
                     for (int y = r0; y < r1; ++y) {
                         float* p = rowAt(y) + size_t(i0) * 4;
                         for (int x = i0; x < i1; ++x, p += 4)
@@ -494,44 +507,89 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
                 const Pixel c0 = Pixel{run.c0[0], run.c0[1], run.c0[2], gain} * n;
                 const Pixel dcol =
                     Pixel{run.c1[0] - run.c0[0], run.c1[1] - run.c0[1], run.c1[2] - run.c0[2], 0.f} * n;
-                // Pixels s of [from, to) whose other coordinate lands in rows [r0, r1).
-                const auto span = [&](int from, int to, int r0, int r1) {
-                    for (int sIdx = from; sIdx < to; ++sIdx) {
-                        const float t = (float(sIdx) + 0.5f - a0) * invDa;
-                        // floor() by truncating a shifted double: positions stay well inside
-                        // ±2^20, where the double holds the float and the offset exactly.
-                        const int m = int(double(b0 + t * db) + 1048576.0) - 1048576;
-                        const int x = xMajor ? sIdx : m, y = xMajor ? m : sIdx;
-                        if (x < 0 || x >= W || y < r0 || y >= r1)
-                            continue;
-                        float* p = rowAt(y) + size_t(x) * 4;
-                        addTo(p, c0 + dcol * t);
-                    }
-                };
+                // The other coordinate of pixel s: floor() by truncating a shifted double, as
+                // positions stay well inside ±2^20, where the double holds the float and the
+                // offset exactly.
+                const auto minorAt = [&](float t) { return int(double(b0 + t * db) + 1048576.0) - 1048576; };
+                const auto tAt = [&](int sIdx) { return (float(sIdx) + 0.5f - a0) * invDa; };
                 const float ya = xMajor ? b0 : a0, yb = xMajor ? b0 + db : a1;
                 eachBand(int(std::floor(std::min(ya, yb))) - 1, int(std::floor(std::max(ya, yb))) + 1,
                          [&](int r0, int r1) {
+                             // Pixels s of [from, to) whose other coordinate lands in rows [r0, r1).
+                             int from = s0, to = s1;
                              if (!xMajor) {
-                                 span(std::max(s0, r0), std::min(s1, r1), r0, r1);
-                             } else if (db == 0.f) {
-                                 span(s0, s1, r0, r1);
-                             } else {
+                                 from = std::max(s0, r0);
+                                 to = std::min(s1, r1);
+                             } else if (db != 0.f) {
                                  // Where the line is within the rows, a pixel of slack for rounding.
                                  const float tA = (float(r0) - b0) / db, tB = (float(r1) - b0) / db;
                                  const float sA = a0 + tA * da - 0.5f, sB = a0 + tB * da - 0.5f;
-                                 const int from = int(std::floor(std::min(sA, sB))) - 1;
-                                 const int to = int(std::ceil(std::max(sA, sB))) + 2;
-                                 span(std::max(s0, from), std::min(s1, to), r0, r1);
+                                 from = std::max(s0, int(std::floor(std::min(sA, sB))) - 1);
+                                 to = std::min(s1, int(std::ceil(std::max(sA, sB))) + 2);
                              }
+                             if (from >= to)
+                                 return;
+                             if (xMajor) {
+                                 reach(from, to);
+                             } else {
+                                 // The minor coordinate moves only one way along the line; a pixel
+                                 // of slack each side for rounding.
+                                 const int ma = minorAt(tAt(from)), mb = minorAt(tAt(to - 1));
+                                 reach(std::min(ma, mb) - 1, std::max(ma, mb) + 2);
+                                 tx0 = std::min(tx0, std::max(std::min(ma, mb) - 1, 0));
+                                 tx1 = std::max(tx1, std::min(std::max(ma, mb) + 2, W));
+                             }
+                             // A loop for each side, so that neither tests which it is a pixel.
+                             const auto pixels = [&](auto major) {
+                                 for (int sIdx = from; sIdx < to; ++sIdx) {
+                                     const float t = tAt(sIdx);
+                                     const int m = minorAt(t);
+                                     const int x = major ? sIdx : m, y = major ? m : sIdx;
+                                     if ((major ? y < r0 || y >= r1 : x < 0 || x >= W))
+                                         continue;
+                                     if constexpr (major)
+                                         addTo(rowAt(y) + size_t(x) * 4, c0 + dcol * t);
+                                     else
+                                         columns[size_t(x) * kBand + size_t(y - bandR0)] += c0 + dcol * t;
+                                 }
+                             };
+                             if (xMajor)
+                                 pixels(std::true_type{});
+                             else
+                                 pixels(std::false_type{});
                          });
             }
         }
         // What goes up: those columns and the ones the target held anything in.
-        Span drawn{W, 0};
-        if (xLo <= xHi) {
-            drawn.x0 = int(std::clamp(std::floor(xLo - dot * 0.5f) - 2.f, 0.f, float(W)));
-            drawn.x1 = int(std::clamp(std::ceil(xHi + dot * 0.5f) + 2.f, 0.f, float(W)));
+        if (tx0 < tx1) {
+            // Four rows at a time, so that each cache line of the columns is read once, and
+            // cleared for the next band as it is.
+            int y = bandR0;
+            for (; y + 4 <= bandR1; y += 4) {
+                float* const p0 = rowAt(y) + size_t(tx0) * 4;
+                float* const p1 = rowAt(y + 1) + size_t(tx0) * 4;
+                float* const p2 = rowAt(y + 2) + size_t(tx0) * 4;
+                float* const p3 = rowAt(y + 3) + size_t(tx0) * 4;
+                Pixel* c = columns + size_t(tx0) * kBand + size_t(y - bandR0);
+                for (size_t k = 0, n = size_t(tx1 - tx0) * 4; k < n; k += 4, c += kBand) {
+                    addTo(p0 + k, c[0]);
+                    addTo(p1 + k, c[1]);
+                    addTo(p2 + k, c[2]);
+                    addTo(p3 + k, c[3]);
+                    c[0] = c[1] = c[2] = c[3] = Pixel{};
+                }
+            }
+            // The rows of a last band short of four (those past it were never drawn in).
+            for (; y < bandR1; ++y) {
+                float* p = rowAt(y) + size_t(tx0) * 4;
+                Pixel* c = columns + size_t(tx0) * kBand + size_t(y - bandR0);
+                for (int x = tx0; x < tx1; ++x, p += 4, c += kBand) {
+                    addTo(p, *c);
+                    *c = Pixel{};
+                }
+            }
         }
+        const Span drawn = xLo < xHi ? Span{xLo, xHi} : Span{W, 0};
         _noteBand(band, drawn, held, W);
     });
     return rgba;

@@ -79,6 +79,23 @@
 // against 61%), as each call costs 1.5-2.5 us more than its bytes save; the picture drawn in
 // memory of huge pages and sent from there (the thread 1.30 ms against 1.21). A half-float
 // picture would halve the upload but change the values the tests hold to the GPU road's.
+// The vector scope on the CPU, profiled again (a frame at 1920x1080 files 39k runs, 22k at
+// 1280x720, which its bands visit 132k and 73k times): the add of a steep line's pixels was the
+// hot spot, a cache line missed a pixel as the line climbs the rows, then the x-major lines' and
+// each run's setup again in every band it crosses. Steep lines now add into a thread's columns of
+// the band (four of a line's pixels a cache line), folded into the rows four at a time after the
+// band's runs; a band notes the columns its dots and lines reach within its rows instead of the
+// whole runs' ends (60% of the picture's width where it noted 81%), so less goes up; and the
+// vertices the GPU draws from, a vertex a grid sample, are no longer built (74 MB at 1080p) when
+// the CPU draws. A line after the scope thread's at 1280x720 now gives every thread's there.
+// Medians of seven runs taking turns with the code before, on the shared machine (load 3-18):
+// every thread's time at 1920x1080 21.11 ms (22.97), the scope thread 2.70 (2.89); at 1280x720 the
+// scope thread 1.90 (2.11), every thread 13.18 (13.73, three runs); the time a frame 5.74 (5.66).
+// On the scope thread at 1280x720 the copies (the picture's upload and the read) are about 40% of
+// its time, waking the workers for the two calls 10-15%, its share of the jobs about a quarter.
+// Tried and left, no faster over four pairs: each run's dot, line sides, pixels and rows worked
+// out once where it is filed instead of in each band (21.16 against 21.30), clearing only the
+// columns the band's last draw left, 8 or 4 ranges instead of 15.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
@@ -360,8 +377,9 @@ int main(int argc, char** argv)
     }
     if (!args.baselineOnly) {
         std::printf("scope thread CPU a frame at 1280x720 (aim under 1 ms):");
+        QByteArray allThreads;
         for (const Kind kind : {Kind::Waveform, Kind::Point, Kind::Vector}) {
-            std::vector<double> cpu;
+            std::vector<double> cpu, all;
             for (int r = 0; r < rounds; ++r) {
                 Timing timing;
                 if (!ours.run(hd, kind, kFrames / 2, &timing)) {
@@ -369,10 +387,13 @@ int main(int argc, char** argv)
                     return 1;
                 }
                 cpu.push_back(timing.cpuMsPerFrame);
+                all.push_back(timing.allCpuMsPerFrame);
             }
             std::printf(" %s %.2f ms", kKindNames[int(kind)], benchMedian(cpu));
+            allThreads += QByteArray(" ") + kKindNames[int(kind)] + " "
+                          + QByteArray::number(benchMedian(all), 'f', 2) + " ms";
         }
-        std::printf("\n");
+        std::printf("\nevery thread's CPU a frame at 1280x720:%s\n", allThreads.constData());
     }
     if (args.baselineOnly)
         return 0;

@@ -205,3 +205,87 @@ TEST(PLMTLVectorScope, KeptPicturesShowOnlyTheirOwnFrame)
         });
     }
 }
+
+// A kept picture that last showed one dot sends up little more than the columns the new frame
+// draws in: each band must note every column its dots and lines reached, those of long steep
+// and shallow lines crossing it included, or they never reach the texture.
+TEST(PLMTLVectorScope, AKeptPictureAfterAFlatFrameGetsAllOfABusyOne)
+{
+    REQUIRE_GPU();
+    struct Case {
+        int drawType, plotMode;
+        double elementSize;
+        bool flipV, flipH;
+        int side;
+    } cases[] = {
+        {1, 0, 4, false, false, 200},
+        {1, 1, 1, true, false, 130},   // hue: lines cross the whole picture
+        {1, 0, 2.5, false, true, 97},
+        {0, 0, 3, true, true, 200},
+    };
+    const QImage flat = gputest::solid(30, 20, Qt::red);
+    const QImage busy = scopetest::busyFrame(83, 59);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.drawType) + " " + std::to_string(c.plotMode) + " " + std::to_string(c.side));
+        const auto make = [&c] {
+            auto s = PLMTLVectorScope::create(gputest::device());
+            if (s) {
+                s->setRoad(PLMTLScopes::Road::CPU);
+                auto st = s->state();
+                st.drawType = c.drawType;
+                st.plotMode = c.plotMode;
+                st.elementSize = c.elementSize;
+                st.maxAnalysisResolution = QSizeF(83, 59);
+                st.gain = 0.05;
+                s->setState(st);
+            }
+            return s;
+        };
+        const auto draw = [&c](PLMTLVectorScope& s, const QImage& frame) {
+            auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
+            img->setFlipV(c.flipV);
+            img->setFlipH(c.flipH);
+            auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+            auto tex = s.createTextureForImage(img, QSizeF(c.side, c.side), cb.get());
+            cb->commit();
+            cb->waitUntilCompleted();
+            return tex ? scopetest::floatsOf(*tex) : std::vector<float>();
+        };
+        auto s = make(), fresh = make();
+        ASSERT_TRUE(s && fresh);
+        // Both kept pictures show a dot; the third frame goes into the first of them again.
+        ASSERT_FALSE(draw(*s, flat).empty());
+        ASSERT_FALSE(draw(*s, flat).empty());
+        const std::vector<float> got = draw(*s, busy), want = draw(*fresh, busy);
+        ASSERT_EQ(got.size(), size_t(c.side) * c.side * 4);
+        size_t lost = 0;
+        for (size_t k = 0; k < got.size(); ++k)
+            lost += got[k] != want[k];
+        EXPECT_EQ(lost, 0u);
+    }
+}
+
+// The CPU draws from the grid alone; the vertices are built only when the GPU draws, also on the
+// CPU road for a frame it cannot read (not 8-bit), which the GPU then takes.
+TEST(PLMTLVectorScope, VerticesAreBuiltOnlyForTheGPU)
+{
+    REQUIRE_GPU();
+    auto s = PLMTLVectorScope::create(gputest::device());
+    ASSERT_TRUE(s);
+    s->setRoad(PLMTLScopes::Road::CPU);
+    auto st = s->state();
+    st.maxAnalysisResolution = QSizeF(83, 59);
+    s->setState(st);
+    const auto draw = [&s](const std::shared_ptr<PLMTLTextureImage>& frame) {
+        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+        auto tex = s->createTextureForImage(frame, QSizeF(64, 64), cb.get());
+        cb->commit();
+        cb->waitUntilCompleted();
+        return tex != nullptr;
+    };
+    EXPECT_TRUE(draw(gputest::pool()->createFromNSBitmapImageRep(scopetest::busyFrame(83, 59))));
+    EXPECT_EQ(s->geometry().vertexBuilds(), 0);
+    EXPECT_TRUE(draw(gputest::pool()->rgbaFloatTexSized(QSizeF(83, 59))));
+    EXPECT_EQ(s->geometry().vertexBuilds(), 1);
+    EXPECT_EQ(s->geometry().state().grid, QSize(83, 59));
+}
