@@ -19,8 +19,8 @@
 // or less). The CPU line is the scope thread's own time a frame, the frame's upload left out (the
 // plugin gets its frames from the canvas), then that of every thread of ours (the scopes'
 // workers and llvmpipe's; the upload left out too) beside ffmpeg's: the canvas pass itself only
-// wakes the scope thread. A last line gives the scope thread's time a frame at 1280x720. On the
-// shared 15-core machine (load 30-48, llvmpipe), medians of three runs of this code and the one
+// wakes the scope thread. A last line gives the scope thread's time a frame at 1280x720 (every
+// thread's in brackets). On the shared 15-core machine (load 30-48, llvmpipe), medians of three runs of this code and the one
 // before taking turns, both uploading BGRA then: the scope thread at 1280x720 waveform 0.64 ms,
 // point 1.43, vector 1.31 (1.06, 1.89, 2.70 before the parallel jobs' workers stayed on their
 // threads between calls and a call woke them all at once, the vector's bands went busiest first
@@ -359,9 +359,9 @@ int main(int argc, char** argv)
         worst = std::max(worst, ratio);
     }
     if (!args.baselineOnly) {
-        std::printf("scope thread CPU a frame at 1280x720 (aim under 1 ms):");
+        std::printf("scope thread CPU a frame at 1280x720 (aim under 1 ms; all threads in brackets):");
         for (const Kind kind : {Kind::Waveform, Kind::Point, Kind::Vector}) {
-            std::vector<double> cpu;
+            std::vector<double> cpu, all;
             for (int r = 0; r < rounds; ++r) {
                 Timing timing;
                 if (!ours.run(hd, kind, kFrames / 2, &timing)) {
@@ -369,8 +369,9 @@ int main(int argc, char** argv)
                     return 1;
                 }
                 cpu.push_back(timing.cpuMsPerFrame);
+                all.push_back(timing.allCpuMsPerFrame);
             }
-            std::printf(" %s %.2f ms", kKindNames[int(kind)], benchMedian(cpu));
+            std::printf(" %s %.2f ms (%.2f)", kKindNames[int(kind)], benchMedian(cpu), benchMedian(all));
         }
         std::printf("\n");
     }
