@@ -242,6 +242,18 @@ bool PLMTLPointScope::makeDot(uint32_t i, uint32_t count, Dot* d) const
 
 namespace {
 
+// A pixel's four floats added in one go: the compiler would add them one at a time, as the dot's
+// colour might lie in the picture.
+using Pixel = float __attribute__((vector_size(16)));
+
+inline void addTo(float* p, Pixel v)
+{
+    Pixel q;
+    std::memcpy(&q, p, sizeof q);
+    q += v;
+    std::memcpy(p, &q, sizeof q);
+}
+
 // Phases of items run in one call of the jobs instead of a call a phase, each of which costs the
 // caller a wake of the workers and a start alone: a thread takes items of a phase until none is
 // left, then waits for those taken to finish before it takes any of the next. It waits only for
@@ -410,12 +422,12 @@ void PLMTLPointScope::analyseOnCPU(const PLMTLScopes::FrameBytes& picture, uint3
         for (const ShareList& share : shares_)
             for (const uint32_t k : share.bandDots[size_t(band)]) {
                 const Dot& d = share.dots[k];
+                const Pixel c = {d.c[0], d.c[1], d.c[2], d.c[3]};
                 const int y0 = std::max(d.y0, r0), y1 = std::min(d.y1, r1);
                 for (int y = y0; y < y1; ++y) {
                     float* p = out + size_t(H - 1 - y) * rowFloats + size_t(d.x0) * 4;
                     for (int xx = d.x0; xx < d.x1; ++xx, p += 4)
-                        for (int ch = 0; ch < 4; ++ch)
-                            p[ch] += d.c[ch];
+                        addTo(p, c);
                 }
             }
     };
