@@ -280,7 +280,7 @@ void runPhases(std::initializer_list<Phase> phases)
             if (p > 0) {
                 std::atomic<int>& before = done[p - 1].value;
                 int seen = before.load(std::memory_order_acquire);
-                for (int spin = 0; seen < list[p - 1].count && spin < 512; ++spin) {
+                for (int spin = 0; seen < list[p - 1].count && spin < 128; ++spin) {
 #if defined(__x86_64__) || defined(__i386__)
                     __builtin_ia32_pause();
 #endif
