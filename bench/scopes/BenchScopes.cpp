@@ -21,7 +21,8 @@
 // workers and llvmpipe's; the upload left out too) beside ffmpeg's: the canvas pass itself only
 // wakes the scope thread. A last line gives the scope thread's time a frame at 1280x720 (every
 // thread's in brackets). On the shared 15-core machine (load 30-48, llvmpipe), medians of three
-// runs of this code and the one before taking turns, both uploading BGRA then: the scope thread at 1280x720 waveform 0.64 ms,
+// runs of this code and the one before taking turns, both uploading BGRA then: the scope thread
+// at 1280x720 waveform 0.64 ms,
 // point 1.43, vector 1.31 (1.06, 1.89, 2.70 before the parallel jobs' workers stayed on their
 // threads between calls and a call woke them all at once, the vector's bands went busiest first
 // and the point scope's dots were filed by band), at 1920x1080 1.08, 1.68, 1.83 (1.96, 3.01,
