@@ -277,16 +277,17 @@ void runPhases(std::initializer_list<Phase> phases)
         for (int p = 0; p < count; ++p) {
             if (next[p].value.load(std::memory_order_relaxed) >= list[p].count)
                 continue;   // all taken: nothing here to wait for
-            if (p > 0) {
-                std::atomic<int>& before = done[p - 1].value;
+            // Every phase before, not only the last: one of no items is done at once.
+            for (int q = p - 1; q >= 0; --q) {
+                std::atomic<int>& before = done[q].value;
                 int seen = before.load(std::memory_order_acquire);
-                for (int spin = 0; seen < list[p - 1].count && spin < 128; ++spin) {
+                for (int spin = 0; seen < list[q].count && spin < 128; ++spin) {
 #if defined(__x86_64__) || defined(__i386__)
                     __builtin_ia32_pause();
 #endif
                     seen = before.load(std::memory_order_acquire);
                 }
-                while (seen < list[p - 1].count) {
+                while (seen < list[q].count) {
                     before.wait(seen, std::memory_order_acquire);
                     seen = before.load(std::memory_order_acquire);
                 }
