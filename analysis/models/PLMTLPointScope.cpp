@@ -14,8 +14,11 @@
 #include <QOpenGLFunctions_4_5_Core>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -142,6 +145,11 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     renderPixels_ = QSize(tex->width(), tex->height());
     const PLMTLScopes::FrameBytes* const texels = cpu ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
     if (texels) {
+        // The dots drawn by the workers: the rasteriser would set every dot up on this thread.
+        const size_t bytes = size_t(renderPixels_.width()) * size_t(renderPixels_.height()) * 4 * sizeof(float);
+        auto picture = pool->bufferWithLength(bytes, 0);
+        if (!picture)
+            return nullptr;
         // Counted and drawn here, so one buffer serves every frame, and only the bins the frame
         // before listed need clearing (a fresh one is cleared whole).
         const bool same = cpuBins_ && cpuBins_->length() == length && analysisPixels_ == bins;
@@ -151,44 +159,39 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
             return nullptr;
         analysisPixels_ = bins;
         bins_ = cpuBins_;
-        countOnCPU(*texels, uint32_t(texels->step() * texels->step()), !same);
-    } else {
-        // A buffer of its own each frame: clearing the one the frame before still draws from
-        // would hold this frame until that one finishes.
-        bins_ = pool->bufferWithLength(length, 0);
-        if (!bins_)
-            return nullptr;
-        analysisPixels_ = bins;
-        auto& ap = analysis_->params;
-        std::memset(&ap, 0, sizeof ap);
-        ap.width = image->width();
-        ap.height = image->height();
-        ap.flipV = image->flipV() ? 1 : 0;
-        ap.flipH = image->flipH() ? 1 : 0;
-        ap.analysisWidth = bins.width();
-        ap.analysisHeight = bins.height();
-        ap.plotMode = state_.plotMode;
-        analysis_->inputImage = image;
-        analysis_->counts = bins_;
-        analysis_->setRenderSize(QSize(image->width(), image->height()));
-        if (!analysis_->renderToTexture(nullptr, cb))
-            return nullptr;
-        analysis_->inputImage.reset();
-    }
-    auto keep = bins_;
-    cb->addCompletedHandler([keep, image] {});
-    if (texels) {
-        // The dots drawn by the workers: the rasteriser would set every dot up on this thread.
-        const size_t length = size_t(renderPixels_.width()) * size_t(renderPixels_.height()) * 4 * sizeof(float);
-        auto picture = pool->bufferWithLength(length, 0);
-        if (!picture)
-            return nullptr;
         // Only the spans that hold dots now or did on the kept picture go up; all of a picture
         // of the pool's, which holds anything.
         const int bands = (renderPixels_.height() + kRows - 1) / kRows;
-        drawOnCPU(static_cast<float*>(picture->contents()), _beginBands(kept, bands, renderPixels_.width()));
+        const auto& held = _beginBands(kept, bands, renderPixels_.width());
+        analyseOnCPU(*texels, uint32_t(texels->step() * texels->step()), !same,
+                     static_cast<float*>(picture->contents()), held);
+        auto keep = bins_;
+        cb->addCompletedHandler([keep, image] {});
         return _sendBands(kept, kRows, picture, nullptr, renderPixels_.width(), *tex, cb) ? tex : nullptr;
     }
+    // A buffer of its own each frame: clearing the one the frame before still draws from
+    // would hold this frame until that one finishes.
+    bins_ = pool->bufferWithLength(length, 0);
+    if (!bins_)
+        return nullptr;
+    analysisPixels_ = bins;
+    auto& ap = analysis_->params;
+    std::memset(&ap, 0, sizeof ap);
+    ap.width = image->width();
+    ap.height = image->height();
+    ap.flipV = image->flipV() ? 1 : 0;
+    ap.flipH = image->flipH() ? 1 : 0;
+    ap.analysisWidth = bins.width();
+    ap.analysisHeight = bins.height();
+    ap.plotMode = state_.plotMode;
+    analysis_->inputImage = image;
+    analysis_->counts = bins_;
+    analysis_->setRenderSize(QSize(image->width(), image->height()));
+    if (!analysis_->renderToTexture(nullptr, cb))
+        return nullptr;
+    analysis_->inputImage.reset();
+    auto keep = bins_;
+    cb->addCompletedHandler([keep, image] {});
     if (kept)   // drawn whole on the GPU
         kept->spans.assign(kept->spans.size(), Span{0, renderPixels_.width()});
     return renderToTexture(tex, cb) ? tex : nullptr;
@@ -237,50 +240,81 @@ bool PLMTLPointScope::makeDot(uint32_t i, uint32_t count, Dot* d) const
     return d->x0 < d->x1 && d->y0 < d->y1;
 }
 
-// The draw of renderCallback, from the dots the count made. Render passes put +y at texture
-// row 0. Bands of rows on the workers, each adding the dots its shares filed under it. A band
-// notes the columns its dots reach (drawnSpans_) and clears and draws those and the ones the
-// target held dots in (`held`), which are what goes up (uploadSpans_).
-void PLMTLPointScope::drawOnCPU(float* out, const std::vector<Span>& held)
+namespace {
+
+// A pixel's four floats added in one go: the compiler would add them one at a time, as the dot's
+// colour might lie in the picture.
+using Pixel = float __attribute__((vector_size(16)));
+
+inline void addTo(float* p, Pixel v)
 {
-    const int W = renderPixels_.width(), H = renderPixels_.height();
-    const int bands = (H + kRows - 1) / kRows;
-    const size_t rowFloats = size_t(W) * 4;
-    PLMTLScopes::runInParallel(bands, [&](int band) {
-        const int r0 = band * kRows, r1 = std::min(H, r0 + kRows);
-        Span drawn{W, 0};
-        for (const ShareList& share : shares_)
-            for (const uint32_t k : share.bandDots[size_t(band)]) {
-                drawn.x0 = std::min(drawn.x0, share.dots[k].x0);
-                drawn.x1 = std::max(drawn.x1, share.dots[k].x1);
-            }
-        const Span up = _noteBand(band, drawn, held, W);
-        if (up.x0 >= up.x1)
-            return;
-        for (int y = r0; y < r1; ++y)
-            std::memset(out + size_t(H - 1 - y) * rowFloats + size_t(up.x0) * 4, 0,
-                        size_t(up.x1 - up.x0) * 4 * sizeof(float));
-        for (const ShareList& share : shares_)
-            for (const uint32_t k : share.bandDots[size_t(band)]) {
-                const Dot& d = share.dots[k];
-                const int y0 = std::max(d.y0, r0), y1 = std::min(d.y1, r1);
-                for (int y = y0; y < y1; ++y) {
-                    float* p = out + size_t(H - 1 - y) * rowFloats + size_t(d.x0) * 4;
-                    for (int xx = d.x0; xx < d.x1; ++xx, p += 4)
-                        for (int ch = 0; ch < 4; ++ch)
-                            p[ch] += d.c[ch];
+    Pixel q;
+    std::memcpy(&q, p, sizeof q);
+    q += v;
+    std::memcpy(p, &q, sizeof q);
+}
+
+// Phases of items run in one call of the jobs instead of a call a phase, each of which costs the
+// caller a wake of the workers and a start alone: a thread takes items of a phase until none is
+// left, then waits for those taken to finish before it takes any of the next. It waits only for
+// items taken, which threads already inside are running, so a caller left to run them all alone
+// never waits for anyone.
+struct Phase {
+    int count;
+    const std::function<void(int)>& item;
+};
+
+void runPhases(std::initializer_list<Phase> phases)
+{
+    constexpr int kMost = 4;
+    struct alignas(64) Counter {
+        std::atomic<int> value{0};
+    };
+    Counter next[kMost], done[kMost];
+    const Phase* const list = phases.begin();
+    const int count = std::min(int(phases.size()), kMost);
+    PLMTLScopes::runInParallel(PLMTLScopes::parallelJobs(), [&](int) {
+        for (int p = 0; p < count; ++p) {
+            if (next[p].value.load(std::memory_order_relaxed) >= list[p].count)
+                continue;   // all taken: nothing here to wait for
+            // Every phase before, not only the last: one of no items is done at once.
+            for (int q = p - 1; q >= 0; --q) {
+                std::atomic<int>& before = done[q].value;
+                int seen = before.load(std::memory_order_acquire);
+                for (int spin = 0; seen < list[q].count && spin < 128; ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+                    __builtin_ia32_pause();
+#endif
+                    seen = before.load(std::memory_order_acquire);
+                }
+                while (seen < list[q].count) {
+                    before.wait(seen, std::memory_order_acquire);
+                    seen = before.load(std::memory_order_acquire);
                 }
             }
+            for (int i; (i = next[p].value.fetch_add(1, std::memory_order_relaxed)) < list[p].count;) {
+                list[p].item(i);
+                if (done[p].value.fetch_add(1, std::memory_order_acq_rel) + 1 == list[p].count)
+                    done[p].value.notify_all();
+            }
+        }
     });
 }
 
-// The kernel's bins and list, each texel read counting `weight` pixels, and the dots of the bins:
-// jobs find the bins of runs of pixels (a pixel of its left neighbour's colour lands in its bin,
-// and flat areas are most of a frame) and sort them by their bin's row into a list a share; then
-// a job a share counts its runs in pixel order (neighbours share bins, so the counters stay in
-// cache), lists the bins it found first and, its bins' counts being final, makes their dots.
-// Rows are dealt out in turn, as a frame's colours crowd about the middle rows.
-void PLMTLPointScope::countOnCPU(const PLMTLScopes::FrameBytes& picture, uint32_t weight, bool fresh)
+}
+
+// The kernel's bins and list, each texel read counting `weight` pixels, the dots of the bins and
+// their draw, in one call of the jobs. First jobs find the bins of runs of pixels (a pixel of its
+// left neighbour's colour lands in its bin, and flat areas are most of a frame) and sort them by
+// their bin's row into a list a share; then a job a share counts its runs in pixel order
+// (neighbours share bins, so the counters stay in cache), lists the bins it found first and, its
+// bins' counts being final, makes their dots; rows are dealt out in turn, as a frame's colours
+// crowd about the middle rows. Last, the draw of renderCallback: render passes put +y at texture
+// row 0; bands of rows each add the dots the shares filed under them. A band notes the columns
+// its dots reach (drawnSpans_) and clears and draws those and the ones the target held dots in
+// (`held`), which are what goes up (uploadSpans_).
+void PLMTLPointScope::analyseOnCPU(const PLMTLScopes::FrameBytes& picture, uint32_t weight, bool fresh, float* out,
+                                   const std::vector<Span>& held)
 {
     const int w = picture.width(), h = picture.height();
     const uint8_t* const texels = picture.texels();
@@ -289,10 +323,25 @@ void PLMTLPointScope::countOnCPU(const PLMTLScopes::FrameBytes& picture, uint32_
     const size_t n = size_t(aw) * size_t(ah), pixels = size_t(w) * size_t(h);
     const int jobs = std::min(h, PLMTLScopes::parallelJobs() * 4);
     const int shares = std::min(ah, PLMTLScopes::parallelJobs() * 2);
-    const int bands = (renderPixels_.height() + kRows - 1) / kRows;
+    const int W = renderPixels_.width(), H = renderPixels_.height();
+    const int bands = (H + kRows - 1) / kRows;
+    const size_t rowFloats = size_t(W) * 4;
     binRuns_.resize(size_t(std::max(jobs, 0)) * size_t(shares));
     shares_.resize(size_t(shares));
-    PLMTLScopes::runInParallel(jobs, [&](int job) {
+    auto* bins = static_cast<uint32_t*>(bins_->contents());
+    uint32_t* list = bins + n + 4;
+    // Shares dealt as last time hold the bins the frame before counted in their rows: each
+    // clears its own, on its worker.
+    const bool sharesClear = !fresh && countedShares_ == shares;
+    if (fresh) {
+        std::memset(bins, 0, (n + 4) * sizeof(uint32_t));
+    } else if (!sharesClear) {
+        for (uint32_t k = 0, was = std::min<uint32_t>(bins[n], uint32_t(n)); k < was; ++k)
+            if (list[k] < n)
+                bins[list[k]] = 0;
+    }
+    countedShares_ = 0;
+    const std::function<void(int)> findRuns = [&](int job) {
         const size_t p0 = pixels * job / jobs, p1 = pixels * (job + 1) / jobs;
         JobRuns* const lists = binRuns_.data() + size_t(job) * size_t(shares);
         for (int k = 0; k < shares; ++k)
@@ -332,21 +381,8 @@ void PLMTLPointScope::countOnCPU(const PLMTLScopes::FrameBytes& picture, uint32_
         }
         if (count)
             push(bin, count);
-    });
-    auto* bins = static_cast<uint32_t*>(bins_->contents());
-    uint32_t* list = bins + n + 4;
-    // Shares dealt as last time hold the bins the frame before counted in their rows: each
-    // clears its own, on its worker.
-    const bool sharesClear = !fresh && countedShares_ == shares;
-    if (fresh) {
-        std::memset(bins, 0, (n + 4) * sizeof(uint32_t));
-    } else if (!sharesClear) {
-        for (uint32_t k = 0, was = std::min<uint32_t>(bins[n], uint32_t(n)); k < was; ++k)
-            if (list[k] < n)
-                bins[list[k]] = 0;
-    }
-    countedShares_ = 0;
-    PLMTLScopes::runInParallel(shares, [&](int share) {
+    };
+    const std::function<void(int)> countShare = [&](int share) {
         ShareList& s = shares_[size_t(share)];
         if (sharesClear)
             for (const uint32_t i : s.bins)
@@ -369,7 +405,34 @@ void PLMTLPointScope::countOnCPU(const PLMTLScopes::FrameBytes& picture, uint32_
                     s.bandDots[size_t(band)].push_back(uint32_t(s.dots.size()));
                 s.dots.push_back(d);
             }
-    });
+    };
+    const std::function<void(int)> drawBand = [&](int band) {
+        const int r0 = band * kRows, r1 = std::min(H, r0 + kRows);
+        Span drawn{W, 0};
+        for (const ShareList& share : shares_)
+            for (const uint32_t k : share.bandDots[size_t(band)]) {
+                drawn.x0 = std::min(drawn.x0, share.dots[k].x0);
+                drawn.x1 = std::max(drawn.x1, share.dots[k].x1);
+            }
+        const Span up = _noteBand(band, drawn, held, W);
+        if (up.x0 >= up.x1)
+            return;
+        for (int y = r0; y < r1; ++y)
+            std::memset(out + size_t(H - 1 - y) * rowFloats + size_t(up.x0) * 4, 0,
+                        size_t(up.x1 - up.x0) * 4 * sizeof(float));
+        for (const ShareList& share : shares_)
+            for (const uint32_t k : share.bandDots[size_t(band)]) {
+                const Dot& d = share.dots[k];
+                const Pixel c = {d.c[0], d.c[1], d.c[2], d.c[3]};
+                const int y0 = std::max(d.y0, r0), y1 = std::min(d.y1, r1);
+                for (int y = y0; y < y1; ++y) {
+                    float* p = out + size_t(H - 1 - y) * rowFloats + size_t(d.x0) * 4;
+                    for (int xx = d.x0; xx < d.x1; ++xx, p += 4)
+                        addTo(p, c);
+                }
+            }
+    };
+    runPhases({{jobs, findRuns}, {shares, countShare}, {bands, drawBand}});
     uint32_t listed = 0;
     for (const ShareList& s : shares_) {
         std::memcpy(list + listed, s.bins.data(), s.bins.size() * sizeof(uint32_t));

@@ -42,13 +42,12 @@ protected:
 private:
     // Each texel of the picture `texels` holds stands for `weight` pixels of the frame (a reduced
     // read), where the picture says (not reduced on this thread first). Into bins_, cleared
-    // whole when `fresh`, else where its list says the frame before counted; makes the bins'
-    // dots at the render size too.
-    void countOnCPU(const PLMTLScopes::FrameBytes& texels, uint32_t weight, bool fresh);
-    // The dots the count made, as renderCallback draws them, into RGBA floats of the render
-    // size, texture row 0 first; within each band only where they lie or `held` says the target
-    // has dots (elsewhere `out` is left as it was), which each band notes (_noteBand).
-    void drawOnCPU(float* out, const std::vector<Span>& held);
+    // whole when `fresh`, else where its list says the frame before counted; then the bins' dots,
+    // as renderCallback draws them, into RGBA floats of the render size, texture row 0 first;
+    // within each band only where they lie or `held` says the target has dots (elsewhere `out`
+    // is left as it was), which each band notes (_noteBand).
+    void analyseOnCPU(const PLMTLScopes::FrameBytes& texels, uint32_t weight, bool fresh, float* out,
+                      const std::vector<Span>& held);
 
     PLMTLPointScopeState state_;
     std::unique_ptr<PLMTLPointScopeAnalysisScene> analysis_;

@@ -19,9 +19,10 @@
 // or less). The CPU line is the scope thread's own time a frame, the frame's upload left out (the
 // plugin gets its frames from the canvas), then that of every thread of ours (the scopes'
 // workers and llvmpipe's; the upload left out too) beside ffmpeg's: the canvas pass itself only
-// wakes the scope thread. A last line gives the scope thread's time a frame at 1280x720. On the
-// shared 15-core machine (load 30-48, llvmpipe), medians of three runs of this code and the one
-// before taking turns, both uploading BGRA then: the scope thread at 1280x720 waveform 0.64 ms,
+// wakes the scope thread. A last line gives the scope thread's time a frame at 1280x720 (every
+// thread's in brackets). On the shared 15-core machine (load 30-48, llvmpipe), medians of three
+// runs of this code and the one before taking turns, both uploading BGRA then: the scope thread
+// at 1280x720 waveform 0.64 ms,
 // point 1.43, vector 1.31 (1.06, 1.89, 2.70 before the parallel jobs' workers stayed on their
 // threads between calls and a call woke them all at once, the vector's bands went busiest first
 // and the point scope's dots were filed by band), at 1920x1080 1.08, 1.68, 1.83 (1.96, 3.01,
@@ -96,6 +97,17 @@
 // Tried and left, no faster over four pairs: each run's dot, line sides, pixels and rows worked
 // out once where it is filed instead of in each band (21.16 against 21.30), clearing only the
 // columns the band's last draw left, 8 or 4 ranges instead of 15.
+// The point scope on the CPU now finds its runs, counts its shares and draws its bands in one
+// call of the jobs, each thread going on to the next phase once the items taken of the one
+// before are done (it spins a little, then sleeps), so the scope thread wakes the workers once a
+// frame instead of three times; and a band adds a dot's four floats to a pixel in one go (the
+// compiler added them one at a time, the dot's colour being possibly in the picture). Medians of
+// four pairs taking turns with the code before on the shared machine (load 2-3): the scope
+// thread at 1280x720 point 0.93 ms (1.08), every thread's 4.24 (4.77); at 1920x1080 1.42 (1.52),
+// every thread's 5.93 (6.71), the time a frame 1.94 (2.09). Of the two, the one call took the
+// thread from 1.13 to 0.99 ms with every thread's time unchanged (4.87 against 4.86); the adds
+// took every thread's time at 1280x720 from 4.9 to 4.2 ms. Tried and left: the bands' items
+// copying the shares' bins into the list instead of the scope thread, no gain above the noise.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
