@@ -212,7 +212,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
         const float lineScale = sampled.isEmpty() ? 1.f : float(double(grid.height()) / sampled.height());
         // Only the spans drawn now or on the kept picture go up; all of a picture of the pool's.
         const int bands = (renderPixels_.height() + kBand - 1) / kBand;
-        const float* picture = drawOnCPU(texels->data(), sampled, image->flipV(), image->flipH(), dotScale, lineScale,
+        const float* picture = drawOnCPU(*texels, sampled, image->flipV(), image->flipH(), dotScale, lineScale,
                                          _beginBands(kept, bands, renderPixels_.width()));
         if (!picture)
             return nullptr;
@@ -240,7 +240,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // in the core's cache instead of missing it a pixel each.
 // The picture is drawn with y up as the rasteriser does, its row y kept at row H - 1 - y, the
 // texture's order (render passes put +y at texture row 0), so it goes up as it is.
-const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& grid, bool flipV, bool flipH,
+const float* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV, bool flipH,
                                          float dotScale, float lineScale, const std::vector<Span>& held)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
@@ -281,7 +281,11 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
     for (auto& b : bandRuns_)
         b.clear();
 
-    // The texel each grid sample reads, as the vertex shader picks it (odd rows of the strip run back).
+    // The texel each grid sample reads, as the vertex shader picks it (odd rows of the strip run back),
+    // where it lies in the frame as read: a frame read whole is never copied reduced for this scope.
+    const uint8_t* const texels = read.texels();
+    const size_t rowTexels = read.rowTexels();
+    const int texelStep = read.texelStep();
     const auto frac = [](int k, int count) { return count > 1 ? double(k) / (count - 1) : 0.5; };
     auto& columnOf = columnOf_;
     for (int parity = 0; parity < 2; ++parity) {
@@ -290,7 +294,7 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
             const double fu = frac(j, GW);
             const float u0 = float((lines && parity) ? 1.0 - fu : fu);
             const float u = flipH ? 1.f - u0 : u0;
-            columnOf[parity][size_t(j)] = std::clamp(int(u * float(sw)), 0, std::max(sw - 1, 0));
+            columnOf[parity][size_t(j)] = std::clamp(int(u * float(sw)), 0, std::max(sw - 1, 0)) * texelStep;
         }
     }
     auto& rowOf = rowOf_;
@@ -376,14 +380,14 @@ const float* PLMTLVectorScope::drawOnCPU(const uint8_t* texels, const QSize& gri
         // the loop keeps in a register, not one stored and loaded back at every sample.
         uint32_t repeats = 0;
         int i = int(k0 / size_t(GW)), j = int(k0 % size_t(GW));
-        size_t row = size_t(rowOf[size_t(i)]) * size_t(sw);
+        size_t row = size_t(rowOf[size_t(i)]) * rowTexels;
         const int* cols = columnOf[i & 1].data();
         for (size_t k = k0; k <= k1 && k < samples; ++k) {
             const uint32_t t = colourAt(row + size_t(cols[j]));
             if (++j == GW && k + 1 < samples) {
                 j = 0;
                 ++i;
-                row = size_t(rowOf[size_t(i)]) * size_t(sw);
+                row = size_t(rowOf[size_t(i)]) * rowTexels;
                 cols = columnOf[i & 1].data();
             }
             if (open && t == runTexel) {

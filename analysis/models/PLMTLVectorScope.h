@@ -76,7 +76,7 @@ private:
     // picture_, rows W + kRowPad pixels apart; nullptr when memory runs out. Each band notes the
     // columns its runs reach (_noteBand), which with those `held` says the target has anything
     // in must go up.
-    const float* drawOnCPU(const uint8_t* texels, const QSize& grid, bool flipV, bool flipH, float dotScale,
+    const float* drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV, bool flipH, float dotScale,
                            float lineScale, const std::vector<Span>& held);
     // 32 rows of a 1024-wide picture are half a megabyte: a core's second-level cache, and
     // fewer bands for each long line to be clipped to than at 16.

@@ -108,6 +108,16 @@
 // thread from 1.13 to 0.99 ms with every thread's time unchanged (4.87 against 4.86); the adds
 // took every thread's time at 1280x720 from 4.9 to 4.2 ms. Tried and left: the bands' items
 // copying the shares' bins into the list instead of the scope thread, no gain above the noise.
+// The vector scope now samples a frame read whole where its texels lie, as the point scope
+// counts them, so no reduced copy is made for it. Medians of seven runs taking turns with the
+// code before, on the shared machine (load 3-4): the scope thread at 1280x720 1.71 ms (1.75),
+// every thread 10.38 (10.42); at 1920x1080 the scope thread 2.66 (2.87), every thread 17.18
+// (17.56): the workers reading the whole frame's lines instead of the copy's cost no more than
+// the noise. What the scope thread does a frame at 1280x720, by its own clock (three runs): the
+// read with its kept picture 0.15-0.16 ms, the upload of the spans 0.41-0.45, its part in the
+// runs' call 0.38 and in the bands' 0.54-0.57 (of fifteen jobs each, the wake included); the
+// setup before the calls (ranges, columns and rows of the grid) 0.012 and the bands' sort
+// between them 0.002: what is left is the copies and its share of the jobs.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]

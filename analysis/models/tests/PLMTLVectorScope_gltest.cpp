@@ -1,4 +1,5 @@
 #include "analysis/models/PLMTLVectorScope.h"
+#include "analysis/models/ScopesLayout.h"
 
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -288,4 +290,80 @@ TEST(PLMTLVectorScope, VerticesAreBuiltOnlyForTheGPU)
     EXPECT_TRUE(draw(gputest::pool()->rgbaFloatTexSized(QSizeF(83, 59))));
     EXPECT_EQ(s->geometry().vertexBuilds(), 1);
     EXPECT_EQ(s->geometry().state().grid, QSize(83, 59));
+}
+
+// A frame read whole at every second texel is sampled where its texels lie: the picture is that
+// of the same texels uploaded as a frame of their own, each dot weighing the four samples it
+// stands for and each line the two rows. An odd last column and row check the ends.
+TEST(PLMTLVectorScope, AFrameReadWholeDrawsItsEverySecondTexel)
+{
+    REQUIRE_GPU();
+    constexpr int kW = 1283, kH = 723, kRw = kW / 2 + 1, kRh = kH / 2 + 1;
+    ASSERT_EQ(PLMTLScopes::readStep(kW, kH), 2);
+    // A grid of twice the texels read each way, so that the weights are exact.
+    const QSizeF maxRes(2 * kRw, 2 * kRh);
+    ASSERT_EQ(ScopesLayout::vectorGrid(QSizeF(kW, kH), maxRes), QSize(2 * kRw, 2 * kRh));
+    const auto upload = [](const std::vector<uint8_t>& bytes, int w, int h) {
+        auto frame = gputest::pool()->rgba8TexSized(QSizeF(w, h));
+        EXPECT_TRUE(frame && frame->texture() && frame->texture()->replaceRegion(QRect(0, 0, w, h), 0, bytes.data(), w * 4));
+        return frame;
+    };
+    // The busy frame's texels, texture row 0 first, and every second of them.
+    std::vector<uint8_t> whole(size_t(kW) * kH * 4), reduced(size_t(kRw) * kRh * 4);
+    {
+        auto frame = gputest::pool()->createFromNSBitmapImageRep(scopetest::busyFrame(kW, kH));
+        ASSERT_TRUE(frame && frame->texture());
+        ASSERT_TRUE(frame->texture()->getBytes(whole.data(), qsizetype(kW) * 4, QRect(0, 0, kW, kH), GL_RGBA,
+                                               GL_UNSIGNED_BYTE));
+    }
+    for (int y = 0; y < kRh; ++y)
+        for (int x = 0; x < kRw; ++x)
+            std::memcpy(&reduced[(size_t(y) * kRw + x) * 4], &whole[(size_t(y) * 2 * kW + size_t(x) * 2) * 4], 4);
+    struct Case {
+        int plotMode;
+        bool flipV, flipH;
+    } cases[] = {{0, false, false}, {1, false, true}, {0, true, false}, {1, true, true}};
+    for (const auto& c : cases) {
+        // [0] the whole frame, [1] its every second texel; dots, then dots and lines.
+        std::vector<float> pictures[2][2];
+        for (int drawType = 0; drawType < 2; ++drawType)
+            for (int which = 0; which < 2; ++which) {
+                auto s = PLMTLVectorScope::create(gputest::device());
+                ASSERT_TRUE(s);
+                s->setRoad(PLMTLScopes::Road::CPU);
+                auto st = s->state();
+                st.drawType = drawType;
+                st.plotMode = c.plotMode;
+                st.gain = 0.01;
+                st.maxAnalysisResolution = which ? QSizeF(kRw, kRh) : maxRes;
+                s->setState(st);
+                auto frame = which ? upload(reduced, kRw, kRh) : upload(whole, kW, kH);
+                ASSERT_TRUE(frame);
+                frame->setFlipV(c.flipV);
+                frame->setFlipH(c.flipH);
+                auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+                auto tex = s->createTextureForImage(frame, QSizeF(256, 256), cb.get());
+                cb->commit();
+                cb->waitUntilCompleted();
+                ASSERT_TRUE(tex);
+                pictures[which][drawType] = scopetest::floatsOf(*tex);
+                ASSERT_EQ(pictures[which][drawType].size(), size_t(256) * 256 * 4);
+            }
+        const std::string what = std::to_string(c.plotMode) + (c.flipV ? " flipV" : "") + (c.flipH ? " flipH" : "");
+        const auto& dots = pictures[1][0];
+        const auto& both = pictures[1][1];
+        // Dots weigh four times as much: exactly, as each adds four times the same floats.
+        size_t wrongDots = 0, wrongLines = 0;
+        double light = 0;
+        for (size_t i = 0; i < dots.size(); ++i) {
+            light += dots[i];
+            wrongDots += pictures[0][0][i] != dots[i] * 4.f;
+            // Lines twice: 4 dots + 2 lines = 2 (dots + lines) + 2 dots, added in another order.
+            const float want = 2.f * both[i] + 2.f * dots[i];
+            wrongLines += std::fabs(pictures[0][1][i] - want) > 1e-4f * std::fabs(want) + 1e-6f;
+        }
+        EXPECT_GT(light, 0.0) << what;
+        EXPECT_EQ(wrongDots, 0u) << what << ": dots not of every second texel";
+        EXPECT_EQ(wrongLines, 0u) << what << ": lines not of every second texel";
+    }
 }
