@@ -242,17 +242,8 @@ bool PLMTLPointScope::makeDot(uint32_t i, uint32_t count, Dot* d) const
 
 namespace {
 
-// A pixel's four floats added in one go: the compiler would add them one at a time, as the dot's
-// colour might lie in the picture.
-using Pixel = float __attribute__((vector_size(16)));
-
-inline void addTo(float* p, Pixel v)
-{
-    Pixel q;
-    std::memcpy(&q, p, sizeof q);
-    q += v;
-    std::memcpy(p, &q, sizeof q);
-}
+using PLMTLScopes::addTo;
+using PLMTLScopes::Pixel;
 
 // Phases of items run in one call of the jobs instead of a call a phase, each of which costs the
 // caller a wake of the workers and a start alone: a thread takes items of a phase until none is

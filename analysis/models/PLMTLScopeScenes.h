@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -151,6 +152,18 @@ inline uint8_t unormByte(float v)
 }
 // kPlotPosition on the CPU, in float as the shaders compute it: x, y in [-1, 1].
 void plotPosition(float r, float g, float b, int plotMode, float* x, float* y);
+
+// A picture's pixel, its four floats, for the CPU scopes' adds: one load, add and store a pixel
+// where the compiler would add them one at a time (the added colour might lie in the picture).
+using Pixel = float __attribute__((vector_size(16)));
+
+inline void addTo(float* p, Pixel v)
+{
+    Pixel q;
+    std::memcpy(&q, p, sizeof q);
+    q += v;
+    std::memcpy(p, &q, sizeof q);
+}
 
 } // namespace PLMTLScopes
 

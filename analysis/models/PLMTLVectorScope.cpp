@@ -18,16 +18,8 @@
 
 namespace {
 
-// One pixel's four floats added in one go: one load, add and store a pixel instead of four.
-using Pixel = float __attribute__((vector_size(16)));
-
-inline void addTo(float* p, Pixel v)
-{
-    Pixel q;
-    std::memcpy(&q, p, sizeof q);
-    q += v;
-    std::memcpy(p, &q, sizeof q);
-}
+using PLMTLScopes::addTo;
+using PLMTLScopes::Pixel;
 
 const char* kVertHead = R"(#version 450 core
 struct V { vec4 pos; vec2 uv; vec2 unused; };
