@@ -391,11 +391,7 @@ const uint8_t* PLMTLScopes::FrameBytes::data() const
 
 uint8_t* PLMTLScopes::FrameBytes::data()
 {
-    if (!size_)
-        return nullptr;
-    if (!reduced_)
-        reduceWhole();
-    return bytes_.data();
+    return const_cast<uint8_t*>(std::as_const(*this).data());
 }
 
 const uint8_t* PLMTLScopes::FrameBytes::texels() const

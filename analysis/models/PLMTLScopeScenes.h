@@ -211,9 +211,6 @@ protected:
     struct Span {
         int x0 = 0, x1 = 0;
     };
-    // A picture the CPU road keeps between frames, with the spans of each band of rows (band 0
-    // the rows of y 0 …, y up, at the texture's last rows) it holds anything in: zero elsewhere,
-    // so a new frame need only send up those and its own.
     // What the last holder of a picture handed out leaves: a fence after the reads its context
     // queued, as the pool keeps for a texture given back. Written once by whichever thread lets
     // the picture go, then read here.
@@ -221,6 +218,9 @@ protected:
         std::atomic<bool> done{true};
         std::shared_ptr<PLGLFence> fence;
     };
+    // A picture the CPU road keeps between frames, with the spans of each band of rows (band 0
+    // the rows of y 0 …, y up, at the texture's last rows) it holds anything in: zero elsewhere,
+    // so a new frame need only send up those and its own.
     struct KeptPicture {
         std::shared_ptr<PLMTLTextureImage> image;   // ours; never handed out itself
         QSizeF size;   // asked for

@@ -1850,11 +1850,11 @@ class ScreenWidgets:
                 return True
         return False
 
-    def type_into(self, entry, text, enter=True):
-        """Clicks the field, types the text over what it holds and, by default, presses Return. On
-        a busy machine the keyboard can stay where it was after the click (the click taken before
-        the window manager moved the keyboard): the field is clicked again until it has it, as a
-        performer would before typing; after 10 s it is typed into anyway, and the log says so."""
+    def click_to_type(self, entry):
+        """Clicks the field for typing. On a busy machine the keyboard can stay where it was after
+        the click (the click taken before the window manager moved the keyboard): the field is
+        clicked again until it has it, as a performer would before typing; after 10 s it is left
+        to be typed into anyway, and the log says so. Answers the entry where it is now."""
         entry = self.click(entry)
         start = clicked = time.monotonic()
         while not self.has_keyboard(entry):
@@ -1867,6 +1867,12 @@ class ScreenWidgets:
                 entry = self.click(entry)
                 clicked = time.monotonic()
             time.sleep(0.1)
+        return entry
+
+    def type_into(self, entry, text, enter=True):
+        """Clicks the field until it has the keyboard (click_to_type), types the text over what it
+        holds and, by default, presses Return."""
+        self.click_to_type(entry)
         key("ctrl+a")
         type_text(text)
         if enter:

@@ -13,7 +13,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, OSCDump, OSCQueryPeer, ScreenWidgets, key, quietly, run_cases, type_text, wait_for,  # noqa: E402
+from mirx_e2e import (AppCase, OSCDump, OSCQueryPeer, ScreenWidgets, key, run_cases, type_text, wait_for,  # noqa: E402
                       xdotool)
 
 WINDOW = "OSCQuery Browser"
@@ -51,17 +51,8 @@ class OSCQueryBrowser(AppCase):
 
     def search(self, text):
         """Types the text over the search field's (an empty text empties it) and takes it."""
-        # On a busy machine the keyboard can stay on the server pop-up after the click: the field
-        # is clicked again until it has it, as a performer would before typing.
-        def has_keyboard():
-            field = self.screen.find("the search field", window=WINDOW, name="searchField")
-            if field.get("focus"):
-                return True
-            self.screen.click(field)
-            return quietly(lambda: wait_for(lambda: self.screen.find(window=WINDOW, name="searchField").get("focus"),
-                                            3, ""))
-        wait_for(has_keyboard, 20, lambda: "the search field to take the keyboard (it is on %r)" % (
-            [(w.get("window"), w.get("class"), w.get("name")) for w in self.screen.find_all(focus=True)],), interval=0.1)
+        # On a busy machine the keyboard can stay on the server pop-up after the click.
+        self.screen.click_to_type(self.screen.find("the search field", window=WINDOW, name="searchField"))
         key("ctrl+a", "BackSpace")
         if text:
             type_text(text)
