@@ -5,6 +5,18 @@
 
 void PLAVFItemTransport::setAnchor(double rate, double timeSeconds, double hostSeconds)
 {
+    if (rate > kStillRate) {
+        heading_ = 1;
+    } else if (rate < -kStillRate) {
+        heading_ = -1;
+    } else {
+        const double eps = frameDuration_ * 0.01;
+        const double from = itemTime(hostSeconds), to = std::clamp(timeSeconds, 0.0, duration_);
+        if (to > from + eps)
+            heading_ = 1;
+        else if (to < from - eps)
+            heading_ = -1;
+    }
     rate_ = rate;
     anchorTime_ = timeSeconds;
     anchorHost_ = hostSeconds;
@@ -43,9 +55,14 @@ double PLAVFItemTransport::itemTime(double hostSeconds) const
 
 bool PLAVFItemTransport::inLoop(double playhead) const
 {
+    return std::abs(rate_) > kStillRate && withinPoints(playhead);
+}
+
+bool PLAVFItemTransport::withinPoints(double playhead) const
+{
     const double eps = frameDuration_ * 0.01;
-    return loopMode_ != LoopMode::None && std::abs(rate_) > kStillRate && loopEnd_ - loopStart_ >= 2 * frameDuration_
-           && playhead >= loopStart_ - eps && playhead <= loopEnd_ + eps;
+    return loopMode_ != LoopMode::None && loopEnd_ - loopStart_ >= 2 * frameDuration_ && playhead >= loopStart_ - eps
+           && playhead <= loopEnd_ + eps;
 }
 
 bool PLAVFItemTransport::wraps(double playhead) const

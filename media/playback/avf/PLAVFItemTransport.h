@@ -22,6 +22,10 @@ public:
     double loopStart() const { return loopStart_; }
     double loopEnd() const { return loopEnd_; }
     LoopMode loopMode() const { return loopMode_; }
+    // The way the playhead last went: +1 forward, -1 back, 0 before it went either way. A moving
+    // anchor's is its rate's sign; a still one that moves the time off where the last anchor
+    // stood then (a step, a paused seek) goes the way it moved it, one that leaves it keeps the last.
+    int heading() const { return heading_; }
 
     // The anchor's time at that host second, unbounded, neither wrapped nor turned.
     double unwrappedTime(double hostSeconds) const { return anchorTime_ + rate_ * (hostSeconds - anchorHost_); }
@@ -29,6 +33,8 @@ public:
     double itemTime(double hostSeconds) const;
     // Whether play from `playhead` stays within the in and out points (a loop or a palindrome).
     bool inLoop(double playhead) const;
+    // Whether `playhead` lies within in and out points that loop or turn play, moving or not.
+    bool withinPoints(double playhead) const;
     // Whether play from `playhead` wraps at the loop's end in its direction.
     bool wraps(double playhead) const;
     // A palindrome's frames that the next leg shows first (below the out point while playing
@@ -51,4 +57,5 @@ private:
     double rate_ = 0, anchorTime_ = 0, anchorHost_ = 0;
     double loopStart_ = 0, loopEnd_ = 0;
     LoopMode loopMode_ = LoopMode::None;
+    int heading_ = 0;
 };

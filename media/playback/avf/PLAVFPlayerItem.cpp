@@ -397,11 +397,16 @@ double PLAVFPlayerItem::forwardCacheTopLocked(double playhead, int capacity) con
     return std::max(playhead, skipTo_) + (capacity / 2 + 2) * frameDuration_;
 }
 
+double PLAVFPlayerItem::stillCacheReach(int capacity) const
+{
+    return (capacity - 4) * frameDuration_;
+}
+
 void PLAVFPlayerItem::evictLocked(double playhead, double rate)
 {
     const double fd = frameDuration_;
     const int capacity = capacityLocked();
-    const double aheadReverse = (capacity - 4) * fd;
+    const double aheadReverse = stillCacheReach(capacity);
     double lo, hi;
     // Near a loop's wrap the frames past it stay too.
     double wrapLo = 0, wrapHi = 0;
@@ -428,6 +433,10 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
     const auto inWholeLoop = [&](const auto& it) {
         return wholeLoop && it->second.coversUntil > transport_.loopStart() && it->first < transport_.loopEnd();
     };
+    // Still after a step forward, the frames ahead are the next steps' (the end of the stream hands
+    // out a run of them at once): over the bound, those the playhead has left go first.
+    const bool aheadFirst = std::abs(rate) <= kStillRate && transport_.heading() > 0;
+    const auto leftBehind = [&](const auto& it) { return aheadFirst && it->first + fd <= playhead + fd * 0.01; };
     const size_t before = cache_.size();
     for (auto it = cache_.begin(); it != cache_.end();) {
         const bool pastWrap = wrap && it->second.coversUntil > wrapLo && it->first <= wrapHi + fd;
@@ -443,7 +452,8 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
         auto farthest = cache_.end();
         double distance = -1;
         for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-            const double d = transport_.playDistance(playhead, it->first, capacity) + (inWholeLoop(it) ? 0.0 : 1e6);
+            const double d = transport_.playDistance(playhead, it->first, capacity) + (inWholeLoop(it) ? 0.0 : 1e6)
+                             + (leftBehind(it) ? 1e3 : 0.0);
             if (d >= distance && !isLanding(it->first)) {   // on a tie the later, as before
                 distance = d;
                 farthest = it;
@@ -798,17 +808,24 @@ bool PLAVFPlayerItem::decodeNext(const Plan& plan)
         if (rc < 0) {
             // End of file, or a read that failed: what the decoder holds is all there is, and
             // comes out at once (a frame-threaded decoder holds a picture per thread). Playing
-            // forward, those past the plan that the cache keeps are kept too: the decoder gives
-            // them again only from their key frame, which it would seek back to as the playhead
-            // reaches them.
+            // forward, or still after a step forward, those past the plan that the cache keeps
+            // are kept too: the decoder gives them again only from their key frame, which it
+            // would seek back to as the playhead reaches them.
             Plan end = plan;
             if (!plan.pastWrap) {
                 std::lock_guard lk(mutex_);
                 const double playhead = transport_.itemTime(hostSecondsNow());
+                const double eps = frameDuration_ * 0.01;
                 if (transport_.rate() > kStillRate) {
                     double top = forwardCacheTopLocked(playhead, capacityLocked()) - frameDuration_;
                     if (transport_.inLoop(playhead))
-                        top = std::min(top, transport_.loopEnd() - frameDuration_ * 0.01);
+                        top = std::min(top, transport_.loopEnd() - eps);
+                    end.keepHi = std::max(plan.keepHi, top);
+                } else if (std::abs(transport_.rate()) <= kStillRate && transport_.heading() > 0) {
+                    double top = playhead + stillCacheReach(capacityLocked());
+                    // Short of the out point by more than the hair a kept frame may lie past the top.
+                    if (transport_.withinPoints(playhead))
+                        top = std::min(top, transport_.loopEnd() - 2 * eps);
                     end.keepHi = std::max(plan.keepHi, top);
                 }
             }

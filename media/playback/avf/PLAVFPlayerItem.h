@@ -13,10 +13,12 @@
 // passed its frame) skips to the next key frame that a seek still reaches in time and fills the
 // cache from there, showing its last picture meanwhile: a decoder slower than its movie then
 // still shows frames, in an even share with the other layers, where decoding on behind the
-// playhead would show none. At the end of the stream a decoder hands out at once every picture it
-// holds (a frame-threaded one, one a thread): forward play keeps those past the frames it read
-// for as far as the cache keeps frames ahead, rather than decode them again from their key frame. While the process is over budget, so does any forward play that
-// reached its playhead and fell behind it again.
+// playhead would show none. While the process is over budget, so does any forward play that
+// reached its playhead and fell behind it again. At the end of the stream a decoder hands out at
+// once every picture it holds (a frame-threaded one, one a thread): forward play keeps those past
+// the frames it read for as far as the cache keeps frames ahead, rather than decode them again
+// from their key frame, and a still playhead after a step forward as far as its cache keeps
+// frames on either side (trimmed, the frames it left go before those it steps to next).
 // The cache is bounded in frames and bytes, and all items together share one budget of
 // bytes (kSharedCacheBytes), so that many layers of large movies do not each keep a full cache.
 //
@@ -193,6 +195,8 @@ private:
     void evictLocked(double playhead, double rate);
     // The latest frame time forward play's cache keeps for that playhead.
     double forwardCacheTopLocked(double playhead, int capacity) const;
+    // How far on either side of a still playhead its cache keeps frames.
+    double stillCacheReach(int capacity) const;
     bool seekTo(double seconds);
     bool decodeNext(const Plan& plan);
     // Decode thread: where the decoder stands, for the key frames' answers.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 using Mode = PLAVFItemTransport::LoopMode;
 constexpr double kDuration = 10, kFrame = 0.1;
@@ -99,4 +101,40 @@ TEST(PLAVFItemTransport, ALoopFitsWhenItsFramesAndTwoMoreDo)
     EXPECT_FALSE(transport(0, 3, Mode::Loop).loopFits(3, 64)) << "still";
     EXPECT_FALSE(transport(1, 5, Mode::Loop).loopFits(5, 64)) << "past the out point";
     EXPECT_FALSE(transport(1, 3).loopFits(3, 64)) << "no loop";
+}
+
+// The way the playhead last went, as a still playhead steps: a moving anchor's rate gives it, a
+// still one moved off where play stood gives the way it moved, one left there keeps the last.
+TEST(PLAVFItemTransport, AStillAnchorHeadsTheWayItMovedThePlayhead)
+{
+    struct Anchor {
+        double rate, time, host;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Anchor> anchors;
+        int expected;
+    };
+    const Case cases[] = {
+        {"none yet", {}, 0},
+        {"a step forward", {{0, 2, 0}, {0, 2.1, 1}}, 1},
+        {"a step back", {{0, 2, 0}, {0, 1.9, 1}}, -1},
+        {"a paused seek ahead", {{0, 2, 0}, {0, 7, 1}}, 1},
+        {"left where it stood", {{0, 2, 0}, {0, 1.9, 1}, {0, 1.9, 2}}, -1},
+        {"a hair off where it stood", {{0, 2, 0}, {0, 2.1, 1}, {0, 2.1 - 1e-6, 2}}, 1},
+        {"paused where forward play reached", {{1, 2, 0}, {0, 3, 1}}, 1},
+        {"paused where reverse play reached", {{-1, 2, 0}, {0, 1, 1}}, -1},
+        {"a step forward after reverse play", {{-1, 2, 0}, {0, 1.1, 1}}, 1},
+        {"reverse play", {{0, 2, 0}, {0, 2.1, 1}, {-1, 2.1, 2}}, -1},
+        // Past the end the playhead stands at the end: a step back from there goes back.
+        {"a step back from past the end", {{1, 9, 0}, {0, 9.9, 5}}, -1},
+        {"a step past the end", {{0, 9.95, 0}, {0, 10.05, 1}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLAVFItemTransport t(kDuration, kFrame);
+        for (const Anchor& a : c.anchors)
+            t.setAnchor(a.rate, a.time, a.host);
+        EXPECT_EQ(t.heading(), c.expected);
+    }
 }

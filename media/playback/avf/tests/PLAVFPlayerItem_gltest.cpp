@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace avftest;
 
@@ -85,6 +86,93 @@ TEST(PLAVFPlayerItemGL, ForwardPlayToTheEndDecodesTheLastGroupOnce)
         EXPECT_EQ(shown, expected);
         EXPECT_EQ(output->flushes - seeksBefore, 0) << "seeks after the first frame";
         started.item->stop();
+    }
+}
+
+// Paused and stepped forward a frame at a time near the end, the pictures the end of the stream
+// hands out at once past the playhead stay in the cache: each step shows its frame from there,
+// instead of seeking back to the last key frame and decoding the group again. Stepping back
+// from the end then still shows every frame.
+TEST(PLAVFPlayerItemGL, PausedStepsToTheEndDecodeTheLastGroupOnce)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    // A paused player anchors its item at a creeping rate that counts as still.
+    constexpr double kPlayerPaused = PLAVFItemTransport::kStillRate;
+    struct Case {
+        const char* name;
+        int cacheFrames;
+        std::vector<int> paused;   // the frames shown paused before the steps, the last where they start
+        double rate;
+    };
+    const Case cases[] = {
+        {"a cache that keeps the whole last group", 64, {46}, 0},
+        {"a cache that keeps only the frames after the first", 10, {54}, 0},
+        {"a paused player's rate", 10, {54}, kPlayerPaused},
+        // Frames stepped back over are in hand behind the playhead: the end's overfill the cache,
+        // and those the steps leave go first.
+        {"frames behind in hand", 10, {59, 52, 51, 50, 49, 48, 47, 53}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartedItem started;
+        auto output = std::make_shared<SeekCountingOutput>();
+        started.output = output;
+        ASSERT_TRUE(started.start(c.cacheFrames)) << started.message.toStdString();
+        auto& item = started.item;
+        const auto at = [](int frame) { return (frame + 0.5) / kFps; };
+        for (const int n : c.paused) {
+            item->setRate(c.rate, at(n), started.now);
+            ASSERT_EQ(started.shownAt(n), n);
+        }
+        const int first = c.paused.back();
+        const int seeksBefore = output->flushes;
+        std::vector<int> shown, expected;
+        for (int n = first + 1; n < kFrames; ++n) {
+            item->setRate(c.rate, at(n), started.now);
+            shown.push_back(started.shownAt(n));
+            expected.push_back(n);
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(output->flushes - seeksBefore, 0) << "seeks after the first frame";
+        shown.clear();
+        expected.clear();
+        for (int n = kFrames - 2; n >= first - 3; --n) {
+            item->setRate(c.rate, at(n), started.now);
+            shown.push_back(started.shownAt(n));
+            expected.push_back(n);
+        }
+        EXPECT_EQ(shown, expected) << "stepping back";
+        item->stop();
+    }
+}
+
+// Paused within a loop's points, the frames the end of the stream hands out past its out point
+// are never shown by the loop: the cache keeps those the steps up to the out point show, and
+// none past it.
+TEST(PLAVFPlayerItemGL, PausedInALoopKeepsNoFramePastItsOutPoint)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    const auto at = [](int frame) { return (frame + 0.5) / kFps; };
+    for (const auto mode : {PLAVFPlayerItem::LoopMode::Loop, PLAVFPlayerItem::LoopMode::Palindrome}) {
+        SCOPED_TRACE(int(mode));
+        StartedItem started;
+        ASSERT_TRUE(started.start(64)) << started.message.toStdString();
+        auto& item = started.item;
+        item->setLoop(30 / kFps, 54 / kFps, mode);
+        std::vector<int> shown, expected;
+        for (int n = 48; n < 54; ++n) {
+            item->setRate(0, at(n), started.now);
+            shown.push_back(started.shownAt(n));
+            expected.push_back(n);
+        }
+        EXPECT_EQ(shown, expected);
+        std::vector<int> past;
+        for (int n = 54; n < kFrames; ++n)
+            past.push_back(frameIndexOf(item->newFrameForItemTime(at(n)).image));
+        EXPECT_EQ(past, std::vector<int>(kFrames - 54, -1));
+        item->stop();
     }
 }
 
@@ -221,6 +309,11 @@ TEST(PLAVFPlayerItemGL, AFrameIsNeverHandedOutForTheNextOnesFirstInstant)
         EXPECT_EQ(frameIndexOf(item->newFrameForItemTime(at(n - 1)).image), n - 1);
         const int next = frameIndexOf(item->newFrameForItemTime((n + 1) / kFps).image);
         EXPECT_TRUE(next == -1 || next == n + 1) << next;
+        // Near the end n + 1 may be in hand, and is now the frame handed out last, which the next
+        // step would not hand out again: n goes out again in its place.
+        if (next == n + 1) {
+            EXPECT_EQ(frameIndexOf(item->newFrameForItemTime(at(n)).image), n);
+        }
     }
     item->stop();
 }
