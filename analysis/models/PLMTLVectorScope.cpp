@@ -250,8 +250,8 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // runs of one colour followed by one other colour (a frame repeats its edges row after row) draw
 // the same dot and line, so a range keeps one run for each such pair, weighted by how often.
 // Threads first turn ranges of samples into runs, each listed under every band of rows it touches;
-// then each band is cleared and drawn whole by one thread, so that the rows its lines climb stay
-// in the core's cache instead of missing it a pixel each.
+// then each band is drawn whole by one thread into a copy of its own, in the core's cache, and
+// what of it goes up is copied into the picture's rows; the rest of the rows is left unwritten.
 // The picture is drawn with y up as the rasteriser does, its row y kept at row H - 1 - y, the
 // texture's order (render passes put +y at texture row 0), so it goes up as it is.
 const float* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV, bool flipH,
@@ -447,11 +447,11 @@ const float* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, co
     PLMTLScopes::runInParallel(bands, [&](int job) {
         const int band = bandOrder_[size_t(job)];
         const int bandR0 = band * kBand, bandR1 = std::min(H, bandR0 + kBand);
-        // The band is drawn into a thread's own copy kept column by column, four rows of a column
-        // a cache line (the vector's start is rounded up to one), so that steep lines, most of
-        // the pixels, add four pixels a line; half a megabyte that stays in the core's cache,
-        // where the picture's rows beside it did not. It is all zeros between draws: what a draw
-        // reached is cleared as it is copied out.
+        // The band is drawn into the thread's own copy kept column by column, four rows of a
+        // column a cache line (the vector's start is rounded up to one): steep lines, most of a
+        // frame's line pixels, add four of theirs a cache line, and the copy, half a megabyte,
+        // stays in the core's cache. It is all zeros between draws: what a draw reached is
+        // cleared as it is copied out, so the picture's rows need no clearing of their own.
         thread_local std::vector<Pixel> local;
         if (local.size() < size_t(W) * kBand + 3)
             local.assign(size_t(W) * kBand + 3, Pixel{});
