@@ -141,7 +141,9 @@
 // by band kept twice and used in turn, fetching ahead the next slots of a range's runs and lists
 // and the frame's texels along a row, the runs' table and keys kept by the thread instead of the
 // range, runs of 32 bytes that keep their two texels for the bands to tint, the run copied into its
-// range's list field by field.
+// range's list field by field, and each band picking its runs by their first and last band instead
+// of lists filed by band (the bands 5.8-6.3 ms against 5.3-5.7, the runs' call 1.9-2.0 against
+// 2.1).
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
