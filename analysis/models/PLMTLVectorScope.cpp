@@ -16,10 +16,32 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
-using PLMTLScopes::addTo;
 using PLMTLScopes::Pixel;
+
+// A pixel of the picture that goes up, stored past the cache: the scope thread reads it from
+// memory for the upload anyway, and a store that misses would first fetch the line it fills.
+// Call fenceStores() after them, before another thread reads.
+inline void storePast(float* p, Pixel v)
+{
+#if defined(__SSE__)
+    _mm_stream_ps(p, v);
+#else
+    std::memcpy(p, &v, sizeof v);
+#endif
+}
+
+inline void fenceStores()
+{
+#if defined(__SSE__)
+    _mm_sfence();
+#endif
+}
 
 const char* kVertHead = R"(#version 450 core
 struct V { vec4 pos; vec2 uv; vec2 unused; };
@@ -228,8 +250,8 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // runs of one colour followed by one other colour (a frame repeats its edges row after row) draw
 // the same dot and line, so a range keeps one run for each such pair, weighted by how often.
 // Threads first turn ranges of samples into runs, each listed under every band of rows it touches;
-// then each band is cleared and drawn whole by one thread, so that the rows its lines climb stay
-// in the core's cache instead of missing it a pixel each.
+// then each band is drawn whole by one thread into a copy of its own, in the core's cache, and
+// what of it goes up is copied into the picture's rows; the rest of the rows is left unwritten.
 // The picture is drawn with y up as the rasteriser does, its row y kept at row H - 1 - y, the
 // texture's order (render passes put +y at texture row 0), so it goes up as it is.
 const float* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV, bool flipH,
@@ -425,15 +447,16 @@ const float* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, co
     PLMTLScopes::runInParallel(bands, [&](int job) {
         const int band = bandOrder_[size_t(job)];
         const int bandR0 = band * kBand, bandR1 = std::min(H, bandR0 + kBand);
-        std::memset(rowAt(bandR1 - 1), 0, size_t(bandR1 - bandR0) * stride * sizeof(float));
-        // Steep lines climb a row a pixel, a cache line each: they add into the band's columns
-        // [tx0, tx1) kept column by column, added to the rows once the band's runs are drawn.
-        // Four rows of a column fill one cache line: the vector's start is rounded up to one.
-        thread_local std::vector<Pixel> steep;
-        if (steep.size() < size_t(W) * kBand + 3)
-            steep.assign(size_t(W) * kBand + 3, Pixel{});
-        Pixel* const columns = steep.data() + (-(reinterpret_cast<uintptr_t>(steep.data()) / sizeof(Pixel)) & 3);
-        int tx0 = W, tx1 = 0;
+        // The band is drawn into the thread's own copy kept column by column, four rows of a
+        // column a cache line (the vector's start is rounded up to one): steep lines, most of a
+        // frame's line pixels, add four of theirs a cache line, and the copy, half a megabyte,
+        // stays in the core's cache. It is all zeros between draws: what a draw reached is
+        // cleared as it is copied out, so the picture's rows need no clearing of their own.
+        thread_local std::vector<Pixel> local;
+        if (local.size() < size_t(W) * kBand + 3)
+            local.assign(size_t(W) * kBand + 3, Pixel{});
+        Pixel* const columns = local.data() + (-(reinterpret_cast<uintptr_t>(local.data()) / sizeof(Pixel)) & 3);
+        const auto at = [columns, bandR0](int x, int y) { return columns + (size_t(x) * kBand + size_t(y - bandR0)); };
         // The columns [xLo, xHi) its dots and lines reach within the band.
         int xLo = W, xHi = 0;
         const auto reach = [&](int lo, int hi) {
@@ -469,11 +492,9 @@ const float* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, co
                 eachBand(j0, j1 - 1, [&](int r0, int r1) {
                     if (i0 < i1)
                         reach(i0, i1);
-                    for (int y = r0; y < r1; ++y) {
-                        float* p = rowAt(y) + size_t(i0) * 4;
-                        for (int x = i0; x < i1; ++x, p += 4)
-                            addTo(p, dc);
-                    }
+                    for (int x = i0; x < i1; ++x)
+                        for (Pixel *p = at(x, r0), *end = at(x, r1); p != end; ++p)
+                            *p += dc;
                 });
                 if (run.lines == 0.f)
                     continue;
@@ -503,11 +524,15 @@ const float* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, co
                 const Pixel c0 = Pixel{run.c0[0], run.c0[1], run.c0[2], gain} * n;
                 const Pixel dcol =
                     Pixel{run.c1[0] - run.c0[0], run.c1[1] - run.c0[1], run.c1[2] - run.c0[2], 0.f} * n;
-                // The other coordinate of pixel s: floor() by truncating a shifted double, as
-                // positions stay well inside ±2^20, where the double holds the float and the
-                // offset exactly.
-                const auto minorAt = [&](float t) { return int(double(b0 + t * db) + 1048576.0) - 1048576; };
                 const auto tAt = [&](int sIdx) { return (float(sIdx) + 0.5f - a0) * invDa; };
+                // The other coordinate of pixel s in 32.32 fixed point, a function of s alone, so
+                // that each pixel of a line crossing bands lands in one of them; a pixel's step
+                // along the line is then one add, and its colour one more.
+                const double slope = double(db) / double(da);
+                const auto step = int64_t(slope * 4294967296.0);
+                const auto m0 = int64_t((double(b0) + (double(s0) + 0.5 - double(a0)) * slope) * 4294967296.0);
+                const auto fixedAt = [&](int sIdx) { return m0 + int64_t(sIdx - s0) * step; };
+                const Pixel colourStep = dcol * invDa;
                 const float ya = xMajor ? b0 : a0, yb = xMajor ? b0 + db : a1;
                 eachBand(int(std::floor(std::min(ya, yb))) - 1, int(std::floor(std::max(ya, yb))) + 1,
                          [&](int r0, int r1) {
@@ -528,25 +553,20 @@ const float* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, co
                              if (xMajor) {
                                  reach(from, to);
                              } else {
-                                 // The minor coordinate moves only one way along the line; a pixel
-                                 // of slack each side for rounding.
-                                 const int ma = minorAt(tAt(from)), mb = minorAt(tAt(to - 1));
-                                 reach(std::min(ma, mb) - 1, std::max(ma, mb) + 2);
-                                 tx0 = std::min(tx0, std::max(std::min(ma, mb) - 1, 0));
-                                 tx1 = std::max(tx1, std::min(std::max(ma, mb) + 2, W));
+                                 // The minor coordinate moves only one way along the line.
+                                 const int ma = int(fixedAt(from) >> 32), mb = int(fixedAt(to - 1) >> 32);
+                                 reach(std::min(ma, mb), std::max(ma, mb) + 1);
                              }
                              // A loop for each side, so that neither tests which it is a pixel.
                              const auto pixels = [&](auto major) {
-                                 for (int sIdx = from; sIdx < to; ++sIdx) {
-                                     const float t = tAt(sIdx);
-                                     const int m = minorAt(t);
+                                 int64_t fixed = fixedAt(from);
+                                 Pixel colour = c0 + dcol * tAt(from);
+                                 for (int sIdx = from; sIdx < to; ++sIdx, fixed += step, colour += colourStep) {
+                                     const int m = int(fixed >> 32);
                                      const int x = major ? sIdx : m, y = major ? m : sIdx;
                                      if ((major ? y < r0 || y >= r1 : x < 0 || x >= W))
                                          continue;
-                                     if constexpr (major)
-                                         addTo(rowAt(y) + size_t(x) * 4, c0 + dcol * t);
-                                     else
-                                         columns[size_t(x) * kBand + size_t(y - bandR0)] += c0 + dcol * t;
+                                     *at(x, y) += colour;
                                  }
                              };
                              if (xMajor)
@@ -556,37 +576,32 @@ const float* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, co
                          });
             }
         }
-        // What goes up: those columns and the ones the target held anything in.
-        if (tx0 < tx1) {
-            // Four rows at a time, so that each cache line of the columns is read once, and
-            // cleared for the next band as it is.
-            int y = bandR0;
-            for (; y + 4 <= bandR1; y += 4) {
-                float* const p0 = rowAt(y) + size_t(tx0) * 4;
-                float* const p1 = rowAt(y + 1) + size_t(tx0) * 4;
-                float* const p2 = rowAt(y + 2) + size_t(tx0) * 4;
-                float* const p3 = rowAt(y + 3) + size_t(tx0) * 4;
-                Pixel* c = columns + size_t(tx0) * kBand + size_t(y - bandR0);
-                for (size_t k = 0, n = size_t(tx1 - tx0) * 4; k < n; k += 4, c += kBand) {
-                    addTo(p0 + k, c[0]);
-                    addTo(p1 + k, c[1]);
-                    addTo(p2 + k, c[2]);
-                    addTo(p3 + k, c[3]);
-                    c[0] = c[1] = c[2] = c[3] = Pixel{};
-                }
-            }
-            // The rows of a last band short of four (those past it were never drawn in).
-            for (; y < bandR1; ++y) {
-                float* p = rowAt(y) + size_t(tx0) * 4;
-                Pixel* c = columns + size_t(tx0) * kBand + size_t(y - bandR0);
-                for (int x = tx0; x < tx1; ++x, p += 4, c += kBand) {
-                    addTo(p, *c);
-                    *c = Pixel{};
-                }
-            }
-        }
+        // What goes up, the columns drawn and those the target held anything in, is copied into
+        // the picture's rows (16-byte aligned: the scratch is whole pages and its rows a
+        // multiple of pixels apart), four rows at a time so that each cache line of the copy is
+        // read once; the rest of the rows is never read.
         const Span drawn = xLo < xHi ? Span{xLo, xHi} : Span{W, 0};
-        _noteBand(band, drawn, held, W);
+        const Span up = _noteBand(band, drawn, held, W);
+        const auto copyOut = [&](int y, auto rows) {
+            float* p[4];
+            for (int r = 0; r < rows(); ++r)
+                p[r] = rowAt(y + r) + size_t(up.x0) * 4;
+            Pixel* c = at(up.x0, y);
+            for (size_t k = 0, n = size_t(up.x1 - up.x0) * 4; k < n; k += 4, c += kBand)
+                for (int r = 0; r < rows(); ++r) {
+                    storePast(p[r] + k, c[r]);
+                    c[r] = Pixel{};
+                }
+        };
+        if (up.x0 < up.x1) {
+            int y = bandR0;
+            for (; y + 4 <= bandR1; y += 4)
+                copyOut(y, [] { return 4; });
+            // A last band short of four rows (those past it were never drawn in).
+            for (; y < bandR1; ++y)
+                copyOut(y, [] { return 1; });
+            fenceStores();
+        }
     });
     return rgba;
 }

@@ -118,6 +118,32 @@
 // runs' call 0.38 and in the bands' 0.54-0.57 (of fifteen jobs each, the wake included); the
 // setup before the calls (ranges, columns and rows of the grid) 0.012 and the bands' sort
 // between them 0.002: what is left is the copies and its share of the jobs.
+// The vector scope on the CPU, profiled again at 1280x720 (its jobs' CPU time summed by phase,
+// three runs): the bands took 7.9-8.1 ms a frame, the runs' call 2.1. A frame there draws 1.41M
+// steep line pixels, 0.41M flat ones and 86k of dots in 71k visits of 21k runs by the bands; the
+// steep lines' pixels were about 40% of the bands' time, mostly the float work of each pixel's
+// place and colour rather than misses (bands of 16 rows, whose rows and columns fit a core's cache,
+// cost every thread 12.54 ms against 10.83). A band is now drawn whole, dots and both kinds of
+// line, into the thread's own copy kept column by column, all zeros between draws, and only the
+// columns that go up are copied into the picture's rows, with stores that pass the cache: the rows
+// are no longer cleared (16 MB a frame) and nothing but the upload reads them. A line's pixels step
+// in 32.32 fixed point, one add for the other coordinate and one for the colour, the coordinate a
+// function of the pixel alone, so that a line crossing bands puts each pixel in one of them. The
+// bands now take 5.0-5.4 ms at 1280x720, the runs' call the same 2.0-2.1. Medians of five pairs
+// taking turns with the code before on the shared machine (load 5-13): every thread's time at
+// 1280x720 8.77 ms (11.08), at 1920x1080 13.99 (18.08); the scope thread 1.59 (1.75) and 2.49
+// (2.72); the time a frame at 1920x1080 3.64 (4.47); the last line 0.47 (0.50). Step by step, three
+// pairs of the bench drawing the vector scope alone, every thread's time at 1280x720 and 1920x1080:
+// the copy 10.87 and 17.70 ms (10.91, 18.63), the fixed point 9.58 and 15.21 (10.89, 18.37), the
+// stores past the cache 8.03 and 13.25 (9.05, 13.92). Nearly half the runs' call is its filing by
+// band, 71k indices a frame at 1280x720: without the lists by band it took 1.13 ms, with every run
+// filed in one list 1.75, by band 2.05. Tried and left, no faster over two or three runs: the lists
+// by band kept twice and used in turn, fetching ahead the next slots of a range's runs and lists
+// and the frame's texels along a row, the runs' table and keys kept by the thread instead of the
+// range, runs of 32 bytes that keep their two texels for the bands to tint, the run copied into its
+// range's list field by field, and each band picking its runs by their first and last band instead
+// of lists filed by band (the bands 5.8-6.3 ms against 5.3-5.7, the runs' call 1.9-2.0 against
+// 2.1).
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]

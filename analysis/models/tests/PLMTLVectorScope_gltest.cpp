@@ -95,6 +95,51 @@ TEST(PLMTLVectorScope, LinesJoinNeighbouringPixelsColours)
     EXPECT_EQ(qAlpha(out.pixel(60, 150)), 0);
 }
 
+// The CPU draws its picture in bands of rows: a shallow line crossing several of them must light
+// every column it passes once, none twice at a band's edge and none left out. Red to blue runs
+// from about (80, 12) to (188, 108) at 200 pixels, across three bands' edges; every row of the
+// frame draws it once, each way in turn.
+TEST(PLMTLVectorScope, AShallowLineAcrossBandsLightsEachColumnOnce)
+{
+    REQUIRE_GPU();
+    constexpr int kSide = 200;
+    QImage frame = gputest::solid(16, 16, Qt::red);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 8; x < 16; ++x)
+            frame.setPixel(x, y, qRgb(0, 0, 255));
+    for (const bool flipV : {false, true}) {
+        SCOPED_TRACE(flipV);
+        auto s = PLMTLVectorScope::create(gputest::device());
+        ASSERT_TRUE(s);
+        s->setRoad(PLMTLScopes::Road::CPU);
+        auto st = s->state();
+        st.drawType = 1;
+        st.maxAnalysisResolution = QSizeF(16, 16);
+        st.gain = 0.05;
+        s->setState(st);
+        auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
+        img->setFlipV(flipV);
+        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+        auto tex = s->createTextureForImage(img, QSizeF(kSide, kSide), cb.get());
+        cb->commit();
+        cb->waitUntilCompleted();
+        ASSERT_TRUE(tex);
+        const std::vector<float> px = scopetest::floatsOf(*tex);
+        ASSERT_EQ(px.size(), size_t(kSide) * kSide * 4);
+        // Columns well clear of both dots and of the lines' ends: the alpha each holds.
+        std::vector<double> alpha;
+        for (int x = 92; x <= 176; ++x) {
+            double sum = 0;
+            for (int y = 0; y < kSide; ++y)
+                sum += px[(size_t(y) * kSide + x) * 4 + 3];
+            alpha.push_back(sum);
+        }
+        ASSERT_GT(alpha.front(), 0.0);
+        for (size_t k = 0; k < alpha.size(); ++k)
+            EXPECT_NEAR(alpha[k], alpha.front(), alpha.front() * 1e-4) << "column " << 92 + k;
+    }
+}
+
 TEST(PLMTLVectorScope, GeometryRebuildsOnlyWhenGridOrTypeChange)
 {
     REQUIRE_GPU();
