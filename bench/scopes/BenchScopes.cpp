@@ -144,6 +144,27 @@
 // range's list field by field, and each band picking its runs by their first and last band instead
 // of lists filed by band (the bands 5.8-6.3 ms against 5.3-5.7, the runs' call 1.9-2.0 against
 // 2.1).
+// The point scope's thread at 1280x720, by its own clock on the shared machine (four runs, load
+// 2-9): the read 0.14-0.15 ms, the one call of the jobs 0.31-0.37, the upload 0.42-0.48, 0.90-1.00
+// in all. A frame there draws 9.1k dots (583k pixels added), lights 213k pixels, 246k with those
+// the picture showed two frames before, and sends 634k (60%) in 30 calls; of 5012 bands sent, none
+// had the dots the picture last got (the moving parts change the counts of most bins), so skipping
+// unchanged bands saves nothing on these frames. An upload call costs about 1 us (each band's rect
+// sent as four: 0.07-0.13 ms more). Tried and left: bands sent in pieces, tiles of 8 columns a
+// band's dots or the picture's reach, split where 16 or more tiles lie empty between (540k pixels
+// in 45 calls), the pieces alone cleared: over eight pairs taking turns with the code before (load
+// 6-12) the scope thread 1.19 ms (1.23), every thread 4.86 (4.64), and in the whole bench over four
+// pairs 1.10 (1.07), every thread 4.71 (4.63); clearing the band from its first piece to its last
+// instead drew no faster. The read's whole frame kept without clearing it first (the vector not
+// emptied and sized again) made the read 0.26 ms from 0.14: the clear seems to take the lines the
+// workers read the frame before, which the copy into them then need not fetch. With the pieces, the
+// picture drawn in memory of huge pages and sent from there was slower again than from the buffer,
+// and sending the buffer's own memory as client memory instead of through the unpack buffer cost
+// the thread more (0.975 ms against 0.925, six pairs, load 3-5). A profile of the point scope
+// alone, of its phases' CPU: the bands' adds about 27% and their clears 14%, finding the runs 24%,
+// counting and making the dots 31% (makeDot with its atan2 17%). The thread's share of the phases
+// is about a fifteenth and the wake, so what is left on it is the copies, which go at the memory's
+// speed.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
