@@ -107,9 +107,9 @@
 // 1259 fps before (median; 951-1402), 1395 now (1069-1651), ratio 1.22 before (0.93-1.72), 1.34
 // now (1.02-1.77; FFmpeg's side 608-1494), CPU a frame 4.6 ms in both; ProRes, whose road did not
 // change, 824 and 756 fps, ratio 1.21 in both. The first pair, at load 1.3-1.7: ours 1287 fps
-// before and 1463 now, FFmpeg 1288 and 1435, ratio 1.00 and 1.02. 8 pairs more at load 8-14:
-// H.264 ours 1171 fps before (1117-1332), 1353 now (1061-1501), ratio 1.15 and 1.17. The quiet
-// machine's ratios are to be measured again.
+// before and 1463 now, FFmpeg 1288 and 1435, ratio 1.00 and 1.02. With 14 pairs more at load
+// 5-14, all 31: H.264 ours 1191 fps before (951-1402), 1360 now (995-1651), ratio 1.21 and 1.28,
+// the worse ratio 1.11 and 1.13. The quiet machine's ratios are to be measured again.
 //
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
