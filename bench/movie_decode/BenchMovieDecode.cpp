@@ -109,7 +109,10 @@
 // change, 824 and 756 fps, ratio 1.21 in both. The first pair, at load 1.3-1.7: ours 1287 fps
 // before and 1463 now, FFmpeg 1288 and 1435, ratio 1.00 and 1.02. With 14 pairs more at load
 // 5-14, all 31: H.264 ours 1191 fps before (951-1402), 1360 now (995-1651), ratio 1.21 and 1.28,
-// the worse ratio 1.11 and 1.13. The quiet machine's ratios are to be measured again.
+// the worse ratio 1.11 and 1.13. Then on a quieter machine, 12 pairs at load 2-8: H.264 ours
+// 1255 fps before (998-1316), 1308 now (1108-1519), FFmpeg 1421 and 1426, ratio 0.89 before
+// (0.76-1.46), 0.97 now (0.84-1.14); the worse ratio per run 0.89 before, 0.97 now (0.84-1.01,
+// at or above 0.95 in 8 of the 12 runs); ProRes 1.05 and 1.04.
 //
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
