@@ -94,6 +94,26 @@
 // and 0.22-0.29 ms (medians of 60, three runs at load 7); and on a software renderer the kept
 // bytes the canvas may blend would still be written besides.
 //
+// Then 8-bit 4:2:0 and 4:2:2 pictures were made RGBA by libyuv (its "ARGB" rows with the planes'
+// U and V exchanged and its tables for that order, which write R, G, B, A): a 1920x1080 picture in
+// 0.28-0.32 ms against swscale's 0.39-0.44 (one thread, band by band, 58 frames of this movie).
+// Its video-range tables fell up to 15 levels short on saturated blues (the blue coefficient
+// capped at 2.0, where BT.709's is 2.112 and BT.601's 2.017); with it put back libyuv is within a
+// level of the exact conversion for BT.601 and BT.709, video and full range, and swscale within 3
+// (its green's rounding), so the two differ by up to 3 levels on this movie's frames (4 on a
+// sweep of every chroma pair), in 0.02% of the bytes. swscale keeps odd sizes (it interpolates
+// chroma there), two-plane pictures, 4:4:4 and deeper samples. The build before and this one
+// alternately, 17 pairs of 5 passes at load 1.3-13 (other work started meanwhile): H.264 ours
+// 1259 fps before (median; 951-1402), 1395 now (1069-1651), ratio 1.22 before (0.93-1.72), 1.34
+// now (1.02-1.77; FFmpeg's side 608-1494), CPU a frame 4.6 ms in both; ProRes, whose road did not
+// change, 824 and 756 fps, ratio 1.21 in both. The first pair, at load 1.3-1.7: ours 1287 fps
+// before and 1463 now, FFmpeg 1288 and 1435, ratio 1.00 and 1.02. With 14 pairs more at load
+// 5-14, all 31: H.264 ours 1191 fps before (951-1402), 1360 now (995-1651), ratio 1.21 and 1.28,
+// the worse ratio 1.11 and 1.13. Then on a quieter machine, 12 pairs at load 2-8: H.264 ours
+// 1255 fps before (998-1316), 1308 now (1108-1519), FFmpeg 1421 and 1426, ratio 0.89 before
+// (0.76-1.46), 0.97 now (0.84-1.14); the worse ratio per run 0.89 before, 0.97 now (0.84-1.01,
+// at or above 0.95 in 8 of the 12 runs); ProRes 1.05 and 1.04.
+//
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
 // The second makes the same movies and runs only the baseline.

@@ -27,6 +27,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <libyuv/convert_argb.h>
+#include <libyuv/row.h>   // YuvConstants' layout, for the video-range tables below
+
+extern "C" {
+}
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -486,7 +492,178 @@ bool rgbaFrameSized(AVFrame** f, int w, int h)
     return true;
 }
 
+// What swscale is told of a picture's colours: BT.709 when the frame says so, else BT.601; the
+// range the frame or its layout gives. The output is full range either way.
+struct ColourDetails {
+    bool bt709 = false;
+    bool full = false;
+};
+
+ColourDetails colourDetailsOf(const AVFrame* frame)
+{
+    const auto format = AVPixelFormat(frame->format);
+    return {frame->colorspace == AVCOL_SPC_BT709,
+            frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P
+                || format == AV_PIX_FMT_YUVJ444P};
+}
+
+SwsContext* newSwsConverter(int w, int h, AVPixelFormat format, int threads)
+{
+    SwsContext* sws = sws_alloc_context();
+    const bool set = sws && av_opt_set_int(sws, "srcw", w, 0) >= 0 && av_opt_set_int(sws, "srch", h, 0) >= 0
+                     && av_opt_set_int(sws, "src_format", format, 0) >= 0
+                     && av_opt_set_int(sws, "dstw", w, 0) >= 0 && av_opt_set_int(sws, "dsth", h, 0) >= 0
+                     && av_opt_set_int(sws, "dst_format", AV_PIX_FMT_RGBA, 0) >= 0
+                     && av_opt_set_int(sws, "sws_flags", SWS_BILINEAR, 0) >= 0
+                     && av_opt_set_int(sws, "threads", threads, 0) >= 0;
+    if (!set || sws_init_context(sws, nullptr, nullptr) < 0) {
+        sws_freeContext(sws);
+        return nullptr;
+    }
+    return sws;
+}
+
+void setColourDetails(SwsContext* sws, ColourDetails details)
+{
+    const int* coefficients = sws_getCoefficients(details.bt709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+    sws_setColorspaceDetails(sws, coefficients, details.full, coefficients, 1, 0, 1 << 16, 1 << 16);
+}
+
+// libyuv's tables for RGBA bytes: its "ARGB" rows write B, G, R, A, so the planes go in as V for U
+// with the tables made for that order (its Yvu ones), and R and B change places.
+// Its video-range tables cap the blue coefficient at 2.0 where BT.601's is 2.017 and BT.709's
+// 2.112, which leaves saturated blues up to 15 levels short; its x86 rows take the true value, so
+// video range uses copies with it put back (64ths: 129 and 135), checked once against the exact
+// conversion. Where the check fails (another layout of the tables), video range stays with swscale.
+struct LibyuvTables {
+    alignas(64) libyuv::YuvConstants video601;   // the rows load the tables aligned
+    alignas(64) libyuv::YuvConstants video709;
+    bool videoRange = false;
+};
+
+// The exact conversion's byte (R, G or B) of one sample, rounded and clamped.
+int exactLevel(int channel, int y, int u, int v, ColourDetails details)
+{
+    const double kr = details.bt709 ? 0.2126 : 0.299, kb = details.bt709 ? 0.0722 : 0.114;
+    const double luma = details.full ? y : (y - 16) * 255.0 / 219.0;
+    const double chroma = details.full ? 1.0 : 255.0 / 224.0;
+    const double cb = (u - 128) * chroma, cr = (v - 128) * chroma;
+    const double r = luma + 2 * (1 - kr) * cr, b = luma + 2 * (1 - kb) * cb;
+    const double g = (luma - kr * r - kb * b) / (1 - kr - kb);
+    return int(std::clamp(std::lround(channel == 0 ? r : channel == 1 ? g : b), 0L, 255L));
+}
+
+bool tablesConvertExactly(const libyuv::YuvConstants* tables, ColourDetails details)
+{
+    // One sample a 2x2 block: greys, saturated colours and the range's ends.
+    constexpr int kSamples = 8;
+    const std::uint8_t samples[kSamples][3] = {{16, 128, 128}, {235, 128, 128}, {60, 200, 128},  {128, 240, 16},
+                                               {200, 40, 220}, {81, 90, 240},   {145, 54, 34},   {41, 240, 110}};
+    std::uint8_t y[2][2 * kSamples], u[kSamples], v[kSamples], rgba[2][2 * kSamples * 4];
+    for (int i = 0; i < kSamples; ++i) {
+        y[0][2 * i] = y[0][2 * i + 1] = y[1][2 * i] = y[1][2 * i + 1] = samples[i][0];
+        u[i] = samples[i][1];
+        v[i] = samples[i][2];
+    }
+    if (libyuv::I420ToARGBMatrix(y[0], 2 * kSamples, v, kSamples, u, kSamples, rgba[0], 2 * kSamples * 4, tables,
+                                 2 * kSamples, 2)
+        != 0)
+        return false;
+    for (int row = 0; row < 2; ++row)
+        for (int x = 0; x < 2 * kSamples; ++x) {
+            const std::uint8_t* s = samples[x / 2];
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(rgba[row][x * 4 + c]) - exactLevel(c, s[0], s[1], s[2], details)) > 1)
+                    return false;
+            if (rgba[row][x * 4 + 3] != 255)
+                return false;
+        }
+    return true;
+}
+
+const LibyuvTables& libyuvTables()
+{
+    static const LibyuvTables tables = [] {
+        LibyuvTables t;
+        t.video601 = libyuv::kYvuI601Constants;
+        t.video709 = libyuv::kYvuH709Constants;
+#if defined(__x86_64__) || defined(__i386__)
+        // With U in V's place, blue is the second coefficient of each pair in the red row.
+        for (std::size_t i = 1; i < sizeof t.video601.kUVToR; i += 2) {
+            t.video601.kUVToR[i] = 129;
+            t.video709.kUVToR[i] = 135;
+        }
+        t.videoRange = tablesConvertExactly(&t.video601, {false, false}) && tablesConvertExactly(&t.video709, {true, false});
+#endif
+        if (!t.videoRange)
+            PLLog("\t\twarn: libyuv's video-range tables could not be corrected; swscale converts video-range "
+                  "pictures");
+        return t;
+    }();
+    return tables;
+}
+
+const libyuv::YuvConstants* libyuvTablesFor(ColourDetails details)
+{
+    if (details.full)
+        return details.bt709 ? &libyuv::kYvuF709Constants : &libyuv::kYvuJPEGConstants;
+    const LibyuvTables& t = libyuvTables();
+    if (!t.videoRange)
+        return nullptr;
+    return details.bt709 ? &t.video709 : &t.video601;
+}
+
 } // namespace
+
+bool PLAVFNativeVideoOutput::convertsWithLibyuv(const AVFrame* frame)
+{
+    if (!frame || frame->width <= 0 || frame->height <= 0 || (frame->width | frame->height) & 1)
+        return false;
+    switch (frame->format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P:
+        return libyuvTablesFor(colourDetailsOf(frame)) != nullptr;
+    default:
+        return false;
+    }
+}
+
+bool PLAVFNativeVideoOutput::convertRowsWithLibyuv(const AVFrame* frame, int y, int rows, std::uint8_t* rgba,
+                                                   int bytesPerRow)
+{
+    const libyuv::YuvConstants* tables = convertsWithLibyuv(frame) ? libyuvTablesFor(colourDetailsOf(frame)) : nullptr;
+    if (!tables || !rgba || y < 0 || rows <= 0 || y + rows > frame->height || (y & 1))
+        return false;
+    const int w = frame->width;
+    const bool halfHeight = frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P;
+    const int cy = halfHeight ? y / 2 : y;
+    const std::uint8_t* luma = frame->data[0] + qsizetype(y) * frame->linesize[0];
+    const std::uint8_t* u = frame->data[1] + qsizetype(cy) * frame->linesize[1];
+    const std::uint8_t* v = frame->data[2] + qsizetype(cy) * frame->linesize[2];
+    std::uint8_t* out = rgba + qsizetype(y) * bytesPerRow;
+    const int made = halfHeight ? libyuv::I420ToARGBMatrix(luma, frame->linesize[0], v, frame->linesize[2], u,
+                                                          frame->linesize[1], out, bytesPerRow, tables, w, rows)
+                                : libyuv::I422ToARGBMatrix(luma, frame->linesize[0], v, frame->linesize[2], u,
+                                                          frame->linesize[1], out, bytesPerRow, tables, w, rows);
+    return made == 0;
+}
+
+bool PLAVFNativeVideoOutput::convertWithSwscale(const AVFrame* frame, std::uint8_t* rgba, int bytesPerRow)
+{
+    if (!frame || !rgba)
+        return false;
+    SwsContext* sws = newSwsConverter(frame->width, frame->height, AVPixelFormat(frame->format), 1);
+    if (!sws)
+        return false;
+    setColourDetails(sws, colourDetailsOf(frame));
+    uint8_t* const dst[4] = {rgba, nullptr, nullptr, nullptr};
+    const int dstStride[4] = {bytesPerRow, 0, 0, 0};
+    const int rows = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    sws_freeContext(sws);
+    return rows == frame->height;
+}
 
 struct PLAVFNativeVideoOutput::Ahead {
     AVFrame* frame = nullptr;   // a reference to the decoded picture
@@ -665,6 +842,9 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::textureForFrame(const
 
 bool PLAVFNativeVideoOutput::prepareConverter(const AVFrame* frame, int share)
 {
+    libyuv_ = convertsWithLibyuv(frame);
+    if (libyuv_)
+        return true;
     const int w = frame->width, h = frame->height;
     const auto format = AVPixelFormat(frame->format);
     // Deeper than 8 bits, swscale's conversion takes longer than the frame threads take to decode
@@ -678,17 +858,7 @@ bool PLAVFNativeVideoOutput::prepareConverter(const AVFrame* frame, int share)
         || converterKey_.threads != threads) {
         sws_freeContext(sws_);
         converterKey_ = {};
-        sws_ = sws_alloc_context();
-        const bool set = sws_ && av_opt_set_int(sws_, "srcw", w, 0) >= 0 && av_opt_set_int(sws_, "srch", h, 0) >= 0
-                         && av_opt_set_int(sws_, "src_format", format, 0) >= 0
-                         && av_opt_set_int(sws_, "dstw", w, 0) >= 0 && av_opt_set_int(sws_, "dsth", h, 0) >= 0
-                         && av_opt_set_int(sws_, "dst_format", AV_PIX_FMT_RGBA, 0) >= 0
-                         && av_opt_set_int(sws_, "sws_flags", SWS_BILINEAR, 0) >= 0
-                         && av_opt_set_int(sws_, "threads", threads, 0) >= 0;
-        if (!set || sws_init_context(sws_, nullptr, nullptr) < 0) {
-            sws_freeContext(sws_);
-            sws_ = nullptr;
-        }
+        sws_ = newSwsConverter(w, h, format, threads);
     }
     if (!sws_) {
         PLLog("\t\terr: no converter from %s in %s", av_get_pix_fmt_name(format), __func__);
@@ -696,13 +866,10 @@ bool PLAVFNativeVideoOutput::prepareConverter(const AVFrame* frame, int share)
     }
     // The tables behind the colour details take longer to build than a frame takes to convert:
     // set again only for a new converter (a new size or layout) or new details.
-    const bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
-    const bool full = frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P
-                      || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
-    const ConverterKey key{w, h, int(format), bt709, full, threads};
+    const ColourDetails details = colourDetailsOf(frame);
+    const ConverterKey key{w, h, int(format), details.bt709, details.full, threads};
     if (key != converterKey_) {
-        const int* coefficients = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-        sws_setColorspaceDetails(sws_, coefficients, full, coefficients, 1, 0, 1 << 16, 1 << 16);
+        setColourDetails(sws_, details);
         converterKey_ = key;
     }
     return true;
@@ -776,13 +943,22 @@ bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture& texture, const AVFra
     const int bandRows = bands ? kBandRows : h;
     int done = 0;   // rows converted and uploaded; a filtering converter may lag behind its input
     bool ok = true;
-    if (converterKey_.threads > 1) {
+    if (!libyuv_ && converterKey_.threads > 1) {
         ok = convertWithSliceThreads(frame, rgba, bytesPerRow);
         if (ok)
             gl->glTextureSubImage2D(texture.name(), 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         done = ok ? h : 0;
     }
     for (int y = done; y < h && ok; y += bandRows) {
+        const int band = std::min(bandRows, h - y);
+        if (libyuv_) {
+            ok = convertRowsWithLibyuv(frame, y, band, rgba, bytesPerRow);
+            if (ok)
+                gl->glTextureSubImage2D(texture.name(), 0, 0, y, w, band, GL_RGBA, GL_UNSIGNED_BYTE,
+                                        rgba + qsizetype(y) * bytesPerRow);
+            done += ok ? band : 0;
+            continue;
+        }
         const uint8_t* src[AV_NUM_DATA_POINTERS] = {};
         for (int p = 0; p < AV_NUM_DATA_POINTERS && frame->data[p]; ++p) {
             const bool chroma = desc && (p == 1 || p == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
@@ -790,7 +966,7 @@ bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture& texture, const AVFra
         }
         uint8_t* const dst[4] = {rgba, nullptr, nullptr, nullptr};
         const int dstStride[4] = {bytesPerRow, 0, 0, 0};
-        const int rows = sws_scale(sws_, src, frame->linesize, y, std::min(bandRows, h - y), dst, dstStride);
+        const int rows = sws_scale(sws_, src, frame->linesize, y, band, dst, dstStride);
         ok = rows >= 0 && done + rows <= h;
         if (ok && rows > 0) {
             gl->glTextureSubImage2D(texture.name(), 0, 0, done, w, rows, GL_RGBA, GL_UNSIGNED_BYTE,

@@ -4,9 +4,10 @@
 // picture becomes a BGRA texture from the global pool. On a hardware renderer 8-bit 4:2:0
 // pictures (what H.264 and HEVC decode to) go up as planes and are converted on the GPU, and
 // BGRA pictures go up as they are. Everything else, and everything on a software rasterizer
-// (where a full-frame pass costs more than the CPU conversion), is converted by swscale on the
-// decode thread and goes up as RGBA bytes, band by band. Pictures of layouts without alpha are
-// marked opaque (PLMTLTextureImage::opaque).
+// (where a full-frame pass costs more than the CPU conversion), is converted on the decode thread
+// and goes up as RGBA bytes, band by band: 8-bit 4:2:0 and 4:2:2 planes of even size by libyuv's
+// SIMD converter (quicker than swscale's, and within a level of the exact conversion), the rest by
+// swscale. Pictures of layouts without alpha are marked opaque (PLMTLTextureImage::opaque).
 //
 // A frame-threaded decoder holds back its first picture until a packet per thread is in, and
 // any decoder holds a key frame back until it knows the pictures that may come before it. So
@@ -67,6 +68,15 @@ public:
     std::shared_ptr<PLMTLTextureImage> textureForFrame(const AVFrame* frame);
     // Whether 4:2:0 pictures go up as planes for the GPU to convert (a hardware renderer).
     static bool convertsOnGPU();
+    // Whether a picture is made RGBA by libyuv: 8-bit 4:2:0 and 4:2:2 planes of even width and
+    // height, the sizes at which swscale's own SIMD converter also takes each chroma sample as it
+    // is (at odd sizes it interpolates chroma, and that is kept).
+    static bool convertsWithLibyuv(const AVFrame* frame);
+    // Rows [y, y + rows) of such a picture as RGBA bytes, written from rgba's row y (y and rows
+    // even, or rows reaching the last row); the colour details are the ones swscale is given.
+    static bool convertRowsWithLibyuv(const AVFrame* frame, int y, int rows, std::uint8_t* rgba, int bytesPerRow);
+    // The whole picture as RGBA bytes by swscale, set up as for a picture converted on one thread.
+    static bool convertWithSwscale(const AVFrame* frame, std::uint8_t* rgba, int bytesPerRow);
     // Whether the open decoder decodes on a hardware device (decode thread).
     bool decodesInHardware() const;
     // The open decoder's thread count, as FFmpeg runs it.
@@ -141,6 +151,7 @@ private:
         bool operator==(const ConverterKey&) const = default;
     };
     ConverterKey converterKey_;   // what sws_ was made and given colour details for
+    bool libyuv_ = false;         // the picture prepared converts with libyuv, not sws_
     AVFrame* rgba_ = nullptr;                  // the converter's output, reused while the size holds
     AVFrame* rgbaAhead_[2] = {};               // the same for held pictures: one converting, one going up
     int nextAhead_ = 0;
