@@ -30,9 +30,6 @@ extern "C" {
 #include <libyuv/convert_argb.h>
 #include <libyuv/row.h>   // YuvConstants' layout, for the video-range tables below
 
-extern "C" {
-}
-
 #include <malloc.h>
 
 #include <algorithm>
