@@ -183,6 +183,8 @@ TEST(PLMTLVectorScope, DrawingOnTheCPUMatchesTheRasteriser)
         {1, 1, false, true, false, 3, {40, 30}},
         {1, 0, true, false, true, 2.5, {64, 48}},
         {0, 1, true, true, true, 1, {83, 59}},
+        // A grid of 20 samples: on a machine of many cores, ranges of one or two.
+        {1, 0, true, false, false, 4, {5, 4}},
     };
     const QImage frame = scopetest::busyFrame(83, 59);
     constexpr int kSide = 128, kBlock = 8, kBlocks = kSide / kBlock;
