@@ -144,25 +144,25 @@
 // range's list field by field, and each band picking its runs by their first and last band instead
 // of lists filed by band (the bands 5.8-6.3 ms against 5.3-5.7, the runs' call 1.9-2.0 against
 // 2.1).
-// The two calls at 1280x720 by the wall clock (two runs, load 2-3): the runs' call 0.46-0.47 ms,
-// its items' mean 0.14-0.15, the longest 0.32-0.33; the bands' call 0.53, the mean 0.15-0.17, the
-// busiest band 0.43-0.45, which bounds the call (at 1920x1080 0.78-0.81, 0.25, 0.62-0.64 and
-// 0.77-0.83, 0.27-0.29, 0.64-0.71). The scope thread spends 0.38-0.43 ms of CPU in the runs' call,
-// 0.26-0.30 of it its own range, and 0.44-0.45 in the bands', 0.30-0.33 its two bands: about
-// 0.13 a call is the wake and the wait. Its first item is on average the 10th or 11th: the woken
-// workers take the first ones while it is still waking the rest. A frame there files 21.4k runs
-// under 71k entries, 10.6k of its runs in one band, the others in 5.6 on average (at 1920x1080
-// 38k under 130k, 17k in one band). Of the filing's time about 60% is the copy of a new run into
-// its range's list, a load of the run just written that waits for the stores before it, the
-// entries' among them. Tried and left: each range taking two stretches of the samples half the
+// The vector scope's two calls at 1280x720 by the wall clock (two runs, load 2-3): the runs' call
+// 0.46-0.47 ms, its items' mean 0.14-0.15, the longest 0.32-0.33; the bands' call 0.53, the mean
+// 0.15-0.17, the busiest band 0.43-0.45, which bounds the call (at 1920x1080 0.78-0.81, 0.25,
+// 0.62-0.64 and 0.77-0.83, 0.27-0.29, 0.64-0.71). The scope thread spends 0.38-0.43 ms of CPU in
+// the runs' call, 0.26-0.30 of it its own range, and 0.44-0.45 in the bands', 0.30-0.33 its two
+// bands: about 0.13 a call is the wake and the wait. Its first item is on average the 10th or 11th:
+// the woken workers take the first ones while it is still waking the rest. A frame there files
+// 21.4k runs under 71k entries, 10.6k of its runs in one band, the others in 5.6 on average (at
+// 1920x1080 38k under 130k, 17k in one band). Of the filing's time about 60% is the copy of a new
+// run into its range's list, a load of the run just written that waits for the stores before it,
+// the entries' among them. Tried and left: each range taking two stretches of the samples half the
 // frame apart, which evens the runs' call (its items' ends 0.20 ms apart at 1920x1080 where they
 // were 0.65, the scope thread's range 0.26 ms where it was 0.60) for 3.4% more runs at 1920x1080
 // and 5.7% at 1280x720: the scope thread at 1920x1080 1.92-2.11 ms (2.33-2.51), at 1280x720
 // 1.34-1.44 (1.52-1.61), every thread's time at 1920x1080 the same (13.46-14.24 against
-// 13.40-14.42), but at 1280x720 0.15-0.26 ms more (the pairs' differences over 21 pairs at load
-// 9, 16 of them higher); three or four stretches a range no better. No faster over nine pairs:
-// new runs stored past the cache with their counts kept apart, and entries of two bytes for a
-// range's first 65536 runs (every thread at 1280x720 9.24 ms against 9.04).
+// 13.40-14.42), but at 1280x720 0.15-0.26 ms more (the pairs' differences over 21 pairs at load 9,
+// 16 of them higher); three or four stretches a range no better. No faster over nine pairs: new
+// runs stored past the cache with their counts kept apart, and entries of two bytes for a range's
+// first 65536 runs (every thread at 1280x720 9.24 ms against 9.04).
 // The point scope's thread at 1280x720, by its own clock on the shared machine (four runs, load
 // 2-9): the read 0.14-0.15 ms, the one call of the jobs 0.31-0.37, the upload 0.42-0.48, 0.90-1.00
 // in all. A frame there draws 9.1k dots (583k pixels added), lights 213k pixels, 246k with those
