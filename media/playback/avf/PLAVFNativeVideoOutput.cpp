@@ -489,19 +489,17 @@ bool rgbaFrameSized(AVFrame** f, int w, int h)
     return true;
 }
 
-// What swscale is told of a picture's colours: BT.709 when the frame says so, else BT.601; the
-// range the frame or its layout gives. The output is full range either way.
+// What the converters are told of a picture's colours: the matrix and range the GPU pass takes
+// too. The output is full range either way.
+using Matrix = PLAVFYUVScene::Matrix;
 struct ColourDetails {
-    bool bt709 = false;
+    Matrix matrix = Matrix::BT601;
     bool full = false;
 };
 
 ColourDetails colourDetailsOf(const AVFrame* frame)
 {
-    const auto format = AVPixelFormat(frame->format);
-    return {frame->colorspace == AVCOL_SPC_BT709,
-            frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P
-                || format == AV_PIX_FMT_YUVJ444P};
+    return {PLAVFYUVScene::matrixOf(frame), PLAVFYUVScene::fullRangeOf(frame)};
 }
 
 SwsContext* newSwsConverter(int w, int h, AVPixelFormat format, int threads)
@@ -522,26 +520,32 @@ SwsContext* newSwsConverter(int w, int h, AVPixelFormat format, int threads)
 
 void setColourDetails(SwsContext* sws, ColourDetails details)
 {
-    const int* coefficients = sws_getCoefficients(details.bt709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+    const int* coefficients = sws_getCoefficients(details.matrix == Matrix::BT709    ? SWS_CS_ITU709
+                                                  : details.matrix == Matrix::BT2020 ? SWS_CS_BT2020
+                                                                                     : SWS_CS_DEFAULT);
     sws_setColorspaceDetails(sws, coefficients, details.full, coefficients, 1, 0, 1 << 16, 1 << 16);
 }
 
 // libyuv's tables for RGBA bytes: its "ARGB" rows write B, G, R, A, so the planes go in as V for U
 // with the tables made for that order (its Yvu ones), and R and B change places.
-// Its video-range tables cap the blue coefficient at 2.0 where BT.601's is 2.017 and BT.709's
-// 2.112, which leaves saturated blues up to 15 levels short; its x86 rows take the true value, so
-// video range uses copies with it put back (64ths: 129 and 135), checked once against the exact
-// conversion. Where the check fails (another layout of the tables), video range stays with swscale.
+// Its video-range tables cap the blue coefficient at 2.0 where BT.601's is 2.017, BT.709's 2.112
+// and BT.2020's 2.142, which leaves saturated blues up to 15 levels short; its x86 rows take the
+// true value, so video range uses copies with it put back (64ths: 129, 135 and 137), checked once
+// against the exact conversion. Where the check fails (another layout of the tables), video range
+// stays with swscale; so do BT.2020 pictures where its tables for them fail the check (its
+// full-range ones do: their green coefficients are rounded too coarsely).
 struct LibyuvTables {
     alignas(64) libyuv::YuvConstants video601;   // the rows load the tables aligned
     alignas(64) libyuv::YuvConstants video709;
+    alignas(64) libyuv::YuvConstants video2020;
     bool videoRange = false;
+    bool video2020Exact = false, full2020Exact = false;
 };
 
 // The exact conversion's byte (R, G or B) of one sample, rounded and clamped.
 int exactLevel(int channel, int y, int u, int v, ColourDetails details)
 {
-    const double kr = details.bt709 ? 0.2126 : 0.299, kb = details.bt709 ? 0.0722 : 0.114;
+    const double kr = PLAVFYUVScene::redWeight(details.matrix), kb = PLAVFYUVScene::blueWeight(details.matrix);
     const double luma = details.full ? y : (y - 16) * 255.0 / 219.0;
     const double chroma = details.full ? 1.0 : 255.0 / 224.0;
     const double cb = (u - 128) * chroma, cr = (v - 128) * chroma;
@@ -552,10 +556,13 @@ int exactLevel(int channel, int y, int u, int v, ColourDetails details)
 
 bool tablesConvertExactly(const libyuv::YuvConstants* tables, ColourDetails details)
 {
-    // One sample a 2x2 block: greys, saturated colours and the range's ends.
-    constexpr int kSamples = 8;
-    const std::uint8_t samples[kSamples][3] = {{16, 128, 128}, {235, 128, 128}, {60, 200, 128},  {128, 240, 16},
-                                               {200, 40, 220}, {81, 90, 240},   {145, 54, 34},   {41, 240, 110}};
+    // One sample a 2x2 block: greys, saturated colours and the range's ends, and chroma at its
+    // ends with green mid-way, where coarse green coefficients add up (libyuv's full-range
+    // BT.2020 ones come out 2 levels off there).
+    constexpr int kSamples = 10;
+    const std::uint8_t samples[kSamples][3] = {{16, 128, 128}, {235, 128, 128}, {60, 200, 128}, {128, 240, 16},
+                                               {200, 40, 220}, {81, 90, 240},   {145, 54, 34},  {41, 240, 110},
+                                               {128, 0, 0},    {128, 255, 255}};
     std::uint8_t y[2][2 * kSamples], u[kSamples], v[kSamples], rgba[2][2 * kSamples * 4];
     for (int i = 0; i < kSamples; ++i) {
         y[0][2 * i] = y[0][2 * i + 1] = y[1][2 * i] = y[1][2 * i + 1] = samples[i][0];
@@ -584,14 +591,19 @@ const LibyuvTables& libyuvTables()
         LibyuvTables t;
         t.video601 = libyuv::kYvuI601Constants;
         t.video709 = libyuv::kYvuH709Constants;
+        t.video2020 = libyuv::kYvu2020Constants;
 #if defined(__x86_64__) || defined(__i386__)
         // With U in V's place, blue is the second coefficient of each pair in the red row.
         for (std::size_t i = 1; i < sizeof t.video601.kUVToR; i += 2) {
             t.video601.kUVToR[i] = 129;
             t.video709.kUVToR[i] = 135;
+            t.video2020.kUVToR[i] = 137;
         }
-        t.videoRange = tablesConvertExactly(&t.video601, {false, false}) && tablesConvertExactly(&t.video709, {true, false});
+        t.videoRange = tablesConvertExactly(&t.video601, {Matrix::BT601, false})
+                       && tablesConvertExactly(&t.video709, {Matrix::BT709, false});
+        t.video2020Exact = t.videoRange && tablesConvertExactly(&t.video2020, {Matrix::BT2020, false});
 #endif
+        t.full2020Exact = tablesConvertExactly(&libyuv::kYvuV2020Constants, {Matrix::BT2020, true});
         if (!t.videoRange)
             PLLog("\t\twarn: libyuv's video-range tables could not be corrected; swscale converts video-range "
                   "pictures");
@@ -602,21 +614,32 @@ const LibyuvTables& libyuvTables()
 
 const libyuv::YuvConstants* libyuvTablesFor(ColourDetails details)
 {
-    if (details.full)
-        return details.bt709 ? &libyuv::kYvuF709Constants : &libyuv::kYvuJPEGConstants;
     const LibyuvTables& t = libyuvTables();
-    if (!t.videoRange)
-        return nullptr;
-    return details.bt709 ? &t.video709 : &t.video601;
+    switch (details.matrix) {
+    case Matrix::BT709:
+        return details.full ? &libyuv::kYvuF709Constants : t.videoRange ? &t.video709 : nullptr;
+    case Matrix::BT2020:
+        return details.full ? (t.full2020Exact ? &libyuv::kYvuV2020Constants : nullptr)
+                            : (t.video2020Exact ? &t.video2020 : nullptr);
+    case Matrix::BT601:
+        break;
+    }
+    return details.full ? &libyuv::kYvuJPEGConstants : t.videoRange ? &t.video601 : nullptr;
 }
 
 } // namespace
 
 bool PLAVFNativeVideoOutput::convertsWithLibyuv(const AVFrame* frame)
 {
-    if (!frame || frame->width <= 0 || frame->height <= 0 || (frame->width | frame->height) & 1)
+    if (!frame || frame->width <= 0 || frame->height <= 0)
+        return false;
+    // Not subsampled, 4:4:4 takes each chroma sample as it is at any size.
+    const bool subsampled = frame->format != AV_PIX_FMT_YUV444P && frame->format != AV_PIX_FMT_YUVJ444P;
+    if (subsampled && ((frame->width | frame->height) & 1))
         return false;
     switch (frame->format) {
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUVJ444P:
     case AV_PIX_FMT_YUV420P:
     case AV_PIX_FMT_YUVJ420P:
     case AV_PIX_FMT_YUV422P:
@@ -631,7 +654,8 @@ bool PLAVFNativeVideoOutput::convertRowsWithLibyuv(const AVFrame* frame, int y, 
                                                    int bytesPerRow)
 {
     const libyuv::YuvConstants* tables = convertsWithLibyuv(frame) ? libyuvTablesFor(colourDetailsOf(frame)) : nullptr;
-    if (!tables || !rgba || y < 0 || rows <= 0 || y + rows > frame->height || (y & 1))
+    const bool fullChroma = frame->format == AV_PIX_FMT_YUV444P || frame->format == AV_PIX_FMT_YUVJ444P;
+    if (!tables || !rgba || y < 0 || rows <= 0 || y + rows > frame->height || ((y & 1) && !fullChroma))
         return false;
     const int w = frame->width;
     const bool halfHeight = frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P;
@@ -640,10 +664,12 @@ bool PLAVFNativeVideoOutput::convertRowsWithLibyuv(const AVFrame* frame, int y, 
     const std::uint8_t* u = frame->data[1] + qsizetype(cy) * frame->linesize[1];
     const std::uint8_t* v = frame->data[2] + qsizetype(cy) * frame->linesize[2];
     std::uint8_t* out = rgba + qsizetype(y) * bytesPerRow;
-    const int made = halfHeight ? libyuv::I420ToARGBMatrix(luma, frame->linesize[0], v, frame->linesize[2], u,
+    const int made = fullChroma ? libyuv::I444ToARGBMatrix(luma, frame->linesize[0], v, frame->linesize[2], u,
                                                           frame->linesize[1], out, bytesPerRow, tables, w, rows)
-                                : libyuv::I422ToARGBMatrix(luma, frame->linesize[0], v, frame->linesize[2], u,
-                                                          frame->linesize[1], out, bytesPerRow, tables, w, rows);
+                     : halfHeight ? libyuv::I420ToARGBMatrix(luma, frame->linesize[0], v, frame->linesize[2], u,
+                                                            frame->linesize[1], out, bytesPerRow, tables, w, rows)
+                                  : libyuv::I422ToARGBMatrix(luma, frame->linesize[0], v, frame->linesize[2], u,
+                                                            frame->linesize[1], out, bytesPerRow, tables, w, rows);
     return made == 0;
 }
 
@@ -864,7 +890,7 @@ bool PLAVFNativeVideoOutput::prepareConverter(const AVFrame* frame, int share)
     // The tables behind the colour details take longer to build than a frame takes to convert:
     // set again only for a new converter (a new size or layout) or new details.
     const ColourDetails details = colourDetailsOf(frame);
-    const ConverterKey key{w, h, int(format), details.bt709, details.full, threads};
+    const ConverterKey key{w, h, int(format), int(details.matrix), details.full, threads};
     if (key != converterKey_) {
         setColourDetails(sws_, details);
         converterKey_ = key;

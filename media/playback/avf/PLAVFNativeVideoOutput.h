@@ -5,9 +5,10 @@
 // pictures (what H.264 and HEVC decode to) go up as planes and are converted on the GPU, and
 // BGRA pictures go up as they are. Everything else, and everything on a software rasterizer
 // (where a full-frame pass costs more than the CPU conversion), is converted on the decode thread
-// and goes up as RGBA bytes, band by band: 8-bit 4:2:0 and 4:2:2 planes of even size by libyuv's
-// SIMD converter (quicker than swscale's, and within a level of the exact conversion), the rest by
-// swscale. Pictures of layouts without alpha are marked opaque (PLMTLTextureImage::opaque).
+// and goes up as RGBA bytes, band by band: 8-bit 4:2:0 and 4:2:2 planes of even size and 4:4:4
+// planes of any size by libyuv's SIMD converter (quicker than swscale's, and within a level of the
+// exact conversion, also for samples above the video range, where swscale's 4:4:4 road wraps blue
+// round to 0), the rest by swscale. Pictures of layouts without alpha are marked opaque (PLMTLTextureImage::opaque).
 //
 // A frame-threaded decoder holds back its first picture until a packet per thread is in, and
 // any decoder holds a key frame back until it knows the pictures that may come before it. So
@@ -70,10 +71,10 @@ public:
     static bool convertsOnGPU();
     // Whether a picture is made RGBA by libyuv: 8-bit 4:2:0 and 4:2:2 planes of even width and
     // height, the sizes at which swscale's own SIMD converter also takes each chroma sample as it
-    // is (at odd sizes it interpolates chroma, and that is kept).
+    // is (at odd sizes it interpolates chroma, and that is kept), and 8-bit 4:4:4 planes.
     static bool convertsWithLibyuv(const AVFrame* frame);
     // Rows [y, y + rows) of such a picture as RGBA bytes, written from rgba's row y (y and rows
-    // even, or rows reaching the last row); the colour details are the ones swscale is given.
+    // even, or rows reaching the last row, but for 4:4:4); the colour details are the ones swscale is given.
     static bool convertRowsWithLibyuv(const AVFrame* frame, int y, int rows, std::uint8_t* rgba, int bytesPerRow);
     // The whole picture as RGBA bytes by swscale, set up as for a picture converted on one thread.
     static bool convertWithSwscale(const AVFrame* frame, std::uint8_t* rgba, int bytesPerRow);
@@ -146,7 +147,8 @@ private:
     PLAVFYUVScene yuvScene_;
     struct ConverterKey {
         int width = 0, height = 0, format = -1;
-        bool bt709 = false, fullRange = false;
+        int matrix = 0;   // PLAVFYUVScene::Matrix
+        bool fullRange = false;
         int threads = 1;   // swscale's slice threads
         bool operator==(const ConverterKey&) const = default;
     };

@@ -56,9 +56,9 @@ struct Uniforms {
 
 Uniforms uniformsFor(const AVFrame* f, bool twoPlanes)
 {
-    const bool bt709 = f->colorspace == AVCOL_SPC_BT709;
-    const bool full = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P;
-    const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
+    const PLAVFYUVScene::Matrix matrix = PLAVFYUVScene::matrixOf(f);
+    const bool full = PLAVFYUVScene::fullRangeOf(f);
+    const double kr = PLAVFYUVScene::redWeight(matrix), kb = PLAVFYUVScene::blueWeight(matrix), kg = 1 - kr - kb;
     const double ys = full ? 1.0 : 255.0 / 219.0, cs = full ? 1.0 : 255.0 / 224.0;
     const double rv = 2 * (1 - kr), bu = 2 * (1 - kb);
     const double gu = -bu * kb / kg, gv = -rv * kr / kg;
@@ -86,6 +86,25 @@ std::shared_ptr<PLMTLTexture> planeTexture(PLMTLPool& pool, int w, int h, PLMTLP
 }
 
 } // namespace
+
+PLAVFYUVScene::Matrix PLAVFYUVScene::matrixOf(const AVFrame* f)
+{
+    switch (f->colorspace) {
+    case AVCOL_SPC_BT709:
+        return Matrix::BT709;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return Matrix::BT2020;
+    default:
+        return Matrix::BT601;
+    }
+}
+
+bool PLAVFYUVScene::fullRangeOf(const AVFrame* f)
+{
+    return f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P || f->format == AV_PIX_FMT_YUVJ422P
+           || f->format == AV_PIX_FMT_YUVJ444P;
+}
 
 bool PLAVFYUVScene::handlesFrame(const AVFrame* f)
 {

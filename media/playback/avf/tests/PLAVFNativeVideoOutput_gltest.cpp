@@ -17,8 +17,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 #include <thread>
 #include <utility>
@@ -77,7 +79,10 @@ std::vector<unsigned char> cpuBGRA(const AVFrame* f)
     SwsContext* sws = sws_getContext(f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
                                      AV_PIX_FMT_BGRA, SWS_POINT | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, nullptr,
                                      nullptr, nullptr);
-    const int* coef = sws_getCoefficients(f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+    const bool bt2020 = f->colorspace == AVCOL_SPC_BT2020_NCL || f->colorspace == AVCOL_SPC_BT2020_CL;
+    const int* coef = sws_getCoefficients(f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709
+                                          : bt2020                         ? SWS_CS_BT2020
+                                                                           : SWS_CS_DEFAULT);
     sws_setColorspaceDetails(sws, coef, f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P,
                              coef, 1, 0, 1 << 16, 1 << 16);
     uint8_t* dst[4] = {px.data()};
@@ -133,9 +138,18 @@ TEST(PLAVFNativeVideoOutputGL, ConvertsPlanesLikeFFmpeg)
         {"full range", {"-pix_fmt", "yuvj420p"}, AV_PIX_FMT_YUVJ420P, false, false},
         {"full range by layout alone", {"-pix_fmt", "yuvj420p"}, AV_PIX_FMT_YUVJ420P, true, false},
         {"two planes", {"-pix_fmt", "yuv420p"}, AV_PIX_FMT_NV12, false, false},
+        {"BT.2020 video range", {"-pix_fmt", "yuv420p", "-colorspace", "bt2020nc", "-color_range", "tv"},
+         AV_PIX_FMT_YUV420P, false, false},
+        {"BT.2020 full range", {"-pix_fmt", "yuvj420p", "-colorspace", "bt2020nc"}, AV_PIX_FMT_YUVJ420P, false, false},
+        // Constant luminance: only the matrix's weights are taken from it.
+        {"BT.2020 constant luminance, two planes", {"-pix_fmt", "yuv420p", "-colorspace", "bt2020c"}, AV_PIX_FMT_NV12,
+         false, false},
+        {"BT.2020, 4:4:4", {"-pix_fmt", "yuv444p", "-colorspace", "bt2020nc"}, AV_PIX_FMT_YUV444P, false, false},
         // Deeper pictures are converted by the converter's slice threads.
         {"10 bits, 4:2:2", {"-pix_fmt", "yuv444p"}, AV_PIX_FMT_YUV422P10LE, false, false},
         {"10 bits, 4:2:2, BT.709", {"-pix_fmt", "yuv444p", "-colorspace", "bt709", "-color_range", "tv"},
+         AV_PIX_FMT_YUV422P10LE, false, false},
+        {"10 bits, 4:2:2, BT.2020", {"-pix_fmt", "yuv444p", "-colorspace", "bt2020nc", "-color_range", "tv"},
          AV_PIX_FMT_YUV422P10LE, false, false},
         {"not 4:2:0", {"-pix_fmt", "yuv444p"}, AV_PIX_FMT_YUV444P, false, false},
         {"BGRA", {"-pix_fmt", "yuv444p"}, AV_PIX_FMT_BGRA, false, false},
@@ -212,6 +226,54 @@ TEST(PLAVFNativeVideoOutputGL, ConvertsPlanesLikeFFmpeg)
         }
         av_frame_free(&frame);
     }
+}
+
+// Samples above the video range (which cameras and grading leave in) come out as the exact
+// conversion has them, clamped: swscale's own 4:4:4 road wraps blue round to 0 at Y 236, U 255.
+TEST(PLAVFNativeVideoOutputGL, KeepsSamplesAboveTheVideoRange)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    struct Sample {
+        int y, u, v;
+    };
+    const Sample samples[] = {{236, 255, 0}, {241, 252, 128}, {255, 255, 255},
+                              {250, 128, 255}, {245, 0, 0},    {4, 128, 128}};
+    // Each sample over a whole row, wide enough for the SIMD rows.
+    const int w = 256, h = int(std::size(samples));
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV444P;
+    frame->width = w;
+    frame->height = h;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
+    for (int row = 0; row < h; ++row) {
+        std::memset(frame->data[0] + row * frame->linesize[0], samples[row].y, w);
+        std::memset(frame->data[1] + row * frame->linesize[1], samples[row].u, w);
+        std::memset(frame->data[2] + row * frame->linesize[2], samples[row].v, w);
+    }
+    PLAVFNativeVideoOutput output;
+    const auto image = output.textureForFrame(frame);
+    ASSERT_TRUE(image);
+    std::vector<unsigned char> px(size_t(w) * h * 4);
+    ASSERT_TRUE(image->texture()->getBytes(px.data(), w * 4, QRect(0, 0, w, h)));
+    for (int row = 0; row < h; ++row) {
+        const Sample& s = samples[row];
+        SCOPED_TRACE(testing::Message() << "Y " << s.y << ", U " << s.u << ", V " << s.v);
+        // BT.601 at video range, as an unmarked picture is taken.
+        const double luma = (s.y - 16) * 255.0 / 219.0;
+        const double cb = (s.u - 128) * 255.0 / 224.0, cr = (s.v - 128) * 255.0 / 224.0;
+        const double r = luma + 1.402 * cr, b = luma + 1.772 * cb, g = (luma - 0.299 * r - 0.114 * b) / 0.587;
+        const int exact[3] = {int(std::clamp(std::lround(b), 0L, 255L)), int(std::clamp(std::lround(g), 0L, 255L)),
+                              int(std::clamp(std::lround(r), 0L, 255L))};   // as the texture gives them: B, G, R
+        int off = 0;
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                off += std::abs(int(px[(size_t(row) * w + x) * 4 + k]) - exact[k]) > 1;
+        EXPECT_EQ(off, 0) << "levels more than 1 off (B " << exact[0] << " G " << exact[1] << " R " << exact[2]
+                          << "); the row starts with B " << int(px[size_t(row) * w * 4]) << " G "
+                          << int(px[size_t(row) * w * 4 + 1]) << " R " << int(px[size_t(row) * w * 4 + 2]);
+    }
+    av_frame_free(&frame);
 }
 
 // The counter movie again, 10 bits a sample (lossless, so every frame is a key frame): its
