@@ -210,8 +210,9 @@ TEST(PLAVFNativeVideoOutput, LibyuvConvertsAsSwscaleDoes)
                     for (int c = 0; c < 3; ++c) {
                         EXPECT_LE(toExact.max[c], 1) << "against the exact conversion: " << toExact.text();
                         EXPECT_LE(toSwscale.max[c], 4) << "against swscale: " << toSwscale.text();
-                        if (size.w * size.h >= 256)
+                        if (size.w * size.h >= 256) {
                             EXPECT_LT(toSwscale.mean(c), 1.5) << "against swscale: " << toSwscale.text();
+                        }
                     }
                     const bool swscaleWraps = layout.format == AV_PIX_FMT_YUV444P && !d.full;
                     if (!swscaleWraps) {
