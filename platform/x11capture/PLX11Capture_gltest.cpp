@@ -123,13 +123,18 @@ TEST(PLX11Capture, ListsAndGrabsAWindowOfKnownColour)
     EXPECT_FALSE(c->screens().isEmpty());
 }
 
+// On a server of its own: on the shared one another test's window may open over the pixel read.
 TEST(PLX11Capture, ScreenZeroIsReadBackAndStreamed)
 {
-    auto c = capture();
-    ASSERT_TRUE(c);
+    PrivateXvfb x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    QString why;
+    auto c = PLX11Capture::open(x.display(), &why);
+    ASSERT_TRUE(c) << why.toStdString();
     const auto screens = c->screens();
     ASSERT_FALSE(screens.isEmpty());
-    PLX11TestWindow win(QStringLiteral("MirxCapTest"), QStringLiteral("Blue"), 0x1030e0, 100, 120, 30, 30);
+    PLX11TestWindow win(QStringLiteral("MirxCapTest"), QStringLiteral("Blue"), 0x1030e0, 100, 120, 30, 30, x.display());
+    ASSERT_TRUE(win.ok());
     QImage img;
     ASSERT_TRUE(PLPollUntil([&] { img = c->grabScreen(0); return !img.isNull() && img.pixel(110, 130) == 0xff1030e0u; }, 5));
     EXPECT_EQ(img.size(), screens[0].size);
