@@ -627,34 +627,41 @@ const libyuv::YuvConstants* libyuvTablesFor(ColourDetails details)
     return details.full ? &libyuv::kYvuJPEGConstants : t.videoRange ? &t.video601 : nullptr;
 }
 
-} // namespace
-
-bool PLAVFNativeVideoOutput::convertsWithLibyuv(const AVFrame* frame)
+// The tables libyuv converts the picture with, or null where swscale does.
+const libyuv::YuvConstants* libyuvTablesOf(const AVFrame* frame)
 {
     if (!frame || frame->width <= 0 || frame->height <= 0)
-        return false;
-    // Not subsampled, 4:4:4 takes each chroma sample as it is at any size.
-    const bool subsampled = frame->format != AV_PIX_FMT_YUV444P && frame->format != AV_PIX_FMT_YUVJ444P;
-    if (subsampled && ((frame->width | frame->height) & 1))
-        return false;
+        return nullptr;
     switch (frame->format) {
-    case AV_PIX_FMT_YUV444P:
-    case AV_PIX_FMT_YUVJ444P:
     case AV_PIX_FMT_YUV420P:
     case AV_PIX_FMT_YUVJ420P:
     case AV_PIX_FMT_YUV422P:
     case AV_PIX_FMT_YUVJ422P:
-        return libyuvTablesFor(colourDetailsOf(frame)) != nullptr;
+        // Subsampled chroma at an odd size is interpolated by swscale: left to it.
+        if ((frame->width | frame->height) & 1)
+            return nullptr;
+        break;
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUVJ444P:   // each chroma sample as it is, at any size
+        break;
     default:
-        return false;
+        return nullptr;
     }
+    return libyuvTablesFor(colourDetailsOf(frame));
+}
+
+} // namespace
+
+bool PLAVFNativeVideoOutput::convertsWithLibyuv(const AVFrame* frame)
+{
+    return libyuvTablesOf(frame) != nullptr;
 }
 
 bool PLAVFNativeVideoOutput::convertRowsWithLibyuv(const AVFrame* frame, int y, int rows, std::uint8_t* rgba,
                                                    int bytesPerRow)
 {
-    const libyuv::YuvConstants* tables = convertsWithLibyuv(frame) ? libyuvTablesFor(colourDetailsOf(frame)) : nullptr;
-    const bool fullChroma = frame->format == AV_PIX_FMT_YUV444P || frame->format == AV_PIX_FMT_YUVJ444P;
+    const libyuv::YuvConstants* tables = libyuvTablesOf(frame);
+    const bool fullChroma = tables && (frame->format == AV_PIX_FMT_YUV444P || frame->format == AV_PIX_FMT_YUVJ444P);
     if (!tables || !rgba || y < 0 || rows <= 0 || y + rows > frame->height || ((y & 1) && !fullChroma))
         return false;
     const int w = frame->width;
