@@ -163,10 +163,7 @@ TEST(PLMTLParadeScope, CountingOnTheCPUGivesTheKernelsLevelsAndPicture)
             s->setRoad(road ? PLMTLScopes::Road::CPU : PLMTLScopes::Road::GPU);
             auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
             img->setFlipH(c.flipH);
-            auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-            auto tex = s->createTextureForImage(img, c.render, cb.get());
-            cb->commit();
-            cb->waitUntilCompleted();
+            auto tex = scopetest::drawOnce(*s, img, c.render);
             ASSERT_TRUE(tex) << road;
             const auto* counts = static_cast<const uint32_t*>(s->lastLevelBuffer()->contents());
             levels[road].assign(counts, counts + size_t(97) * c.bins * 3);

@@ -37,10 +37,7 @@ TEST(PLMTLPointScope, EveryPixelCountsOnceInItsColoursBin)
         st.pointSize = 6;
         s->setState(st);
         auto img = gputest::pool()->createFromNSBitmapImageRep(gputest::solid(30, 20, Qt::red));
-        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-        auto tex = s->createTextureForImage(img, QSizeF(200, 200), cb.get());
-        cb->commit();
-        cb->waitUntilCompleted();
+        auto tex = scopetest::drawOnce(*s, img, QSizeF(200, 200));
         ASSERT_TRUE(tex);
         const auto* bins = static_cast<const uint32_t*>(s->lastBins()->contents());
         uint64_t total = 0;
@@ -104,10 +101,7 @@ TEST(PLMTLPointScope, CountingOnTheCPUGivesTheKernelsBinsAndPicture)
         for (int road = 0; road < 2; ++road) {
             s->setRoad(road ? PLMTLScopes::Road::CPU : PLMTLScopes::Road::GPU);
             auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
-            auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-            auto tex = s->createTextureForImage(img, QSizeF(120, 120), cb.get());
-            cb->commit();
-            cb->waitUntilCompleted();
+            auto tex = scopetest::drawOnce(*s, img, QSizeF(120, 120));
             ASSERT_TRUE(tex) << road;
             const auto* bins = static_cast<const uint32_t*>(s->lastBins()->contents());
             counts[road].assign(bins, bins + n);
@@ -157,10 +151,7 @@ TEST(PLMTLPointScope, AFrameReadWholeCountsTheTexelsOfItsReducedPicture)
     st.analysisSize = QSizeF(256, 256);
     s->setState(st);
     const auto binsOf = [&](const std::shared_ptr<PLMTLTextureImage>& frame) {
-        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-        const auto tex = s->createTextureForImage(frame, QSizeF(256, 256), cb.get());
-        cb->commit();
-        cb->waitUntilCompleted();
+        const auto tex = scopetest::drawOnce(*s, frame, QSizeF(256, 256));
         EXPECT_TRUE(tex);
         const auto* b = static_cast<const uint32_t*>(s->lastBins()->contents());
         return std::vector<uint32_t>(b, b + 256 * 256 + 1);   // the counts and how many listed
@@ -204,10 +195,7 @@ TEST(PLMTLPointScope, AFrameAfterABusyOneCountsOnlyItsOwnPixels)
     std::vector<float> picture;
     const auto bins = [&](const QImage& frame) {
         auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
-        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-        auto tex = s->createTextureForImage(img, QSizeF(200, 200), cb.get());
-        cb->commit();
-        cb->waitUntilCompleted();
+        auto tex = scopetest::drawOnce(*s, img, QSizeF(200, 200));
         EXPECT_TRUE(tex);
         picture = tex ? scopetest::floatsOf(*tex) : std::vector<float>();
         const auto* b = static_cast<const uint32_t*>(s->lastBins()->contents());
@@ -258,10 +246,7 @@ TEST(PLMTLPointScope, KeptPicturesGoBackToThePoolWhenReleased)
     s->setRoad(PLMTLScopes::Road::CPU);
     const auto draw = [&] {
         auto img = gputest::pool()->createFromNSBitmapImageRep(scopetest::busyFrame(97, 61));
-        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-        auto tex = s->createTextureForImage(img, QSizeF(200, 200), cb.get());
-        cb->commit();
-        cb->waitUntilCompleted();
+        auto tex = scopetest::drawOnce(*s, img, QSizeF(200, 200));
         return tex;
     };
     {

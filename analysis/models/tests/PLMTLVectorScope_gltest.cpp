@@ -19,10 +19,7 @@ namespace {
 QImage scope(PLMTLVectorScope& s, const QImage& frame, int side)
 {
     auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
-    auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-    auto tex = s.createTextureForImage(img, QSizeF(side, side), cb.get());
-    cb->commit();
-    cb->waitUntilCompleted();
+    auto tex = scopetest::drawOnce(s, img, QSizeF(side, side));
     return tex ? CreateCGImageRefFromMTLTexture(tex->texture()).convertToFormat(QImage::Format_ARGB32) : QImage();
 }
 
@@ -119,10 +116,7 @@ TEST(PLMTLVectorScope, AShallowLineAcrossBandsLightsEachColumnOnce)
         s->setState(st);
         auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
         img->setFlipV(flipV);
-        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-        auto tex = s->createTextureForImage(img, QSizeF(kSide, kSide), cb.get());
-        cb->commit();
-        cb->waitUntilCompleted();
+        auto tex = scopetest::drawOnce(*s, img, QSizeF(kSide, kSide));
         ASSERT_TRUE(tex);
         const std::vector<float> px = scopetest::floatsOf(*tex);
         ASSERT_EQ(px.size(), size_t(kSide) * kSide * 4);
@@ -204,10 +198,7 @@ TEST(PLMTLVectorScope, DrawingOnTheCPUMatchesTheRasteriser)
             auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
             img->setFlipV(c.flipV);
             img->setFlipH(c.flipH);
-            auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-            auto tex = s->createTextureForImage(img, QSizeF(kSide, kSide), cb.get());
-            cb->commit();
-            cb->waitUntilCompleted();
+            auto tex = scopetest::drawOnce(*s, img, QSizeF(kSide, kSide));
             ASSERT_TRUE(tex) << road;
             const std::vector<float> px = scopetest::floatsOf(*tex);
             ASSERT_EQ(px.size(), size_t(kSide) * kSide * 4);
@@ -294,10 +285,7 @@ TEST(PLMTLVectorScope, AKeptPictureAfterAFlatFrameGetsAllOfABusyOne)
             auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
             img->setFlipV(c.flipV);
             img->setFlipH(c.flipH);
-            auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-            auto tex = s.createTextureForImage(img, QSizeF(c.side, c.side), cb.get());
-            cb->commit();
-            cb->waitUntilCompleted();
+            auto tex = scopetest::drawOnce(s, img, QSizeF(c.side, c.side));
             return tex ? scopetest::floatsOf(*tex) : std::vector<float>();
         };
         auto s = make(), fresh = make();
@@ -326,10 +314,7 @@ TEST(PLMTLVectorScope, VerticesAreBuiltOnlyForTheGPU)
     st.maxAnalysisResolution = QSizeF(83, 59);
     s->setState(st);
     const auto draw = [&s](const std::shared_ptr<PLMTLTextureImage>& frame) {
-        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-        auto tex = s->createTextureForImage(frame, QSizeF(64, 64), cb.get());
-        cb->commit();
-        cb->waitUntilCompleted();
+        auto tex = scopetest::drawOnce(*s, frame, QSizeF(64, 64));
         return tex != nullptr;
     };
     EXPECT_TRUE(draw(gputest::pool()->createFromNSBitmapImageRep(scopetest::busyFrame(83, 59))));
@@ -388,10 +373,7 @@ TEST(PLMTLVectorScope, AFrameReadWholeDrawsItsEverySecondTexel)
                 ASSERT_TRUE(frame);
                 frame->setFlipV(c.flipV);
                 frame->setFlipH(c.flipH);
-                auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-                auto tex = s->createTextureForImage(frame, QSizeF(256, 256), cb.get());
-                cb->commit();
-                cb->waitUntilCompleted();
+                auto tex = scopetest::drawOnce(*s, frame, QSizeF(256, 256));
                 ASSERT_TRUE(tex);
                 pictures[which][drawType] = scopetest::floatsOf(*tex);
                 ASSERT_EQ(pictures[which][drawType].size(), size_t(256) * 256 * 4);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace scopetest {
@@ -45,6 +46,17 @@ inline QImage busyFrame(int w, int h)
     return img;
 }
 
+// The scope's picture of one frame, drawn in a command buffer of its own and waited for.
+template <class Scope>
+auto drawOnce(Scope& scope, const std::shared_ptr<PLMTLTextureImage>& frame, const QSizeF& size)
+{
+    auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+    auto tex = scope.createTextureForImage(frame, size, cb.get());
+    cb->commit();
+    cb->waitUntilCompleted();
+    return tex;
+}
+
 // The float texels of an RGBA float image, row 0 first.
 inline std::vector<float> floatsOf(const PLMTLTextureImage& image)
 {
@@ -71,10 +83,7 @@ void expectKeptPicturesShowOnlyTheirOwnFrame(const MakeScope& make)
                              busyFrame(97, 61), gputest::solid(30, 20, Qt::green)};
     const auto draw = [](auto& scope, const QImage& frame) {
         auto img = gputest::pool()->createFromNSBitmapImageRep(frame);
-        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-        auto tex = scope.createTextureForImage(img, QSizeF(200, 200), cb.get());
-        cb->commit();
-        cb->waitUntilCompleted();
+        auto tex = scopetest::drawOnce(scope, img, QSizeF(200, 200));
         return tex;
     };
     auto s = make();
