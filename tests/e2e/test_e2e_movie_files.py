@@ -128,6 +128,24 @@ class MovieOverwrite(AppCase):
         self.assertEqual(app.wait_exit(30), 0, "exit code")
 
 
+
+def make_bt2020_movie(path, colour):
+    """A flat movie of `colour` (R, G, B), its samples made by BT.2020's matrix and tagged so."""
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "color=c=0x%02x%02x%02x:s=64x36:rate=30:duration=20" % colour, "-vf",
+                    "scale=out_color_matrix=bt2020:out_range=tv,format=yuv420p", "-colorspace", "bt2020nc",
+                    "-color_primaries", "bt2020", "-color_trc", "bt709", "-c:v", "libx264", "-preset", "veryfast",
+                    "-g", "30", path], check=True, timeout=60)
+    return path
+
+
+class MovieColours(AppCase):
+    def test_a_movie_tagged_bt2020_shows_its_own_colours(self):
+        # Read with BT.601's matrix this green shows as (6, 217, 8).
+        movie = make_bt2020_movie(self.media_path("bt2020 green.mov"), (0, 192, 0))
+        self.launch(args=["--play", movie])
+        self.wait_for_picture((0, 192, 0), tolerance=8)
+
 class MovieNames(AppCase):
     def test_a_movie_named_with_bytes_that_are_not_utf8_plays_from_the_command_line_the_bin_and_a_project(self):
         folder = os.fsencode(os.path.dirname(self.media_path("x")))
