@@ -6,6 +6,7 @@
 #include "platform/files/PLKQueueCenter.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLExitWork.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLPropertyList.h"
@@ -204,6 +205,10 @@ std::atomic<bool> compilesClosed{false};
 SerialQueue& compileQueue()
 {
     static SerialQueue q(QString::fromLatin1(AssetMgrVidFX::kISFCompileQueue));
+    // A program without the launch table (a test's, a bench's) closes the display after its exit
+    // work: a link still running then would crash in the closed display.
+    static const bool closedAtExit = (PLExitWork::add(PLExitWork::Order::StopLoads, &AssetMgrVidFX::closeCompilesForQuit), true);
+    (void)closedAtExit;
     return q;
 }
 

@@ -6,7 +6,9 @@
 #include "platform/testing/PLChildProcess.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,55 @@ TEST(ISFCompilesAtQuit, TheQuitWaitsForTheRunningCompileAndStartsNoOther)
     lib.compileISF(assets.front()->resourceName(), late);
     lib.waitForCompiles();
     EXPECT_FALSE(late->compilerErr());
+}
+
+// A test or bench program ends without the launch table's quit: its main closes the display after
+// the exit work, so the compiles must be closed there too. The child queues shaders that link and
+// ends at once; it must exit cleanly, not crash or hang in a link under the closed display.
+TEST(ISFCompilesAtQuit, AProgramEndingWhileShadersCompileExitsCleanly)
+{
+    if (!qEnvironmentVariableIsSet("MIRX_TEST_COMPILES_AT_EXIT")) {
+        qputenv("MIRX_TEST_COMPILES_AT_EXIT", "1");
+        const int code = PLChildProcess::execute(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=ISFCompilesAtQuit.AProgramEndingWhileShadersCompileExitsCleanly")});
+        qunsetenv("MIRX_TEST_COMPILES_AT_EXIT");
+        EXPECT_EQ(code, 0) << "the child failed or crashed (its output is above)";
+        return;
+    }
+    REQUIRE_GPU();
+    // In the run's home, which the main removes after the exit work: the compiles read it to the end.
+    const QDir dir(QDir::home().filePath(QStringLiteral("shaders")));
+    ASSERT_TRUE(QDir().mkpath(dir.path()));
+    ISFMSLCache::setPrimary(std::make_shared<ISFMSLCache>(dir.filePath(QStringLiteral("logs"))));
+    AssetMgrVidFX lib;
+    const auto compile = [&](const QString& name, const QByteArray& source) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(source);
+        f.close();
+        auto asset = AssetRef::createWithType(AssetRef::ISF);
+        asset->setResourceName(path);
+        lib.compileISF(path, asset);
+        return asset;
+    };
+    // A broken one first, whose verdict says the queue's thread has its context and is linking.
+    const auto first = compile(QStringLiteral("Broken.fs"), "/*{ \"ISFVSN\": \"2\" }*/\nvoid main() { gl_FragColor = nope; }\n");
+    // Long bodies, so that the program ends while one of them links.
+    for (int i = 0; i < 20; ++i) {
+        QByteArray body;
+        for (int k = 0; k < 300; ++k)
+            body += "    c = fract(c * " + QByteArray::number(i + k + 1) + ".1 + sin(c.yzxw * " + QByteArray::number(k) + ".3));\n";
+        compile(QStringLiteral("Long %1.fs").arg(i),
+                "/*{ \"ISFVSN\": \"2\", \"INPUTS\": [{\"NAME\": \"inputImage\", \"TYPE\": \"image\"}] }*/\n"
+                "void main() {\n    vec4 c = IMG_THIS_PIXEL(inputImage);\n" + body + "    gl_FragColor = c;\n}\n");
+    }
+    for (int i = 0; i < 500 && !first->compilerErr(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(first->compilerErr()) << "the broken shader was never compiled";
 }
 
 } // namespace
