@@ -8,6 +8,7 @@
 #include "app/modes/views/ProjCanvasWindow.h"
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "app/outputs/CanvasOutputs.h"
+#include "app/outputs/CanvasWindow.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/OutputSeams.h"
 #include "app/outputs/PLRectString.h"
@@ -31,6 +32,8 @@
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/PLUndoManager.h"
+#include "ui/workspace/DragTabViewController.h"
+#include "ui/workspace/windows/ModWinGeometry.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -127,6 +130,23 @@ TEST_F(AppControllerLaunch, WithoutAStartingPointTheLaunchShowsTheOutputWindow)
     EXPECT_TRUE(windows[0]->windowIsOpen());
     EXPECT_TRUE(windows[0]->source().isEmpty()) << "no source: Main Output";
     EXPECT_EQ(windows[0]->uuid(), controller.windowOutputController()->window()->uuid());
+
+    // Placed by the launch, it moves off a window that comes nearer than the windows' margin
+    // (one grown after the output was placed), as off one that comes over it.
+    const auto live = windows[0];
+    ASSERT_TRUE(PLWaitFor([&] { return live->window() && live->window()->isExposed(); }));
+    const QRect out = live->window()->frameGeometry();
+    QWidget beside;
+    beside.setGeometry(out.right() + 1 + 40, out.top(), 200, 100);
+    beside.show();
+    ASSERT_TRUE(PLWaitFor([&] { return beside.windowHandle() && beside.windowHandle()->isExposed(); }));
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(live->window()->frameGeometry(), out) << "40 pixels apart: its place is its own";
+    beside.move(out.right() + 1 + 10, out.top());
+    EXPECT_TRUE(PLWaitFor([&] {
+        const QRect now = live->window()->frameGeometry();
+        return now != out && ModWinGeometry::keepsApart(now, {beside.frameGeometry()}, DragTabViewController::kWindowMargin);
+    })) << "still at " << live->window()->frameGeometry().x() << "," << live->window()->frameGeometry().y();
 }
 
 TEST_F(AppControllerLaunch, ClosingTheMainWindowAsksBeforeQuitting)

@@ -417,7 +417,9 @@ void AppWindows::moveLaunchPlacedOutputOffWindowsUp(ProjCanvasWindowController& 
     for (const QRect& r : DragTabViewController::windowFramesUp(area, nullptr))
         if (!own.contains(r))
             taken.append(r);
-    if (std::none_of(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(at); }))
+    // A window grown to within the margin counts too: the launch placed the output apart from the
+    // windows, and which of them had grown by then would otherwise decide where it opens.
+    if (ModWinGeometry::keepsApart(at, taken, DragTabViewController::kWindowMargin))
         return;   // its place is still its own
     const auto spot = ModWinGeometry::firstFreeSpot(at.size(), area, taken, DragTabViewController::kWindowMargin);
     if (!spot)

@@ -47,9 +47,9 @@ public:
     // first output window, opened at its stored frame) move to a free spot.
     static void moveNewWindowsOffWindowsUp();
     // Until the performer first clicks or types, the output window the launch placed moves to a
-    // free spot when a window opens or grows over it: a project opened after it puts its windows
-    // where it stored them, a new window widens with its tab's title. A place the performer gave
-    // it, stored or by a move, stays.
+    // free spot when a window opens or grows over it or nearer than the margin: a project opened
+    // after it puts its windows where it stored them, a new window widens with its tab's title. A
+    // place the performer gave it, stored or by a move, stays.
     static void keepLaunchPlacedOutputOffWindows(std::function<ProjCanvasWindowController*()> output);
     static void moveLaunchPlacedOutputOffWindowsUp(ProjCanvasWindowController& output);
     // Installation mode hides both windows; otherwise they go where they were stored.

@@ -118,6 +118,12 @@ QRectF moveRectSoWithinRect(QRectF r, const QRectF& b)
     return r;
 }
 
+bool keepsApart(const QRect& r, const QList<QRect>& taken, int margin)
+{
+    const QRect near = r.adjusted(-margin + 1, -margin + 1, margin - 1, margin - 1);
+    return std::none_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(near); });
+}
+
 std::optional<QPoint> firstFreeSpot(const QSize& size, const QRect& area, const QList<QRect>& taken, int margin)
 {
     if (size.isEmpty() || area.isEmpty())
@@ -136,8 +142,7 @@ std::optional<QPoint> firstFreeSpot(const QSize& size, const QRect& area, const 
             const QRect r(QPoint(x, y), size);
             if (!inner.contains(r))
                 continue;
-            const QRect near = r.adjusted(-margin + 1, -margin + 1, margin - 1, margin - 1);
-            if (std::none_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(near); }))
+            if (keepsApart(r, taken, margin))
                 return r.topLeft();
         }
     }

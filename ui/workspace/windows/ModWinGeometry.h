@@ -44,6 +44,9 @@ QRectF moveRectSoWithinRect(QRectF rect, const QRectF& bounds);
 // when no such place exists.
 std::optional<QPoint> firstFreeSpot(const QSize& size, const QRect& area, const QList<QRect>& taken, int margin);
 
+// Whether `r` keeps at least `margin` from each of `taken`, as a spot `firstFreeSpot` gives does.
+bool keepsApart(const QRect& r, const QList<QRect>& taken, int margin);
+
 // The four border rects of another window, in screen coordinates.
 struct BorderRects {
     QRectF left, bottom, right, top;
