@@ -197,22 +197,74 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     return renderToTexture(tex, cb) ? tex : nullptr;
 }
 
+namespace {
+
+float dotSizeOf(const PLMTLPointScopeState& state)
+{
+    return float(std::clamp(std::isfinite(state.pointSize) ? state.pointSize : 8.0, 1.0, 64.0));
+}
+
+// atan2 within 3e-7 radians (Abramowitz and Stegun 4.4.49 on [0, 1], then the octant): the
+// library's costs a dot several times more.
+float atan2Poly(float y, float x)
+{
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float hi = std::max(ax, ay), lo = std::min(ax, ay);
+    const float t = hi > 0.f ? lo / hi : 0.f, s = t * t;
+    float r = 0.0028662257f;
+    for (const float k : {-0.0161657367f, 0.0429096138f, -0.0752896400f, 0.1065626393f, -0.1420889944f,
+                          0.1999355085f, -0.3333314528f})
+        r = r * s + k;
+    r = t + t * s * r;
+    if (ay > ax)
+        r = 1.57079632679f - r;
+    if (x < 0.f)
+        r = 3.14159265359f - r;
+    return y < 0.f ? -r : r;
+}
+
+} // namespace
+
+// The pixels a dot covers along one axis of `pixels`, for bin k of `bins`, as the rasteriser
+// places the square (see makeDot).
+void PLMTLPointScope::prepareDotAxes()
+{
+    const float size = dotSizeOf(state_);
+    if (dotBins_ == analysisPixels_ && dotPixels_ == renderPixels_ && dotSize_ == size)
+        return;
+    dotBins_ = analysisPixels_;
+    dotPixels_ = renderPixels_;
+    dotSize_ = size;
+    const auto axis = [size](int bins, int pixels, std::vector<DotAxis>* out) {
+        out->resize(size_t(std::max(bins, 0)));
+        for (int k = 0; k < bins; ++k) {
+            const float q = (float(k) + 0.5f) / float(bins) * 2.f - 1.f;
+            // The rasteriser places vertices on a grid of 1/256 pixel.
+            const float at = std::nearbyint((q + 1.f) * 0.5f * float(pixels) * 256.f) / 256.f;
+            (*out)[size_t(k)] = {std::max(0, int(std::ceil(at - size * 0.5f - 0.5f))),
+                                 std::min(pixels, int(std::ceil(at + size * 0.5f - 0.5f))), q};
+        }
+    };
+    axis(analysisPixels_.width(), renderPixels_.width(), &dotColumns_);
+    axis(analysisPixels_.height(), renderPixels_.height(), &dotRows_);
+}
+
 // The dot renderCallback draws for bin i of `count`, as the rasteriser makes it: a square of the
 // point size about the bin's centre, covering the pixels whose centres lie in it (left and
-// bottom edges in, right and top out), rows y up. False when it covers no pixel.
+// bottom edges in, right and top out), rows y up. False when it covers no pixel. The axes must
+// be prepared for the sizes.
 bool PLMTLPointScope::makeDot(uint32_t i, uint32_t count, Dot* d) const
 {
-    const int W = renderPixels_.width(), H = renderPixels_.height();
-    const int aw = analysisPixels_.width(), ah = analysisPixels_.height();
+    const uint32_t aw = uint32_t(analysisPixels_.width());
+    const DotAxis& col = dotColumns_[i % aw];
+    const DotAxis& row = dotRows_[i / aw];
     const float gain = std::isfinite(state_.gain) ? float(std::clamp(state_.gain, 0.0, 16.0)) : 0.25f;
-    const float size = float(std::clamp(std::isfinite(state_.pointSize) ? state_.pointSize : 8.0, 1.0, 64.0));
     const float pixels = std::max(float(state_.inputImageSize.width()) * float(state_.inputImageSize.height()), 1.f);
-    const float qx = (float(i % uint32_t(aw)) + 0.5f) / float(aw) * 2.f - 1.f;
-    const float qy = (float(i / uint32_t(aw)) + 0.5f) / float(ah) * 2.f - 1.f;
+    const float qx = col.q, qy = row.q;
     const float v = std::clamp(gain * 4.f * std::sqrt(float(count) * 1000.f / pixels), 0.f, 1.f);
     float c[3] = {1.f, 1.f, 1.f};
     if (state_.colorize) {
-        float a = std::atan2(qy, qx);
+        float a = atan2Poly(qy, qx);
         if (state_.plotMode == 0)
             a -= 102.66f * 0.0174532925f;
         const float deg = a * 57.2957795f + 360.f;
@@ -226,13 +278,10 @@ bool PLMTLPointScope::makeDot(uint32_t i, uint32_t count, Dot* d) const
             c[ch] = 1.f + (hue - 1.f) * mixT;
         }
     }
-    // The rasteriser places vertices on a grid of 1/256 pixel.
-    const float x = std::nearbyint((qx + 1.f) * 0.5f * float(W) * 256.f) / 256.f;
-    const float y = std::nearbyint((qy + 1.f) * 0.5f * float(H) * 256.f) / 256.f;
-    d->x0 = std::max(0, int(std::ceil(x - size * 0.5f - 0.5f)));
-    d->x1 = std::min(W, int(std::ceil(x + size * 0.5f - 0.5f)));
-    d->y0 = std::max(0, int(std::ceil(y - size * 0.5f - 0.5f)));
-    d->y1 = std::min(H, int(std::ceil(y + size * 0.5f - 0.5f)));
+    d->x0 = col.lo;
+    d->x1 = col.hi;
+    d->y0 = row.lo;
+    d->y1 = row.hi;
     d->c[0] = c[0] * v;
     d->c[1] = c[1] * v;
     d->c[2] = c[2] * v;
@@ -324,6 +373,7 @@ void PLMTLPointScope::analyseOnCPU(const PLMTLScopes::FrameBytes& picture, uint3
     // Shares dealt as last time hold the bins the frame before counted in their rows: each
     // clears its own, on its worker.
     const bool sharesClear = !fresh && countedShares_ == shares;
+    prepareDotAxes();   // before the jobs, which read the axes
     if (fresh) {
         std::memset(bins, 0, (n + 4) * sizeof(uint32_t));
     } else if (!sharesClear) {

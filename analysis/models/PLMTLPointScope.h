@@ -69,6 +69,16 @@ private:
         float c[4];
     };
     bool makeDot(uint32_t bin, uint32_t count, Dot* dot) const;
+    // What of a dot hangs on its bin's column or row alone: the pixels it covers along that axis
+    // and the bin's plot coordinate there. Made again on the scope thread when a size changes.
+    struct DotAxis {
+        int lo, hi;
+        float q;
+    };
+    void prepareDotAxes();
+    std::vector<DotAxis> dotColumns_, dotRows_;
+    QSize dotBins_, dotPixels_;
+    float dotSize_ = 0;
     // The picture is drawn by bands of this many rows.
     static constexpr int kRows = 32;
     // A share of the bins' rows: the bins its runs counted first, their dots, and which of those

@@ -184,6 +184,11 @@
 // counting and making the dots 31% (makeDot with its atan2 17%). The thread's share of the phases
 // is about a fifteenth and the wake, so what is left on it is the copies, which go at the memory's
 // speed.
+// A dot's places along each axis are now worked out once a size (a table of the bins' columns and
+// one of their rows) and its angle by a polynomial (within 3e-7 radians) instead of the library's
+// atan2. Medians of three pairs taking turns with the code before, the whole suite running beside
+// them (load 26-29): every thread's time at 1280x720 4.46 ms (5.02), at 1920x1080 6.57 (7.12); the
+// scope thread at 1280x720 1.28 (1.44), at 1920x1080 2.09 (2.12).
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
