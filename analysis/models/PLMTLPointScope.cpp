@@ -225,8 +225,8 @@ float atan2Poly(float y, float x)
 
 } // namespace
 
-// The pixels a dot covers along one axis of `pixels`, for bin k of `bins`, as the rasteriser
-// places the square (see makeDot).
+// For each column and row of the bins, the pixels of the render size a dot there covers along
+// that axis, as the rasteriser places the square (see makeDot), and the bin's plot coordinate.
 void PLMTLPointScope::prepareDotAxes()
 {
     const float size = dotSizeOf(state_);
