@@ -138,7 +138,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     // The bins, the draw command and the list of bins that counted.
     const size_t length = (size_t(bins.width()) * size_t(bins.height()) * 2 + 4) * 4;
     const bool cpu = PLMTLScopes::onCPU(road_);
-    KeptPicture* kept = cpu ? _keptPicture(renderSize, kRows) : nullptr;
+    KeptPicture* kept = cpu ? _keptPicture(renderSize, kRows, PLMTLPixelFormat::RGBA32Float) : nullptr;
     auto tex = kept ? _handOut(*kept) : pool->rgbaFloatTexSized(renderSize);
     if (!tex)
         return nullptr;
