@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -161,17 +160,9 @@ bool hasF16C();
 // kPlotPosition on the CPU, in float as the shaders compute it: x, y in [-1, 1].
 void plotPosition(float r, float g, float b, int plotMode, float* x, float* y);
 
-// A picture's pixel, its four floats, for the CPU scopes' adds: one load, add and store a pixel
-// where the compiler would add them one at a time (the added colour might lie in the picture).
+// A pixel of a band's copy, its four floats, for the CPU scopes' adds: one load, add and store a
+// pixel where the compiler would add them one at a time.
 using Pixel = float __attribute__((vector_size(16)));
-
-inline void addTo(float* p, Pixel v)
-{
-    Pixel q;
-    std::memcpy(&q, p, sizeof q);
-    q += v;
-    std::memcpy(p, &q, sizeof q);
-}
 
 // A picture drawn in floats into a copy of a band's, sent up as halves: `pixels` pixels of each
 // of `rows` rows (1 or 4; a row's pixels `step` pixels apart in the copy, the rows' next to each

@@ -3,7 +3,9 @@
 // that colour's chroma (or hue/saturation) position, drawn as dots or as one line strip with
 // 32-bit indices (restart 0xFFFFFFFF) that snakes through the rows, added up in a float image.
 // Geometry is rebuilt only when the grid or draw type changes. On a software renderer the CPU
-// draws the same dots and lines into the float image instead. Used on the scopes' thread.
+// draws the same dots and lines in floats instead, and sends the picture up as half floats
+// (RGBA16Float, what lies above the halves' range as the largest): half the bytes to copy, and
+// what it shows the same within a level. Used on the scopes' thread.
 #include "analysis/models/PLMTLVectorScopeState.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 
