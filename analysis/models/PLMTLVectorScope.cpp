@@ -207,7 +207,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
         // Only the spans drawn now or on the kept picture go up; all of a picture of the pool's.
         const int bands = (renderPixels_.height() + kBand - 1) / kBand;
         const uint16_t* picture = drawOnCPU(*texels, sampled, image->flipV(), image->flipH(), dotScale, lineScale,
-                                         _beginBands(kept, bands, renderPixels_.width()));
+                                            _beginBands(kept, bands, renderPixels_.width()));
         if (!picture)
             return nullptr;
         return _sendBands(kept, kBand, nullptr, picture, renderPixels_.width() + kRowPad, *tex, cb) ? tex : nullptr;
