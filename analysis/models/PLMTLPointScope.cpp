@@ -138,15 +138,16 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     // The bins, the draw command and the list of bins that counted.
     const size_t length = (size_t(bins.width()) * size_t(bins.height()) * 2 + 4) * 4;
     const bool cpu = PLMTLScopes::onCPU(road_);
-    KeptPicture* kept = cpu ? _keptPicture(renderSize, kRows) : nullptr;
-    auto tex = kept ? _handOut(*kept) : pool->rgbaFloatTexSized(renderSize);
+    const PLMTLScopes::FrameBytes* const texels = cpu ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
+    // The CPU's picture is held in halves; the rasteriser adds up into floats.
+    KeptPicture* kept = texels ? _keptPicture(renderSize, kRows, PLMTLPixelFormat::RGBA16Float) : nullptr;
+    auto tex = kept ? _handOut(*kept) : texels ? pool->rgbaHalfTexSized(renderSize) : pool->rgbaFloatTexSized(renderSize);
     if (!tex)
         return nullptr;
     renderPixels_ = QSize(tex->width(), tex->height());
-    const PLMTLScopes::FrameBytes* const texels = cpu ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
     if (texels) {
         // The dots drawn by the workers: the rasteriser would set every dot up on this thread.
-        const size_t bytes = size_t(renderPixels_.width()) * size_t(renderPixels_.height()) * 4 * sizeof(float);
+        const size_t bytes = size_t(renderPixels_.width()) * size_t(renderPixels_.height()) * 4 * sizeof(uint16_t);
         auto picture = pool->bufferWithLength(bytes, 0);
         if (!picture)
             return nullptr;
@@ -164,7 +165,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
         const int bands = (renderPixels_.height() + kRows - 1) / kRows;
         const auto& held = _beginBands(kept, bands, renderPixels_.width());
         analyseOnCPU(*texels, uint32_t(texels->step() * texels->step()), !same,
-                     static_cast<float*>(picture->contents()), held);
+                     static_cast<uint16_t*>(picture->contents()), held);
         auto keep = bins_;
         cb->addCompletedHandler([keep, image] {});
         return _sendBands(kept, kRows, picture, nullptr, renderPixels_.width(), *tex, cb) ? tex : nullptr;
@@ -192,8 +193,6 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPointScope::createTextureForImage(
     analysis_->inputImage.reset();
     auto keep = bins_;
     cb->addCompletedHandler([keep, image] {});
-    if (kept)   // drawn whole on the GPU
-        kept->spans.assign(kept->spans.size(), Span{0, renderPixels_.width()});
     return renderToTexture(tex, cb) ? tex : nullptr;
 }
 
@@ -291,7 +290,6 @@ bool PLMTLPointScope::makeDot(uint32_t i, uint32_t count, Dot* d) const
 
 namespace {
 
-using PLMTLScopes::addTo;
 using PLMTLScopes::Pixel;
 
 // Phases of items run in one call of the jobs instead of a call a phase, each of which costs the
@@ -353,7 +351,7 @@ void runPhases(std::initializer_list<Phase> phases)
 // row 0; bands of rows each add the dots the shares filed under them. A band notes the columns
 // its dots reach (drawnSpans_) and clears and draws those and the ones the target held dots in
 // (`held`), which are what goes up (uploadSpans_).
-void PLMTLPointScope::analyseOnCPU(const PLMTLScopes::FrameBytes& picture, uint32_t weight, bool fresh, float* out,
+void PLMTLPointScope::analyseOnCPU(const PLMTLScopes::FrameBytes& picture, uint32_t weight, bool fresh, uint16_t* out,
                                    const std::vector<Span>& held)
 {
     const int w = picture.width(), h = picture.height();
@@ -365,7 +363,7 @@ void PLMTLPointScope::analyseOnCPU(const PLMTLScopes::FrameBytes& picture, uint3
     const int shares = std::min(ah, PLMTLScopes::parallelJobs() * 2);
     const int W = renderPixels_.width(), H = renderPixels_.height();
     const int bands = (H + kRows - 1) / kRows;
-    const size_t rowFloats = size_t(W) * 4;
+    const size_t rowHalves = size_t(W) * 4;
     binRuns_.resize(size_t(std::max(jobs, 0)) * size_t(shares));
     shares_.resize(size_t(shares));
     auto* bins = static_cast<uint32_t*>(bins_->contents());
@@ -458,20 +456,30 @@ void PLMTLPointScope::analyseOnCPU(const PLMTLScopes::FrameBytes& picture, uint3
         const Span up = _noteBand(band, drawn, held, W);
         if (up.x0 >= up.x1)
             return;
-        for (int y = r0; y < r1; ++y)
-            std::memset(out + size_t(H - 1 - y) * rowFloats + size_t(up.x0) * 4, 0,
-                        size_t(up.x1 - up.x0) * 4 * sizeof(float));
+        // The band is drawn in floats into the thread's own copy of its rows, which stays in the
+        // core's cache and is all zeros between draws (what goes up is cleared as it is stored),
+        // and goes into the picture as halves.
+        thread_local std::vector<Pixel> local;
+        if (local.size() < size_t(W) * kRows)
+            local.assign(size_t(W) * kRows, Pixel{});
+        Pixel* const rows = local.data();
         for (const ShareList& share : shares_)
             for (const uint32_t k : share.bandDots[size_t(band)]) {
                 const Dot& d = share.dots[k];
                 const Pixel c = {d.c[0], d.c[1], d.c[2], d.c[3]};
                 const int y0 = std::max(d.y0, r0), y1 = std::min(d.y1, r1);
                 for (int y = y0; y < y1; ++y) {
-                    float* p = out + size_t(H - 1 - y) * rowFloats + size_t(d.x0) * 4;
-                    for (int xx = d.x0; xx < d.x1; ++xx, p += 4)
-                        addTo(p, c);
+                    Pixel* p = rows + size_t(y - r0) * size_t(W) + size_t(d.x0);
+                    for (int xx = d.x0; xx < d.x1; ++xx, ++p)
+                        *p += c;
                 }
             }
+        for (int y = r0; y < r1; ++y) {
+            uint16_t* const to = out + size_t(H - 1 - y) * rowHalves + size_t(up.x0) * 4;
+            PLMTLScopes::storeHalves(rows + size_t(y - r0) * size_t(W) + size_t(up.x0), 1, 1, &to,
+                                     size_t(up.x1 - up.x0));
+        }
+        PLMTLScopes::fenceStores();
     };
     runPhases({{jobs, findRuns}, {shares, countShare}, {bands, drawBand}});
     uint32_t listed = 0;

@@ -3,9 +3,10 @@
 // saturation) into an analysisSize grid of counters (atomic adds into a GPU-cleared buffer);
 // one indirect draw then puts a dot on every bin that counted (the kernel lists them), brighter
 // the more it counted, into a float image. On a software renderer the CPU fills the bins and
-// the list and its workers draw the same dots, which are then uploaded (the rasteriser would set
-// every dot up on the drawing thread) into one of two pictures it keeps, only where the frame's
-// dots or those the picture showed lie. Used on the scopes' thread.
+// the list and its workers draw the same dots in floats, which are then uploaded as half floats
+// (the rasteriser would set every dot up on the drawing thread) into one of two RGBA16Float
+// pictures it keeps, only where the frame's dots or those the picture showed lie. Used on the
+// scopes' thread.
 #include "analysis/models/PLMTLPointScopeState.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 
@@ -43,10 +44,10 @@ private:
     // Each texel of the picture `texels` holds stands for `weight` pixels of the frame (a reduced
     // read), where the picture says (not reduced on this thread first). Into bins_, cleared
     // whole when `fresh`, else where its list says the frame before counted; then the bins' dots,
-    // as renderCallback draws them, into RGBA floats of the render size, texture row 0 first;
+    // as renderCallback draws them, into RGBA halves of the render size, texture row 0 first;
     // within each band only where they lie or `held` says the target has dots (elsewhere `out`
     // is left as it was), which each band notes (_noteBand).
-    void analyseOnCPU(const PLMTLScopes::FrameBytes& texels, uint32_t weight, bool fresh, float* out,
+    void analyseOnCPU(const PLMTLScopes::FrameBytes& texels, uint32_t weight, bool fresh, uint16_t* out,
                       const std::vector<Span>& held);
 
     PLMTLPointScopeState state_;

@@ -25,6 +25,12 @@
 
 #include <sys/mman.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -137,11 +143,12 @@ bool PLMTLScopeRenderScene::_takes(const char* why, const PLMTLTextureImage& ima
     return true;
 }
 
-PLMTLScopeRenderScene::KeptPicture* PLMTLScopeRenderScene::_keptPicture(const QSizeF& renderSize, int bandRows)
+PLMTLScopeRenderScene::KeptPicture* PLMTLScopeRenderScene::_keptPicture(const QSizeF& renderSize, int bandRows,
+                                                                       PLMTLPixelFormat format)
 {
     KeptPicture* free = nullptr;
     for (KeptPicture& k : kept_) {
-        if (k.image && k.size != renderSize)
+        if (k.image && (k.size != renderSize || k.image->texture()->pixelFormat() != format))
             k.image.reset();
         if (free || !k.image)
             continue;
@@ -157,7 +164,9 @@ PLMTLScopeRenderScene::KeptPicture* PLMTLScopeRenderScene::_keptPicture(const QS
         return free;
     for (KeptPicture& k : kept_)
         if (!k.image) {
-            k.image = PLMTLPool::global()->rgbaFloatTexSized(renderSize);
+            const auto pool = PLMTLPool::global();
+            k.image = format == PLMTLPixelFormat::RGBA16Float ? pool->rgbaHalfTexSized(renderSize)
+                                                              : pool->rgbaFloatTexSized(renderSize);
             if (!k.image || !k.image->texture()) {
                 k.image.reset();
                 return nullptr;
@@ -226,7 +235,7 @@ PLMTLScopeRenderScene::Span PLMTLScopeRenderScene::_noteBand(int band, Span draw
 }
 
 bool PLMTLScopeRenderScene::_sendBands(KeptPicture* kept, int bandRows, const std::shared_ptr<PLMTLBuffer>& source,
-                                       const float* pixels, int rowLength, const PLMTLTextureImage& target,
+                                       const void* pixels, int rowLength, const PLMTLTextureImage& target,
                                        PLMTLCommandBuffer* cb)
 {
     const int H = target.texture() ? target.texture()->height() : 0;
@@ -495,6 +504,96 @@ void PLMTLScopes::plotPosition(float r, float g, float b, int plotMode, float* x
     *y = 2.f * cr - 1.f;
 }
 
+uint16_t PLMTLScopes::halfOf(float v)
+{
+    v = std::isnan(v) ? kMaxHalf : std::clamp(v, -kMaxHalf, kMaxHalf);
+    uint32_t f;
+    std::memcpy(&f, &v, sizeof f);
+    const uint32_t sign = (f >> 16) & 0x8000u;
+    f &= 0x7FFFFFFFu;
+    // Below the halves' least normal: a multiple of 2^-24, rounded to even by the float add.
+    if (f < 0x38800000u) {
+        float a;
+        std::memcpy(&a, &f, sizeof a);
+        a += 0.5f;   // 2^-24 is then the float's last place
+        uint32_t b;
+        std::memcpy(&b, &a, sizeof b);
+        return uint16_t(sign | (b - 0x3F000000u));
+    }
+    // Normal: the exponent rebiased, the 13 bits dropped rounded to even.
+    const uint32_t odd = (f >> 13) & 1u;
+    f += 0xC8000FFFu + odd;   // (15 - 127) << 23, and the rounding
+    return uint16_t(sign | (f >> 13));
+}
+
+bool PLMTLScopes::hasF16C()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("f16c");
+    return has;
+#else
+    return false;
+#endif
+}
+
+namespace {
+
+using PLMTLScopes::Pixel;
+
+template <int Rows>
+void storeHalvesPlain(Pixel* c, size_t step, uint16_t* const* rows, size_t pixels)
+{
+    for (size_t k = 0; k < pixels; ++k, c += step)
+        for (int r = 0; r < Rows; ++r) {
+            for (int ch = 0; ch < 4; ++ch)
+                rows[r][k * 4 + size_t(ch)] = PLMTLScopes::halfOf(c[r][ch]);
+            c[r] = Pixel{};
+        }
+}
+
+#if defined(__x86_64__)
+template <int Rows>
+__attribute__((target("f16c"))) void storeHalvesF16C(Pixel* c, size_t step, uint16_t* const* rows, size_t pixels)
+{
+    const __m128 most = _mm_set1_ps(PLMTLScopes::kMaxHalf);
+    for (size_t k = 0; k < pixels; ++k, c += step)
+        for (int r = 0; r < Rows; ++r) {
+            // The largest half in place of NaN too (min takes its second operand then).
+            const __m128i h = _mm_cvtps_ph(_mm_min_ps(__m128(c[r]), most), _MM_FROUND_TO_NEAREST_INT);
+            _mm_stream_si64(reinterpret_cast<long long*>(rows[r] + k * 4), _mm_cvtsi128_si64(h));
+            c[r] = Pixel{};
+        }
+}
+#endif
+
+template <int Rows>
+void storeHalvesOf(Pixel* c, size_t step, uint16_t* const* rows, size_t pixels)
+{
+#if defined(__x86_64__)
+    if (PLMTLScopes::hasF16C())
+        return storeHalvesF16C<Rows>(c, step, rows, pixels);
+#endif
+    storeHalvesPlain<Rows>(c, step, rows, pixels);
+}
+
+}
+
+void PLMTLScopes::storeHalves(Pixel* from, size_t step, int rows, uint16_t* const* to, size_t pixels)
+{
+    switch (rows) {
+    case 4: return storeHalvesOf<4>(from, step, to, pixels);
+    case 1: return storeHalvesOf<1>(from, step, to, pixels);
+    default: return;
+    }
+}
+
+void PLMTLScopes::fenceStores()
+{
+#if defined(__SSE__)
+    _mm_sfence();
+#endif
+}
+
 namespace {
 
 // Rects of the target from the same places of the unpack buffer `buffer` (0: of client memory at
@@ -508,7 +607,12 @@ bool uploadTexels(const std::shared_ptr<PLMTLTexture>& tex, GLuint buffer, const
     QOpenGLFunctions_4_5_Core* gl = guard.gl();
     PLGL::clearErrors(gl);
     tex->waitForWrites();
-    const bool bytes = tex->pixelFormat() == PLMTLPixelFormat::RGBA8Unorm;
+    // RGBA bytes, halves or floats, as the texture holds them.
+    const PLMTLPixelFormatInfo* const info = PLMTLPixelFormatGetInfo(tex->pixelFormat());
+    if (!info)
+        return false;
+    const GLenum type = info->uploadType;
+    const size_t texelBytes = size_t(info->bytesPerPixel);
     gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
@@ -516,9 +620,9 @@ bool uploadTexels(const std::shared_ptr<PLMTLTexture>& tex, GLuint buffer, const
     const auto base = reinterpret_cast<uintptr_t>(pixels);
     for (size_t k = 0; k < count; ++k) {
         const QRect& r = rects[k];
-        const size_t offset = (size_t(r.y()) * size_t(rowLength) + size_t(r.x())) * (bytes ? 4 : 16);
-        gl->glTextureSubImage2D(tex->name(), 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA,
-                                bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, reinterpret_cast<const void*>(base + offset));
+        const size_t offset = (size_t(r.y()) * size_t(rowLength) + size_t(r.x())) * texelBytes;
+        gl->glTextureSubImage2D(tex->name(), 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA, type,
+                                reinterpret_cast<const void*>(base + offset));
     }
     gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -546,14 +650,17 @@ bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, cons
     return true;
 }
 
-bool PLMTLScopes::uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const float* pixels, int rowLength,
+bool PLMTLScopes::uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const void* pixels, int rowLength,
                                      const std::vector<QRect>& rects, const PLMTLTextureImage& target,
                                      PLMTLCommandBuffer* commandBuffer)
 {
     const auto& tex = target.texture();
     const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
-    if ((!source && !pixels) || !tex || !commandBuffer || tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float
-        || rowLength < w || (source && source->length() < (size_t(rowLength) * size_t(h - 1) + size_t(w)) * 16))
+    const bool half = tex && tex->pixelFormat() == PLMTLPixelFormat::RGBA16Float;
+    const size_t texelBytes = half ? 8 : 16;
+    if ((!source && !pixels) || !tex || !commandBuffer || (!half && tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float)
+        || rowLength < w
+        || (source && source->length() < (size_t(rowLength) * size_t(h - 1) + size_t(w)) * texelBytes))
         return false;
     const QRect whole(0, 0, w, h);
     for (const QRect& r : rects)

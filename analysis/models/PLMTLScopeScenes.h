@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -122,11 +121,12 @@ int parallelJobs();
 // until the work completes.
 bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
                    PLMTLCommandBuffer* commandBuffer);
-// Fills `rects` of the RGBA float target from the same places of a picture of its height, rows
-// rowLength texels apart, texture row 0 first: of `source` when given (which must live until the
-// work completes), else at `pixels` (copied before the call returns). The rest is left as it
-// was: a picture that changed in a few places costs the copy of those alone.
-bool uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const float* pixels, int rowLength,
+// Fills `rects` of the RGBA float or half-float target from the same places of a picture of its
+// height and texel format, rows rowLength texels apart, texture row 0 first: of `source` when
+// given (which must live until the work completes), else at `pixels` (copied before the call
+// returns). The rest is left as it was: a picture that changed in a few places costs the copy of
+// those alone.
+bool uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const void* pixels, int rowLength,
                         const std::vector<QRect>& rects, const PLMTLTextureImage& target,
                         PLMTLCommandBuffer* commandBuffer);
 // Floats for drawing on the CPU, kept between frames, on huge pages where the system gives them:
@@ -150,20 +150,27 @@ inline uint8_t unormByte(float v)
 {
     return uint8_t(std::lrint(v * 255.f));
 }
+// The largest finite half float: a picture held in halves stores what lies above it as this, so
+// that it shows as the brightest rather than as an infinity (which filtering turns into NaN).
+constexpr float kMaxHalf = 65504.f;
+// v as the nearest half float's bits, clamped to kMaxHalf (NaN too); for a CPU without F16C.
+uint16_t halfOf(float v);
+// Whether this CPU converts floats to halves itself (F16C).
+bool hasF16C();
 // kPlotPosition on the CPU, in float as the shaders compute it: x, y in [-1, 1].
 void plotPosition(float r, float g, float b, int plotMode, float* x, float* y);
 
-// A picture's pixel, its four floats, for the CPU scopes' adds: one load, add and store a pixel
-// where the compiler would add them one at a time (the added colour might lie in the picture).
+// A pixel of a band's copy, its four floats, for the CPU scopes' adds: one load, add and store a
+// pixel where the compiler would add them one at a time.
 using Pixel = float __attribute__((vector_size(16)));
 
-inline void addTo(float* p, Pixel v)
-{
-    Pixel q;
-    std::memcpy(&q, p, sizeof q);
-    q += v;
-    std::memcpy(p, &q, sizeof q);
-}
+// A picture drawn in floats into a copy of a band's, sent up as halves: `pixels` pixels of each
+// of `rows` rows (1 or 4; a row's pixels `step` pixels apart in the copy, the rows' next to each
+// other) into to[row] as RGBA halves, clamped to kMaxHalf, the copy cleared as it goes. The
+// stores pass the cache (the upload reads them from memory anyway, and a store that misses would
+// first fetch the line it fills): call fenceStores() after them, before another thread reads.
+void storeHalves(Pixel* from, size_t step, int rows, uint16_t* const* to, size_t pixels);
+void fenceStores();
 
 } // namespace PLMTLScopes
 
@@ -228,9 +235,10 @@ protected:
         std::shared_ptr<LetGo> letGo = std::make_shared<LetGo>();
     };
     // One of two kept that no one else holds (whoever took it has let go, and its readers' work
-    // is done: they keep what they draw from until then), or a fresh one from the pool, whose
-    // spans are whole; nullptr when both are still held or the pool has none.
-    KeptPicture* _keptPicture(const QSizeF& renderSize, int bandRows);
+    // is done: they keep what they draw from until then), or a fresh one from the pool of that
+    // format (RGBA32Float or RGBA16Float), whose spans are whole; nullptr when both are still
+    // held or the pool has none.
+    KeptPicture* _keptPicture(const QSizeF& renderSize, int bandRows, PLMTLPixelFormat format);
     // The picture of `kept` as the frame's own image: its holders share the texture, and the last
     // to let go leaves a fence that the picture's next draw waits for.
     static std::shared_ptr<PLMTLTextureImage> _handOut(KeptPicture& kept);
@@ -242,7 +250,7 @@ protected:
     Span _noteBand(int band, Span drawn, const std::vector<Span>& held, int width);
     // Sends up what the bands noted of the picture (uploadPictureRects' source, pixels and
     // rowLength) into `target`, which `kept` is (or nullptr); `kept` then holds what was drawn.
-    bool _sendBands(KeptPicture* kept, int bandRows, const std::shared_ptr<PLMTLBuffer>& source, const float* pixels,
+    bool _sendBands(KeptPicture* kept, int bandRows, const std::shared_ptr<PLMTLBuffer>& source, const void* pixels,
                     int rowLength, const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer);
 
 private:

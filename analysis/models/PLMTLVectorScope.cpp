@@ -16,32 +16,9 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace {
 
 using PLMTLScopes::Pixel;
-
-// A pixel of the picture that goes up, stored past the cache: the scope thread reads it from
-// memory for the upload anyway, and a store that misses would first fetch the line it fills.
-// Call fenceStores() after them, before another thread reads.
-inline void storePast(float* p, Pixel v)
-{
-#if defined(__SSE__)
-    _mm_stream_ps(p, v);
-#else
-    std::memcpy(p, &v, sizeof v);
-#endif
-}
-
-inline void fenceStores()
-{
-#if defined(__SSE__)
-    _mm_sfence();
-#endif
-}
 
 const char* kVertHead = R"(#version 450 core
 struct V { vec4 pos; vec2 uv; vec2 unused; };
@@ -206,12 +183,15 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
         return nullptr;
     const auto grid = ScopesLayout::vectorGrid(image->srcRect().size(), state_.maxAnalysisResolution);
     const bool cpu = PLMTLScopes::onCPU(road_);
-    KeptPicture* kept = cpu ? _keptPicture(renderSize, kBand) : nullptr;
-    auto tex = kept ? _handOut(*kept) : PLMTLPool::global()->rgbaFloatTexSized(renderSize);
+    const PLMTLScopes::FrameBytes* const texels = cpu ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
+    // The CPU's picture is held in halves; the rasteriser adds up into floats.
+    KeptPicture* kept = texels ? _keptPicture(renderSize, kBand, PLMTLPixelFormat::RGBA16Float) : nullptr;
+    auto tex = kept ? _handOut(*kept)
+               : texels ? PLMTLPool::global()->rgbaHalfTexSized(renderSize)
+                        : PLMTLPool::global()->rgbaFloatTexSized(renderSize);
     if (!tex)
         return nullptr;
     renderPixels_ = QSize(tex->width(), tex->height());
-    const PLMTLScopes::FrameBytes* const texels = cpu ? PLMTLScopes::readRGBA8(*image, &texels_) : nullptr;
     if (texels) {
         texelSize_ = QSize(texels->width(), texels->height());
         // On a reduced read the grid samples no more texels than were read: each dot then weighs
@@ -226,8 +206,8 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
         const float lineScale = sampled.isEmpty() ? 1.f : float(double(grid.height()) / sampled.height());
         // Only the spans drawn now or on the kept picture go up; all of a picture of the pool's.
         const int bands = (renderPixels_.height() + kBand - 1) / kBand;
-        const float* picture = drawOnCPU(*texels, sampled, image->flipV(), image->flipH(), dotScale, lineScale,
-                                         _beginBands(kept, bands, renderPixels_.width()));
+        const uint16_t* picture = drawOnCPU(*texels, sampled, image->flipV(), image->flipH(), dotScale, lineScale,
+                                            _beginBands(kept, bands, renderPixels_.width()));
         if (!picture)
             return nullptr;
         return _sendBands(kept, kBand, nullptr, picture, renderPixels_.width() + kRowPad, *tex, cb) ? tex : nullptr;
@@ -235,8 +215,6 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
     // Only the GPU draws from vertices: the CPU, from the grid alone, would build (and keep) a
     // vertex a sample and its index, 74 MB for a 1080p frame, for nothing.
     geo_.setState({state_.drawType, grid, state_.elementSize});
-    if (kept)   // drawn whole on the GPU
-        kept->spans.assign(kept->spans.size(), Span{0, renderPixels_.width()});
     frame_ = image;
     const bool ok = renderToTexture(tex, cb);
     frame_.reset();
@@ -254,12 +232,12 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // what of it goes up is copied into the picture's rows; the rest of the rows is left unwritten.
 // The picture is drawn with y up as the rasteriser does, its row y kept at row H - 1 - y, the
 // texture's order (render passes put +y at texture row 0), so it goes up as it is.
-const float* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV, bool flipH,
-                                         float dotScale, float lineScale, const std::vector<Span>& held)
+const uint16_t* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV,
+                                            bool flipH, float dotScale, float lineScale, const std::vector<Span>& held)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
-    const size_t stride = size_t(W + kRowPad) * 4;
-    float* const rgba = picture_.floats(stride * size_t(H));
+    const size_t stride = size_t(W + kRowPad) * 4;   // halves
+    auto* const rgba = reinterpret_cast<uint16_t*>(picture_.floats((stride * size_t(H) + 1) / 2));
     if (!rgba)
         return nullptr;
     const auto rowAt = [rgba, stride, H](int y) { return rgba + size_t(H - 1 - y) * stride; };
@@ -577,30 +555,25 @@ const float* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, co
             }
         }
         // What goes up, the columns drawn and those the target held anything in, is copied into
-        // the picture's rows (16-byte aligned: the scratch is whole pages and its rows a
-        // multiple of pixels apart), four rows at a time so that each cache line of the copy is
-        // read once; the rest of the rows is never read.
+        // the picture's rows as halves, four rows at a time so that each cache line of the copy
+        // is read once; the rest of the rows is never read.
         const Span drawn = xLo < xHi ? Span{xLo, xHi} : Span{W, 0};
         const Span up = _noteBand(band, drawn, held, W);
-        const auto copyOut = [&](int y, auto rows) {
-            float* p[4];
-            for (int r = 0; r < rows(); ++r)
-                p[r] = rowAt(y + r) + size_t(up.x0) * 4;
-            Pixel* c = at(up.x0, y);
-            for (size_t k = 0, n = size_t(up.x1 - up.x0) * 4; k < n; k += 4, c += kBand)
-                for (int r = 0; r < rows(); ++r) {
-                    storePast(p[r] + k, c[r]);
-                    c[r] = Pixel{};
-                }
-        };
         if (up.x0 < up.x1) {
+            const size_t n = size_t(up.x1 - up.x0);
+            uint16_t* p[4];
             int y = bandR0;
-            for (; y + 4 <= bandR1; y += 4)
-                copyOut(y, [] { return 4; });
+            for (; y + 4 <= bandR1; y += 4) {
+                for (int r = 0; r < 4; ++r)
+                    p[r] = rowAt(y + r) + size_t(up.x0) * 4;
+                PLMTLScopes::storeHalves(at(up.x0, y), kBand, 4, p, n);
+            }
             // A last band short of four rows (those past it were never drawn in).
-            for (; y < bandR1; ++y)
-                copyOut(y, [] { return 1; });
-            fenceStores();
+            for (; y < bandR1; ++y) {
+                p[0] = rowAt(y) + size_t(up.x0) * 4;
+                PLMTLScopes::storeHalves(at(up.x0, y), kBand, 1, p, n);
+            }
+            PLMTLScopes::fenceStores();
         }
     });
     return rgba;

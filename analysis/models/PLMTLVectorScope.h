@@ -3,7 +3,9 @@
 // that colour's chroma (or hue/saturation) position, drawn as dots or as one line strip with
 // 32-bit indices (restart 0xFFFFFFFF) that snakes through the rows, added up in a float image.
 // Geometry is rebuilt only when the grid or draw type changes. On a software renderer the CPU
-// draws the same dots and lines into the float image instead. Used on the scopes' thread.
+// draws the same dots and lines in floats instead, and sends the picture up as half floats
+// (RGBA16Float, what lies above the halves' range as the largest): half the bytes to copy, and
+// what it shows the same within a level. Used on the scopes' thread.
 #include "analysis/models/PLMTLVectorScopeState.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 
@@ -72,19 +74,21 @@ private:
         float weight;
         float lines;
     };
-    // Each dot counts dotScale times its samples, each line lineScale times. The picture, in
-    // picture_, rows W + kRowPad pixels apart; nullptr when memory runs out. Each band notes the
+    // Each dot counts dotScale times its samples, each line lineScale times. The picture as RGBA
+    // halves (the bytes that go up are half a float picture's), in picture_, rows W + kRowPad
+    // pixels apart; nullptr when memory runs out. Each band notes the
     // columns its runs reach (_noteBand), which with those `held` says the target has anything
     // in must go up: only those of its rows are written.
-    const float* drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV, bool flipH, float dotScale,
+    const uint16_t* drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV, bool flipH, float dotScale,
                            float lineScale, const std::vector<Span>& held);
     // 32 rows of a 1024-wide picture are half a megabyte, a band's copy that stays in a core's
     // second-level cache, and fewer bands for each long line to be clipped to than at 16 (which
     // cost every thread's time more).
     static constexpr int kBandShift = 5, kBand = 1 << kBandShift;
-    // Rows a cache line longer than the picture's, so that rows a power of two apart do not all
-    // fall in the same few cache sets; the upload takes the stride as its row length.
-    static constexpr int kRowPad = 4;
+    // Rows a cache line (eight pixels of halves) longer than the picture's, so that rows a power
+    // of two apart do not all fall in the same few cache sets; the upload takes the stride as its
+    // row length.
+    static constexpr int kRowPad = 8;
 
     PLMTLVectorScopeState state_;
     PLMTLVectorScopeGeoController geo_;

@@ -189,6 +189,22 @@
 // atan2. Medians of three pairs taking turns with the code before, the whole suite running beside
 // them (load 26-29): every thread's time at 1280x720 4.46 ms (5.02), at 1920x1080 6.57 (7.12); the
 // scope thread at 1280x720 1.28 (1.44), at 1920x1080 2.09 (2.12).
+// The point and vector scopes on the CPU now hold and send up their pictures as half floats
+// (RGBA16Float, 8 bytes a texel; what lies above the halves' range, as a flat frame's dot does,
+// is stored as the largest half): the vector scope's bands and the point scope's, drawn in
+// floats in a thread's own copy, convert as they are copied out (F16C where the CPU has it), the
+// point scope's band now drawn in such a copy instead of the buffer. The display pass clamps to
+// 0-1 and quantises to 8 bits, so the pixels shown move by less than a level. The upload a frame
+// by the scope thread's own clock, both frame sizes (two pairs, load 6-8): the point's 0.35-0.38 ms
+// (0.63-0.72 before), the vector's 0.33-0.36 (0.67-0.74). Medians of seven pairs taking turns
+// with the code before on the shared machine (load 4-13): the scope thread at 1280x720 point
+// 0.99 ms (1.13), vector 1.35 (1.65); every thread's time there point 4.64 (4.88), vector 8.80
+// (9.09), the waveform's unchanged, 4.13 both; at 1920x1080 the scope thread point 1.46 (1.83),
+// vector 2.25 (2.68), every thread point 6.89 (7.25), vector 14.29 (15.16); the time a frame
+// point 2.31 (2.96), vector 3.58 (3.91); the last line 0.55 (0.55). In four of those rounds the
+// vector scope alone in halves took turns too: its point scope's thread at 1280x720 1.18 ms, so
+// the point scope's own halves are worth about 0.2 ms there. Still on the vector scope's thread
+// at 1280x720: the read, its share of the two calls of jobs and their wakes, about 1 ms.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]

@@ -427,6 +427,14 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPool::rgbaFloatTexSized(const QSizeF& si
     return pooledImage(shape2D(PLMTLPixelFormat::RGBA32Float, w, h));
 }
 
+std::shared_ptr<PLMTLTextureImage> PLMTLPool::rgbaHalfTexSized(const QSizeF& size)
+{
+    int w = 0, h = 0;
+    if (!pixelSize(size, &w, &h))
+        return nullptr;
+    return pooledImage(shape2D(PLMTLPixelFormat::RGBA16Float, w, h));
+}
+
 std::shared_ptr<PLMTLTextureImage> PLMTLPool::textureForDescriptor(
     const std::shared_ptr<PLMTLTextureImageDescriptor>& d)
 {

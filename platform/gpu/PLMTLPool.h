@@ -43,6 +43,7 @@ public:
     std::shared_ptr<PLMTLTextureImage> bgra8IOSurfaceBackedTexSized(const QSizeF& size);
     std::shared_ptr<PLMTLTextureImage> rgba8TexSized(const QSizeF& size);
     std::shared_ptr<PLMTLTextureImage> rgbaFloatTexSized(const QSizeF& size);
+    std::shared_ptr<PLMTLTextureImage> rgbaHalfTexSized(const QSizeF& size);   // RGBA16Float
     std::shared_ptr<PLMTLTextureImage> textureForDescriptor(const std::shared_ptr<PLMTLTextureImageDescriptor>& descriptor);
     std::shared_ptr<PLMTLTextureLUT> lutForDescriptor(const std::shared_ptr<PLMTLTextureLUTDescriptor>& descriptor);
 

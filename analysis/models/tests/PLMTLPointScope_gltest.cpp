@@ -131,9 +131,11 @@ TEST(PLMTLPointScope, CountingOnTheCPUGivesTheKernelsBinsAndPicture)
                 sum[road] += v;
         EXPECT_NEAR(sum[1], sum[0], sum[0] * 0.02) << c.plotMode;
         if (moved == 0) {
+            // The CPU's picture is held in halves: within the half's precision (2^-11, 1e-3 of
+            // the value) of the rasteriser's floats, besides the floats' own rounding.
             size_t differ = 0;
             for (size_t i = 0; i < pictures[0].size(); ++i)
-                differ += std::abs(pictures[0][i] - pictures[1][i]) > 1e-4f;
+                differ += std::abs(pictures[0][i] - pictures[1][i]) > 1e-4f + 1e-3f * std::abs(pictures[0][i]);
             EXPECT_EQ(differ, 0u) << c.plotMode;
         }
     }

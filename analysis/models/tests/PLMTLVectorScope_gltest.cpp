@@ -1,6 +1,8 @@
 #include "analysis/models/PLMTLVectorScope.h"
 #include "analysis/models/ScopesLayout.h"
 
+#include "platform/gpu/CMVMTLDrawObject.h"
+#include "platform/gpu/CMVMTLDrawObjectScene.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -388,11 +391,63 @@ TEST(PLMTLVectorScope, AFrameReadWholeDrawsItsEverySecondTexel)
             light += dots[i];
             wrongDots += pictures[0][0][i] != dots[i] * 4.f;
             // Lines twice: 4 dots + 2 lines = 2 (dots + lines) + 2 dots, added in another order.
+            // Each picture is held in halves: within the half's precision, 2^-11 of each side
+            // (1e-3 of the sum), and a few of its least steps below its least normal.
             const float want = 2.f * both[i] + 2.f * dots[i];
-            wrongLines += std::fabs(pictures[0][1][i] - want) > 1e-4f * std::fabs(want) + 1e-6f;
+            wrongLines += std::fabs(pictures[0][1][i] - want) > 1e-3f * std::fabs(want) + 1e-6f;
         }
         EXPECT_GT(light, 0.0) << what;
         EXPECT_EQ(wrongDots, 0u) << what << ": dots not of every second texel";
         EXPECT_EQ(wrongLines, 0u) << what << ": lines not of every second texel";
+    }
+}
+
+// A flat frame piles every sample on one dot, far beyond the largest half float: the CPU's
+// picture, held in halves, keeps it as the largest half, never an infinity, which the display's
+// filtering and blending would turn into NaN and black. Shown fitted into a smaller cell, as the
+// plugin shows it, the dot is white on either road.
+TEST(PLMTLVectorScope, ADotBeyondTheHalfRangeShowsAsTheBrightest)
+{
+    REQUIRE_GPU();
+    for (const auto road : {PLMTLScopes::Road::CPU, PLMTLScopes::Road::GPU}) {
+        SCOPED_TRACE(road == PLMTLScopes::Road::CPU ? "CPU" : "GPU");
+        auto s = PLMTLVectorScope::create(gputest::device());
+        ASSERT_TRUE(s);
+        s->setRoad(road);
+        auto st = s->state();
+        st.drawType = 1;
+        st.gain = 1;
+        st.maxAnalysisResolution = QSizeF(512, 512);   // 262144 samples on the dot
+        s->setState(st);
+        auto tex = scopetest::drawOnce(*s, gputest::pool()->createFromNSBitmapImageRep(gputest::solid(512, 512, Qt::white)),
+                                       QSizeF(200, 200));
+        ASSERT_TRUE(tex);
+        const std::vector<float> px = scopetest::floatsOf(*tex);
+        ASSERT_FALSE(px.empty());
+        float most = 0;
+        size_t infinite = 0;
+        for (const float v : px) {
+            infinite += !std::isfinite(v);
+            most = std::max(most, v);
+        }
+        EXPECT_EQ(infinite, 0u);
+        EXPECT_GE(most, PLMTLScopes::kMaxHalf);
+        auto obj = CMVMTLDrawObject::createWithGeometryBufferCount(8, 10);
+        ASSERT_TRUE(obj);
+        obj->encodeQuad(QRectF(0, 0, 150, 150), QColor(0, 0, 0));
+        obj->encodeQuad(QRectF(0, 0, 150, 150), tex, 0);
+        CMVMTLDrawObjectScene scene(gputest::device());
+        scene.setDrawObject(obj);
+        auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+        auto shown = scene.createAndRenderToTextureSized(QSize(150, 150), cb.get());
+        ASSERT_TRUE(shown);
+        cb->commit();
+        cb->waitUntilCompleted();
+        const QImage out = CreateCGImageRefFromMTLTexture(shown->texture()).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(out.isNull());
+        // White at the middle, where a white frame lands.
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                EXPECT_EQ(out.pixel(75 + dx, 75 + dy), qRgb(255, 255, 255)) << dx << " " << dy;
     }
 }
