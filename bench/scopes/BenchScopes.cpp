@@ -205,6 +205,11 @@
 // vector scope alone in halves took turns too: its point scope's thread at 1280x720 1.18 ms, so
 // the point scope's own halves are worth about 0.2 ms there. Still on the vector scope's thread
 // at 1280x720: the read, its share of the two calls of jobs and their wakes, about 1 ms.
+// Tried and left: the vector scope's two calls made one, its runs filed, its bands ordered and
+// drawn as the point scope's phases run. Medians of seven pairs taking turns with the two calls
+// (load 2-3): the scope thread at 1280x720 1.41 ms (1.49), at 1920x1080 2.58 (2.62), but every
+// thread's time at 1920x1080 15.80 (15.19), at 1280x720 9.25 (9.23): the thread's wake saved goes
+// to the others' waits.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
