@@ -1745,7 +1745,10 @@ class ScreenWidgets:
         keys = {k: v for k, v in entry.items() if k in ("class", "name", "text", "window")}
         moved = wait_for(lambda: next((w for w in self.find_all(**keys) if w["rect"][2:] == [ew, eh]
                                        and abs(w["rect"][0] - ex - dx) <= 40 and abs(w["rect"][1] - ey) <= 40), None), 10,
-                         "%r moved out from under the window over it" % (keys,))
+                         lambda: "%r moved out from under the window over it (%r at %r, moved by %d from %r; "
+                                 "now %r, its window at %r)" % (keys, xdotool("getwindowname", at).strip(), cover, dx,
+                                                               entry["rect"], [w["rect"] for w in self.find_all(**keys)],
+                                                               window_geometry(mine[0])))
         point_at(x + moved["rect"][0] - ex, y + moved["rect"][1] - ey)
         return moved
 
