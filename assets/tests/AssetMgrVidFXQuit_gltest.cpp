@@ -17,21 +17,30 @@
 
 namespace {
 
+// True in the child; in the test's own process, runs the test again in a child, which ends as a
+// program does, and checks that it ended well.
+bool inAChildOfItsOwn()
+{
+    if (qEnvironmentVariableIsSet("MIRX_TEST_COMPILES_CHILD"))
+        return true;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    qputenv("MIRX_TEST_COMPILES_CHILD", "1");
+    const int code = PLChildProcess::execute(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()))});
+    qunsetenv("MIRX_TEST_COMPILES_CHILD");
+    EXPECT_EQ(code, 0) << "the child failed or crashed (its output is above)";
+    return false;
+}
+
 // The compiles make and use GL contexts of their own, and a program's teardown closes the display:
 // its quit waits for the compile running and starts none of those still queued. The child asks for
 // many compiles that fail, closes them as the quit does, and counts the verdicts that came before
 // and after.
 TEST(ISFCompilesAtQuit, TheQuitWaitsForTheRunningCompileAndStartsNoOther)
 {
-    if (!qEnvironmentVariableIsSet("MIRX_TEST_COMPILES_AT_QUIT")) {
-        qputenv("MIRX_TEST_COMPILES_AT_QUIT", "1");
-        const int code = PLChildProcess::execute(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=ISFCompilesAtQuit.TheQuitWaitsForTheRunningCompileAndStartsNoOther")});
-        qunsetenv("MIRX_TEST_COMPILES_AT_QUIT");
-        EXPECT_EQ(code, 0) << "the child failed or crashed (its output is above)";
+    if (!inAChildOfItsOwn())
         return;
-    }
     REQUIRE_GPU();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -70,15 +79,8 @@ TEST(ISFCompilesAtQuit, TheQuitWaitsForTheRunningCompileAndStartsNoOther)
 // ends at once; it must exit cleanly, not crash or hang in a link under the closed display.
 TEST(ISFCompilesAtQuit, AProgramEndingWhileShadersCompileExitsCleanly)
 {
-    if (!qEnvironmentVariableIsSet("MIRX_TEST_COMPILES_AT_EXIT")) {
-        qputenv("MIRX_TEST_COMPILES_AT_EXIT", "1");
-        const int code = PLChildProcess::execute(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=ISFCompilesAtQuit.AProgramEndingWhileShadersCompileExitsCleanly")});
-        qunsetenv("MIRX_TEST_COMPILES_AT_EXIT");
-        EXPECT_EQ(code, 0) << "the child failed or crashed (its output is above)";
+    if (!inAChildOfItsOwn())
         return;
-    }
     REQUIRE_GPU();
     // In the run's home, which the main removes after the exit work: the compiles read it to the end.
     const QDir dir(QDir::home().filePath(QStringLiteral("shaders")));
