@@ -1725,6 +1725,13 @@ class ScreenWidgets:
         for wid in mine:
             raise_window(wid)
         time.sleep(0.3)
+        # The window may have moved since the entry was read (a window that opens is put on a
+        # free spot once it is up): the entry is read again where it holds still.
+        keys = {k: v for k, v in entry.items() if k in ("class", "name", "text", "window")}
+        now = self.find_still("%r" % (keys,), **keys)
+        if now["rect"][2:] == entry["rect"][2:]:
+            x, y = x + now["rect"][0] - entry["rect"][0], y + now["rect"][1] - entry["rect"][1]
+            entry = now
         point_at(x, y)
         at = window_at_pointer()
         if not at or at in mine or not mine:
@@ -1742,7 +1749,6 @@ class ScreenWidgets:
         xdotool("windowmove", mine[0], own[0][0] + dx, own[0][1])
         # A framed window lands by its frame, a border or a title bar off: where it went is read back.
         ex, ey, ew, eh = entry["rect"]
-        keys = {k: v for k, v in entry.items() if k in ("class", "name", "text", "window")}
         moved = wait_for(lambda: next((w for w in self.find_all(**keys) if w["rect"][2:] == [ew, eh]
                                        and abs(w["rect"][0] - ex - dx) <= 40 and abs(w["rect"][1] - ey) <= 40), None), 10,
                          lambda: "%r moved out from under the window over it (%r at %r, moved by %d from %r; "
