@@ -1726,9 +1726,13 @@ class ScreenWidgets:
             raise_window(wid)
         time.sleep(0.3)
         # The window may have moved since the entry was read (a window that opens is put on a
-        # free spot once it is up): the entry is read again where it holds still.
+        # free spot once it is up): the entry is read again where it holds still, when the
+        # screen's list still shows it.
         keys = {k: v for k, v in entry.items() if k in ("class", "name", "text", "window")}
-        now = self.find_still("%r" % (keys,), **keys)
+        try:
+            now = self.find_still("%r" % (keys,), timeout=3, **keys)
+        except AssertionError:
+            now = entry
         if now["rect"][2:] == entry["rect"][2:]:
             x, y = x + now["rect"][0] - entry["rect"][0], y + now["rect"][1] - entry["rect"][1]
             entry = now

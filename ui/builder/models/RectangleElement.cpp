@@ -181,8 +181,24 @@ void RectangleElement::_openLimits()
 
 void RectangleElement::_setLimitsFromValues()
 {
-    const double left = sliders_[Left]->doubleValue(), right = sliders_[Right]->doubleValue();
-    const double bottom = sliders_[Bottom]->doubleValue(), top = sliders_[Top]->doubleValue();
+    double left = sliders_[Left]->doubleValue(), right = sliders_[Right]->doubleValue();
+    double bottom = sliders_[Bottom]->doubleValue(), top = sliders_[Top]->doubleValue();
+    // Crossed edges (a damaged snapshot) are put in order first: limits set from crossed values
+    // would move them, and the next load would move them again, so what was saved would not
+    // load as itself.
+    if (left > right || bottom > top) {
+        _openLimits();
+        if (left > right) {
+            std::swap(left, right);
+            sliders_[Left]->setDoubleValue(left, false, true);
+            sliders_[Right]->setDoubleValue(right, false, true);
+        }
+        if (bottom > top) {
+            std::swap(bottom, top);
+            sliders_[Bottom]->setDoubleValue(bottom, false, true);
+            sliders_[Top]->setDoubleValue(top, false, true);
+        }
+    }
     sliders_[Right]->setMinEnv(left, false);
     sliders_[Top]->setMinEnv(bottom, false);
     sliders_[Left]->setMaxEnv(right, false);

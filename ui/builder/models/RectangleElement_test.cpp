@@ -231,6 +231,30 @@ TEST_F(RectangleElementTest, PartialAndEmptySnapshotsLoadWhatTheyHold)
     expectRectNear(element->rect(), QRectF(0, 0, 1, 0.5));
 }
 
+// A stored rectangle whose edges cross (a hand-edited or damaged file) loads as a rectangle that
+// saves and loads again as itself: the edges' travel limits follow the values the load left.
+TEST_F(RectangleElementTest, CrossedEdgesLoadAsARectangleThatKeepsThroughSaveAndLoad)
+{
+    const QVariantMap val0{{"val", 0.0}}, val1{{"val", 1.0}}, val03{{"val", 0.3}}, val07{{"val", 0.7}};
+    const struct {
+        const char* what;
+        QVariantMap snapshot;
+    } cases[] = {
+        {"bottom above top", {{"L", val0}, {"B", val1}, {"R", val1}, {"T", val0}}},
+        {"left right of right", {{"L", val07}, {"B", val0}, {"R", val03}, {"T", val1}}},
+        {"both", {{"L", val1}, {"B", val07}, {"R", val0}, {"T", val03}}},
+    };
+    for (const auto& c : cases) {
+        element->loadSnapshot(c.snapshot);
+        const QVariantMap saved = element->createSnapshot();
+        auto copy = RectangleElement::create();
+        copy->loadSnapshot(saved);
+        EXPECT_EQ(copy->createSnapshot(), saved) << c.what;
+        EXPECT_EQ(copy->rect(), element->rect()) << c.what;
+        copy->prepareToBeDeleted();
+    }
+}
+
 TEST_F(RectangleElementTest, EarlierSnapshotsLoadTheirRectangleAndComponentSettings)
 {
     auto receiver = SliderUIObject::create();
