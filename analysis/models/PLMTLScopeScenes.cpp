@@ -656,10 +656,10 @@ bool PLMTLScopes::uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source,
 {
     const auto& tex = target.texture();
     const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
-    const bool half = tex && tex->pixelFormat() == PLMTLPixelFormat::RGBA16Float;
-    const size_t texelBytes = half ? 8 : 16;
-    if ((!source && !pixels) || !tex || !commandBuffer || (!half && tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float)
-        || rowLength < w
+    const bool takes = tex && (tex->pixelFormat() == PLMTLPixelFormat::RGBA16Float
+                               || tex->pixelFormat() == PLMTLPixelFormat::RGBA32Float);
+    const size_t texelBytes = takes ? size_t(PLMTLPixelFormatGetInfo(tex->pixelFormat())->bytesPerPixel) : 0;
+    if ((!source && !pixels) || !takes || !commandBuffer || rowLength < w
         || (source && source->length() < (size_t(rowLength) * size_t(h - 1) + size_t(w)) * texelBytes))
         return false;
     const QRect whole(0, 0, w, h);

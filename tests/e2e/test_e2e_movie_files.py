@@ -128,7 +128,6 @@ class MovieOverwrite(AppCase):
         self.assertEqual(app.wait_exit(30), 0, "exit code")
 
 
-
 def make_bt2020_movie(path, colour):
     """A flat movie of `colour` (R, G, B), its samples made by BT.2020's matrix and tagged so."""
     subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
@@ -145,6 +144,7 @@ class MovieColours(AppCase):
         movie = make_bt2020_movie(self.media_path("bt2020 green.mov"), (0, 192, 0))
         self.launch(args=["--play", movie])
         self.wait_for_picture((0, 192, 0), tolerance=8)
+
 
 class MovieNames(AppCase):
     def test_a_movie_named_with_bytes_that_are_not_utf8_plays_from_the_command_line_the_bin_and_a_project(self):

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -73,4 +75,34 @@ TEST(PLMTLScopeScenes, FloatsBecomeTheNearestHalfClampedToTheLargest)
         }
     }
     EXPECT_EQ(wrong, 0u);
+}
+
+// A band's copy stored as halves, by whichever conversion this CPU takes: each pixel of each row
+// as halfOf gives it, rows `step` pixels apart in the copy, and the copy left all zeros.
+TEST(PLMTLScopeScenes, ABandsCopyGoesUpAsHalvesAndIsCleared)
+{
+    using PLMTLScopes::Pixel;
+    const float values[] = {0.f, 1e-6f, 0.1f, 1.f, 3.14159f, 1000.5f, 65504.f, 1e6f};
+    for (const int rows : {1, 4}) {
+        const size_t pixels = 5, step = 8;
+        std::vector<Pixel> copy(step * pixels);
+        for (size_t k = 0; k < pixels; ++k)
+            for (int r = 0; r < rows; ++r)
+                for (int ch = 0; ch < 4; ++ch)
+                    copy[k * step + size_t(r)][ch] = values[(k * 4 + size_t(r) + size_t(ch)) % std::size(values)];
+        const std::vector<Pixel> drawn = copy;
+        std::vector<std::vector<uint16_t>> out(size_t(rows), std::vector<uint16_t>(pixels * 4, 0xFFFF));
+        uint16_t* to[4];
+        for (int r = 0; r < rows; ++r)
+            to[r] = out[size_t(r)].data();
+        PLMTLScopes::storeHalves(copy.data(), step, rows, to, pixels);
+        PLMTLScopes::fenceStores();
+        for (size_t k = 0; k < pixels; ++k)
+            for (int r = 0; r < rows; ++r)
+                for (int ch = 0; ch < 4; ++ch) {
+                    EXPECT_EQ(out[size_t(r)][k * 4 + size_t(ch)], PLMTLScopes::halfOf(drawn[k * step + size_t(r)][ch]))
+                        << rows << " rows, pixel " << k << " row " << r;
+                    EXPECT_EQ(copy[k * step + size_t(r)][ch], 0.f);
+                }
+    }
 }
