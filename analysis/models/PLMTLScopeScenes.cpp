@@ -234,25 +234,45 @@ PLMTLScopeRenderScene::Span PLMTLScopeRenderScene::_noteBand(int band, Span draw
     return up;
 }
 
+namespace {
+
+// The texture rows of a band's rows y r0 … r1 - 1 (y up), columns [x0, x1).
+QRect bandRect(int x0, int x1, int band, int bandRows, int height)
+{
+    const int r0 = band * bandRows, r1 = std::min(height, r0 + bandRows);
+    return x0 < x1 && r0 < r1 ? QRect(x0, height - r1, x1 - x0, r1 - r0) : QRect();
+}
+
+}
+
 bool PLMTLScopeRenderScene::_sendBands(KeptPicture* kept, int bandRows, const std::shared_ptr<PLMTLBuffer>& source,
                                        const void* pixels, int rowLength, const PLMTLTextureImage& target,
                                        PLMTLCommandBuffer* cb)
 {
     const int H = target.texture() ? target.texture()->height() : 0;
-    rects_.clear();
-    for (size_t band = 0; band < uploadSpans_.size(); ++band) {
-        const Span s = uploadSpans_[band];
-        const int r0 = int(band) * bandRows, r1 = std::min(H, r0 + bandRows);
-        if (s.x0 < s.x1 && r0 < r1)
-            rects_.push_back(QRect(s.x0, H - r1, s.x1 - s.x0, r1 - r0));   // the texture rows of y r0 … r1 - 1
-    }
-    const bool ok = PLMTLScopes::uploadPictureRects(source, pixels, rowLength, rects_, target, cb);
+    PLMTLScopes::PictureUpload upload(source, pixels, rowLength, target, cb, "PLMTLScopeRenderScene::_sendBands");
+    for (size_t band = 0; band < uploadSpans_.size(); ++band)
+        _sendBand(upload, int(band), bandRows, H);
+    return _endBands(kept, upload.finish());
+}
+
+bool PLMTLScopeRenderScene::_sendBand(PLMTLScopes::PictureUpload& upload, int band, int bandRows, int height)
+{
+    if (band < 0 || size_t(band) >= uploadSpans_.size())
+        return false;
+    const Span s = uploadSpans_[size_t(band)];
+    const QRect r = bandRect(s.x0, s.x1, band, bandRows, height);
+    return r.isEmpty() || upload.send(r);
+}
+
+bool PLMTLScopeRenderScene::_endBands(KeptPicture* kept, bool sent)
+{
     if (kept) {
         kept->spans = drawnSpans_;
-        if (!ok)
+        if (!sent)
             kept->image.reset();   // what it holds is unknown now
     }
-    return ok;
+    return sent;
 }
 
 bool PLMTLScopes::onCPU(Road road)
@@ -477,6 +497,17 @@ void PLMTLScopes::runInParallel(int count, const std::function<void(int)>& job)
     });
 }
 
+void PLMTLScopes::runHandingOn(int count, const std::function<void(int)>& job, const std::function<void(int)>& done)
+{
+    PLRunParallelJobsHandingOn(
+        workers(), count,
+        [&job](int i) {
+            job(i);
+            return true;
+        },
+        done);
+}
+
 void PLMTLScopes::plotPosition(float r, float g, float b, int plotMode, float* x, float* y)
 {
     if (plotMode == 1) {
@@ -594,88 +625,106 @@ void PLMTLScopes::fenceStores()
 #endif
 }
 
-namespace {
-
-// Rects of the target from the same places of the unpack buffer `buffer` (0: of client memory at
-// `pixels`), rows rowLength texels apart.
-bool uploadTexels(const std::shared_ptr<PLMTLTexture>& tex, GLuint buffer, const void* pixels, int rowLength,
-                  const QRect* rects, size_t count, PLMTLCommandBuffer* commandBuffer, const char* op)
+PLMTLScopes::PictureUpload::PictureUpload(const std::shared_ptr<PLMTLBuffer>& source, const void* pixels,
+                                          int rowLength, const PLMTLTextureImage& target,
+                                          PLMTLCommandBuffer* commandBuffer, const char* op)
+    : source_(source), pixels_(pixels), rowLength_(rowLength), texture_(target.texture()),
+      commandBuffer_(commandBuffer), op_(op)
 {
-    PLGLContextGuard guard(true);
-    if (!guard)
-        return false;
-    QOpenGLFunctions_4_5_Core* gl = guard.gl();
-    PLGL::clearErrors(gl);
-    tex->waitForWrites();
+    const int w = texture_ ? texture_->width() : 0, h = texture_ ? texture_->height() : 0;
     // RGBA bytes, halves or floats, as the texture holds them.
-    const PLMTLPixelFormatInfo* const info = PLMTLPixelFormatGetInfo(tex->pixelFormat());
-    if (!info)
-        return false;
-    const GLenum type = info->uploadType;
-    const size_t texelBytes = size_t(info->bytesPerPixel);
-    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    // An offset into the buffer, or an address in client memory.
-    const auto base = reinterpret_cast<uintptr_t>(pixels);
-    for (size_t k = 0; k < count; ++k) {
-        const QRect& r = rects[k];
-        const size_t offset = (size_t(r.y()) * size_t(rowLength) + size_t(r.x())) * texelBytes;
-        gl->glTextureSubImage2D(tex->name(), 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA, type,
-                                reinterpret_cast<const void*>(base + offset));
+    const bool takes = texture_ && (texture_->pixelFormat() == PLMTLPixelFormat::RGBA8Unorm
+                                    || texture_->pixelFormat() == PLMTLPixelFormat::RGBA16Float
+                                    || texture_->pixelFormat() == PLMTLPixelFormat::RGBA32Float);
+    const PLMTLPixelFormatInfo* const info = takes ? PLMTLPixelFormatGetInfo(texture_->pixelFormat()) : nullptr;
+    if (info) {
+        texelBytes_ = size_t(info->bytesPerPixel);
+        type_ = info->uploadType;
     }
-    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (!PLGL::checkErrors(gl, op))
-        return false;
-    commandBuffer->noteWritten(tex);
+    ok_ = info && (source_ || pixels_) && commandBuffer_ && rowLength_ >= w
+          && (!source_ || source_->length() >= (size_t(rowLength_) * size_t(h - 1) + size_t(w)) * texelBytes_);
+}
+
+PLMTLScopes::PictureUpload::~PictureUpload()
+{
+    finish();
+}
+
+bool PLMTLScopes::PictureUpload::begin()
+{
+    begun_ = true;
+    guard_ = std::make_unique<PLGLContextGuard>(true);
+    if (!*guard_)
+        return ok_ = false;
+    QOpenGLFunctions_4_5_Core* gl = guard_->gl();
+    PLGL::clearErrors(gl);
+    texture_->waitForWrites();
+    gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, source_ ? source_->name() : 0);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength_);
     return true;
 }
 
+bool PLMTLScopes::PictureUpload::send(const QRect& r)
+{
+    if (!ok_ || finished_)
+        return false;
+    if (r.isEmpty() || !QRect(0, 0, texture_->width(), texture_->height()).contains(r))
+        return ok_ = false;
+    if (!begun_ && !begin())
+        return false;
+    // An offset into the buffer, or an address in client memory.
+    const auto base = reinterpret_cast<uintptr_t>(source_ ? nullptr : pixels_);
+    const size_t offset = (size_t(r.y()) * size_t(rowLength_) + size_t(r.x())) * texelBytes_;
+    guard_->gl()->glTextureSubImage2D(texture_->name(), 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA, type_,
+                                      reinterpret_cast<const void*>(base + offset));
+    sent_ = true;
+    return true;
+}
+
+bool PLMTLScopes::PictureUpload::finish()
+{
+    if (finished_)
+        return ok_;
+    finished_ = true;
+    if (begun_ && *guard_) {
+        QOpenGLFunctions_4_5_Core* gl = guard_->gl();
+        gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (!PLGL::checkErrors(gl, op_))
+            ok_ = false;
+    }
+    guard_.reset();
+    if (ok_ && sent_) {
+        commandBuffer_->noteWritten(texture_);
+        if (source_) {
+            auto keep = source_;
+            commandBuffer_->addCompletedHandler([keep] {});
+        }
+    }
+    return ok_;
 }
 
 bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
                                 PLMTLCommandBuffer* commandBuffer)
 {
     const auto& tex = target.texture();
-    const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
-    const bool bytes = tex && tex->pixelFormat() == PLMTLPixelFormat::RGBA8Unorm;
-    const QRect whole(0, 0, w, h);
-    if (!source || !tex || (!bytes && tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float)
-        || source->length() < size_t(w) * size_t(h) * (bytes ? 4 : 16)
-        || !uploadTexels(tex, source->name(), nullptr, w, &whole, 1, commandBuffer, "PLMTLScopes::uploadPicture"))
+    if (!source || !tex
+        || (tex->pixelFormat() != PLMTLPixelFormat::RGBA8Unorm && tex->pixelFormat() != PLMTLPixelFormat::RGBA32Float))
         return false;
-    auto keep = source;
-    commandBuffer->addCompletedHandler([keep] {});
-    return true;
+    PictureUpload upload(source, nullptr, tex->width(), target, commandBuffer, "PLMTLScopes::uploadPicture");
+    return upload.send(QRect(0, 0, tex->width(), tex->height())) && upload.finish();
 }
 
 bool PLMTLScopes::uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const void* pixels, int rowLength,
                                      const std::vector<QRect>& rects, const PLMTLTextureImage& target,
                                      PLMTLCommandBuffer* commandBuffer)
 {
-    const auto& tex = target.texture();
-    const int w = tex ? tex->width() : 0, h = tex ? tex->height() : 0;
-    const bool takes = tex && (tex->pixelFormat() == PLMTLPixelFormat::RGBA16Float
-                               || tex->pixelFormat() == PLMTLPixelFormat::RGBA32Float);
-    const size_t texelBytes = takes ? size_t(PLMTLPixelFormatGetInfo(tex->pixelFormat())->bytesPerPixel) : 0;
-    if ((!source && !pixels) || !takes || !commandBuffer || rowLength < w
-        || (source && source->length() < (size_t(rowLength) * size_t(h - 1) + size_t(w)) * texelBytes))
-        return false;
-    const QRect whole(0, 0, w, h);
+    PictureUpload upload(source, pixels, rowLength, target, commandBuffer, "PLMTLScopes::uploadPictureRects");
     for (const QRect& r : rects)
-        if (r.isEmpty() || !whole.contains(r))
+        if (!upload.send(r))
             return false;
-    if (rects.empty())
-        return true;
-    if (!uploadTexels(tex, source ? source->name() : 0, source ? nullptr : pixels, rowLength, rects.data(),
-                      rects.size(), commandBuffer, "PLMTLScopes::uploadPictureRects"))
-        return false;
-    if (source) {
-        auto keep = source;
-        commandBuffer->addCompletedHandler([keep] {});
-    }
-    return true;
+    return upload.finish();
 }
 
 PLMTLScopes::Scratch::~Scratch()

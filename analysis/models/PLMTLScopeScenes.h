@@ -25,6 +25,7 @@ class PLMTLCommandBuffer;
 class PLMTLComputePipelineState;
 class PLMTLTexture;
 class PLMTLTextureImage;
+class PLGLContextGuard;
 
 namespace PLMTLScopes {
 
@@ -113,6 +114,8 @@ private:
 // Runs job(0 … count - 1) on the scopes' worker threads and the calling one; returns when all
 // are done.
 void runInParallel(int count, const std::function<void(int)>& job);
+// The same, the caller handing each job on as it ends (PLRunParallelJobsHandingOn).
+void runHandingOn(int count, const std::function<void(int)>& job, const std::function<void(int)>& done);
 // How many jobs keep every worker busy.
 int parallelJobs();
 // Fills the RGBA float or RGBA 8-bit target from `source` (width × height texels of its format,
@@ -121,7 +124,7 @@ int parallelJobs();
 // until the work completes.
 bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
                    PLMTLCommandBuffer* commandBuffer);
-// Fills `rects` of the RGBA float or half-float target from the same places of a picture of its
+// Fills `rects` of the RGBA byte, half or float target from the same places of a picture of its
 // height and texel format, rows rowLength texels apart, texture row 0 first: of `source` when
 // given (which must live until the work completes), else at `pixels` (copied before the call
 // returns). The rest is left as it was: a picture that changed in a few places costs the copy of
@@ -129,6 +132,33 @@ bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextur
 bool uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const void* pixels, int rowLength,
                         const std::vector<QRect>& rects, const PLMTLTextureImage& target,
                         PLMTLCommandBuffer* commandBuffer);
+// uploadPictureRects a rect at a time, as each part of the picture is ready, on the thread that
+// makes the upload, whose context stays current from the first send to finish(). A rect outside the target,
+// or empty, fails the upload, as does a send after one failed.
+class PictureUpload {
+public:
+    PictureUpload(const std::shared_ptr<PLMTLBuffer>& source, const void* pixels, int rowLength,
+                  const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer, const char* op);
+    ~PictureUpload();
+    PictureUpload(const PictureUpload&) = delete;
+    PictureUpload& operator=(const PictureUpload&) = delete;
+    bool send(const QRect& rect);
+    // Whether every rect went up; the command buffer then holds the source until its work is done.
+    bool finish();
+
+private:
+    bool begin();
+    std::shared_ptr<PLMTLBuffer> source_;
+    const void* pixels_;
+    int rowLength_;
+    std::shared_ptr<PLMTLTexture> texture_;
+    PLMTLCommandBuffer* commandBuffer_;
+    const char* op_;
+    size_t texelBytes_ = 0;
+    unsigned type_ = 0;
+    bool ok_ = true, begun_ = false, finished_ = false, sent_ = false;
+    std::unique_ptr<PLGLContextGuard> guard_;
+};
 // Floats for drawing on the CPU, kept between frames, on huge pages where the system gives them:
 // lines that climb a float image touch a new page each pixel, and the page walks cost more than
 // the adds.
@@ -252,6 +282,11 @@ protected:
     // rowLength) into `target`, which `kept` is (or nullptr); `kept` then holds what was drawn.
     bool _sendBands(KeptPicture* kept, int bandRows, const std::shared_ptr<PLMTLBuffer>& source, const void* pixels,
                     int rowLength, const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer);
+    // The same a band at a time, each once it is drawn: what _noteBand noted of it goes up through
+    // `upload` (of the picture into the target); after the last, _endBands with what the upload's
+    // finish() says.
+    bool _sendBand(PLMTLScopes::PictureUpload& upload, int band, int bandRows, int height);
+    bool _endBands(KeptPicture* kept, bool sent);
 
 private:
     const char* lastRefusal_ = nullptr;

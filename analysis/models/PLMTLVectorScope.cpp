@@ -206,11 +206,10 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
         const float lineScale = sampled.isEmpty() ? 1.f : float(double(grid.height()) / sampled.height());
         // Only the spans drawn now or on the kept picture go up; all of a picture of the pool's.
         const int bands = (renderPixels_.height() + kBand - 1) / kBand;
-        const uint16_t* picture = drawOnCPU(*texels, sampled, image->flipV(), image->flipH(), dotScale, lineScale,
-                                            _beginBands(kept, bands, renderPixels_.width()));
-        if (!picture)
-            return nullptr;
-        return _sendBands(kept, kBand, nullptr, picture, renderPixels_.width() + kRowPad, *tex, cb) ? tex : nullptr;
+        return drawOnCPU(*texels, sampled, image->flipV(), image->flipH(), dotScale, lineScale,
+                         _beginBands(kept, bands, renderPixels_.width()), kept, *tex, cb)
+                   ? tex
+                   : nullptr;
     }
     // Only the GPU draws from vertices: the CPU, from the grid alone, would build (and keep) a
     // vertex a sample and its index, 74 MB for a 1080p frame, for nothing.
@@ -232,14 +231,15 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // what of it goes up is copied into the picture's rows; the rest of the rows is left unwritten.
 // The picture is drawn with y up as the rasteriser does, its row y kept at row H - 1 - y, the
 // texture's order (render passes put +y at texture row 0), so it goes up as it is.
-const uint16_t* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV,
-                                            bool flipH, float dotScale, float lineScale, const std::vector<Span>& held)
+bool PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV, bool flipH,
+                                 float dotScale, float lineScale, const std::vector<Span>& held, KeptPicture* kept,
+                                 const PLMTLTextureImage& target, PLMTLCommandBuffer* cb)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
     const size_t stride = size_t(W + kRowPad) * 4;   // halves
     auto* const rgba = reinterpret_cast<uint16_t*>(picture_.floats((stride * size_t(H) + 1) / 2));
     if (!rgba)
-        return nullptr;
+        return false;
     const auto rowAt = [rgba, stride, H](int y) { return rgba + size_t(H - 1 - y) * stride; };
     const int GW = std::max(0, grid.width()), GH = std::max(0, grid.height());
     const int drawType = state_.drawType, plotMode = state_.plotMode;
@@ -422,7 +422,11 @@ const uint16_t* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read,
         bandOrder_[size_t(band)] = band;
     std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
                      [this](int a, int b) { return bandLoad_[size_t(a)] > bandLoad_[size_t(b)]; });
-    PLMTLScopes::runInParallel(bands, [&](int job) {
+    // Each band goes up as soon as it is drawn, while the workers draw the others.
+    PLMTLScopes::PictureUpload upload(nullptr, rgba, W + kRowPad, target, cb, "PLMTLVectorScope::drawOnCPU");
+    bool sent = true;
+    const auto send = [&](int job) { sent = _sendBand(upload, bandOrder_[size_t(job)], kBand, H) && sent; };
+    PLMTLScopes::runHandingOn(bands, [&](int job) {
         const int band = bandOrder_[size_t(job)];
         const int bandR0 = band * kBand, bandR1 = std::min(H, bandR0 + kBand);
         // The band is drawn into the thread's own copy kept column by column, four rows of a
@@ -575,8 +579,8 @@ const uint16_t* PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read,
             }
             PLMTLScopes::fenceStores();
         }
-    });
-    return rgba;
+    }, send);
+    return _endBands(kept, upload.finish() && sent);
 }
 
 void PLMTLVectorScope::renderCallback()

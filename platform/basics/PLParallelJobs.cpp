@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -57,18 +58,84 @@ inline void cpuRelax()
 #endif
 }
 
-// One call's jobs, on the caller's stack: whoever takes an index runs that job.
+// The jobs of a call that hands them on, in the order they ended: entry k is job + 1 once the
+// k-th to end has (0 until then).
+struct Ended {
+    explicit Ended(int count) : order(new std::atomic<int>[size_t(count)]) {
+        for (int k = 0; k < count; ++k)
+            order[size_t(k)].store(0, std::memory_order_relaxed);
+    }
+    std::unique_ptr<std::atomic<int>[]> order;
+    alignas(64) std::atomic<int> tail{0};
+    // Bumped after each entry; the caller sleeps on it, saying so in `sleeping`.
+    alignas(64) std::atomic<uint32_t> signal{0};
+    std::atomic<bool> sleeping{false};
+
+    void add(int job)
+    {
+        order[size_t(tail.fetch_add(1, std::memory_order_relaxed))].store(job + 1, std::memory_order_release);
+        signal.fetch_add(1, std::memory_order_seq_cst);
+        if (sleeping.load(std::memory_order_seq_cst))
+            futexWake(signal, 1);
+    }
+};
+
+// One call's jobs, on the caller's stack: whoever takes an index runs that job. A call that hands
+// its jobs on keeps both ends of what is left in one word, so that its caller can take the last.
 struct Batch {
-    Batch(const std::function<bool(int)>& j, int c) : job(j), count(c) {}
+    Batch(const std::function<bool(int)>& j, int c, Ended* e = nullptr)
+        : job(j), count(c), ended(e), ends(uint64_t(uint32_t(c)) << 32)
+    {
+    }
     const std::function<bool(int)>& job;
     const int count;
+    Ended* const ended;
     alignas(64) std::atomic<int> next{0};
+    std::atomic<uint64_t> ends;   // with `ended`: the first job left, and the last + 1 above it
     std::atomic<bool> ok{true};
+
+    // The next job from the front (or, for the caller of a call handing on, the back); -1 when
+    // every job was taken.
+    int take(bool fromBack)
+    {
+        if (!ended) {
+            const int i = next.fetch_add(1, std::memory_order_relaxed);
+            return i < count ? i : -1;
+        }
+        uint64_t e = ends.load(std::memory_order_relaxed);
+        for (;;) {
+            const auto front = uint32_t(e), back = uint32_t(e >> 32);
+            if (front >= back)
+                return -1;
+            const uint64_t want = fromBack ? uint64_t(back - 1) << 32 | front : uint64_t(back) << 32 | (front + 1);
+            if (ends.compare_exchange_weak(e, want, std::memory_order_relaxed))
+                return int(fromBack ? back - 1 : front);
+        }
+    }
+    // How many jobs are not taken yet.
+    int left() const
+    {
+        if (!ended)
+            return std::max(count - next.load(std::memory_order_relaxed), 0);
+        const uint64_t e = ends.load(std::memory_order_relaxed);
+        return std::max(int(uint32_t(e >> 32)) - int(uint32_t(e)), 0);
+    }
+    // Runs a job; false once every job was taken.
+    bool runOne(bool fromBack = false)
+    {
+        const int i = take(fromBack);
+        if (i < 0)
+            return false;
+        if (!job(i))
+            ok.store(false, std::memory_order_relaxed);
+        if (ended)
+            ended->add(i);
+        return true;
+    }
     void work()
     {
-        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
-            if (!job(i))
-                ok.store(false, std::memory_order_relaxed);
+        while (runOne()) {
+        }
     }
 };
 
@@ -183,7 +250,7 @@ private:
                 if (!s.state.compare_exchange_weak(st, st + 1, std::memory_order_acquire, std::memory_order_relaxed))
                     continue;
                 Batch* const b = s.batch.load(std::memory_order_relaxed);
-                const int left = b->count - b->next.load(std::memory_order_relaxed);
+                const int left = b->left();
                 if (left > 0) {
                     const int sleeping = idle_.load(std::memory_order_relaxed);
                     if (left > 1 && sleeping > 0)
@@ -249,5 +316,54 @@ bool PLRunParallelJobs(QThreadPool& pool, int count, const std::function<bool(in
         }
     }
     batch.work();
+    return batch.ok.load(std::memory_order_relaxed);
+}
+
+bool PLRunParallelJobsHandingOn(QThreadPool& pool, int count, const std::function<bool(int)>& job,
+                                const std::function<void(int)>& done)
+{
+    if (count <= 0)
+        return true;
+    Ended ended(count);
+    Batch batch(job, count, &ended);
+    Gang& gang = gangOf(pool);
+    Slot* const slot = gang.open(&batch);
+    if (!slot) {
+        for (int i = 0; i < count; ++i) {
+            if (!job(i))
+                batch.ok.store(false, std::memory_order_relaxed);
+            done(i);
+        }
+        return batch.ok.load(std::memory_order_relaxed);
+    }
+    {
+        const Closing closing{slot};
+        gang.call(pool, count);
+        bool untaken = true;
+        for (int handed = 0; handed < count;) {
+            const std::atomic<int>& entry = ended.order[size_t(handed)];
+            if (const int v = entry.load(std::memory_order_acquire)) {
+                done(v - 1);
+                ++handed;
+                continue;
+            }
+            // Jobs are left and no helper is at them (yet): the caller runs one, from the back (the
+            // jobs come busiest first), so that it is soon free to hand on again.
+            if (untaken && !(slot->state.load(std::memory_order_acquire) & kInside)) {
+                if ((untaken = batch.runOne(true)))
+                    continue;
+            }
+            // The helpers take what is left: wait for the next to end, spinning a little first.
+            for (int spin = 0; spin < kSpins && !entry.load(std::memory_order_relaxed); ++spin)
+                cpuRelax();
+            if (entry.load(std::memory_order_acquire))
+                continue;
+            ended.sleeping.store(true, std::memory_order_seq_cst);
+            const uint32_t seen = ended.signal.load(std::memory_order_seq_cst);
+            if (!entry.load(std::memory_order_seq_cst))
+                futexWait(ended.signal, seen, nullptr);
+            ended.sleeping.store(false, std::memory_order_relaxed);
+        }
+    }
     return batch.ok.load(std::memory_order_relaxed);
 }

@@ -226,3 +226,76 @@ TEST(PLParallelJobs, ConcurrentAndNestedCallsOnOnePoolEachRunTheirJobsOnce)
         c.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+// Handing on: every job runs once and is handed on once, on the caller's thread, after it ended;
+// also when no worker can come (the caller then runs and hands on every job itself).
+TEST(PLParallelJobs, HandingOnHandsEveryJobOnOnceOnTheCallersThreadAfterItEnded)
+{
+    QThreadPool none;
+    none.setMaxThreadCount(0);
+    struct Case {
+        QThreadPool* pool;
+        int count, falseAt;
+    };
+    const Case cases[] = {{&sharedPool(), 1, -1}, {&sharedPool(), 2, 1},   {&sharedPool(), 32, -1},
+                          {&sharedPool(), 500, 3}, {&none, 1, -1},         {&none, 40, 39}};
+    const auto caller = std::this_thread::get_id();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << ", false at " << c.falseAt << ", workers "
+                                        << c.pool->maxThreadCount());
+        Runs runs(c.count);
+        const auto counted = runs.job();
+        std::vector<std::atomic<int>> ended(size_t(c.count));
+        std::vector<int> handed(size_t(c.count));
+        int offThread = 0, beforeItEnded = 0;
+        const bool ok = PLRunParallelJobsHandingOn(
+            *c.pool, c.count,
+            [&](int i) {
+                const bool answer = counted(i) && i != c.falseAt;
+                ended[size_t(i)].store(1);
+                return answer;
+            },
+            [&](int i) {
+                offThread += std::this_thread::get_id() != caller;
+                beforeItEnded += ended[size_t(i)].load() != 1;
+                ++handed[size_t(i)];
+            });
+        EXPECT_EQ(ok, c.falseAt < 0);
+        EXPECT_EQ(runs.wrong(), std::vector<int>{});
+        EXPECT_EQ(std::count(handed.begin(), handed.end(), 1), c.count);
+        EXPECT_EQ(offThread, 0);
+        EXPECT_EQ(beforeItEnded, 0);
+    }
+    EXPECT_TRUE(PLRunParallelJobsHandingOn(sharedPool(), 0, [](int) { return false; }, [](int) {}));
+}
+
+// The caller hands on the jobs that have ended while others still run on the workers, and
+// leaves the busiest (the first) to them.
+TEST(PLParallelJobs, HandingOnGoesOnWhileTheWorkersStillRun)
+{
+    const auto caller = std::this_thread::get_id();
+    int roundsWithAWorker = 0, handedWhileRunning = 0, firstOnTheCaller = 0;
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<int> running{0}, onWorkers{0};
+        std::atomic<bool> firstByCaller{false};
+        PLRunParallelJobsHandingOn(
+            sharedPool(), 8,
+            [&](int i) {
+                running.fetch_add(1);
+                if (std::this_thread::get_id() != caller)
+                    onWorkers.fetch_add(1);
+                else if (i == 0)
+                    firstByCaller.store(true);
+                std::this_thread::sleep_for(i == 0 ? 20ms : 2ms);
+                running.fetch_sub(1);
+                return true;
+            },
+            [&](int) { handedWhileRunning += running.load() > 0; });
+        roundsWithAWorker += onWorkers.load() > 0;
+        firstOnTheCaller += firstByCaller.load();
+    }
+    EXPECT_GT(roundsWithAWorker, 0);
+    EXPECT_GT(handedWhileRunning, 0);
+    EXPECT_LT(firstOnTheCaller, kRounds / 2);
+}

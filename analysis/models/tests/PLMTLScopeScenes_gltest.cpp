@@ -290,3 +290,41 @@ TEST(PLMTLScopeScenes, AReducedReadGivesTheScopesOfTheWholeFrame)
         EXPECT_LT(apart(roads[0], roads[1]), within) << names[kind] << ": where the light lies";
     }
 }
+
+// A picture sent up a rect at a time, as a scope's bands are drawn, fills those rects alone; a
+// rect outside the target fails the upload, and nothing sent after it goes up.
+TEST(PLMTLScopeScenes, APictureSentARectAtATimeFillsThoseRectsAlone)
+{
+    REQUIRE_GPU();
+    constexpr int W = 8, H = 6, kRow = 10;   // the picture's rows longer than the target's
+    auto target = gputest::pool()->rgbaFloatTexSized(QSizeF(W, H));
+    ASSERT_TRUE(target && target->texture());
+    std::vector<float> before(size_t(W) * H * 4, -1.f), picture(size_t(kRow) * H * 4);
+    for (size_t k = 0; k < picture.size(); ++k)
+        picture[k] = float(k);
+    const auto valueAt = [&](int x, int y) { return picture[(size_t(y) * kRow + size_t(x)) * 4]; };
+    auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+    ASSERT_TRUE(PLMTLScopes::uploadPictureRects(nullptr, before.data(), W, {QRect(0, 0, W, H)}, *target, cb.get()));
+    const QRect sent[] = {QRect(0, 0, 3, 2), QRect(5, 4, 3, 2)};
+    {
+        PLMTLScopes::PictureUpload upload(nullptr, picture.data(), kRow, *target, cb.get(), "test");
+        for (const QRect& r : sent)
+            EXPECT_TRUE(upload.send(r));
+        EXPECT_TRUE(upload.finish());
+    }
+    {
+        PLMTLScopes::PictureUpload upload(nullptr, picture.data(), kRow, *target, cb.get(), "test");
+        EXPECT_FALSE(upload.send(QRect(6, 0, 4, 2)));
+        EXPECT_FALSE(upload.send(QRect(3, 2, 2, 2)));
+        EXPECT_FALSE(upload.finish());
+    }
+    cb->commit();
+    cb->waitUntilCompleted();
+    const std::vector<float> got = scopetest::floatsOf(*target);
+    ASSERT_EQ(got.size(), size_t(W) * H * 4);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool in = sent[0].contains(x, y) || sent[1].contains(x, y);
+            EXPECT_EQ(got[(size_t(y) * W + size_t(x)) * 4], in ? valueAt(x, y) : -1.f) << x << "," << y;
+        }
+}
