@@ -5,7 +5,8 @@
 // Geometry is rebuilt only when the grid or draw type changes. On a software renderer the CPU
 // draws the same dots and lines in floats instead, and sends the picture up as half floats
 // (RGBA16Float, what lies above the halves' range as the largest): half the bytes to copy, and
-// what it shows the same within a level. Used on the scopes' thread.
+// what it shows the same within a level, each band of rows sent up by the scopes' thread as soon
+// as a worker has drawn it. Used on the scopes' thread.
 #include "analysis/models/PLMTLVectorScopeState.h"
 #include "analysis/models/PLMTLScopeScenes.h"
 

@@ -210,6 +210,19 @@
 // (load 2-3): the scope thread at 1280x720 1.41 ms (1.49), at 1920x1080 2.58 (2.62), but every
 // thread's time at 1920x1080 15.80 (15.19), at 1280x720 9.25 (9.23): the thread's wake saved goes
 // to the others' waits.
+// The vector scope's bands now go up one by one as the workers finish them, the scope thread
+// sending each while the others are drawn, instead of drawing its share and then sending all:
+// it runs a band itself only while none is waiting to go up and no worker has come (the last
+// first, the bands being sorted busiest first). Medians of four pairs taking turns with the code
+// before on the shared machine (load 1-3): the scope thread at 1280x720 1.09 ms (1.33), at
+// 1920x1080 1.83 (2.25); the time a frame at 1920x1080 2.70 (2.91); every thread's time at
+// 1280x720 8.26 (8.45), at 1920x1080 14.3 (14.5). By its own clock at 1280x720 the thread now
+// spends 0.14 ms on the read, 0.40 in the runs' call (its own range 0.26-0.28), 0.47 in the
+// bands' (0.33 of it the sends, the rest the wake and the waits for bands to finish). Tried and
+// left: the frame read back in bands of rows while the workers found the runs in the rows in (the
+// thread's range then the workers'): the read of 1280x720 in 8 bands took 0.43 ms where the
+// whole took 0.15 (0.34 in one band while the workers waited), the time a frame at 1920x1080 3.1
+// ms against 2.6-2.8, every thread's 0.3-0.5 ms more.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
