@@ -293,5 +293,4 @@ private:
     // Two, as a frame may still be shown while the next is drawn.
     KeptPicture kept_[2];
     std::vector<Span> whole_, drawnSpans_, uploadSpans_;   // by band, of the last draw
-    std::vector<QRect> rects_;
 };

@@ -61,7 +61,8 @@ inline void cpuRelax()
 // The jobs of a call that hands them on, in the order they ended: entry k is job + 1 once the
 // k-th to end has (0 until then).
 struct Ended {
-    explicit Ended(int count) : order(new std::atomic<int>[size_t(count)]) {
+    explicit Ended(int count) : order(new std::atomic<int>[size_t(count)])
+    {
         for (int k = 0; k < count; ++k)
             order[size_t(k)].store(0, std::memory_order_relaxed);
     }

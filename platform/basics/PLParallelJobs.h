@@ -18,8 +18,9 @@ bool PLRunParallelJobs(QThreadPool& pool, int count, const std::function<bool(in
 // As above, but the caller hands each job on as it ends instead of taking its share first:
 // done(i) on the caller's thread, once a job, in the order they end, so that what a job made goes
 // on (a band of a picture up to the GPU) while the helpers make the rest. The caller runs a job
-// itself only while none is waiting to be handed on and some are left untaken, so the call ends
-// however few helpers come. It returns once every done(i) has.
+// itself only while none is waiting to be handed on, some are left untaken and no helper is at
+// them (a helper at them takes all that is left), so the call ends however few helpers come; a
+// job must not wait for what done() does. It returns once every done(i) has.
 bool PLRunParallelJobsHandingOn(QThreadPool& pool, int count, const std::function<bool(int)>& job,
                                 const std::function<void(int)>& done);
 
