@@ -256,13 +256,13 @@ bool PLMTLScopeRenderScene::_sendBands(KeptPicture* kept, int bandRows, const st
     return _endBands(kept, upload.finish());
 }
 
-bool PLMTLScopeRenderScene::_sendBand(PLMTLScopes::PictureUpload& upload, int band, int bandRows, int height)
+void PLMTLScopeRenderScene::_sendBand(PLMTLScopes::PictureUpload& upload, int band, int bandRows, int height)
 {
     if (band < 0 || size_t(band) >= uploadSpans_.size())
-        return false;
+        return;
     const Span s = uploadSpans_[size_t(band)];
-    const QRect r = bandRect(s.x0, s.x1, band, bandRows, height);
-    return r.isEmpty() || upload.send(r);
+    if (const QRect r = bandRect(s.x0, s.x1, band, bandRows, height); !r.isEmpty())
+        upload.send(r);
 }
 
 bool PLMTLScopeRenderScene::_endBands(KeptPicture* kept, bool sent)

@@ -133,8 +133,8 @@ bool uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const void* 
                         const std::vector<QRect>& rects, const PLMTLTextureImage& target,
                         PLMTLCommandBuffer* commandBuffer);
 // uploadPictureRects a rect at a time, as each part of the picture is ready, on the thread that
-// makes the upload, whose context stays current from the first send to finish(). A rect outside the target,
-// or empty, fails the upload, as does a send after one failed.
+// makes the upload, whose context stays current from the first send to finish(). A rect outside
+// the target, or empty, fails the upload, as does a send after one failed.
 class PictureUpload {
 public:
     PictureUpload(const std::shared_ptr<PLMTLBuffer>& source, const void* pixels, int rowLength,
@@ -283,9 +283,9 @@ protected:
     bool _sendBands(KeptPicture* kept, int bandRows, const std::shared_ptr<PLMTLBuffer>& source, const void* pixels,
                     int rowLength, const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer);
     // The same a band at a time, each once it is drawn: what _noteBand noted of it goes up through
-    // `upload` (of the picture into the target); after the last, _endBands with what the upload's
-    // finish() says.
-    bool _sendBand(PLMTLScopes::PictureUpload& upload, int band, int bandRows, int height);
+    // `upload` (of the picture into the target), whose finish() says whether all went up; after
+    // the last, _endBands with that.
+    void _sendBand(PLMTLScopes::PictureUpload& upload, int band, int bandRows, int height);
     bool _endBands(KeptPicture* kept, bool sent);
 
 private:

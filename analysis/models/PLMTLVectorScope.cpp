@@ -424,8 +424,7 @@ bool PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSiz
                      [this](int a, int b) { return bandLoad_[size_t(a)] > bandLoad_[size_t(b)]; });
     // Each band goes up as soon as it is drawn, while the workers draw the others.
     PLMTLScopes::PictureUpload upload(nullptr, rgba, W + kRowPad, target, cb, "PLMTLVectorScope::drawOnCPU");
-    bool sent = true;
-    const auto send = [&](int job) { sent = _sendBand(upload, bandOrder_[size_t(job)], kBand, H) && sent; };
+    const auto send = [&](int job) { _sendBand(upload, bandOrder_[size_t(job)], kBand, H); };
     PLMTLScopes::runHandingOn(bands, [&](int job) {
         const int band = bandOrder_[size_t(job)];
         const int bandR0 = band * kBand, bandR1 = std::min(H, bandR0 + kBand);
@@ -580,7 +579,7 @@ bool PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSiz
             PLMTLScopes::fenceStores();
         }
     }, send);
-    return _endBands(kept, upload.finish() && sent);
+    return _endBands(kept, upload.finish());
 }
 
 void PLMTLVectorScope::renderCallback()
