@@ -497,10 +497,17 @@ void PLMTLScopes::runInParallel(int count, const std::function<void(int)>& job)
     });
 }
 
-void PLMTLScopes::runHandingOn(int count, const std::function<void(int)>& job, const std::function<void(int)>& done)
+void PLMTLScopes::runHandingOn(int firstCount, const std::function<void(int)>& first,
+                               const std::function<void()>& between, int count, const std::function<void(int)>& job,
+                               const std::function<void(int)>& done)
 {
     PLRunParallelJobsHandingOn(
-        workers(), count,
+        workers(), firstCount,
+        [&first](int i) {
+            first(i);
+            return true;
+        },
+        between, count,
         [&job](int i) {
             job(i);
             return true;

@@ -114,8 +114,10 @@ private:
 // Runs job(0 … count - 1) on the scopes' worker threads and the calling one; returns when all
 // are done.
 void runInParallel(int count, const std::function<void(int)>& job);
-// The same, the caller handing each job on as it ends (PLRunParallelJobsHandingOn).
-void runHandingOn(int count, const std::function<void(int)>& job, const std::function<void(int)>& done);
+// first(0 … firstCount - 1), then between() on one thread, then job(0 … count - 1), the caller
+// handing each of those on as it ends, in one call of the workers (PLRunParallelJobsHandingOn).
+void runHandingOn(int firstCount, const std::function<void(int)>& first, const std::function<void()>& between,
+                  int count, const std::function<void(int)>& job, const std::function<void(int)>& done);
 // How many jobs keep every worker busy.
 int parallelJobs();
 // Fills the RGBA float or RGBA 8-bit target from `source` (width × height texels of its format,

@@ -229,6 +229,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // Threads first turn ranges of samples into runs, each listed under every band of rows it touches;
 // then each band is drawn whole by one thread into a copy of its own, in the core's cache, and
 // what of it goes up is copied into the picture's rows; the rest of the rows is left unwritten.
+// Both in one call of the workers, the scopes' thread sending each band up as it is drawn.
 // The picture is drawn with y up as the rasteriser does, its row y kept at row H - 1 - y, the
 // texture's order (render passes put +y at texture row 0), so it goes up as it is.
 bool PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV, bool flipH,
@@ -313,7 +314,7 @@ bool PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSiz
         run->c1[2] = (colorize ? b : 1.f) * gain;
     };
 
-    PLMTLScopes::runInParallel(ranges, [&](int range) {
+    const auto findRuns = [&](int range) {
         const size_t k0 = samples * range / ranges, k1 = samples * (range + 1) / ranges;
         std::vector<Run>& kept = ranges_[size_t(range)].runs;
         std::vector<uint64_t>& keys = ranges_[size_t(range)].keys;
@@ -409,23 +410,22 @@ bool PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSiz
             run.weight += float(repeats);
             file(0);
         }
-    });
+    };
 
     // The busiest bands first, one a job, so that no thread is left with a busy band at the end
     // while the rest wait (a frame's colours crowd about the middle rows).
-    bandOrder_.resize(size_t(bands));
-    bandLoad_.assign(size_t(bands), 0);
-    for (int range = 0; range < ranges; ++range)
+    const auto sortBands = [&] {
+        bandOrder_.resize(size_t(bands));
+        bandLoad_.assign(size_t(bands), 0);
+        for (int range = 0; range < ranges; ++range)
+            for (int band = 0; band < bands; ++band)
+                bandLoad_[size_t(band)] += bandRuns_[size_t(range) * bands + band].size();
         for (int band = 0; band < bands; ++band)
-            bandLoad_[size_t(band)] += bandRuns_[size_t(range) * bands + band].size();
-    for (int band = 0; band < bands; ++band)
-        bandOrder_[size_t(band)] = band;
-    std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
-                     [this](int a, int b) { return bandLoad_[size_t(a)] > bandLoad_[size_t(b)]; });
-    // Each band goes up as soon as it is drawn, while the workers draw the others.
-    PLMTLScopes::PictureUpload upload(nullptr, rgba, W + kRowPad, target, cb, "PLMTLVectorScope::drawOnCPU");
-    const auto send = [&](int job) { _sendBand(upload, bandOrder_[size_t(job)], kBand, H); };
-    PLMTLScopes::runHandingOn(bands, [&](int job) {
+            bandOrder_[size_t(band)] = band;
+        std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
+                         [this](int a, int b) { return bandLoad_[size_t(a)] > bandLoad_[size_t(b)]; });
+    };
+    const auto drawBand = [&](int job) {
         const int band = bandOrder_[size_t(job)];
         const int bandR0 = band * kBand, bandR1 = std::min(H, bandR0 + kBand);
         // The band is drawn into the thread's own copy kept column by column, four rows of a
@@ -578,7 +578,11 @@ bool PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSiz
             }
             PLMTLScopes::fenceStores();
         }
-    }, send);
+    };
+    // Each band goes up as soon as it is drawn, while the workers draw the others.
+    PLMTLScopes::PictureUpload upload(nullptr, rgba, W + kRowPad, target, cb, "PLMTLVectorScope::drawOnCPU");
+    const auto send = [&](int job) { _sendBand(upload, bandOrder_[size_t(job)], kBand, H); };
+    PLMTLScopes::runHandingOn(ranges, findRuns, sortBands, bands, drawBand, send);
     return _endBands(kept, upload.finish());
 }
 

@@ -58,6 +58,9 @@ inline void cpuRelax()
 #endif
 }
 
+// Pauses a caller spins for its last helpers before it sleeps: they mostly finish together.
+constexpr int kSpins = 64;
+
 // The jobs of a call that hands them on, in the order they ended: entry k is job + 1 once the
 // k-th to end has (0 until then).
 struct Ended {
@@ -81,16 +84,35 @@ struct Ended {
     }
 };
 
+// The jobs a call runs before those it hands on, and what runs once between: none of the later
+// jobs is taken before between() has returned.
+struct First {
+    First(const std::function<bool(int)>& j, int c, const std::function<void()>& b) : job(j), between(b), count(c)
+    {
+    }
+    const std::function<bool(int)>& job;
+    const std::function<void()>& between;
+    const int count;
+    alignas(64) std::atomic<int> next{0};
+    std::atomic<int> ended{0};
+    // 1 once between() returned; those waiting for it sleep on it, counted in `sleeping`.
+    alignas(64) std::atomic<uint32_t> ready{0};
+    std::atomic<int> sleeping{0};
+
+    int left() const { return std::max(count - next.load(std::memory_order_relaxed), 0); }
+};
+
 // One call's jobs, on the caller's stack: whoever takes an index runs that job. A call that hands
 // its jobs on keeps both ends of what is left in one word, so that its caller can take the last.
 struct Batch {
-    Batch(const std::function<bool(int)>& j, int c, Ended* e = nullptr)
-        : job(j), count(c), ended(e), ends(uint64_t(uint32_t(c)) << 32)
+    Batch(const std::function<bool(int)>& j, int c, Ended* e = nullptr, First* f = nullptr)
+        : job(j), count(c), ended(e), first(f), ends(uint64_t(uint32_t(c)) << 32)
     {
     }
     const std::function<bool(int)>& job;
     const int count;
     Ended* const ended;
+    First* const first;
     alignas(64) std::atomic<int> next{0};
     std::atomic<uint64_t> ends;   // with `ended`: the first job left, and the last + 1 above it
     std::atomic<bool> ok{true};
@@ -119,7 +141,33 @@ struct Batch {
         if (!ended)
             return std::max(count - next.load(std::memory_order_relaxed), 0);
         const uint64_t e = ends.load(std::memory_order_relaxed);
-        return std::max(int(uint32_t(e >> 32)) - int(uint32_t(e)), 0);
+        return std::max(int(uint32_t(e >> 32)) - int(uint32_t(e)), 0) + (first ? first->left() : 0);
+    }
+    // Runs first jobs while any is left, then returns once between() has.
+    void workFirst()
+    {
+        First& f = *first;
+        for (int i; (i = f.next.fetch_add(1, std::memory_order_relaxed)) < f.count;) {
+            if (!f.job(i))
+                ok.store(false, std::memory_order_relaxed);
+            // The last to end sees every other's work through the counter.
+            if (f.ended.fetch_add(1, std::memory_order_acq_rel) + 1 == f.count) {
+                f.between();
+                f.ready.store(1, std::memory_order_seq_cst);
+                if (f.sleeping.load(std::memory_order_seq_cst) > 0)
+                    futexWake(f.ready, INT_MAX);
+                return;
+            }
+        }
+        // Spinning longer only costs: the caller, first to start, is mostly first to end too.
+        for (int spin = 0; spin < kSpins && !f.ready.load(std::memory_order_relaxed); ++spin)
+            cpuRelax();
+        if (f.ready.load(std::memory_order_acquire))
+            return;
+        f.sleeping.fetch_add(1, std::memory_order_seq_cst);
+        while (!f.ready.load(std::memory_order_seq_cst))
+            futexWait(f.ready, 0, nullptr);
+        f.sleeping.fetch_sub(1, std::memory_order_relaxed);
     }
     // Runs a job; false once every job was taken.
     bool runOne(bool fromBack = false)
@@ -135,6 +183,8 @@ struct Batch {
     }
     void work()
     {
+        if (first)
+            workFirst();
         while (runOne()) {
         }
     }
@@ -159,8 +209,6 @@ constexpr int kSlots = 16;
 constexpr int kWakesEach = 2;
 // How long a worker sleeps unwoken before it goes back to the pool.
 constexpr timespec kKeep{1, 0};
-// Pauses a caller spins for its last helpers before it sleeps: they mostly finish together.
-constexpr int kSpins = 64;
 
 // The workers of one pool. Never freed: a pool's address may be used again by a new pool, whose
 // workers then meet here too (the old pool, gone, waited for its own to leave).
@@ -180,13 +228,14 @@ public:
         return nullptr;
     }
 
-    // Wakes or starts up to `helpers` workers for the batch just opened.
-    void call(QThreadPool& pool, int helpers)
+    // Wakes or starts up to `helpers` workers for the batch just opened, waking at most `direct`
+    // itself: those woken wake more as they come.
+    void call(QThreadPool& pool, int helpers, int direct = INT_MAX)
     {
         epoch_.fetch_add(1, std::memory_order_seq_cst);
         const int sleeping = idle_.load(std::memory_order_seq_cst);
         if (sleeping > 0)
-            futexWake(epoch_, std::min(helpers, sleeping));
+            futexWake(epoch_, std::min({helpers, sleeping, direct}));
         int have = live_.load(std::memory_order_relaxed);
         if (have >= helpers)
             return;
@@ -320,16 +369,18 @@ bool PLRunParallelJobs(QThreadPool& pool, int count, const std::function<bool(in
     return batch.ok.load(std::memory_order_relaxed);
 }
 
-bool PLRunParallelJobsHandingOn(QThreadPool& pool, int count, const std::function<bool(int)>& job,
-                                const std::function<void(int)>& done)
+namespace {
+
+bool handOn(QThreadPool& pool, First* first, int count, const std::function<bool(int)>& job,
+            const std::function<void(int)>& done)
 {
-    if (count <= 0)
-        return true;
     Ended ended(count);
-    Batch batch(job, count, &ended);
+    Batch batch(job, count, &ended, first);
     Gang& gang = gangOf(pool);
     Slot* const slot = gang.open(&batch);
     if (!slot) {
+        if (first)
+            batch.workFirst();
         for (int i = 0; i < count; ++i) {
             if (!job(i))
                 batch.ok.store(false, std::memory_order_relaxed);
@@ -339,7 +390,15 @@ bool PLRunParallelJobsHandingOn(QThreadPool& pool, int count, const std::functio
     }
     {
         const Closing closing{slot};
-        gang.call(pool, count);
+        // With first jobs, whose first the caller starts at once, it wakes only a few workers: a
+        // wake costs the waker about 8 us on a virtual machine's idle cores, and all woken at once
+        // slow the caller's own first job too.
+        if (first)
+            gang.call(pool, std::max(first->count - 1, count), kWakesEach);
+        else
+            gang.call(pool, count);
+        if (first)
+            batch.workFirst();
         bool untaken = true;
         for (int handed = 0; handed < count;) {
             const std::atomic<int>& entry = ended.order[size_t(handed)];
@@ -367,4 +426,24 @@ bool PLRunParallelJobsHandingOn(QThreadPool& pool, int count, const std::functio
         }
     }
     return batch.ok.load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+bool PLRunParallelJobsHandingOn(QThreadPool& pool, int count, const std::function<bool(int)>& job,
+                                const std::function<void(int)>& done)
+{
+    return count <= 0 || handOn(pool, nullptr, count, job, done);
+}
+
+bool PLRunParallelJobsHandingOn(QThreadPool& pool, int firstCount, const std::function<bool(int)>& first,
+                                const std::function<void()>& between, int count,
+                                const std::function<bool(int)>& job, const std::function<void(int)>& done)
+{
+    if (firstCount <= 0) {
+        between();
+        return PLRunParallelJobsHandingOn(pool, count, job, done);
+    }
+    First jobs(first, firstCount, between);
+    return handOn(pool, &jobs, std::max(count, 0), job, done);
 }

@@ -299,3 +299,60 @@ TEST(PLParallelJobs, HandingOnGoesOnWhileTheWorkersStillRun)
     EXPECT_GT(handedWhileRunning, 0);
     EXPECT_LT(firstOnTheCaller, kRounds / 2);
 }
+
+// First jobs before those handed on, in one call: each first job runs once, between() runs once
+// after every one of them ended and before any later job starts, and the later jobs are handed on
+// as above; the answer is false when a job of either kind said false. Some first jobs sleep, so
+// that threads done with theirs wait for the last.
+TEST(PLParallelJobs, HandingOnAfterFirstJobsRunsBetweenOnceBetweenThem)
+{
+    QThreadPool none;
+    none.setMaxThreadCount(0);
+    struct Case {
+        QThreadPool* pool;
+        int firstCount, count, firstFalseAt, falseAt;
+    };
+    const Case cases[] = {{&sharedPool(), 15, 32, -1, -1}, {&sharedPool(), 1, 1, 0, -1}, {&sharedPool(), 40, 3, -1, 2},
+                          {&sharedPool(), 0, 5, -1, -1},   {&sharedPool(), 6, 0, -1, -1}, {&none, 7, 9, 3, -1}};
+    const auto caller = std::this_thread::get_id();
+    for (int round = 0; round < 10; ++round)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "first " << c.firstCount << ", then " << c.count << ", workers "
+                                            << c.pool->maxThreadCount() << ", round " << round);
+            Runs firstRuns(c.firstCount), runs(c.count);
+            const auto countFirst = firstRuns.job(), count = runs.job();
+            std::atomic<int> firstEnded{0}, laterStarted{0}, betweenRuns{0}, startedBeforeBetween{0};
+            int betweenTooEarly = 0, offThread = 0, handed = 0;
+            const bool ok = PLRunParallelJobsHandingOn(
+                *c.pool, c.firstCount,
+                [&](int i) {
+                    if (i % 4 == 1)
+                        std::this_thread::sleep_for(1ms);
+                    const bool answer = countFirst(i) && i != c.firstFalseAt;
+                    firstEnded.fetch_add(1);
+                    return answer;
+                },
+                [&] {
+                    betweenTooEarly += firstEnded.load() != c.firstCount || laterStarted.load() != 0;
+                    betweenRuns.fetch_add(1);
+                },
+                c.count,
+                [&](int i) {
+                    laterStarted.fetch_add(1);
+                    startedBeforeBetween += betweenRuns.load() != 1;
+                    return count(i) && i != c.falseAt;
+                },
+                [&](int) {
+                    offThread += std::this_thread::get_id() != caller;
+                    ++handed;
+                });
+            EXPECT_EQ(ok, c.firstFalseAt < 0 && c.falseAt < 0);
+            EXPECT_EQ(firstRuns.wrong(), std::vector<int>{});
+            EXPECT_EQ(runs.wrong(), std::vector<int>{});
+            EXPECT_EQ(betweenRuns.load(), 1);
+            EXPECT_EQ(betweenTooEarly, 0);
+            EXPECT_EQ(startedBeforeBetween.load(), 0);
+            EXPECT_EQ(handed, c.count);
+            EXPECT_EQ(offThread, 0);
+        }
+}
