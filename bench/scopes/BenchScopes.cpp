@@ -223,6 +223,15 @@
 // thread's range then the workers'): the read of 1280x720 in 8 bands took 0.43 ms where the
 // whole took 0.15 (0.34 in one band while the workers waited), the time a frame at 1920x1080 3.1
 // ms against 2.6-2.8, every thread's 0.3-0.5 ms more.
+// The vector scope's runs and bands are now one call of the workers, the bands handed on as
+// before, and the call wakes two workers itself, those that come waking the rest: waking all
+// fourteen cost the thread 0.12 ms a call (about 8 us a wake), and its own range took 0.27-0.30
+// ms with every worker starting at once, 0.10-0.25 with a few. Medians of four pairs taking turns
+// with the code before (load 3-6): the scope thread at 1280x720 0.65 ms (1.03), at 1920x1080 0.96
+// (1.58); every thread's time at 1280x720 7.76 (8.42), at 1920x1080 13.8 (13.7); the time a frame
+// at 1920x1080 2.48 (2.47); the last line 0.55 (0.54, the waveform's). By its own clock at
+// 1280x720 the thread spends 0.14 ms on the read and 0.48-0.64 in the call: the wake 0.02, its
+// range 0.12-0.25, the sends 0.31-0.33.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
