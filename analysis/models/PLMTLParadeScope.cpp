@@ -180,15 +180,15 @@ void PLMTLParadeScope::countOnCPU(const uint8_t* rgba, int w, int h, bool flipH,
     });
 }
 
-// The counts and the render kernel's bytes in one pass, where the CPU draws the picture: for
-// each bin a row across the columns of (red, green, blue, their largest), so the picture's rows
-// read them in order. A column is counted whole into counters of its own that stay in the
+// Where the CPU draws the picture, the counts and the render kernel's bytes in one pass, then the
+// picture from them, both in one call of the jobs. The shades: for each bin a row across the
+// columns of (red, green, blue, their largest), so the picture's rows read them in order. A column is counted whole into counters of its own that stay in the
 // core's first cache (a column has fewer pixels than a 16-bit counter holds), then turned into
 // its shades through a table of every count's byte; the level buffer is filled only for a scope
 // asked to keep its levels.
 // Each job walks a stripe of columns one cache line wide, so the rows it reads down a column
 // are still cached for the columns beside it. Returns false where the counts would not fit.
-bool PLMTLParadeScope::shadeOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint8_t* shades)
+bool PLMTLParadeScope::drawOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint8_t* shades, uint8_t* picture)
 {
     const uint32_t bins = state_.analysisHeight & 0xFFFFu;
     if (w < 1 || h < 1 || bins < 1 || h > 0xFFFF)
@@ -211,7 +211,7 @@ bool PLMTLParadeScope::shadeOnCPU(const uint8_t* rgba, int w, int h, bool flipH,
         counts_.resize(size_t(w) * bins * 3);
     std::atomic<int> nextStripe{0};
     const size_t rowBytes = size_t(w) * 4;
-    PLMTLScopes::runInParallel(jobs, [&](int job) {
+    const auto shadeColumns = [&](int job) {
         uint16_t* const c = columnCounts_.data() + size_t(job) * bins * 3;
         for (int stripe; (stripe = nextStripe.fetch_add(1)) < stripes;) {
             const int x0 = stripe * kColumns, x1 = std::min(w, x0 + kColumns);
@@ -236,15 +236,9 @@ bool PLMTLParadeScope::shadeOnCPU(const uint8_t* rgba, int w, int h, bool flipH,
                 }
             }
         }
-    });
-    return true;
-}
-
-// The render kernel's picture, row 0 first, by bands of rows on the workers, from the shades
-// countOnCPU left. Rows of one bin are alike: each is drawn once and copied down.
-void PLMTLParadeScope::drawOnCPU(const uint8_t* shades, uint8_t* rgba)
-{
-    const auto& rp = render_->params;
+    };
+    // The render kernel's picture, row 0 first, by bands of rows, from the shades. Rows of one
+    // bin are alike: each is drawn once and copied down.
     const int rw = rp.renderWidth, rh = rp.renderHeight;
     const uint32_t aw = rp.analysisWidth, ah = rp.analysisHeight;
     const bool parade = rp.drawLayout == 1, colorize = rp.colorize != 0;
@@ -265,26 +259,26 @@ void PLMTLParadeScope::drawOnCPU(const uint8_t* shades, uint8_t* rgba)
         sectionOf_[size_t(px)] = uint8_t(section);
         straight = straight && col == uint32_t(px);
     }
-    const uint32_t* const shadeOf = shadeOf_.data();
+    const uint32_t* const shadeAt = shadeOf_.data();
     const uint8_t* const sectionOf = sectionOf_.data();
-    const size_t rowBytes = size_t(rw) * 4;
+    const size_t pictureRowBytes = size_t(rw) * 4;
     constexpr int kRows = 16;
-    PLMTLScopes::runInParallel((rh + kRows - 1) / kRows, [&](int job) {
+    const auto drawRows = [&](int job) {
         uint32_t last = ~0u;
         for (int y = job * kRows; y < std::min(rh, job * kRows + kRows); ++y) {
             const uint32_t bin = std::min(uint32_t(float(rh - 1 - y) * float(ah) / float(rh)), ah - 1);
-            uint8_t* out = rgba + size_t(y) * rowBytes;
+            uint8_t* out = picture + size_t(y) * pictureRowBytes;
             if (bin == last) {
-                std::memcpy(out, out - rowBytes, rowBytes);
+                std::memcpy(out, out - pictureRowBytes, pictureRowBytes);
                 continue;
             }
             last = bin;
             const uint8_t* shade = shades + size_t(bin) * aw * 4;
             if (straight) {
-                std::memcpy(out, shade, rowBytes);
+                std::memcpy(out, shade, pictureRowBytes);
             } else if (!parade) {
                 for (int px = 0; px < rw; ++px, out += 4) {
-                    const uint8_t* s = shade + shadeOf[px];
+                    const uint8_t* s = shade + shadeAt[px];
                     if (colorize) {
                         std::memcpy(out, s, 4);
                     } else {
@@ -294,14 +288,16 @@ void PLMTLParadeScope::drawOnCPU(const uint8_t* shades, uint8_t* rgba)
             } else {
                 for (int px = 0; px < rw; ++px, out += 4) {
                     const int section = sectionOf[px];
-                    const uint8_t v = shade[shadeOf[px] + uint32_t(section)];
+                    const uint8_t v = shade[shadeAt[px] + uint32_t(section)];
                     for (int ch = 0; ch < 3; ++ch)
                         out[ch] = colorize ? (ch == section ? v : 0) : v;
                     out[3] = v;
                 }
             }
         }
-    });
+    };
+    PLMTLScopes::runPhases({{jobs, shadeColumns}, {(rh + kRows - 1) / kRows, drawRows}});
+    return true;
 }
 
 std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
@@ -352,11 +348,11 @@ std::shared_ptr<PLMTLTextureImage> PLMTLParadeScope::createTextureForImage(
     if (drawnOnCPU) {
         // The picture is drawn here from the shades: the GPU needs no levels.
         shades_.resize(size_t(rp.analysisWidth) * rp.analysisHeight * 4);
-        if (shadeOnCPU(texels->data(), texels->width(), texels->height(), image->flipH(), shades_.data())) {
-            auto picture = pool->bufferWithLength(size_t(tex->width()) * size_t(tex->height()) * 4, 0);
-            if (!picture)
-                return nullptr;
-            drawOnCPU(shades_.data(), static_cast<uint8_t*>(picture->contents()));
+        auto picture = pool->bufferWithLength(size_t(tex->width()) * size_t(tex->height()) * 4, 0);
+        if (!picture)
+            return nullptr;
+        if (drawOnCPU(texels->data(), texels->width(), texels->height(), image->flipH(), shades_.data(),
+                      static_cast<uint8_t*>(picture->contents()))) {
             if (!PLMTLScopes::uploadPicture(picture, *tex, cb))
                 return nullptr;
             lastLevels_ = keepLevels_ ? keptLevels(length, size_t(texels->width())) : nullptr;

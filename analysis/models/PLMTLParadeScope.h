@@ -46,9 +46,8 @@ private:
     PLMTLParadeScope() = default;
     void refuse(const char* why, int w, int h);
     void countOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint32_t* levels) const;
-    bool shadeOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint8_t* shades);
+    bool drawOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint8_t* shades, uint8_t* picture);
     std::shared_ptr<PLMTLBuffer> keptLevels(size_t length, size_t columns) const;
-    void drawOnCPU(const uint8_t* shades, uint8_t* rgba);
 
     PLMTLParadeScopeState state_;
     std::unique_ptr<PLMTLParadeScopeAnalysisScene> analysis_;

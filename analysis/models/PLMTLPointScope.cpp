@@ -14,11 +14,9 @@
 #include <QOpenGLFunctions_4_5_Core>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 
 namespace {
 
@@ -292,53 +290,6 @@ namespace {
 
 using PLMTLScopes::Pixel;
 
-// Phases of items run in one call of the jobs instead of a call a phase, each of which costs the
-// caller a wake of the workers and a start alone: a thread takes items of a phase until none is
-// left, then waits for those taken to finish before it takes any of the next. It waits only for
-// items taken, which threads already inside are running, so a caller left to run them all alone
-// never waits for anyone.
-struct Phase {
-    int count;
-    const std::function<void(int)>& item;
-};
-
-void runPhases(std::initializer_list<Phase> phases)
-{
-    constexpr int kMost = 4;
-    struct alignas(64) Counter {
-        std::atomic<int> value{0};
-    };
-    Counter next[kMost], done[kMost];
-    const Phase* const list = phases.begin();
-    const int count = std::min(int(phases.size()), kMost);
-    PLMTLScopes::runInParallel(PLMTLScopes::parallelJobs(), [&](int) {
-        for (int p = 0; p < count; ++p) {
-            if (next[p].value.load(std::memory_order_relaxed) >= list[p].count)
-                continue;   // all taken: nothing here to wait for
-            // Every phase before, not only the last: one of no items is done at once.
-            for (int q = p - 1; q >= 0; --q) {
-                std::atomic<int>& before = done[q].value;
-                int seen = before.load(std::memory_order_acquire);
-                for (int spin = 0; seen < list[q].count && spin < 128; ++spin) {
-#if defined(__x86_64__) || defined(__i386__)
-                    __builtin_ia32_pause();
-#endif
-                    seen = before.load(std::memory_order_acquire);
-                }
-                while (seen < list[q].count) {
-                    before.wait(seen, std::memory_order_acquire);
-                    seen = before.load(std::memory_order_acquire);
-                }
-            }
-            for (int i; (i = next[p].value.fetch_add(1, std::memory_order_relaxed)) < list[p].count;) {
-                list[p].item(i);
-                if (done[p].value.fetch_add(1, std::memory_order_acq_rel) + 1 == list[p].count)
-                    done[p].value.notify_all();
-            }
-        }
-    });
-}
-
 }
 
 // The kernel's bins and list, each texel read counting `weight` pixels, the dots of the bins and
@@ -481,7 +432,7 @@ void PLMTLPointScope::analyseOnCPU(const PLMTLScopes::FrameBytes& picture, uint3
         }
         PLMTLScopes::fenceStores();
     };
-    runPhases({{jobs, findRuns}, {shares, countShare}, {bands, drawBand}});
+    PLMTLScopes::runPhases({{jobs, findRuns}, {shares, countShare}, {bands, drawBand}});
     uint32_t listed = 0;
     for (const ShareList& s : shares_) {
         std::memcpy(list + listed, s.bins.data(), s.bins.size() * sizeof(uint32_t));

@@ -32,6 +32,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -513,6 +514,43 @@ void PLMTLScopes::runHandingOn(int firstCount, const std::function<void(int)>& f
             return true;
         },
         done);
+}
+
+void PLMTLScopes::runPhases(std::initializer_list<Phase> phases)
+{
+    constexpr int kMost = 4;
+    struct alignas(64) Counter {
+        std::atomic<int> value{0};
+    };
+    Counter next[kMost], done[kMost];
+    const Phase* const list = phases.begin();
+    const int count = std::min(int(phases.size()), kMost);
+    runInParallel(parallelJobs(), [&](int) {
+        for (int p = 0; p < count; ++p) {
+            if (next[p].value.load(std::memory_order_relaxed) >= list[p].count)
+                continue;   // all taken: nothing here to wait for
+            // Every phase before, not only the last: one of no items is done at once.
+            for (int q = p - 1; q >= 0; --q) {
+                std::atomic<int>& before = done[q].value;
+                int seen = before.load(std::memory_order_acquire);
+                for (int spin = 0; seen < list[q].count && spin < 128; ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+                    __builtin_ia32_pause();
+#endif
+                    seen = before.load(std::memory_order_acquire);
+                }
+                while (seen < list[q].count) {
+                    before.wait(seen, std::memory_order_acquire);
+                    seen = before.load(std::memory_order_acquire);
+                }
+            }
+            for (int i; (i = next[p].value.fetch_add(1, std::memory_order_relaxed)) < list[p].count;) {
+                list[p].item(i);
+                if (done[p].value.fetch_add(1, std::memory_order_acq_rel) + 1 == list[p].count)
+                    done[p].value.notify_all();
+            }
+        }
+    });
 }
 
 void PLMTLScopes::plotPosition(float r, float g, float b, int plotMode, float* x, float* y)

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -120,6 +121,16 @@ void runHandingOn(int firstCount, const std::function<void(int)>& first, const s
                   int count, const std::function<void(int)>& job, const std::function<void(int)>& done);
 // How many jobs keep every worker busy.
 int parallelJobs();
+// Phases of items run in one call of the jobs instead of a call a phase, each of which costs the
+// caller a wake of the workers and a start alone: a thread takes items of a phase until none is
+// left, then waits for those taken to finish before it takes any of the next. It waits only for
+// items taken, which threads already inside are running, so a caller left to run them all alone
+// never waits for anyone.
+struct Phase {
+    int count;
+    const std::function<void(int)>& item;
+};
+void runPhases(std::initializer_list<Phase> phases);
 // Fills the RGBA float or RGBA 8-bit target from `source` (width × height texels of its format,
 // texture row 0 first) through the GL's unpack buffer: one copy, no shader (a software renderer
 // spends several times the copy's time drawing a picture from a buffer). The buffer must live

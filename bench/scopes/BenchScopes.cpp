@@ -232,6 +232,11 @@
 // at 1920x1080 2.48 (2.47); the last line 0.55 (0.54, the waveform's). By its own clock at
 // 1280x720 the thread spends 0.14 ms on the read and 0.48-0.64 in the call: the wake 0.02, its
 // range 0.12-0.25, the sends 0.31-0.33.
+// The waveform on the CPU now counts its shades and draws its picture from them in one call of
+// the jobs (the point scope's phases) instead of two. Medians of five pairs taking turns with the
+// code before (load 0.2-3.7): the scope thread at 1280x720 0.76 ms (0.86), at 1920x1080 1.53
+// (1.60); every thread's time at 1280x720 4.07 (4.17), at 1920x1080 7.54 (7.61); the time a frame
+// at 1920x1080 2.06 (2.09); the last line 0.56 (0.56).
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
