@@ -197,8 +197,8 @@ TEST(PLParallelJobs, APoolWithNoFreeThreadLeavesTheJobsToTheCaller)
 }
 
 // Many threads call on one pool at once, as several movies' decoders do, more of them than calls
-// the workers can see at a time, and some jobs call again from inside: each call runs its own
-// jobs once and returns.
+// the workers can see at a time, and some jobs call again from inside; a third of the callers hand
+// jobs on after first jobs, as the scopes do: each call runs its own jobs once and returns.
 TEST(PLParallelJobs, ConcurrentAndNestedCallsOnOnePoolEachRunTheirJobsOnce)
 {
     constexpr int kCallers = 24, kRounds = 400;
@@ -208,17 +208,23 @@ TEST(PLParallelJobs, ConcurrentAndNestedCallsOnOnePoolEachRunTheirJobsOnce)
         callers.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round) {
                 const int count = 1 + (t * 7 + round) % 23;
-                Runs runs(count);
+                Runs runs(count), later(count / 2);
                 const auto counted = runs.job();
-                const bool ok = PLRunParallelJobs(sharedPool(), count, [&](int i) {
+                const auto job = [&](int i) {
                     if (i == 1 && round % 10 == 0) {
                         Runs inner(9);
                         if (!PLRunParallelJobs(sharedPool(), 9, inner.job()) || !inner.wrong().empty())
                             failures.fetch_add(1);
                     }
                     return counted(i);
-                });
-                if (!ok || !runs.wrong().empty())
+                };
+                int handed = 0;
+                const bool ok = t % 3 == 2 ? PLRunParallelJobsHandingOn(
+                                                 sharedPool(), count, job, [] {}, count / 2, later.job(),
+                                                 [&](int) { ++handed; })
+                                           : PLRunParallelJobs(sharedPool(), count, job);
+                const bool laterRan = t % 3 != 2 || (later.wrong().empty() && handed == count / 2);
+                if (!ok || !runs.wrong().empty() || !laterRan)
                     failures.fetch_add(1);
             }
         });
