@@ -182,10 +182,10 @@ void PLMTLParadeScope::countOnCPU(const uint8_t* rgba, int w, int h, bool flipH,
 
 // Where the CPU draws the picture, the counts and the render kernel's bytes in one pass, then the
 // picture from them, both in one call of the jobs. The shades: for each bin a row across the
-// columns of (red, green, blue, their largest), so the picture's rows read them in order. A column is counted whole into counters of its own that stay in the
-// core's first cache (a column has fewer pixels than a 16-bit counter holds), then turned into
-// its shades through a table of every count's byte; the level buffer is filled only for a scope
-// asked to keep its levels.
+// columns of (red, green, blue, their largest), so the picture's rows read them in order. A
+// column is counted whole into counters of its own that stay in the core's first cache (a column
+// has fewer pixels than a 16-bit counter holds), then turned into its shades through a table of
+// every count's byte; the level buffer is filled only for a scope asked to keep its levels.
 // Each job walks a stripe of columns one cache line wide, so the rows it reads down a column
 // are still cached for the columns beside it. Returns false where the counts would not fit.
 bool PLMTLParadeScope::drawOnCPU(const uint8_t* rgba, int w, int h, bool flipH, uint8_t* shades, uint8_t* picture)
