@@ -24,11 +24,12 @@ bool PLRunParallelJobs(QThreadPool& pool, int count, const std::function<bool(in
 bool PLRunParallelJobsHandingOn(QThreadPool& pool, int count, const std::function<bool(int)>& job,
                                 const std::function<void(int)>& done);
 
-
 // As above, after a first set of jobs in the same call, so that the helpers are woken once for
 // both: first(0 … firstCount - 1) run on the helpers and the caller, then between() once, on the
 // thread that ended the last of them (any thread), then job(0 … count - 1), handed on as above;
 // none is taken before between() has returned. The answer is false when any job answered false.
+// The caller wakes only a few helpers itself, the rest woken by those that come, while it runs a
+// first job.
 bool PLRunParallelJobsHandingOn(QThreadPool& pool, int firstCount, const std::function<bool(int)>& first,
                                 const std::function<void()>& between, int count,
                                 const std::function<bool(int)>& job, const std::function<void(int)>& done);
