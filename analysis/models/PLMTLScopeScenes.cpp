@@ -761,17 +761,6 @@ bool PLMTLScopes::uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, cons
     return upload.send(QRect(0, 0, tex->width(), tex->height())) && upload.finish();
 }
 
-bool PLMTLScopes::uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const void* pixels, int rowLength,
-                                     const std::vector<QRect>& rects, const PLMTLTextureImage& target,
-                                     PLMTLCommandBuffer* commandBuffer)
-{
-    PictureUpload upload(source, pixels, rowLength, target, commandBuffer, "PLMTLScopes::uploadPictureRects");
-    for (const QRect& r : rects)
-        if (!upload.send(r))
-            return false;
-    return upload.finish();
-}
-
 PLMTLScopes::Scratch::~Scratch()
 {
     if (memory_)

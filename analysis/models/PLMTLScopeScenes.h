@@ -137,17 +137,13 @@ void runPhases(std::initializer_list<Phase> phases);
 // until the work completes.
 bool uploadPicture(const std::shared_ptr<PLMTLBuffer>& source, const PLMTLTextureImage& target,
                    PLMTLCommandBuffer* commandBuffer);
-// Fills `rects` of the RGBA byte, half or float target from the same places of a picture of its
-// height and texel format, rows rowLength texels apart, texture row 0 first: of `source` when
-// given (which must live until the work completes), else at `pixels` (copied before the call
-// returns). The rest is left as it was: a picture that changed in a few places costs the copy of
-// those alone.
-bool uploadPictureRects(const std::shared_ptr<PLMTLBuffer>& source, const void* pixels, int rowLength,
-                        const std::vector<QRect>& rects, const PLMTLTextureImage& target,
-                        PLMTLCommandBuffer* commandBuffer);
-// uploadPictureRects a rect at a time, as each part of the picture is ready, on the thread that
-// makes the upload, whose context stays current from the first send to finish(). A rect outside
-// the target, or empty, fails the upload, as does a send after one failed.
+// Fills rects of the RGBA byte, half or float target, one at a time as each part of the picture
+// is ready, from the same places of a picture of its height and texel format, rows rowLength
+// texels apart, texture row 0 first: of `source` when given (which the command buffer then holds
+// until the work completes), else at `pixels` (each rect copied before send() returns). The rest
+// is left as it was: a picture that changed in a few places costs the copy of those alone. On the
+// thread that makes the upload, whose context stays current from the first send to finish(). A
+// rect outside the target, or empty, fails the upload, as does a send after one failed.
 class PictureUpload {
 public:
     PictureUpload(const std::shared_ptr<PLMTLBuffer>& source, const void* pixels, int rowLength,
@@ -291,8 +287,8 @@ protected:
     // A band's draw reached `drawn` (within [0, width)); returns what of the band must go up: that
     // and what `held` says the target holds there. Any thread, one call a band.
     Span _noteBand(int band, Span drawn, const std::vector<Span>& held, int width);
-    // Sends up what the bands noted of the picture (uploadPictureRects' source, pixels and
-    // rowLength) into `target`, which `kept` is (or nullptr); `kept` then holds what was drawn.
+    // Sends up what the bands noted of the picture (PictureUpload's source, pixels and rowLength)
+    // into `target`, which `kept` is (or nullptr); `kept` then holds what was drawn.
     bool _sendBands(KeptPicture* kept, int bandRows, const std::shared_ptr<PLMTLBuffer>& source, const void* pixels,
                     int rowLength, const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer);
     // The same a band at a time, each once it is drawn: what _noteBand noted of it goes up through

@@ -233,8 +233,8 @@ std::shared_ptr<PLMTLTextureImage> PLMTLVectorScope::createTextureForImage(
 // The picture is drawn with y up as the rasteriser does, its row y kept at row H - 1 - y, the
 // texture's order (render passes put +y at texture row 0), so it goes up as it is.
 bool PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV, bool flipH,
-                                 float dotScale, float lineScale, const std::vector<Span>& held, KeptPicture* kept,
-                                 const PLMTLTextureImage& target, PLMTLCommandBuffer* cb)
+                                 float dotScale, float lineScale, const std::vector<Span>& held,
+                                 KeptPicture* keptPicture, const PLMTLTextureImage& target, PLMTLCommandBuffer* cb)
 {
     const int W = renderPixels_.width(), H = renderPixels_.height();
     const size_t stride = size_t(W + kRowPad) * 4;   // halves
@@ -583,7 +583,7 @@ bool PLMTLVectorScope::drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSiz
     PLMTLScopes::PictureUpload upload(nullptr, rgba, W + kRowPad, target, cb, "PLMTLVectorScope::drawOnCPU");
     const auto send = [&](int job) { _sendBand(upload, bandOrder_[size_t(job)], kBand, H); };
     PLMTLScopes::runHandingOn(ranges, findRuns, sortBands, bands, drawBand, send);
-    return _endBands(kept, upload.finish());
+    return _endBands(keptPicture, upload.finish());
 }
 
 void PLMTLVectorScope::renderCallback()

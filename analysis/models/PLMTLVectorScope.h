@@ -79,11 +79,11 @@ private:
     // halves (the bytes that go up are half a float picture's), in picture_, rows W + kRowPad
     // pixels apart. Each band notes the columns its runs reach (_noteBand), which with those
     // `held` says the target has anything in must go up: only those of its rows are written, and
-    // sent up into `target` (which `kept` is, or nullptr) by this thread as each band is done,
+    // sent up into `target` (which `keptPicture` is, or nullptr) by this thread as each band is done,
     // while the workers draw the rest. False when memory runs out or the upload fails.
     bool drawOnCPU(const PLMTLScopes::FrameBytes& read, const QSize& grid, bool flipV, bool flipH, float dotScale,
-                   float lineScale, const std::vector<Span>& held, KeptPicture* kept, const PLMTLTextureImage& target,
-                   PLMTLCommandBuffer* commandBuffer);
+                   float lineScale, const std::vector<Span>& held, KeptPicture* keptPicture,
+                   const PLMTLTextureImage& target, PLMTLCommandBuffer* commandBuffer);
     // 32 rows of a 1024-wide picture are half a megabyte, a band's copy that stays in a core's
     // second-level cache, and fewer bands for each long line to be clipped to than at 16 (which
     // cost every thread's time more).

@@ -204,8 +204,9 @@ struct alignas(64) Slot {
 // Calls open at once on one pool; a call finding none free runs its jobs alone.
 constexpr int kSlots = 16;
 // A call wakes every sleeping worker it can use in one go: woken one from another, the last
-// would join so late that the caller did their share. A worker finding jobs left wakes this many
-// more, for the workers that fell asleep meanwhile.
+// would join so late that the caller did their share (a call handing on after first jobs is the
+// exception, below). A worker finding jobs left wakes this many more, for the workers that fell
+// asleep meanwhile.
 constexpr int kWakesEach = 2;
 // How long a worker sleeps unwoken before it goes back to the pool.
 constexpr timespec kKeep{1, 0};
@@ -390,15 +391,16 @@ bool handOn(QThreadPool& pool, First* first, int count, const std::function<bool
     }
     {
         const Closing closing{slot};
-        // With first jobs, whose first the caller starts at once, it wakes only a few workers: a
-        // wake costs the waker about 8 us on a virtual machine's idle cores, and all woken at once
-        // slow the caller's own first job too.
-        if (first)
+        // With first jobs the caller wakes only a few workers, the rest woken by those that come:
+        // a wake costs the waker about 8 us on a virtual machine's idle cores, and all woken at
+        // once slowed the caller's own first job too (0.27 ms against 0.12 for the vector scope's
+        // ranges). For plain calls the same showed no gain, the caller taking the late ones' share.
+        if (first) {
             gang.call(pool, std::max(first->count - 1, count), kWakesEach);
-        else
-            gang.call(pool, count);
-        if (first)
             batch.workFirst();
+        } else {
+            gang.call(pool, count);
+        }
         bool untaken = true;
         for (int handed = 0; handed < count;) {
             const std::atomic<int>& entry = ended.order[size_t(handed)];

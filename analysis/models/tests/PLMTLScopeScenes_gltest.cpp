@@ -304,7 +304,10 @@ TEST(PLMTLScopeScenes, APictureSentARectAtATimeFillsThoseRectsAlone)
         picture[k] = float(k);
     const auto valueAt = [&](int x, int y) { return picture[(size_t(y) * kRow + size_t(x)) * 4]; };
     auto cb = RenderProperties::global().renderQueue()->commandBuffer();
-    ASSERT_TRUE(PLMTLScopes::uploadPictureRects(nullptr, before.data(), W, {QRect(0, 0, W, H)}, *target, cb.get()));
+    {
+        PLMTLScopes::PictureUpload upload(nullptr, before.data(), W, *target, cb.get(), "test");
+        ASSERT_TRUE(upload.send(QRect(0, 0, W, H)) && upload.finish());
+    }
     const QRect sent[] = {QRect(0, 0, 3, 2), QRect(5, 4, 3, 2)};
     {
         PLMTLScopes::PictureUpload upload(nullptr, picture.data(), kRow, *target, cb.get(), "test");
