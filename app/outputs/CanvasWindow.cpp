@@ -38,6 +38,10 @@ CanvasWindow::CanvasWindow(int swapInterval)
 {
     QSurfaceFormat format = GLScene::defaultPixelFormat();
     format.setSwapInterval(swapInterval);
+    // The window only shows pictures: with no depth or stencil buffer, the software renderer
+    // draws one kept in the window's byte order on its fast path (a fifth of the draw or more).
+    format.setDepthBufferSize(0);
+    format.setStencilBufferSize(0);
     setSurfaceType(QSurface::OpenGLSurface);
     setFormat(format);
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);

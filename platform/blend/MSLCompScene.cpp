@@ -13,6 +13,7 @@
 #include "platform/gpu/PLMTLRenderCommandEncoder.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/PLPixelOrder.h"
 #include "platform/gpu/RenderProperties.h"
 
 #include <QOpenGLFunctions_4_5_Core>
@@ -196,8 +197,10 @@ QRectF targetPixels(const MSLCompRecipeStep& step, const QRectF& B, double W, do
                   vb.width() / B.width() * W, vb.height() / B.height() * H);
 }
 
-// base + top * a / 255 per byte (rounded as the blend stage rounds its unorm product), saturated.
-void addScaled(const std::uint8_t* base, const std::uint8_t* top, std::uint8_t* out, qsizetype n, unsigned a)
+// base + top * a / 255 per byte (rounded as the blend stage rounds its unorm product), saturated;
+// with `bgra`, each pixel's red and blue written in each other's place.
+void addScaled(const std::uint8_t* base, const std::uint8_t* top, std::uint8_t* out, qsizetype n, unsigned a,
+               bool bgra)
 {
     qsizetype i = 0;
 #if defined(__SSE2__)
@@ -210,14 +213,18 @@ void addScaled(const std::uint8_t* base, const std::uint8_t* top, std::uint8_t* 
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
         const __m128i r = _mm_packus_epi16(scaled(_mm_unpacklo_epi8(t, zero)), scaled(_mm_unpackhi_epi8(t, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_adds_epu8(b, r));
+        const __m128i sum = _mm_adds_epu8(b, r);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bgra ? PLSwapRedAndBlue(sum) : sum);
     }
 #endif
+    const qsizetype tail = i;
     for (; i < n; ++i) {
         const unsigned t = top[i] * a + 128;
         const unsigned v = base[i] + ((t + (t >> 8)) >> 8);
         out[i] = std::uint8_t(v > 255 ? 255 : v);
     }
+    if (bgra)
+        PLSwapRedAndBlue(out + tail, (n - tail) / 4);
 }
 
 } // namespace
@@ -394,24 +401,24 @@ std::shared_ptr<PLMTLTextureImage> MSLCompScene::soleCopiedPicture(const MSLComp
     return firstStep(*step, B, px, texelForPixel(*step, px, S), target, format).copies ? image : nullptr;
 }
 
-bool MSLCompScene::blendOnCPU(const MSLCompRecipe& recipe, const QRectF& B, const std::shared_ptr<PLMTLTexture>& target,
-                              PLMTLCommandBuffer& cb)
+std::optional<MSLCompScene::CPUBlend> MSLCompScene::cpuBlendOf(const MSLCompRecipe& recipe, const QRectF& B,
+                                                                QSize size, PLMTLPixelFormat format,
+                                                                const PLMTLTexture* target)
 {
-    if (recipe.steps().size() != 2 || !cpuBand_)
-        return false;
+    if (recipe.steps().size() != 2 || !cpuBand_ || !finiteRect(B) || !(B.width() > 0) || !(B.height() > 0) ||
+        size.width() < 1 || size.height() < 1)
+        return std::nullopt;
     const auto& base = recipe.steps()[0];
     const auto& top = recipe.steps()[1];
     if (!base || !top || !(base->opacity() == 1.0f) || !(top->opacity() > 0.0f) || !(top->opacity() <= 1.0f) ||
         top->compModeName() != QLatin1String("Addition"))
-        return false;
-    const QSize size(target->width(), target->height());
-    const PLMTLPixelFormat format = target->pixelFormat();
+        return std::nullopt;
     // A picture whose kept bytes are its whole texture, shown texel for texel on the whole target:
     // the base as the first step's copy would write it, the one above landing the same way.
     const auto bytesOf = [&](const MSLCompRecipeStep& step, bool first) -> std::shared_ptr<const PLCPUPicture> {
         const auto image = step.img();
         const auto src = image ? image->texture() : nullptr;
-        if (!src || src == target || !step.vertsFinite() || !image->opaque())
+        if (!src || src.get() == target || !step.vertsFinite() || !image->opaque())
             return nullptr;
         auto picture = image->cpuPicture();
         const QRectF S = image->srcRect();
@@ -424,9 +431,25 @@ bool MSLCompScene::blendOnCPU(const MSLCompRecipe& recipe, const QRectF& B, cons
                                  : texel && coversTarget(step, B) && copiesTexelForTexel(step, px, *image, size, format);
         return lands ? picture : nullptr;
     };
-    const auto below = bytesOf(*base, true);
-    const auto above = below ? bytesOf(*top, false) : nullptr;
+    auto below = bytesOf(*base, true);
+    auto above = below ? bytesOf(*top, false) : nullptr;
     if (!above)
+        return std::nullopt;
+    // The blend stage's alpha: the opacity in levels, in single precision, rounded half to even.
+    return CPUBlend{std::move(below), std::move(above), unsigned(std::nearbyint(top->opacity() * 255.0f))};
+}
+
+bool MSLCompScene::blendsOnCPU(const MSLCompRecipe* recipe, const QRectF& B, QSize target, PLMTLPixelFormat format)
+{
+    return recipe && cpuBlendOf(*recipe, B, target, format, nullptr).has_value();
+}
+
+bool MSLCompScene::blendOnCPU(const MSLCompRecipe& recipe, const QRectF& B, const std::shared_ptr<PLMTLTexture>& target,
+                              PLMTLCommandBuffer& cb)
+{
+    const auto blend =
+        cpuBlendOf(recipe, B, QSize(target->width(), target->height()), target->pixelFormat(), target.get());
+    if (!blend)
         return false;
     // Band by band, each uploaded while still in the cache, in the band made with the scene.
     const int W = target->width(), H = target->height();
@@ -441,13 +464,14 @@ bool MSLCompScene::blendOnCPU(const MSLCompRecipe& recipe, const QRectF& B, cons
         std::atomic_flag& flag;
         ~Release() { flag.clear(std::memory_order_release); }
     } release{cpuBandTaken_};
-    // The blend stage's alpha: the opacity in levels, in single precision, rounded half to even.
-    const unsigned a = unsigned(std::nearbyint(top->opacity() * 255.0f));
+    // A target kept in BGRA order takes the sum in that order, as cheaply.
+    const bool bgra = target->shape().bgraStored;
     for (int y = 0; y < H; y += bandRows) {
         const int rows = std::min(bandRows, H - y);
         for (int r = 0; r < rows; ++r)
-            addScaled(below->row(y + r), above->row(y + r), cpuBand_.get() + r * rowBytes, rowBytes, a);
-        if (!cb.uploadToTexture(target, QRect(0, y, W, rows), cpuBand_.get(), rowBytes))
+            addScaled(blend->below->row(y + r), blend->above->row(y + r), cpuBand_.get() + r * rowBytes, rowBytes,
+                      blend->alpha, bgra);
+        if (!cb.uploadToTexture(target, QRect(0, y, W, rows), cpuBand_.get(), rowBytes, bgra))
             return false;   // the draws then write every texel again
     }
     cpuBlends_.fetch_add(1, std::memory_order_relaxed);
@@ -571,7 +595,10 @@ bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
         } else if (variant_ == Variant::Fallback) {
             if (!scratch) {
                 const auto pool = PLMTLPool::global();
-                scratch = pool ? pool->bgra8TexSized(QSizeF(W, H)) : nullptr;
+                // Of the target's byte order, so that texels copy between the two.
+                scratch = !pool                         ? nullptr
+                          : target->shape().bgraStored ? pool->bgraStoredTexSized(QSizeF(W, H))
+                                                        : pool->bgra8TexSized(QSizeF(W, H));
                 if (!scratch || scratch->texture()->pixelFormat() != target->pixelFormat()) {
                     PLLog("ERR: no scratch texture, %s", "MSLCompScene::renderRecipe");
                     break;

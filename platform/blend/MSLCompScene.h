@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class MSLCompModeController;
 class MSLCompRecipe;
@@ -44,6 +45,7 @@ class PLMTLDevice;
 class PLMTLRenderPipelineState;
 class PLMTLTexture;
 class PLMTLTextureImage;
+struct PLCPUPicture;
 enum class PLMTLPixelFormat : uint32_t;
 
 class MSLCompScene {
@@ -64,6 +66,11 @@ public:
     // link is skipped and counted in skippedSteps. The caller commits the command buffer.
     bool renderRecipe(const MSLCompRecipe* recipe, const QRectF& inCanvasBounds,
                       const std::shared_ptr<PLMTLTextureImage>& toTexture, PLMTLCommandBuffer* inCommandBuffer);
+    // Whether a render of the recipe into a texture of that size and format would blend it on
+    // the CPU (above). A caller free to choose its target may give it one kept in BGRA order
+    // (PLMTLTexture::Shape::bgraStored): the blend writes that order as cheaply, and the software
+    // renderer draws such a texture into a window on its fast path.
+    bool blendsOnCPU(const MSLCompRecipe* recipe, const QRectF& inCanvasBounds, QSize target, PLMTLPixelFormat format);
     // The picture a render of the recipe into a texture of that size and format would only copy
     // in (above), when that is all the render would do: one step, showing the whole of its
     // picture's texture. Null otherwise. A caller free to choose its target may show that picture
@@ -112,8 +119,16 @@ private:
     };
     FirstStep firstStep(const MSLCompRecipeStep& step, const QRectF& inCanvasBounds, const QRectF& px, bool texel,
                         QSize target, PLMTLPixelFormat format);
+    // The kept pictures and the alpha of the CPU's blend of the recipe into a target of that size
+    // and format (above, `target` not among its pictures), when it has that shape.
+    struct CPUBlend {
+        std::shared_ptr<const PLCPUPicture> below, above;
+        unsigned alpha = 0;
+    };
+    std::optional<CPUBlend> cpuBlendOf(const MSLCompRecipe& recipe, const QRectF& bounds, QSize target,
+                                       PLMTLPixelFormat format, const PLMTLTexture* targetTexture);
     // The CPU's blend of the recipe into the target (above), when it has that shape; false, with
-    // nothing written, when not.
+    // nothing written, when not. Written in BGRA order into a target kept so.
     bool blendOnCPU(const MSLCompRecipe& recipe, const QRectF& bounds, const std::shared_ptr<PLMTLTexture>& target,
                     PLMTLCommandBuffer& cb);
 

@@ -7,6 +7,9 @@
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLPixelFormat.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/gpu/tests/KeptBytes.h"
@@ -515,9 +518,15 @@ TEST_P(MSLCompSceneVariants, TwoKeptPicturesAddedOverTheWholeTargetBlendOnTheCPU
                        << step(top, c.topMode, c.opacity, QRectF(c.change == TopShifted ? 1 : 0, 0, w, h));
         if (c.change == ThirdStep)
             recipe.steps() << step(solidTexture(8, 8, QColor(40, 80, 120)), "SourceOver", 1.0f, QRectF(4, 4, 8, 8));
-        const auto drawn = [&](quint64* cpuBlends) {
+        // Into a target of either storage: one kept in BGRA order takes the CPU's sum in that order.
+        const bool onCPU = c.onCPU && gputest::device()->isSoftwareRenderer();
+        const auto drawn = [&](quint64* cpuBlends, bool bgraStored, bool kept) {
             MSLCompScene scene(gputest::device(), GetParam());
-            auto target = gputest::pool()->bgra8TexSized(QSizeF(w, h));
+            EXPECT_EQ(scene.blendsOnCPU(&recipe, QRectF(0, 0, w, h), QSize(w, h), PLMTLPixelFormat::BGRA8Unorm),
+                      kept && onCPU);
+            auto target = bgraStored ? gputest::pool()->bgraStoredTexSized(QSizeF(w, h))
+                                     : gputest::pool()->bgra8TexSized(QSizeF(w, h));
+            EXPECT_EQ(target->texture()->shape().bgraStored, bgraStored);
             auto cb = RenderProperties::global().renderQueue()->commandBuffer();
             EXPECT_TRUE(scene.renderRecipe(&recipe, QRectF(0, 0, w, h), target, cb.get()));
             cb->commit();
@@ -525,20 +534,23 @@ TEST_P(MSLCompSceneVariants, TwoKeptPicturesAddedOverTheWholeTargetBlendOnTheCPU
             *cpuBlends = scene.cpuBlends();
             return CreateCGImageRefFromMTLTexture(target->texture()).convertToFormat(QImage::Format_ARGB32);
         };
-        quint64 blended = 0, blendedWithout = 0;
-        const QImage got = drawn(&blended);
-        EXPECT_EQ(blended, (c.onCPU && gputest::device()->isSoftwareRenderer()) ? 1u : 0u);
+        quint64 blended = 0, blendedBGRA = 0, blendedWithout = 0;
+        const QImage got[] = {drawn(&blended, false, true), drawn(&blendedBGRA, true, true)};
+        EXPECT_EQ(blended, onCPU ? 1u : 0u);
+        EXPECT_EQ(blendedBGRA, blended);
         base->setCPUPicture(nullptr);
         top->setCPUPicture(nullptr);
-        const QImage want = drawn(&blendedWithout);
+        const QImage want = drawn(&blendedWithout, false, false);
         EXPECT_EQ(blendedWithout, 0u);
-        int differ = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (got.pixel(x, y) != want.pixel(x, y) && differ++ < 4)
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got.pixel(x, y) << " against the draws' "
-                                  << want.pixel(x, y);
-        EXPECT_EQ(differ, 0);
+        for (const QImage& image : got) {
+            int differ = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (image.pixel(x, y) != want.pixel(x, y) && differ++ < 4)
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << image.pixel(x, y)
+                                      << " against the draws' " << want.pixel(x, y);
+            EXPECT_EQ(differ, 0);
+        }
     }
 }
 

@@ -202,7 +202,7 @@ bool PLMTLCommandBuffer::encodeGL(const char* where, const Encode& encode)
 }
 
 bool PLMTLCommandBuffer::uploadToTexture(const std::shared_ptr<PLMTLTexture>& destination, const QRect& region,
-                                         const void* rgba, qsizetype bytesPerRow)
+                                         const void* rgba, qsizetype bytesPerRow, bool bgra)
 {
     const auto* info = destination ? PLMTLPixelFormatGetInfo(destination->pixelFormat()) : nullptr;
     if (!info || info->compressed || info->bytesPerPixel != 4 || !rgba || region.isEmpty() || bytesPerRow % 4 != 0 ||
@@ -214,7 +214,7 @@ bool PLMTLCommandBuffer::uploadToTexture(const std::shared_ptr<PLMTLTexture>& de
         gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, int(bytesPerRow / 4));
         gl->glTextureSubImage2D(destination->name(), 0, region.x(), region.y(), region.width(), region.height(),
-                                GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+                                bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     });
     if (!uploaded)
@@ -234,7 +234,10 @@ bool PLMTLCommandBuffer::copyFromTexture(const std::shared_ptr<PLMTLTexture>& so
         return false;
     const auto* si = PLMTLPixelFormatGetInfo(source->pixelFormat());
     const auto* di = PLMTLPixelFormatGetInfo(destination->pixelFormat());
-    if (!si || !di || si->bytesPerPixel != di->bytesPerPixel || si->compressed != di->compressed)
+    // GL copies only between formats of one kind, and a texture kept in BGRA order has a kind of
+    // its own.
+    if (!si || !di || si->bytesPerPixel != di->bytesPerPixel || si->compressed != di->compressed ||
+        source->shape().bgraStored != destination->shape().bgraStored)
         return false;
     const bool copied = encodeGL("PLMTLCommandBuffer::copyFromTexture", [&](QOpenGLFunctions_4_5_Core* gl) {
         source->waitForWrites();

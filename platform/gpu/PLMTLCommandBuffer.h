@@ -59,14 +59,15 @@ public:
     std::unique_ptr<PLMTLRenderCommandEncoder> renderCommandEncoderInFramebuffer(
         unsigned framebuffer, const QSize& size, const PLMTLRenderPassColorAttachment& attachment);
     std::unique_ptr<PLMTLComputeCommandEncoder> computeCommandEncoder();
-    // Copies texels between textures of the same size class (a blit); false when it cannot.
+    // Copies texels between textures of the same size class and byte order (a blit); false when
+    // it cannot.
     bool copyFromTexture(const std::shared_ptr<PLMTLTexture>& source, const QRect& sourceRegion,
                          const std::shared_ptr<PLMTLTexture>& destination, const QPoint& destinationOrigin);
 
-    // Writes rows of RGBA bytes (8 bits a channel) into the region of an uncompressed 4-byte
-    // texture, as the texture's own uploads give them; false when it cannot.
+    // Writes rows of RGBA bytes (8 bits a channel; BGRA with `bgra`) into the region of an
+    // uncompressed 4-byte texture, as the texture's own uploads give them; false when it cannot.
     bool uploadToTexture(const std::shared_ptr<PLMTLTexture>& destination, const QRect& region, const void* rgba,
-                         qsizetype bytesPerRow);
+                         qsizetype bytesPerRow, bool bgra = false);
 
     // Encoders report what they wrote and what the GPU must keep alive until completion.
     void noteWritten(const std::shared_ptr<PLMTLTexture>& texture);

@@ -33,7 +33,7 @@ PLPublished<PLMTLPool>& globalPool()
 bool sameKind(const PLMTLTexture::Shape& a, const PLMTLTexture::Shape& b)
 {
     return a.type == b.type && a.pixelFormat == b.pixelFormat && a.width == b.width && a.height == b.height &&
-           a.depth == b.depth;
+           a.depth == b.depth && a.bgraStored == b.bgraStored;
 }
 
 // Whole pixels from a size given in doubles; false for a size that is not finite or rounds
@@ -218,7 +218,7 @@ std::uint64_t keyOf(const PLMTLTexture::Shape& s)
     return (std::uint64_t(std::uint32_t(s.width)) & 0xFFFFF) | ((std::uint64_t(std::uint32_t(s.height)) & 0xFFFFF) << 20) |
            ((std::uint64_t(std::uint32_t(s.depth)) & 0xFFF) << 40) |
            ((std::uint64_t(std::uint32_t(s.pixelFormat)) & 0x3FF) << 52) |
-           (std::uint64_t(s.type == PLMTLTexture::Type::Texture3D) << 62);
+           (std::uint64_t(s.type == PLMTLTexture::Type::Texture3D) << 62) | (std::uint64_t(s.bgraStored) << 63);
 }
 
 }
@@ -401,6 +401,16 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPool::bgra8TexSized(const QSizeF& size)
     if (!pixelSize(size, &w, &h))
         return nullptr;
     return pooledImage(shape2D(PLMTLPixelFormat::BGRA8Unorm, w, h));
+}
+
+std::shared_ptr<PLMTLTextureImage> PLMTLPool::bgraStoredTexSized(const QSizeF& size)
+{
+    int w = 0, h = 0;
+    if (!pixelSize(size, &w, &h))
+        return nullptr;
+    auto shape = shape2D(PLMTLPixelFormat::BGRA8Unorm, w, h);
+    shape.bgraStored = true;
+    return pooledImage(shape);
 }
 
 std::shared_ptr<PLMTLTextureImage> PLMTLPool::bgra8IOSurfaceBackedTexSized(const QSizeF& size)

@@ -41,6 +41,8 @@ public:
     std::shared_ptr<PLMTLTextureImage> bgra8TexSized(const QSizeF& size);
     // The same texture kind, marked as shareable with other APIs (iosfc() answers it).
     std::shared_ptr<PLMTLTextureImage> bgra8IOSurfaceBackedTexSized(const QSizeF& size);
+    // The same format kept in BGRA byte order (PLMTLTexture::Shape::bgraStored), a kind of its own.
+    std::shared_ptr<PLMTLTextureImage> bgraStoredTexSized(const QSizeF& size);
     std::shared_ptr<PLMTLTextureImage> rgba8TexSized(const QSizeF& size);
     std::shared_ptr<PLMTLTextureImage> rgbaFloatTexSized(const QSizeF& size);
     std::shared_ptr<PLMTLTextureImage> rgbaHalfTexSized(const QSizeF& size);   // RGBA16Float

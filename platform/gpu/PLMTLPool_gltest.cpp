@@ -2,15 +2,19 @@
 
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLBuffer.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/PLMTLTextureImageDescriptor.h"
 #include "platform/gpu/PLMTLTextureLUT.h"
+#include "platform/gpu/RenderProperties.h"
 #include "tests/GpuTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -84,6 +88,72 @@ TEST(PLMTLPool, ReleasedTexturesAreReusedWithinBoundedLimits)
     pool.setLimits(3, qint64(64) << 20, 0.0);
     pool.housekeeping();
     EXPECT_EQ(pool.pooledTextureCount(), 0);
+}
+
+// A texture kept in BGRA order is pooled apart from the plain kind, takes BGRA bytes and gives
+// them back as they went up, or as RGBA; the renderer draws it in the same colours. Texels copy
+// only between textures of one order (GL refuses other copies). Seven pixels a row: four swapped
+// at once and three one by one.
+TEST(PLMTLPool, TexturesKeptInBGRAOrderAreAKindOfTheirOwnAndGiveEitherOrderBack)
+{
+    REQUIRE_GPU();
+    PLMTLPool pool(gputest::device());
+    const int w = 7, h = 3;
+    GLuint first = 0;
+    {
+        auto a = pool.bgraStoredTexSized(QSizeF(w, h));
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(a->texture()->shape().bgraStored);
+        EXPECT_EQ(a->texture()->pixelFormat(), PLMTLPixelFormat::BGRA8Unorm);
+        first = a->texture()->name();
+    }
+    auto plain = pool.bgra8TexSized(QSizeF(w, h));
+    EXPECT_FALSE(plain->texture()->shape().bgraStored);
+    EXPECT_NE(plain->texture()->name(), first);
+    auto kept = pool.bgraStoredTexSized(QSizeF(w, h));
+    EXPECT_EQ(kept->texture()->name(), first);
+
+    std::vector<std::uint8_t> bgra(std::size_t(w) * h * 4), rgba(bgra.size());
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+        const auto n = std::uint8_t(i / 4);
+        const std::uint8_t b = n, g = std::uint8_t(100 + n), r = std::uint8_t(200 + n), alpha = std::uint8_t(255 - n);
+        std::uint8_t* o = &bgra[i];
+        o[0] = b, o[1] = g, o[2] = r, o[3] = alpha;
+        std::uint8_t* q = &rgba[i];
+        q[0] = r, q[1] = g, q[2] = b, q[3] = alpha;
+    }
+    ASSERT_TRUE(kept->texture()->replaceRegion(QRect(0, 0, w, h), 0, bgra.data(), w * 4));
+    std::vector<std::uint8_t> back(bgra.size());
+    ASSERT_TRUE(kept->texture()->getBytes(back.data(), w * 4, QRect(0, 0, w, h)));
+    EXPECT_EQ(back, bgra);
+    // RGBA rows into a wider stride: the bytes past each row are left alone.
+    const int stride = (w + 2) * 4;
+    std::vector<std::uint8_t> wide(std::size_t(stride) * h, 0xEE);
+    ASSERT_TRUE(kept->texture()->getBytes(wide.data(), stride, QRect(0, 0, w, h), GL_RGBA, GL_UNSIGNED_BYTE));
+    for (int y = 0; y < h; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(std::equal(rgba.begin() + y * w * 4, rgba.begin() + (y + 1) * w * 4, wide.begin() + y * stride));
+        EXPECT_TRUE(std::all_of(wide.begin() + y * stride + w * 4, wide.begin() + (y + 1) * stride,
+                                [](std::uint8_t v) { return v == 0xEE; }));
+    }
+
+    const QImage drawn = CreateCGImageRefFromResizedPLMTLTextureImage(kept, QSize(w, h));
+    ASSERT_EQ(drawn.size(), QSize(w, h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* q = &rgba[std::size_t(y * w + x) * 4];
+            EXPECT_EQ(drawn.pixelColor(x, y), QColor(q[0], q[1], q[2], q[3])) << x << "," << y;
+        }
+
+    auto other = pool.bgraStoredTexSized(QSizeF(w, h));
+    auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+    EXPECT_FALSE(cb->copyFromTexture(kept->texture(), QRect(0, 0, w, h), plain->texture(), QPoint(0, 0)));
+    EXPECT_FALSE(cb->copyFromTexture(plain->texture(), QRect(0, 0, w, h), kept->texture(), QPoint(0, 0)));
+    ASSERT_TRUE(cb->copyFromTexture(kept->texture(), QRect(0, 0, w, h), other->texture(), QPoint(0, 0)));
+    cb->commit();
+    cb->waitUntilCompleted();
+    ASSERT_TRUE(other->texture()->getBytes(back.data(), w * 4, QRect(0, 0, w, h), GL_RGBA, GL_UNSIGNED_BYTE));
+    EXPECT_EQ(back, rgba);
 }
 
 // Threads that take and give back textures of a few sizes at once, each in a context of its

@@ -6,6 +6,7 @@
 #include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLMTLBuffer.h"
 #include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLPixelOrder.h"
 #include "platform/gpu/RenderProperties.h"
 
 #include <QOpenGLFunctions_4_5_Core>
@@ -30,6 +31,7 @@ std::unique_ptr<PLMTLTexture> PLMTLTexture::create(const Shape& shape)
     if (!info || !device)
         return nullptr;
     const bool is3D = shape.type == Type::Texture3D;
+    const bool bgraStored = shape.bgraStored && !is3D && shape.pixelFormat == PLMTLPixelFormat::BGRA8Unorm;
     const int limit = is3D ? device->maxTexture3DSize() : device->maxTexture2DSize();
     const int depth = is3D ? shape.depth : 1;
     if (shape.width < 1 || shape.height < 1 || depth < 1 || shape.width > limit || shape.height > limit ||
@@ -46,7 +48,15 @@ std::unique_ptr<PLMTLTexture> PLMTLTexture::create(const Shape& shape)
     gl->glCreateTextures(is3D ? GL_TEXTURE_3D : GL_TEXTURE_2D, 1, &name);
     if (is3D)
         gl->glTextureStorage3D(name, 1, info->internalFormat, shape.width, shape.height, depth);
-    else
+    else if (bgraStored) {
+        // The renderer keeps an unsized format made from BGRA bytes in their order; sized
+        // storage would keep RGBA. Made mutable, bound only for the call.
+        GLint bound = 0;
+        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        gl->glBindTexture(GL_TEXTURE_2D, name);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, shape.width, shape.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        gl->glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    } else
         gl->glTextureStorage2D(name, 1, info->internalFormat, shape.width, shape.height);
     gl->glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, 0);
     if (gl->glGetError() != GL_NO_ERROR) {
@@ -58,6 +68,7 @@ std::unique_ptr<PLMTLTexture> PLMTLTexture::create(const Shape& shape)
     t->name_ = name;
     t->shape_ = shape;
     t->shape_.depth = depth;
+    t->shape_.bgraStored = bgraStored;
     t->deletions_ = device->deletionQueueRef();
     return t;
 }
@@ -200,6 +211,9 @@ bool PLMTLTexture::getBytes(void* bytes, qsizetype bytesPerRow, const QRect& reg
         format = info->compressed ? GL_RGBA : info->uploadFormat;
         type = info->compressed ? GL_UNSIGNED_BYTE : info->uploadType;
     }
+    const bool swapAfter = shape_.bgraStored && format == GL_RGBA && type == GL_UNSIGNED_BYTE;
+    if (swapAfter)
+        format = GL_BGRA;
     int bpp = 4;
     switch (format) {
     case GL_RED: bpp = 1; break;
@@ -230,7 +244,13 @@ bool PLMTLTexture::getBytes(void* bytes, qsizetype bytesPerRow, const QRect& reg
                              GLsizei(total), bytes);
     gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    return PLGL::checkErrors(gl, "PLMTLTexture::getBytes");
+    if (!PLGL::checkErrors(gl, "PLMTLTexture::getBytes"))
+        return false;
+    if (swapAfter) {
+        for (int row = 0; row < region.height(); ++row)
+            PLSwapRedAndBlue(static_cast<std::uint8_t*>(bytes) + row * bytesPerRow, region.width());
+    }
+    return true;
 }
 
 void PLMTLTexture::setWriteFence(std::shared_ptr<PLGLFence> fence)

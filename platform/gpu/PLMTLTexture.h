@@ -31,6 +31,12 @@ public:
         int depth = 1;
         int storageMode = 0;
         int usage = 7;
+        // A 2D BGRA8Unorm texture whose texels are kept in B, G, R, A byte order, a window's own,
+        // where the format's storage keeps R, G, B, A: the software renderer draws such a texture
+        // into a window on its fast path. BGRA bytes go up and come back as a plain copy; RGBA
+        // bytes read back are swapped on the CPU (getBytes), as the renderer would texel by
+        // texel, more slowly.
+        bool bgraStored = false;
     };
 
     // nullptr for a size outside 1 … the device's largest, an unknown format, no context or a

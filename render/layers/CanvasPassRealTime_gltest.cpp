@@ -269,7 +269,8 @@ TEST_F(CanvasPassRealTime, AContextGoneElsewhereLeavesTheNextPassClean)
 
 // The demo show's shape: two movies on the whole canvas, a Hap one and an H.264 one added over it
 // at half opacity. On a software renderer the canvas adds their kept pictures on the CPU and
-// uploads the sum, and a warmed pass of that road neither locks nor allocates either.
+// uploads the sum, in the output window's byte order, and a warmed pass of that road neither
+// locks nor allocates either.
 TEST_F(CanvasPassRealTime, AWarmedPassAddingOneMovieOverAnotherNeitherLocksNorAllocates)
 {
     const auto movie = [&](const char* name, const QStringList& codec) -> std::shared_ptr<PLFile> {
@@ -292,6 +293,9 @@ TEST_F(CanvasPassRealTime, AWarmedPassAddingOneMovieOverAnotherNeitherLocksNorAl
 
     expectWarmedPassesClean([&](int pass) {
         EXPECT_EQ(compositor->lastPassSummary().cpuBlends, software ? 1 : 0) << "pass " << pass;
+        const auto frame = canvas->sTap() ? canvas->sTap()->allocAndSafelyGetBuffer() : nullptr;
+        ASSERT_TRUE(frame && frame->texture()) << "pass " << pass;
+        EXPECT_EQ(frame->texture()->shape().bgraStored, software) << "pass " << pass;
     });
 }
 

@@ -826,7 +826,12 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
     if (sole && !sole->hasTimestamp() && !sole->drawnOnce())
         sole.reset();
     if (!sole && newFrame) {
-        p.destination = pool->bgra8TexSized(p.frameSize);
+        // A pass the CPU blends writes every byte itself: in a window's byte order, as cheaply,
+        // so that the software renderer draws the frame into an output window on its fast path.
+        const bool bgra = p.pendingRecipe && !p.pendingImage && !p.drawObject && !spriteManager &&
+                          mslCompScene_->blendsOnCPU(p.pendingRecipe, p.canvasRect, frameSize,
+                                                     PLMTLPixelFormat::BGRA8Unorm);
+        p.destination = bgra ? pool->bgraStoredTexSized(p.frameSize) : pool->bgra8TexSized(p.frameSize);
         if (!p.destination || !p.destination->texture()) {
             PLLogRepeats::shared().log("ERR: prereqs not met, %s", kPassName);
             return false;
