@@ -356,8 +356,10 @@ constexpr int kMaxWholeReadStep = 2;
 
 // The frame's texels into `bytes`, every `step`-th across and down, or whole into `whole` (then
 // `bytes` only sized) up to kMaxWholeReadStep. Both 8-bit formats are stored as RGBA by the
-// textures' storage call, so reading them as RGBA bytes is a plain copy; above
-// kMaxWholeReadStep the frame is drawn reduced on the GPU's threads first.
+// textures' storage call, so reading them as RGBA bytes is a plain copy (a frame kept in BGRA
+// order, a canvas the CPU blended, is swapped on the CPU as it is read: swapping only the texels
+// the scopes take was slower); above kMaxWholeReadStep the frame is drawn reduced on the GPU's
+// threads first.
 bool readInto(const PLMTLTextureImage& image, std::vector<uint8_t>& bytes, size_t& size, int& width, int& height,
               int& step, std::vector<uint32_t>& whole, int& wholeWidth,
               std::unique_ptr<PLMTLScopes::FrameBytes::ReduceScene>& scene)

@@ -121,11 +121,16 @@ TEST(PLMTLScopeScenes, AFrameAboveTheLimitsIsReadAtEveryStepthTexel)
         {1281, 723, 2},    // a last column and row of their own
         {640, 360, 1},     // whole again after reduced reads into the same bytes
     };
-    // One buffer for every case, as a scope keeps it from frame to frame; both 8-bit formats.
+    // One buffer for every case, as a scope keeps it from frame to frame; both 8-bit formats, and
+    // the BGRA one kept in BGRA order (a canvas the CPU blended).
     PLMTLScopes::FrameBytes read;
-    for (const bool bgra : {true, false})
+    enum Kind { BGRA, RGBA, KeptBGRA };
+    for (const Kind kind : {BGRA, RGBA, KeptBGRA})
         for (const auto& c : cases) {
-            const auto where = [&] { return std::to_string(c.w) + "x" + std::to_string(c.h) + (bgra ? " BGRA" : " RGBA"); };
+            const auto where = [&] {
+                return std::to_string(c.w) + "x" + std::to_string(c.h) +
+                       (kind == BGRA ? " BGRA" : kind == RGBA ? " RGBA" : " kept BGRA");
+            };
             EXPECT_EQ(PLMTLScopes::readStep(c.w, c.h), c.step) << where();
             const QImage picture = scopetest::busyFrame(c.w, c.h);
             auto frame = gputest::pool()->createFromNSBitmapImageRep(picture);
@@ -133,11 +138,16 @@ TEST(PLMTLScopeScenes, AFrameAboveTheLimitsIsReadAtEveryStepthTexel)
             std::vector<uint8_t> whole(size_t(c.w) * c.h * 4);
             ASSERT_TRUE(frame->texture()->getBytes(whole.data(), qsizetype(c.w) * 4, QRect(0, 0, c.w, c.h), GL_RGBA,
                                                    GL_UNSIGNED_BYTE));
-            if (!bgra) {
+            if (kind == RGBA) {
                 frame = gputest::pool()->rgba8TexSized(QSizeF(c.w, c.h));
                 ASSERT_TRUE(frame && frame->texture());
                 ASSERT_EQ(frame->texture()->pixelFormat(), PLMTLPixelFormat::RGBA8Unorm);
                 ASSERT_TRUE(frame->texture()->replaceRegion(QRect(0, 0, c.w, c.h), 0, whole.data(), c.w * 4));
+            } else if (kind == KeptBGRA) {
+                frame = gputest::pool()->bgraStoredTexSized(QSizeF(c.w, c.h));
+                ASSERT_TRUE(frame && frame->texture() && frame->texture()->shape().bgraStored);
+                ASSERT_TRUE(frame->texture()->replaceRegion(QRect(0, 0, c.w, c.h), 0, whole.data(), c.w * 4, GL_RGBA,
+                                                            GL_UNSIGNED_BYTE));
             }
             const auto* got = PLMTLScopes::readRGBA8(*frame, &read);
             ASSERT_EQ(got, &read) << where();
