@@ -58,6 +58,16 @@
 // 0.67-0.89 (median 0.75, Mirx6 0.36-0.43 cores), out of step 1.14-1.51 (median 1.34, 0.63-0.78)
 // against out of step 1.01-1.74 (median 1.29, 0.58-0.71) before, whose rounds all but one fell
 // out of step; the clear's share is below the spread of these runs (mpv's own cores 0.40-0.61).
+// Now the demo show's canvas, two movies added on the CPU, goes up in the window's byte order (a
+// texture stored as BGRA) and the output window has no depth or stencil buffer: with both, and
+// only then, llvmpipe draws the window on its linear path (its own bilinear fetch of BGRA texels
+// into a BGRA window). In a bare GL program drawing a 1280 x 720 texture into a 905 x 509 window
+// as fast as it can: 3.2 ms of CPU a draw on that path, 4.0-4.2 off it (LP_PERF=no_rast_linear,
+// or the texture stored as RGBA, or a depth buffer). With the window's draws counted, a first
+// form of the change: rounds out of step 0.59-0.66 cores against 0.63-0.81 before, in step 0.57
+// against 0.63. At load 0.7-6.8, four runs taking turns with the build before (--rounds 2
+// --seconds 15 --settle 6): 0.94-1.06 (median 1.04, Mirx6 0.65-0.71 cores) against 1.14-1.22
+// (median 1.18, 0.74-0.81); mpv took 0.62-0.71 cores on the machine of those runs.
 #include "bench/common/BenchDemoShow.h"
 #include "bench/common/BenchFolders.h"
 #include "bench/idle_cpu/BenchProcessCpu.h"
