@@ -237,6 +237,11 @@
 // code before (load 0.2-3.7): the scope thread at 1280x720 0.76 ms (0.86), at 1920x1080 1.53
 // (1.60); every thread's time at 1280x720 4.07 (4.17), at 1920x1080 7.54 (7.61); the time a frame
 // at 1920x1080 2.06 (2.09); the last line 0.56 (0.56).
+// A canvas the CPU blends (two movies added, the demo show) now hands its frames kept in BGRA
+// order, the output window's own, and the scopes read those with a swap on the CPU. With the
+// frames here kept so, six runs taking turns with RGBA ones (load 1-4): the scope threads at
+// 1280x720 0.05-0.15 ms more, within the spread of these runs; turning only the texels the
+// scopes take (a quarter) after a plain read was slower than swapping every texel.
 //
 //     xvfb-run -a build/bench/scopes/bench_scopes [rounds, default 3]
 //     xvfb-run -a build/bench/scopes/bench_scopes --baseline [rounds]
