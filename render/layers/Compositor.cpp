@@ -819,18 +819,17 @@ bool Compositor::runPass(Work& work, const QRectF& inCanvasRect, const std::shar
     // every texel for the very same pixels. Not a frame without a timestamp whose producer did not
     // say it draws it once: it may be redrawn in place while the composite is still shown.
     // Decided before a texture is taken for the frame: a pass that shows the picture takes none.
-    auto sole = newFrame && p.pendingRecipe && !p.drawObject && !spriteManager
-                    ? mslCompScene_->soleCopiedPicture(p.pendingRecipe, p.canvasRect, frameSize,
-                                                       PLMTLPixelFormat::BGRA8Unorm)
-                    : nullptr;
+    const bool recipeAlone = newFrame && p.pendingRecipe && !p.drawObject && !spriteManager;
+    auto sole = recipeAlone ? mslCompScene_->soleCopiedPicture(p.pendingRecipe, p.canvasRect, frameSize,
+                                                               PLMTLPixelFormat::BGRA8Unorm)
+                            : nullptr;
     if (sole && !sole->hasTimestamp() && !sole->drawnOnce())
         sole.reset();
     if (!sole && newFrame) {
         // A pass the CPU blends writes every byte itself: in a window's byte order, as cheaply,
         // so that the software renderer draws the frame into an output window on its fast path.
-        const bool bgra = p.pendingRecipe && !p.pendingImage && !p.drawObject && !spriteManager &&
-                          mslCompScene_->blendsOnCPU(p.pendingRecipe, p.canvasRect, frameSize,
-                                                     PLMTLPixelFormat::BGRA8Unorm);
+        const bool bgra = recipeAlone && mslCompScene_->blendsOnCPU(p.pendingRecipe, p.canvasRect, frameSize,
+                                                                    PLMTLPixelFormat::BGRA8Unorm);
         p.destination = bgra ? pool->bgraStoredTexSized(p.frameSize) : pool->bgra8TexSized(p.frameSize);
         if (!p.destination || !p.destination->texture()) {
             PLLogRepeats::shared().log("ERR: prereqs not met, %s", kPassName);
