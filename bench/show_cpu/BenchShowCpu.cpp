@@ -68,6 +68,17 @@
 // against 0.63. At load 0.7-6.8, four runs taking turns with the build before (--rounds 2
 // --seconds 15 --settle 6): 0.94-1.06 (median 1.04, Mirx6 0.65-0.71 cores) against 1.14-1.22
 // (median 1.18, 0.74-0.81); mpv took 0.62-0.71 cores on the machine of those runs.
+// On a quieter machine (load 0.5-1.3), five runs of that build: 0.89-1.15 (median 1.00), its rounds
+// 0.88-1.28 (Mirx6 0.57-0.78 cores, mpv 0.61-0.67). What is left is the software renderer's own cost
+// of a window's draw: a bare GLX program drawing a 1280 x 720 texture (BGRA, bilinear) into a
+// 905 x 509 window 60 times a second takes 0.44-0.52 cores (7.3-8.6 ms of CPU a frame; 320 x 180,
+// 1.8-3.1 ms), more than all of Mirx6's renderer threads out of step (0.35). Measured and left out:
+// the movie pictures' uploads skipped when the CPU sum takes their bytes (Mirx6 0.61-0.65 cores
+// against 0.62-0.65, within the phases' spread); the window's picture scaled on the CPU (libyuv's
+// bilinear, 0.47 ms) and drawn texel for texel (more: the display link 0.18-0.19 cores against
+// 0.07-0.12, the renderer's threads no fewer); the renderer held to 4 threads (with a 320 x 180
+// window its threads 0.04 and 0.09 cores in and out of step against 0.07 and 0.14 with 12, but
+// the overloaded show's layers need the machine's cores).
 #include "bench/common/BenchDemoShow.h"
 #include "bench/common/BenchFolders.h"
 #include "bench/idle_cpu/BenchProcessCpu.h"
