@@ -246,8 +246,12 @@ TEST_F(PulseAudioOwnServer, AStreamWhoseSinkGoesPlaysOnTheDefaultAndGoesBack)
     EXPECT_NEAR(monitorPeak(0.3f), 0.3f, 0.05f);
     module = pactl(load);
     EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == "pulse:" + second; })) << qPrintable(stream->currentDeviceUID());
-    EXPECT_EQ(log.count(qPrintable("is gone; the stream uses \"pulse:" + sink + "\"")), 1);
-    EXPECT_EQ(log.count(qPrintable("is back on \"pulse:" + second + "\"")), 1);
+    // The server reports the stream's new sink before the follow that moved it has logged the move.
+    const QByteArray gone = ("is gone; the stream uses \"pulse:" + sink + "\"").toLocal8Bit();
+    const QByteArray back = ("is back on \"pulse:" + second + "\"").toLocal8Bit();
+    EXPECT_TRUE(PLWaitFor([&] { return log.count(back.constData()) > 0; }));
+    EXPECT_EQ(log.count(gone.constData()), 1);
+    EXPECT_EQ(log.count(back.constData()), 1);
 }
 
 TEST_F(PulseAudioOwnServer, AStreamResumesWhenTheServerIsBack)
