@@ -202,10 +202,10 @@ bool PLMTLCommandBuffer::encodeGL(const char* where, const Encode& encode)
 }
 
 bool PLMTLCommandBuffer::uploadToTexture(const std::shared_ptr<PLMTLTexture>& destination, const QRect& region,
-                                         const void* rgba, qsizetype bytesPerRow, bool bgra)
+                                         const void* bytes, qsizetype bytesPerRow, bool bgra)
 {
     const auto* info = destination ? PLMTLPixelFormatGetInfo(destination->pixelFormat()) : nullptr;
-    if (!info || info->compressed || info->bytesPerPixel != 4 || !rgba || region.isEmpty() || bytesPerRow % 4 != 0 ||
+    if (!info || info->compressed || info->bytesPerPixel != 4 || !bytes || region.isEmpty() || bytesPerRow % 4 != 0 ||
         bytesPerRow < qsizetype(region.width()) * 4 ||
         !QRect(0, 0, destination->width(), destination->height()).contains(region))
         return false;
@@ -214,7 +214,7 @@ bool PLMTLCommandBuffer::uploadToTexture(const std::shared_ptr<PLMTLTexture>& de
         gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, int(bytesPerRow / 4));
         gl->glTextureSubImage2D(destination->name(), 0, region.x(), region.y(), region.width(), region.height(),
-                                bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+                                bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, bytes);
         gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     });
     if (!uploaded)

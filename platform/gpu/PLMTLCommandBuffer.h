@@ -66,7 +66,7 @@ public:
 
     // Writes rows of RGBA bytes (8 bits a channel; BGRA with `bgra`) into the region of an
     // uncompressed 4-byte texture, as the texture's own uploads give them; false when it cannot.
-    bool uploadToTexture(const std::shared_ptr<PLMTLTexture>& destination, const QRect& region, const void* rgba,
+    bool uploadToTexture(const std::shared_ptr<PLMTLTexture>& destination, const QRect& region, const void* bytes,
                          qsizetype bytesPerRow, bool bgra = false);
 
     // Encoders report what they wrote and what the GPU must keep alive until completion.

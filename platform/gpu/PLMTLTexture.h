@@ -71,7 +71,8 @@ public:
     // texture's rows. For compressed formats the bytes are whole 4x4 blocks. `format`/`type`
     // default to the pixel format's own: RGBA bytes go into an RGBA8-stored texture (the pool's
     // plain BGRA ones) as a plain copy, where BGRA bytes are swizzled texel by texel on a software
-    // rasterizer; a texture kept in BGRA order (Shape::bgraStored) the other way round. Stamps a write fence. Needs a share-group context (made current when missing).
+    // rasterizer; a texture kept in BGRA order (Shape::bgraStored) the other way round. Stamps a
+    // write fence. Needs a share-group context (made current when missing).
     bool replaceRegion(const QRect& region, int mipmapLevel, const void* bytes, qsizetype bytesPerRow,
                        GLenum format = 0, GLenum type = 0);
     // The same for a box of a 3D texture.
