@@ -466,6 +466,9 @@ void PLFileManager::purgeFileAtPath(const QString& path)
 
 void PLFileManager::purgeFiles(const PLFileArray& files)
 {
+    // One hold for the batch: the unloads it queues (a clip's media's too) start after the last
+    // purge, with one wake-up, rather than each waking the workers while the next is removed.
+    PLMediaOperationQueue::Held held(queues_.fileUnloadingQueue());
     for (const PLFilePtr& f : files)
         purgeFile(f);
 }
@@ -486,8 +489,8 @@ void PLFileManager::purgeFile(const PLFilePtr& file)
     QStringList keys = file->localizedPaths();
     keys.append(file->filePath());
     PLFileArray dropped;   // released after the lock
-    queues_.fileUnloadingQueue().setSuspended(true);
     {
+        PLMediaOperationQueue::Held held(queues_.fileUnloadingQueue());
         auto g = filesDictionary_.writeGuard();
         for (const QString& key : keys) {
             if (key.isNull())
@@ -499,7 +502,6 @@ void PLFileManager::purgeFile(const PLFilePtr& file)
             }
         }
     }
-    queues_.fileUnloadingQueue().setSuspended(false);
     file->prepareToBeDeleted();
     if (auto op = PLMediaUnloadOperation::create(file))
         queues_.fileUnloadingQueue().addOperation(op);

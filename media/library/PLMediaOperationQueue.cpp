@@ -41,6 +41,7 @@ void PLMediaOperationQueue::addOperation(const PLMediaOperationPtr& operation)
         return;
     // Asked before the lock: the queue never calls an operation while holding it.
     const PLFilePtr file = operation->mediaFile();
+    bool wake = false;
     {
         std::lock_guard guard(lock_);
         if (stopping_)
@@ -48,14 +49,19 @@ void PLMediaOperationQueue::addOperation(const PLMediaOperationPtr& operation)
         waiting_.push_back({operation, file.get()});
         if (file)
             ++waitingFiles_[file.get()];
-        const int busy = int(running_.size());
-        // An idle worker counts for one waiting operation only: one already woken for another is
-        // still counted idle until it takes it.
-        if (!suspended_ && idleWorkers_ < int(waiting_.size()) && int(workers_.size()) < maxConcurrent_ &&
-            busy < maxConcurrent_)
-            workers_.emplace_back([this] { workerLoop(); });
+        if (!paused()) {
+            const int busy = int(running_.size());
+            // An idle worker counts for one waiting operation only: one already woken for another
+            // is still counted idle until it takes it.
+            if (idleWorkers_ < int(waiting_.size()) && int(workers_.size()) < maxConcurrent_ && busy < maxConcurrent_)
+                workers_.emplace_back([this] { workerLoop(); });
+            // A busy worker looks for more before it waits; a paused queue wakes its workers when
+            // it resumes.
+            wake = idleWorkers_ > 0;
+        }
     }
-    wake_.notify_one();
+    if (wake)
+        wake_.notify_one();
 }
 
 QList<PLMediaOperationPtr> PLMediaOperationQueue::operations() const
@@ -97,21 +103,25 @@ qint64 PLMediaOperationQueue::executingCount() const
     return qint64(running_.size());
 }
 
+bool PLMediaOperationQueue::resumed()
+{
+    if (paused() || stopping_)
+        return false;
+    // Enough workers for what waits.
+    const int wanted = std::min<int>(maxConcurrent_, int(running_.size() + waiting_.size()));
+    while (int(workers_.size()) < wanted)
+        workers_.emplace_back([this] { workerLoop(); });
+    // Idle workers wait for work they may take: only a resume with work waiting gives them any.
+    return !waiting_.empty() && idleWorkers_ > 0;
+}
+
 void PLMediaOperationQueue::setSuspended(bool suspended)
 {
     bool wake = false;
     {
         std::lock_guard guard(lock_);
         suspended_ = suspended;
-        if (!suspended_ && !stopping_) {
-            // Enough workers for what waits.
-            const int wanted = std::min<int>(maxConcurrent_, int(running_.size() + waiting_.size()));
-            while (int(workers_.size()) < wanted)
-                workers_.emplace_back([this] { workerLoop(); });
-        }
-        // Idle workers wait for work they may take: only a resume with work waiting gives them
-        // any (a purge suspends and resumes once per file, and each wake-up was a context switch).
-        wake = !suspended_ && !waiting_.empty();
+        wake = resumed();
     }
     if (wake)
         wake_.notify_all();
@@ -120,7 +130,27 @@ void PLMediaOperationQueue::setSuspended(bool suspended)
 bool PLMediaOperationQueue::isSuspended() const
 {
     std::lock_guard guard(lock_);
-    return suspended_;
+    return paused();
+}
+
+void PLMediaOperationQueue::hold()
+{
+    std::lock_guard guard(lock_);
+    ++holds_;
+}
+
+void PLMediaOperationQueue::release()
+{
+    bool wake = false;
+    {
+        std::lock_guard guard(lock_);
+        if (holds_ <= 0)
+            return;   // unmatched
+        --holds_;
+        wake = resumed();
+    }
+    if (wake)
+        wake_.notify_all();
 }
 
 void PLMediaOperationQueue::cancelAllOperations()
@@ -217,7 +247,7 @@ void PLMediaOperationQueue::workerLoop()
     for (;;) {
         ++idleWorkers_;
         wake_.wait(guard, [this] {
-            return stopping_ || (!suspended_ && !waiting_.empty() && int(running_.size()) < maxConcurrent_);
+            return stopping_ || (!paused() && !waiting_.empty() && int(running_.size()) < maxConcurrent_);
         });
         --idleWorkers_;
         if (stopping_)

@@ -1,7 +1,7 @@
 #pragma once
 // The file manager's operation queues: each runs its operations, oldest first, on at most
 // `maxConcurrentOperationCount` worker threads of its own, which start when work arrives and stay
-// for the queue's life. A suspended queue starts nothing new (running operations finish). A
+// for the queue's life. A suspended or held queue starts nothing new (running operations finish). A
 // cancelled operation that has not started leaves the queue at once; one that runs is only
 // marked (its main() looks at isCancelled()).
 //
@@ -58,7 +58,22 @@ public:
     qint64 operationCount() const;
     qint64 executingCount() const;
     void setSuspended(bool suspended);
+    // Suspended by setSuspended or by a hold.
     bool isSuspended() const;
+    // Holds nest and leave setSuspended's state alone: a batch of purges holds the queue once and
+    // wakes its workers once at the last release, not once per operation queued.
+    void hold();
+    void release();
+    class Held {
+    public:
+        explicit Held(PLMediaOperationQueue& queue) : queue_(queue) { queue_.hold(); }
+        ~Held() { queue_.release(); }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+    private:
+        PLMediaOperationQueue& queue_;
+    };
     void cancelAllOperations();
     // Cancels the operations that `test` picks (waiting ones leave the queue); answers how many.
     qint64 cancelOperations(const std::function<bool(const PLMediaOperationPtr&)>& test);
@@ -74,6 +89,9 @@ public:
 
 private:
     void workerLoop();
+    bool paused() const { return suspended_ || holds_ > 0; }   // under lock_
+    // Starts the workers that what waits needs; answers whether an idle one should be woken.
+    bool resumed();   // under lock_
 
     QString name_;
     int maxConcurrent_;
@@ -91,5 +109,6 @@ private:
     std::vector<std::thread> workers_;
     int idleWorkers_ = 0;
     bool suspended_ = false;
+    int holds_ = 0;
     bool stopping_ = false;
 };

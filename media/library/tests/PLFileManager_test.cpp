@@ -3,6 +3,7 @@
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFolder.h"
 #include "media/library/PLMediaLoadOperation.h"
+#include "media/library/PLMediaOperationQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
@@ -276,6 +277,51 @@ TEST_F(PLFileManagerTest, PurgeTakesOnlyUnusedNodesOutOfTheRegistry)
     EXPECT_FALSE(manager->fileExistsAtPath(awaited->filePath()));
     EXPECT_TRUE(awaited->deleted());
     EXPECT_TRUE(load->isCancelled());
+}
+
+namespace {
+// An operation the node waits on (no user: it never keeps the node from a purge) that looks at
+// the unloading queue when told the node goes.
+class UnloadingWatcher : public PLMediaOperation {
+public:
+    UnloadingWatcher(PLMediaOperationQueue& queue, const PLFile* earlier) : queue_(queue), earlier_(earlier) {}
+    void main() override {}
+    PLFilePtr mediaFile() const override { return nullptr; }
+    void fileWillBeDeleted(PLFile*) override
+    {
+        sawSuspended = queue_.isSuspended();
+        sawEarlierWaiting = queue_.hasWaitingOperationForFile(earlier_);
+    }
+    bool sawSuspended = false, sawEarlierWaiting = false;
+
+private:
+    PLMediaOperationQueue& queue_;
+    const PLFile* earlier_;
+};
+} // namespace
+
+// A batch's unloads start once its last node is gone (a page's clips went one wake-up each), and
+// a purge leaves a suspension of the queue as it found it (it used to resume it).
+TEST_F(PLFileManagerTest, PurgesHoldTheUnloadsTillTheBatchEndsAndKeepASuspension)
+{
+    PLMediaOperationQueue& unloading = manager->fileUnloadingQueue();
+    auto first = PLFakeFile::make(), last = PLFakeFile::make();
+    auto watcher = std::make_shared<UnloadingWatcher>(unloading, first.get());
+    last->addDelegate(watcher, false);
+    manager->purgeFiles(PLFileArray{first, last});
+    EXPECT_TRUE(watcher->sawSuspended);
+    EXPECT_TRUE(watcher->sawEarlierWaiting);
+    EXPECT_FALSE(unloading.isSuspended());
+    EXPECT_TRUE(PLWaitFor([&] { return unloading.operationCount() == 0; }));
+    EXPECT_TRUE(first->deleted() && last->deleted());
+
+    unloading.setSuspended(true);
+    auto held = PLFakeFile::make();
+    manager->purgeFile(held);
+    EXPECT_TRUE(unloading.isSuspended());
+    EXPECT_TRUE(unloading.hasWaitingOperationForFile(held.get()));
+    unloading.setSuspended(false);
+    EXPECT_TRUE(PLWaitFor([&] { return unloading.operationCount() == 0; }));
 }
 
 TEST_F(PLFileManagerTest, MovingOntoARegisteredPathDisplacesItsNode)

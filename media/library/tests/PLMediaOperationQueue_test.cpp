@@ -54,6 +54,43 @@ TEST(PLMediaOperationQueueTest, ASuspendedQueueStartsNothingUntilResumed)
     }
 }
 
+// Holds nest and leave setSuspended's state alone: the queue starts nothing while either holds
+// it, and an unmatched release never cancels the next hold.
+TEST(PLMediaOperationQueueTest, HoldsNestAndLeaveASuspensionAlone)
+{
+    using namespace std::chrono_literals;
+    PLMediaOperationQueue queue(QStringLiteral("test.hold"), 2);
+    auto first = std::make_shared<CountingOperation>(), second = std::make_shared<CountingOperation>();
+    auto startsNothing = [&] {
+        std::this_thread::sleep_for(30ms);   // room for a wrongly woken worker to take it
+        return queue.isSuspended() && queue.executingCount() == 0 && first->runs.load() == 0;
+    };
+    queue.hold();
+    queue.hold();
+    queue.addOperation(first);
+    queue.release();
+    EXPECT_TRUE(startsNothing()) << "one hold left";
+    queue.setSuspended(true);
+    queue.release();
+    EXPECT_TRUE(startsNothing()) << "suspended, no hold left";
+    queue.setSuspended(false);
+    ASSERT_TRUE(PLWaitFor([&] { return queue.operationCount() == 0; }));
+    EXPECT_EQ(first->runs.load(), 1);
+
+    queue.release();   // unmatched
+    queue.hold();
+    queue.addOperation(second);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_TRUE(queue.isSuspended());
+    EXPECT_EQ(second->runs.load(), 0);
+    {
+        PLMediaOperationQueue::Held held(queue);   // nested in the hold above
+    }
+    EXPECT_TRUE(queue.isSuspended());
+    queue.release();
+    EXPECT_TRUE(PLWaitFor([&] { return second->runs.load() == 1; }));
+}
+
 // Two operations added while the queue's one worker idles, before it has woken for the first,
 // still run side by side: the idle worker is there for one of them, not for both.
 TEST(PLMediaOperationQueueTest, ABurstAfterAnIdleSpellRunsOnEveryWorker)
