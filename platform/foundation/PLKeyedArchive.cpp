@@ -544,8 +544,9 @@ void PLKeyedArchive::ReadReuseScope::readAhead(const QList<QByteArray>& archives
     }
     if (todo.empty())
         return;
-    // The readers take the entries in turn; the last one is read here.
-    const size_t threads = std::min<size_t>(todo.size() - 1, 3);
+    // The readers take the entries in turn and this thread only waits: on the main thread, whose
+    // heap an open's teardown has just left in pieces, a reading took two to four times as long.
+    const size_t threads = std::min<size_t>(todo.size(), 4);
     std::atomic<size_t> next{0};
     const auto work = [&todo, &next] {
         for (size_t i = next++; i < todo.size(); i = next++) {
@@ -557,11 +558,6 @@ void PLKeyedArchive::ReadReuseScope::readAhead(const QList<QByteArray>& archives
     readers.reserve(threads);
     for (size_t t = 0; t < threads; ++t)
         readers.emplace_back(work);
-    {
-        tReadReuse = nullptr;   // the readings themselves go the plain way here too
-        work();
-        tReadReuse = entries_;
-    }
     for (std::thread& t : readers)
         t.join();
     for (Entry& e : todo)
