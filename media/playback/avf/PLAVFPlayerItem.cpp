@@ -714,10 +714,13 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower)
     // Where the playhead stands once that picture is out, a picture's time from now: past the end
     // of its frame, a decoder slower than the playhead never catches up again; decoding on just
     // behind it, it hands out only pictures the display has passed, and the layer shows nothing.
+    // A decoder still ahead of the playhead shows what it makes until the playhead reaches it:
+    // judged late there, on a landing that barely led the playhead, a layer whose pace had been
+    // measured low skipped again at once, showed a few frames a second and stayed measured low.
     const double speed = pace_.decodeSpeed(fd);
     const double playheadPace = transport_.rate() * std::min(1.0, pace_.clockPace());
     const double arrival = speed > 0 ? std::min(kArrivalLeadLimit, fd / speed) * playheadPace : 0.0;
-    const bool late = speed > 0 && speed < playheadPace && behind + arrival >= fd;
+    const bool late = speed > 0 && speed < playheadPace && behind >= 0 && behind + arrival >= fd;
     if (behind < 2 * fd && !late) {
         behindMark_.set = false;
         return kNone;

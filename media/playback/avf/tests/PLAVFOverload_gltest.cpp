@@ -1,6 +1,7 @@
 // More 1080p layers than the cores decode, played in real time and pulled at each 60 Hz refresh
 // as the display does: every layer goes on showing frames, each a fair share of the others',
-// and each frame handed out is the one its time says.
+// and each frame handed out is the one its time says; on a quiet machine and on a busy one.
+#include "media/playback/avf/PLAVFDecodeBudget.h"
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
 
@@ -13,6 +14,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -87,9 +89,27 @@ struct FewCores {
     }
 };
 
-} // namespace
+// Threads that keep the process's cores busy, as other programs do on a busy machine.
+struct Spinners {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    explicit Spinners(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this] {
+                while (!stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~Spinners()
+    {
+        stop = true;
+        for (std::thread& t : threads)
+            t.join();
+    }
+};
 
-TEST(PLAVFOverloadGL, LayersPastWhatTheCoresDecodeShareTheFramesEvenly)
+void playPastTheCores(int spinners)
 {
     ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
     ASSERT_FALSE(overloadMovie().isEmpty()) << "the ffmpeg tool could not make the movie";
@@ -97,9 +117,11 @@ TEST(PLAVFOverloadGL, LayersPastWhatTheCoresDecodeShareTheFramesEvenly)
     // display's event loop would make.
     gpu()->reserveSurfaces(20);
     PLLogCapture log;
+    const bool wasOver = PLAVFDecodeBudget::over();
     constexpr int kLayers = 14;
     {
         const FewCores few(3);   // the threads made from here on run there
+        const Spinners busy(spinners);
         struct Layer {
             std::shared_ptr<PLAVFPlayerItem> item;
             std::shared_ptr<PLAVFNativeVideoOutput> output = std::make_shared<PLAVFNativeVideoOutput>();
@@ -145,9 +167,33 @@ TEST(PLAVFOverloadGL, LayersPastWhatTheCoresDecodeShareTheFramesEvenly)
         SCOPED_TRACE(testing::PrintToString(counts) + " frames a layer in 5 s");
         EXPECT_GE(fewest, 8u) << "every layer goes on showing frames";
         EXPECT_LE(most, fewest * 3) << "each layer gets a fair share";
+        size_t total = 0;
+        for (size_t c : counts)
+            total += c;
+        EXPECT_GE(fewest * 2 * kLayers, total) << "no layer below half the mean";
         EXPECT_LT(fewest, size_t(5 * 30 * 0.9)) << "the cores were not overloaded: the test shows nothing";
         for (Layer& l : layers)
             l.item->stop();
     }
-    EXPECT_EQ(log.count("over budget"), 1) << "one line for the show, however many layers";
+    // One line for the show, however many layers (none, if a case before left the state over
+    // budget and it had not yet lasted out).
+    EXPECT_LE(log.count("over budget"), 1);
+    if (!wasOver) {
+        EXPECT_EQ(log.count("over budget"), 1);
+    }
+}
+
+} // namespace
+
+TEST(PLAVFOverloadGL, LayersPastWhatTheCoresDecodeShareTheFramesEvenly)
+{
+    playPastTheCores(0);
+}
+
+// A decoder that came back from a skip a frame or two ahead of its playhead was judged late from
+// its pace measured low, skipped again at once and showed a few frames a second while the other
+// layers took the turns.
+TEST(PLAVFOverloadGL, OnABusyMachineEveryLayerStillGetsAFairShare)
+{
+    playPastTheCores(3);
 }
