@@ -7,9 +7,9 @@
 // times, the linear fade between the two cues, and an oscpack message packed with the value and
 // read back by a reader. Ours takes each message from the publishing thread's pool, as the
 // bare side reuses its packing buffer.
-// The last line is the geometric mean of the ordinary ratios ours / bare. It comes in at 2.9-3.1
+// The last line is the geometric mean of the ordinary ratios ours / bare. It comes in at 2.4-2.7
 // where 3 was asked, and no lower for a reason the run prints: the same 50 messages alone, taken
-// from the pool and dispatched on the same nodes, cost most of our 0.0063 ms a tick, so the
+// from the pool and dispatched on the same nodes, cost most of our 0.0054 ms a tick, so the
 // engine's own search and fade cost about what the whole bare side does. The rest is what any
 // publisher pays in the address space: a shared message that stays the node's last one for
 // readers on other threads, and the node and its delegates held for the call, against one stack
@@ -157,7 +157,7 @@ double messagesAlone(const Ours& o, int ticks, int rounds)
             for (std::size_t k = 0; k < nodes.size(); ++k) {
                 auto msg = OSCPublisherMessages::take(addresses[k]);
                 OSCPublisherMessages::setOnlyFloat(*msg, float(i) * 0.001f);
-                nodes[k]->dispatchMessage(msg);
+                nodes[k]->dispatchMessage(msg, nodes[k]);
             }
         ms.push_back(benchMsSince(t0) / ticks);
     }

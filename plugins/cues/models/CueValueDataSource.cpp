@@ -544,7 +544,7 @@ CueValueDataSource::Published CueValueDataSource::publishInterpolatedFromCueValu
     // Publishing is serialised by the caller: plain ordering is enough for these.
     lastTime_.store(t, std::memory_order_release);
     lastStartTime_.store(sF, std::memory_order_release);
-    node->dispatchMessage(msg);
+    node->dispatchMessage(msg, node);   // held already: the node need not lock itself again
     p.sent = true;
 
     if (ty == CueTypes::Color && p.color.isValid()) {
