@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -186,6 +188,141 @@ void drawPresetButton(QPainter& painter, const PresetButton& preset, qint64 coun
     drawText(painter, preset.label, attribs, centredTextOrigin(preset.label, attribs, preset.rect));
 }
 
+void drawFillAndOutline(QPainter& painter, const QRectF& rect, const Outline& outline, const StateColors& c,
+                        double strokeWidth)
+{
+    QPainterPath path;
+    path.addRoundedRect(outline.rect, outline.radius, outline.radius);
+    painter.save();
+    painter.setClipPath(path);
+    double rgba[4] = {0, 0, 0, 1};
+    getDevRGBComponents(c.fill.isValid() ? c.fill : QColor(Qt::black), rgba);
+    drawThreePieceGradientInRect(painter, rect, rgba);
+    painter.restore();
+    if (strokeWidth > 0) {
+        painter.save();
+        painter.setPen(QPen(c.stroke, strokeWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+        painter.restore();
+    }
+}
+
+namespace {
+
+// A window of buttons shows a few looks (one size, theme and state each) many times over, and
+// each look's clipped fill and outline costs a path rasterised twice: each is drawn once into an
+// image and copied after, for the looks met last. Render passes of any thread share them.
+class KeptLooks {
+public:
+    struct Key {
+        QSize size;
+        QRectF rect, outline;   // from the image's origin
+        double radius = 0, strokeWidth = 0;
+        QColor fill, stroke;
+        bool antialiased = false;
+        bool operator==(const Key&) const = default;
+    };
+
+    static KeptLooks& shared()
+    {
+        static auto* kept = new KeptLooks();   // never destroyed: late render passes find it
+        return *kept;
+    }
+
+    QImage find(const Key& key)
+    {
+        std::lock_guard g(lock_);
+        for (Entry& e : entries_)
+            if (e.key == key) {
+                e.used = ++clock_;
+                return e.image;
+            }
+        return {};
+    }
+
+    void keep(const Key& key, const QImage& image)
+    {
+        std::lock_guard g(lock_);
+        const qsizetype bytes = image.sizeInBytes();
+        while (!entries_.empty() && (entries_.size() >= kMaxLooks || bytes_ + bytes > kMaxBytes)) {
+            const auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                                 [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            bytes_ -= oldest->image.sizeInBytes();
+            entries_.erase(oldest);
+        }
+        entries_.push_back({key, image, ++clock_});
+        bytes_ += bytes;
+    }
+
+    static constexpr qsizetype kMaxImageBytes = 256 * 1024;   // larger looks are drawn each time
+
+private:
+    struct Entry {
+        Key key;
+        QImage image;
+        std::uint64_t used = 0;
+    };
+    static constexpr std::size_t kMaxLooks = 64;
+    static constexpr qsizetype kMaxBytes = 4 * 1024 * 1024;
+    std::mutex lock_;
+    std::vector<Entry> entries_;
+    qsizetype bytes_ = 0;
+    std::uint64_t clock_ = 0;
+};
+
+} // namespace
+
+bool drawKeptFillAndOutline(QPainter& painter, const QRectF& rect, const Outline& outline, const StateColors& c,
+                            double strokeWidth)
+{
+    // Only where a copy lands on the same pixels and blends as the drawing would: whole device
+    // pixels, no clip (the drawing replaces it), plain source-over.
+    const QPaintDevice* device = painter.device();
+    const QTransform t = painter.deviceTransform();
+    if (!device || !painter.isActive() || t.type() > QTransform::TxTranslate || device->devicePixelRatio() != 1
+        || painter.hasClipping() || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || painter.opacity() != 1 || !std::isfinite(strokeWidth))
+        return false;
+    // What the fill (clipped to the outline) and the stroke can touch, antialiasing included.
+    const double reach = std::max(0.0, strokeWidth) / 2 + 1;
+    const QRectF touched = outline.rect.adjusted(-reach, -reach, reach, reach).translated(t.dx(), t.dy())
+                           & QRectF(0, 0, device->width(), device->height());
+    if (touched.isEmpty())
+        return true;
+    const QPoint origin(int(std::floor(touched.left())), int(std::floor(touched.top())));
+    const QSize size(int(std::ceil(touched.right())) - origin.x(), int(std::ceil(touched.bottom())) - origin.y());
+    if (qsizetype(size.width()) * size.height() * 4 > KeptLooks::kMaxImageBytes)
+        return false;
+    const QPointF shift(t.dx() - origin.x(), t.dy() - origin.y());
+    KeptLooks::Key key{size,
+                       rect.translated(shift),
+                       outline.rect.translated(shift),
+                       outline.radius,
+                       strokeWidth,
+                       c.fill,
+                       c.stroke,
+                       painter.testRenderHint(QPainter::Antialiasing)};
+    QImage look = KeptLooks::shared().find(key);
+    if (look.isNull()) {
+        look = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (look.isNull())
+            return false;
+        look.fill(Qt::transparent);
+        {
+            QPainter p(&look);
+            p.setRenderHint(QPainter::Antialiasing, key.antialiased);
+            drawFillAndOutline(p, key.rect, {key.outline, key.radius}, c, strokeWidth);
+        }
+        KeptLooks::shared().keep(key, look);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(origin, look);
+    painter.restore();
+    return true;
+}
+
 void drawBackground(QPainter& painter, const Background& bg)
 {
     if (bg.leaf.isEmpty())
@@ -193,23 +330,9 @@ void drawBackground(QPainter& painter, const Background& bg)
     const StateColors c = stateColors(bg.leaf, bg.flash, bg.on);
     const double strokeWidth = finiteOr(bg.leaf.value(QStringLiteral("strokeWidth")), 0.0);
     const double radius = finiteOr(bg.leaf.value(QStringLiteral("radius")), 0.0);
-    if (const auto outline = backgroundOutline(bg.rect, strokeWidth, radius, bg.drawType)) {
-        QPainterPath path;
-        path.addRoundedRect(outline->rect, outline->radius, outline->radius);
-        painter.save();
-        painter.setClipPath(path);
-        double rgba[4] = {0, 0, 0, 1};
-        getDevRGBComponents(c.fill.isValid() ? c.fill : QColor(Qt::black), rgba);
-        drawThreePieceGradientInRect(painter, bg.rect, rgba);
-        painter.restore();
-        if (strokeWidth > 0) {
-            painter.save();
-            painter.setPen(QPen(c.stroke, strokeWidth));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(path);
-            painter.restore();
-        }
-    }
+    if (const auto outline = backgroundOutline(bg.rect, strokeWidth, radius, bg.drawType))
+        if (!drawKeptFillAndOutline(painter, bg.rect, *outline, c, strokeWidth))
+            drawFillAndOutline(painter, bg.rect, *outline, c, strokeWidth);
     if (!bg.tiles.isNull() && bg.tileSize.width() >= 1 && bg.tileSize.height() >= 1) {
         const QRectF target = COM_PALUND_PLOPENSOURCE_PLSizingTool::rectThatFitsRect(QRectF(QPointF(0, 0), bg.tileSize), bg.rect,
                                                                                     int(bg.tileSizingMode));

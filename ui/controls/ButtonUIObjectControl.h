@@ -63,6 +63,15 @@ struct Outline {
 // the sprite rectangle inset by half the stroke, widened past the open sides. None for others.
 std::optional<Outline> backgroundOutline(const QRectF& bgRect, double strokeWidth, double radius, qint64 drawType);
 
+// The fill (the three-piece gradient over `rect`, clipped to the outline) and the stroked outline.
+void drawFillAndOutline(QPainter& painter, const QRectF& rect, const Outline& outline, const StateColors& c,
+                        double strokeWidth);
+// The same copied from an image kept for the look (drawn into it the first time). False, with
+// nothing drawn, where a copy would not land as the drawing does (a transform other than whole
+// pixels' translation, a clip, another composition mode or opacity).
+bool drawKeptFillAndOutline(QPainter& painter, const QRectF& rect, const Outline& outline, const StateColors& c,
+                            double strokeWidth);
+
 // The segment separator line at x within bounds (one unit wide).
 QRectF separatorLine(const QRectF& bounds, double x);
 

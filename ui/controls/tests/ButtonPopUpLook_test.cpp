@@ -1,11 +1,14 @@
 // The button and pop-up looks as functions of plain state: outlines by draw type, separators,
-// preset corners, strip tiles, the colour dictionary leaf and the pop-up arrow.
+// preset corners, strip tiles, the colour dictionary leaf, the pop-up arrow and the kept looks.
 #include "ui/controls/ButtonUIObjectControl.h"
 #include "ui/controls/PopUpButtonUIObjectControl.h"
 
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 TEST(ButtonLookTest, TheOutlineFollowsTheDrawType)
 {
@@ -117,4 +120,65 @@ TEST(PopUpLookTest, TheArrowSitsAtTheRightEndAndNothingIsDrawnWithoutColours)
     }
     for (const QPoint at : {QPoint(5, 12), QPoint(50, 12), QPoint(88, 12)})
         EXPECT_EQ(image.pixelColor(at).alpha(), 0);
+}
+
+// A look copied from its kept image lands on the pixels the drawing would paint: exactly on a
+// transparent view, within a step of rounding over a clear colour; another colour, size or place
+// is another look; where a copy would land elsewhere (a scale, a clip) nothing is copied.
+TEST(ButtonLookTest, AKeptLookCopiesWhatTheDrawingDraws)
+{
+    struct Case {
+        qint64 drawType;
+        double strokeWidth, radius;
+        QPointF at;   // the painter's translation
+        QColor clear;
+    };
+    const QColor grey(40, 40, 40);
+    const Case cases[] = {
+        {0, 1, 3, {0, 0}, Qt::transparent}, {0, 2, 3, {3, 2}, Qt::transparent}, {1, 1, 3, {0, 0}, Qt::transparent},
+        {2, 1, 0, {0, 0}, Qt::transparent}, {3, 1, 5, {0.5, 0.25}, Qt::transparent}, {0, 1, 3, {0, 0}, grey},
+        {0, 0, 3, {1.5, 0}, grey},           {3, 2, 3, {0, 0}, grey},
+    };
+    const QRectF rect(0, 0, 124, 22);
+    auto draw = [&](const Case& c, const ButtonLook::StateColors& colours, bool kept) {
+        QImage image(130, 28, QImage::Format_ARGB32_Premultiplied);
+        image.fill(c.clear);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(c.at);
+        const auto outline = ButtonLook::backgroundOutline(rect, c.strokeWidth, c.radius, c.drawType);
+        if (kept)
+            EXPECT_TRUE(ButtonLook::drawKeptFillAndOutline(painter, rect, *outline, colours, c.strokeWidth));
+        else
+            ButtonLook::drawFillAndOutline(painter, rect, *outline, colours, c.strokeWidth);
+        painter.end();
+        return image;
+    };
+    const ButtonLook::StateColors off{QColor(90, 90, 90), QColor(200, 200, 200), {}};
+    const ButtonLook::StateColors on{QColor(30, 120, 220), QColor(200, 200, 200), {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "draw type " << c.drawType << ", stroke " << c.strokeWidth << ", at "
+                                        << c.at.x() << "," << c.at.y() << ", clear alpha " << c.clear.alpha());
+        for (const auto& colours : {off, on, off}) {   // the third from the image the first kept
+            const QImage drawn = draw(c, colours, false), copied = draw(c, colours, true);
+            int worst = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb a = drawn.pixel(x, y), b = copied.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                }
+            EXPECT_LE(worst, c.clear.alpha() == 0 ? 0 : 1);
+            EXPECT_EQ(copied.pixelColor(QPoint(int(c.at.x()) + 60, int(c.at.y()) + 11)), colours.fill);
+        }
+    }
+
+    QImage image(130, 28, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    const auto outline = ButtonLook::backgroundOutline(rect, 1, 3, 0);
+    painter.scale(2, 2);
+    EXPECT_FALSE(ButtonLook::drawKeptFillAndOutline(painter, rect, *outline, off, 1));
+    painter.resetTransform();
+    painter.setClipRect(QRect(0, 0, 50, 20));
+    EXPECT_FALSE(ButtonLook::drawKeptFillAndOutline(painter, rect, *outline, off, 1));
 }
