@@ -146,8 +146,9 @@ TEST_F(NumFXAssetInspectorGL, SaveRevertCloseAndSaveAsRoundTrips)
         else
             made = inspector->saveAsButtonUsed();
         EXPECT_EQ(inspector->inspectedAsset() != nullptr, c.stillInspected);
-        if (c.storedFactor == 0.5)
+        if (c.storedFactor == 0.5) {
             EXPECT_EQ(asset->assetSnapDict(), before);
+        }
         // What the file holds runs as the asset now does.
         inspector->inspectAsset(asset);
         EXPECT_DOUBLE_EQ(through(0.25), 0.25 * c.storedFactor);

@@ -344,8 +344,9 @@ TEST_F(MediaBrowserPages, ASingleClickOnTheMagnifyingGlassInspectsThatPage)
         controller->mouseDownAt(c.row, QString::fromLatin1(c.column), c.clicks, c.control);
         settle();
         EXPECT_EQ(inspected.size(), c.inspects ? 1 : 0) << c.what;
-        if (c.inspects && !inspected.isEmpty())
+        if (c.inspects && !inspected.isEmpty()) {
             EXPECT_EQ(inspected.first(), (PLFileArray{pages->fileAtIndex(c.row)})) << c.what;
+        }
     }
     // The menu command takes the selection.
     inspected.clear();

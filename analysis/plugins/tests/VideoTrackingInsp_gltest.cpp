@@ -97,8 +97,9 @@ TEST_F(VideoTrackingInspTest, EveryCheckBoxSetsItsSettingAndTheBackendFollows)
             << box->objectName().toStdString();
         box->click();
         EXPECT_EQ(plugin->state(), base) << box->objectName().toStdString();
-        if (c.tap)
+        if (c.tap) {
             EXPECT_FALSE(PLTapSend::findTapNamed(QString::fromLatin1(c.tap))) << c.tap;
+        }
     }
 }
 
