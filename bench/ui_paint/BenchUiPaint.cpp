@@ -8,6 +8,11 @@
 // (getrusage over a fixed number of paced frames) as a percentage of one core (the X server's own
 // work is not in that figure), and last "ratio: X" (ours / bare frames per second).
 //
+// Each render of ours still draws every control, but a button's clipped fill and stroked outline
+// are copied from an image kept for its look (size, colours, shape), drawn the first time, as any
+// window of the application does; titles, sliders and the rest are drawn each time. On the quiet
+// machine, the ratio 0.78-0.82 before, 0.94-1.08 after.
+//
 // Needs an X server: xvfb-run -a build/bench/ui_paint/bench_ui_paint [frames per window, default 600] [--baseline]
 // --baseline paints the bare widget alone (the command is printed first).
 #include "bench/common/BenchArgs.h"
