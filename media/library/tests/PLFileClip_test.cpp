@@ -162,11 +162,13 @@ TEST_F(PLFileClipTest, SizeModesSetThePlayerSizeOnAttach)
         const QVariant size = clip->attributes().lockObjectForKey("playerSize");
         const QVariant fps = clip->attributes().lockObjectForKey("fps");
         EXPECT_EQ(size.isValid(), c.playerSize.isValid()) << c.clipMode;
-        if (c.playerSize.isValid())
+        if (c.playerSize.isValid()) {
             EXPECT_EQ(size.toString(), c.playerSize.toString()) << c.clipMode;
+        }
         EXPECT_EQ(fps.isValid(), c.fps.isValid()) << c.clipMode;
-        if (c.fps.isValid())
+        if (c.fps.isValid()) {
             EXPECT_DOUBLE_EQ(fps.toDouble(), c.fps.toDouble()) << c.clipMode;
+        }
     }
 }
 
