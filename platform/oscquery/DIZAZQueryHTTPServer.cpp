@@ -201,6 +201,9 @@ private:
             delete gate;
             disconnect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
             socket->setParent(nullptr);
+            // Values go out as they are sent: waiting to fill a segment until the client's
+            // delayed acknowledgement came held a burst's last packets back 40 ms.
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             webSockets->handleConnection(socket);
             return;
         }

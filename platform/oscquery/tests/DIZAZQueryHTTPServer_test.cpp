@@ -14,6 +14,11 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <mutex>
+#include <vector>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -40,6 +45,31 @@ QString pythonWithWebSockets()
         if (!candidate.isEmpty() && PLChildProcess::execute(candidate, {"-c", "import websockets"}) == 0)
             return candidate;
     return {};
+}
+
+// TCP_NODELAY of each connection this process holds on local `port` (the listening socket left
+// out), read from the sockets themselves.
+std::vector<int> noDelayOfConnectionsOn(std::uint16_t port)
+{
+    std::vector<int> out;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = name.toInt();
+        sockaddr_storage local{}, peer{};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
+            || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+            continue;
+        std::uint16_t localPort = 0;
+        if (local.ss_family == AF_INET)
+            localPort = ntohs(reinterpret_cast<const sockaddr_in&>(local).sin_port);
+        else if (local.ss_family == AF_INET6)
+            localPort = ntohs(reinterpret_cast<const sockaddr_in6&>(local).sin6_port);
+        int noDelay = 0;
+        socklen_t size = sizeof noDelay;
+        if (localPort == port && getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size) == 0)
+            out.push_back(noDelay);
+    }
+    return out;
 }
 
 class ServerTest : public ::testing::Test {
@@ -294,6 +324,8 @@ asyncio.run(main())
     ASSERT_TRUE(runClient(client, python, script, "/a/b"));
     EXPECT_FALSE(server.isAnyClientListeningTo("/refused"));
     EXPECT_FALSE(server.isAnyClientListeningTo("/a"));
+    // The stream's socket sends each packet at once.
+    EXPECT_EQ(noDelayOfConnectionsOn(server.port()), std::vector<int>{1});
     ASSERT_TRUE(PLWaitFor([&] {
         std::lock_guard g(lock);
         return !packets.isEmpty();
