@@ -41,16 +41,17 @@ std::deque<std::function<void()>> queue;
 
 void drain()
 {
+    std::deque<std::function<void()>> batch;
     for (;;) {
-        std::function<void()> fn;
         {
             std::lock_guard g(queueLock);
             if (queue.empty())
                 return;
-            fn = std::move(queue.front());
-            queue.pop_front();
+            batch.swap(queue);
         }
-        fn();
+        for (auto& fn : batch)
+            fn();
+        batch.clear();
     }
 }
 
