@@ -6,6 +6,13 @@
 // until the client has them all (the median of several rounds, the sides alternating); then the
 // same messages paced at 10,000 a second on each side, and how long after the last send the last
 // arrives (the backlog).
+// Each side's bursts come at one of two levels for a whole run, whichever way the run's threads
+// fall on the cores (pinning the bench to eight cores changes nothing): on the 15-core machine,
+// ours 5-6 or 14-15 ms, the bare 3.4-4.5 or 10-13 ms, so the burst's ratio is 0.5-1.5 where the
+// levels match and up to 4 where ours is high and the bare low. Ours was 20-22 ms at its high
+// level while its thread took the queue's lock for each packet (it takes all that waits now), and
+// 60 ms in half the bursts while its sockets held a burst's last packets for the client's delayed
+// acknowledgement (they send at once now).
 #include "bench/oscquery/MirrorHalf.h"
 
 #include <QStringList>
