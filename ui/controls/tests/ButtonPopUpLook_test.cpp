@@ -2,13 +2,11 @@
 // preset corners, strip tiles, the colour dictionary leaf, the pop-up arrow and the kept looks.
 #include "ui/controls/ButtonUIObjectControl.h"
 #include "ui/controls/PopUpButtonUIObjectControl.h"
+#include "ui/controls/tests/ImageDiff.h"
 
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdlib>
 
 TEST(ButtonLookTest, TheOutlineFollowsTheDrawType)
 {
@@ -161,13 +159,8 @@ TEST(ButtonLookTest, AKeptLookCopiesWhatTheDrawingDraws)
                                         << c.at.x() << "," << c.at.y() << ", clear alpha " << c.clear.alpha());
         for (const auto& colours : {off, on, off}) {   // the third from the image the first kept
             const QImage drawn = draw(c, colours, false), copied = draw(c, colours, true);
-            int worst = 0;
-            for (int y = 0; y < drawn.height(); ++y)
-                for (int x = 0; x < drawn.width(); ++x) {
-                    const QRgb a = drawn.pixel(x, y), b = copied.pixel(x, y);
-                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                      std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-                }
+            const int worst = maxDiff(drawn, copied);
+            EXPECT_GE(worst, 0);
             EXPECT_LE(worst, c.clear.alpha() == 0 ? 0 : 1);
             EXPECT_EQ(copied.pixelColor(QPoint(int(c.at.x()) + 60, int(c.at.y()) + 11)), colours.fill);
         }

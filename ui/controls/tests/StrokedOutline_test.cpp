@@ -3,6 +3,7 @@
 // straight onto painters a blend would not match.
 #include "ui/controls/SliderPainter.h"
 #include "ui/controls/StrokedOutline.h"
+#include "ui/controls/tests/ImageDiff.h"
 
 #include <QPicture>
 #include <gtest/gtest.h>
@@ -60,20 +61,6 @@ QImage kept(StrokedOutline& o, QImage img, const QPainterPath& path, const QColo
     return img;
 }
 
-// The largest difference of any channel of any pixel (-1: the sizes differ).
-int maxDiff(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int d = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
-            d = std::max({d, std::abs(qRed(pa) - qRed(pb)), std::abs(qGreen(pa) - qGreen(pb)),
-                          std::abs(qBlue(pa) - qBlue(pb)), std::abs(qAlpha(pa) - qAlpha(pb))});
-        }
-    return d;
-}
 
 const QTransform kUp(1, 0, 0, -1, 0, kH);
 
