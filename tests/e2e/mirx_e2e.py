@@ -391,6 +391,15 @@ def jack_late_cycles(client, mark):
             said.count("client %s finished after current callback" % client))
 
 
+def jack_log_tail(size=3000):
+    """The end of the log of the server ensure_jack started ("" when there is none of ours)."""
+    if jack_log_mark() is None:
+        return ""
+    with open(_jack_log[0], "rb") as f:
+        f.seek(max(0, os.path.getsize(_jack_log[0]) - size))
+        return f.read().decode("utf-8", "replace")
+
+
 def _start_jackd(name, period, log_path=None):
     """Starts the dummy server `name` and waits until it answers; its messages go to log_path when
     given. A busy machine can take long to bring a server up, and a start fails while the machine
@@ -657,6 +666,9 @@ class MirxApp:
         finally:
             if failed or self.keep:
                 sys.stderr.write("---- Mirx6 log (%s)\n%s\n----\n" % (self.root, self.log_text()[-6000:]))
+                # Which clients the case's own JACK server found late or dropped.
+                if failed and jack_log_tail():
+                    sys.stderr.write("---- JACK server log\n%s\n----\n" % jack_log_tail())
             else:
                 shutil.rmtree(self.root, ignore_errors=True)
 
