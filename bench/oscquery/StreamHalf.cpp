@@ -4,9 +4,11 @@
 #include "control/input/M5OSCManager.h"
 #include "platform/osc/OSCPacket.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QThread>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,7 +78,10 @@ private:
     QWebSocket* socket_ = nullptr;
 };
 
-// The bare sender: a QWebSocketServer on its own thread sending every packet to every client.
+// The bare sender: a QWebSocketServer on its own thread that keeps what each client LISTENs to
+// and sends a packet to the clients listening to its address, as ours does; the publishing
+// thread asks first whether any client listens (one lock and a look-up, as ours) and keeps the
+// address's last packet (as ours dispatches the value to its node).
 class BareServer : public QObject {
 public:
     std::atomic<std::uint16_t> port{0};
@@ -88,7 +94,8 @@ public:
             connect(server_, &QWebSocketServer::newConnection, this, [this] {
                 while (QWebSocket* s = server_->nextPendingConnection()) {
                     s->setParent(this);
-                    sockets_.push_back(s);
+                    sockets_.push_back({s, {}});
+                    connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString& text) { _command(s, text); });
                     clients.fetch_add(1);
                 }
             });
@@ -96,23 +103,32 @@ public:
                 port.store(server_->serverPort());
         }, Qt::BlockingQueuedConnection);
     }
+    bool listenedTo(const QString& address)
+    {
+        std::lock_guard<std::mutex> lock(listenLock_);
+        return listened_.contains(address);
+    }
     // Queued as ours are: the server's thread is woken once for what arrived while it had work
     // waiting, not once a packet.
-    void send(const QByteArray& bytes)
+    void send(const QString& address, const QByteArray& bytes)
     {
+        if (!listenedTo(address))
+            return;
         bool wake = false;
         {
             std::lock_guard<std::mutex> lock(pendingLock_);
             wake = pending_.empty();
-            pending_.push_back(bytes);
+            pending_.push_back({address, bytes});
         }
         if (wake)
             QMetaObject::invokeMethod(this, [this] { _drain(); });
     }
+    void keepLast(const QString& address, const QByteArray& bytes) { last_.insert(address, bytes); }
     void stop()
     {
         QMetaObject::invokeMethod(this, [this] {
-            qDeleteAll(sockets_);
+            for (Client& c : sockets_)
+                delete c.socket;
             sockets_.clear();
             delete server_;
             server_ = nullptr;
@@ -120,32 +136,56 @@ public:
     }
 
 private:
+    struct Client {
+        QWebSocket* socket;
+        QSet<QString> listening;
+    };
+    void _command(QWebSocket* s, const QString& text)
+    {
+        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (o.value(QStringLiteral("COMMAND")).toString() != QStringLiteral("LISTEN"))
+            return;
+        const QString address = o.value(QStringLiteral("DATA")).toString();
+        for (Client& c : sockets_)
+            if (c.socket == s)
+                c.listening.insert(address);
+        std::lock_guard<std::mutex> lock(listenLock_);
+        listened_.insert(address);
+    }
     void _drain()
     {
         for (;;) {
-            QByteArray bytes;
+            std::pair<QString, QByteArray> packet;
             {
                 std::lock_guard<std::mutex> lock(pendingLock_);
                 if (pending_.empty())
                     return;
-                bytes = std::move(pending_.front());
+                packet = std::move(pending_.front());
                 pending_.pop_front();
             }
-            for (QWebSocket* s : sockets_)
-                s->sendBinaryMessage(bytes);
+            for (Client& c : sockets_)
+                if (c.listening.contains(packet.first))
+                    c.socket->sendBinaryMessage(packet.second);
         }
     }
 
     QWebSocketServer* server_ = nullptr;
-    std::vector<QWebSocket*> sockets_;
+    std::vector<Client> sockets_;
+    std::mutex listenLock_;
+    QSet<QString> listened_;
     std::mutex pendingLock_;
-    std::deque<QByteArray> pending_;
+    std::deque<std::pair<QString, QByteArray>> pending_;
+    QHash<QString, QByteArray> last_;   // the publishing thread's
 };
 
 void publishBare(BareServer& bare, const OSCMessage::Ptr& m)
 {
-    if (const auto packet = OSCPacket::createWithContent(m))
-        bare.send(QByteArray(packet->payload(), int(packet->bufferLength())));
+    const QString address = m->address();
+    if (const auto packet = OSCPacket::createWithContent(m)) {
+        const QByteArray bytes(packet->payload(), int(packet->bufferLength()));
+        bare.keepLast(address, bytes);
+        bare.send(address, bytes);
+    }
 }
 
 // Seconds from the first send until the client has them all; negative when some never came.
@@ -218,9 +258,10 @@ StreamHalf oscqueryStreamHalf(const QStringList& addresses, int count)
         bareThread.wait();
     };
     ours.open(M5OSCManager::oscQueryServer().webServerPort(), addresses);
-    plain.open(bare.port.load(), addresses);   // the bare server ignores LISTEN: it sends to all
+    plain.open(bare.port.load(), addresses);
     const bool ready = waitFor([&] { return ours.connected.load() && plain.connected.load() && bare.clients.load() == 1; }) &&
-                       waitFor([&] { return M5OSCManager::wasOSCQueryServerAskedToListenToAddress(addresses.last()); });
+                       waitFor([&] { return M5OSCManager::wasOSCQueryServerAskedToListenToAddress(addresses.last()); }) &&
+                       waitFor([&] { return bare.listenedTo(addresses.last()); });
     if (!ready || !bare.port.load()) {
         std::fprintf(stderr, "the LISTEN clients did not connect\n");
         finish();
