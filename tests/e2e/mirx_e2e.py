@@ -384,20 +384,21 @@ def jack_late_cycles(client, mark):
     it. None when unknown."""
     if mark is None or jack_log_mark() is None:
         return None
-    with open(_jack_log[0], "rb") as f:
-        f.seek(mark)
-        said = f.read().decode("utf-8", "replace")
+    said = _jack_log_from(mark)
     return (said.count("client = %s was not finished" % client) +
             said.count("client %s finished after current callback" % client))
 
 
+def _jack_log_from(offset):
+    with open(_jack_log[0], "rb") as f:
+        f.seek(offset)
+        return f.read().decode("utf-8", "replace")
+
+
 def jack_log_tail(size=3000):
     """The end of the log of the server ensure_jack started ("" when there is none of ours)."""
-    if jack_log_mark() is None:
-        return ""
-    with open(_jack_log[0], "rb") as f:
-        f.seek(max(0, os.path.getsize(_jack_log[0]) - size))
-        return f.read().decode("utf-8", "replace")
+    end = jack_log_mark()
+    return "" if end is None else _jack_log_from(max(0, end - size))
 
 
 def _start_jackd(name, period, log_path=None):
@@ -667,8 +668,9 @@ class MirxApp:
             if failed or self.keep:
                 sys.stderr.write("---- Mirx6 log (%s)\n%s\n----\n" % (self.root, self.log_text()[-6000:]))
                 # Which clients the case's own JACK server found late or dropped.
-                if failed and jack_log_tail():
-                    sys.stderr.write("---- JACK server log\n%s\n----\n" % jack_log_tail())
+                jack_said = jack_log_tail() if failed else ""
+                if jack_said:
+                    sys.stderr.write("---- JACK server log\n%s\n----\n" % jack_said)
             else:
                 shutil.rmtree(self.root, ignore_errors=True)
 
