@@ -3,6 +3,7 @@
 #include "control/input/DIZAZQueryServer.h"
 #include "control/input/M5OSCManager.h"
 #include "platform/osc/OSCPacket.h"
+#include "platform/oscquery/DIZAZQueryThread.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -78,10 +79,11 @@ private:
     QWebSocket* socket_ = nullptr;
 };
 
-// The bare sender: a QWebSocketServer on its own thread that keeps what each client LISTENs to
-// and sends a packet to the clients listening to its address, as ours does; the publishing
-// thread asks first whether any client listens (one lock and a look-up, as ours) and keeps the
-// address's last packet (as ours dispatches the value to its node).
+// The bare sender: a QWebSocketServer on our server's thread (so that both take a run's place on
+// the cores alike) that keeps what each client LISTENs to and sends a packet to the clients
+// listening to its address, as ours does; the publishing thread asks first whether any client
+// listens (one lock and a look-up, as ours) and keeps the address's last packet (as ours
+// dispatches the value to its node).
 class BareServer : public QObject {
 public:
     std::atomic<std::uint16_t> port{0};
@@ -238,14 +240,14 @@ StreamHalf oscqueryStreamHalf(const QStringList& addresses, int count)
         messages.push_back(m);
     }
 
-    QThread clientThread, bareThread;
+    QThread clientThread;
     clientThread.start();
-    bareThread.start();
     Receiver ours, plain;
     ours.moveToThread(&clientThread);
     plain.moveToThread(&clientThread);
     BareServer bare;
-    bare.moveToThread(&bareThread);
+    // On our server's thread: each thread's place on the cores sets the level of a run's bursts.
+    bare.moveToThread(DIZAZQueryThread::thread());
     bare.start();
 
     const auto finish = [&] {
@@ -253,9 +255,7 @@ StreamHalf oscqueryStreamHalf(const QStringList& addresses, int count)
         plain.close();
         bare.stop();
         clientThread.quit();
-        bareThread.quit();
         clientThread.wait();
-        bareThread.wait();
     };
     ours.open(M5OSCManager::oscQueryServer().webServerPort(), addresses);
     plain.open(bare.port.load(), addresses);
