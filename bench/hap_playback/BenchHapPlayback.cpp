@@ -66,6 +66,19 @@
 // the quiet machine then, three runs: 0.98, 1.04, 1.13 (Hap 0.98-1.18, Hap Alpha 1.04-1.17, Hap Q
 // 1.50-1.67; CPU ms a frame ours 2.3-2.5 / 2.9-3.0 / 3.4-3.7, FFmpeg 2.8-2.9 / 4.3-4.7 / 10.8-11.0).
 //
+// Timed again on the decode thread (Hap, load 1-2): a packet's call took 0.50-0.55 ms, 0.43-0.45
+// of it the upload of the picture before, 0.045 taking the held picture (a round trip through the
+// decode-ahead queue's thread, to be sure of a decode the call before had already waited for) and
+// 0.015-0.04 waiting for this packet's decode. The round trip is gone (the call waits on the
+// decode's own flag, already set). This build and the one before alternately, 5 pairs at load
+// 3.5-10, medians: ours Hap 1,880 -> 2,072 fps, Hap Alpha 1,743 -> 1,879, Hap Q 1,614 -> 1,791;
+// the worst ratio 1.04 before (0.85-1.07), 1.07 now (0.92-1.19). What is left is the upload, a
+// copy of 8 MB between two places cold in the cache (the picture, one of the dozen frames the
+// player keeps decoded ahead, and a pool texture as old): 0.42 ms for such a copy in a program of
+// its own, 0.15 where both stay in the cache, as the baseline's one picture and one texture do.
+// So on the quiet machine, where FFmpeg's side runs up to 2,380 fps (1,500-2,250 at load 4-10),
+// Hap's ratio goes under 1.0 in some runs.
+//
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback [passes, default 5] [frames, default 90]
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline [passes] [frames]
 // The second makes the same movies and runs only the baseline.

@@ -168,7 +168,10 @@ std::shared_ptr<PLAVFHapVideoOutput::Held> PLAVFHapVideoOutput::takeHeld()
 {
     if (!held_)
         return nullptr;
-    decodeAhead_->sync([] {});   // the held picture's decode is done
+    // Its decode has ended (a packet's call waits for it before returning): this only makes sure,
+    // without the round trip through the queue's thread that a sync costs every picture.
+    heldDone_->wait(0);
+    heldDone_.reset();
     return std::exchange(held_, nullptr);
 }
 
@@ -219,14 +222,17 @@ bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink
             done->notify_all();
         });
         held_ = held;
+        heldDone_ = done;
         if (before)
             handOut(before);
         // A corrupt packet is refused as frameForPacket refuses one: logged once, skipped when
         // read again, and never handed out.
         done->wait(0);
         if (done->load() < 0) {
-            if (held_ == held)
+            if (held_ == held) {
                 held_.reset();
+                heldDone_.reset();
+            }
             PLLog("ERR: bad hap frame at %.3f in %s: its compressed block data does not unpack", double(ts) * timeBase_,
                   __func__);
             rememberBad(ts);

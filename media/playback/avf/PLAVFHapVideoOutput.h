@@ -29,6 +29,7 @@
 
 #include <QSize>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -88,6 +89,7 @@ private:
     std::set<int64_t> badFrames_;   // times of packets already logged as bad
     HapDecodeBuffers buffers_;      // the CPU decode's, kept from frame to frame
     std::shared_ptr<Held> held_;
+    std::shared_ptr<std::atomic<int>> heldDone_;   // its decode: 0 while it runs
     // Where a picture decoded ahead goes when every kept picture is held: one for the picture
     // decoding, one for the picture before, which may still be going up.
     std::vector<uint8_t> aheadRows_[2];
