@@ -114,6 +114,12 @@
 // (0.76-1.46), 0.97 now (0.84-1.14); the worse ratio per run 0.89 before, 0.97 now (0.84-1.01,
 // at or above 0.95 in 8 of the 12 runs); ProRes 1.05 and 1.04.
 //
+// Then the decode thread took a ProRes picture converted ahead on the conversion's own flag, not
+// after a round trip through the queue's thread (the same went for Hap pictures decoded ahead,
+// 45 us a picture there). 5 pairs alternately at load 3-5: ProRes ours 1123 fps before (median;
+// 1115-1131), 1147 now (1126-1169), ratio 1.11 and 1.13; H.264, whose road did not change,
+// 1.03-1.15 in both.
+//
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
 // The second makes the same movies and runs only the baseline.

@@ -218,8 +218,16 @@ bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink
         // 0 while the picture decodes, then 1, or -1 when its data did not unpack.
         auto done = std::make_shared<std::atomic<int>>(0);
         decodeAhead_->async([this, held, done] {
-            done->store(PLMTLHapDecoderFrame::decodePicture(*held, &aheadBlocks_) ? 1 : -1);
-            done->notify_all();
+            const auto finish = [&done](int result) {
+                done->store(result);
+                done->notify_all();
+            };
+            try {
+                finish(PLMTLHapDecoderFrame::decodePicture(*held, &aheadBlocks_) ? 1 : -1);
+            } catch (...) {
+                finish(-1);   // refused as a bad packet, not waited for; the queue logs what was thrown
+                throw;
+            }
         });
         held_ = held;
         heldDone_ = done;

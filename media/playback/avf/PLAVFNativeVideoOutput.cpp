@@ -701,7 +701,8 @@ struct PLAVFNativeVideoOutput::Ahead {
     std::shared_ptr<PLCPUPicture> kept;   // where the RGBA bytes go when they are kept...
     std::uint8_t* rgba = nullptr;         // ...else one of rgbaAhead_
     int bytesPerRow = 0;
-    bool converted = false;   // the queue's until the decode thread takes the picture back
+    bool converted = false;   // the queue's until `done`, then the decode thread's
+    std::atomic<bool> done{false};
     ~Ahead() { av_frame_free(&frame); }
 };
 
@@ -744,8 +745,18 @@ std::shared_ptr<PLAVFNativeVideoOutput::Ahead> PLAVFNativeVideoOutput::startConv
     // The conversion runs on the queue as the ffmpeg tool's runs beside its uploads: the decode
     // thread uploads the picture before meanwhile and sends the next packets.
     convertAhead_->async([this, ahead, share = requestedThreads_] {
-        ahead->converted = prepareConverter(ahead->frame, share)
-                           && convertWithSliceThreads(ahead->frame, ahead->rgba, ahead->bytesPerRow);
+        const auto finish = [&ahead] {
+            ahead->done.store(true);
+            ahead->done.notify_all();
+        };
+        try {
+            ahead->converted = prepareConverter(ahead->frame, share)
+                               && convertWithSliceThreads(ahead->frame, ahead->rgba, ahead->bytesPerRow);
+        } catch (...) {
+            finish();   // not converted; the queue logs what was thrown
+            throw;
+        }
+        finish();
     });
     return ahead;
 }
@@ -770,7 +781,9 @@ std::shared_ptr<PLAVFNativeVideoOutput::Ahead> PLAVFNativeVideoOutput::takeHeld(
 {
     if (!held_)
         return nullptr;
-    convertAhead_->sync([] {});   // the held picture's conversion is done
+    // Its own flag rather than a sync with the queue: once the conversion has ended, as it mostly
+    // has by now, this costs no trip through the queue's thread.
+    held_->done.wait(false);
     return std::exchange(held_, nullptr);
 }
 
