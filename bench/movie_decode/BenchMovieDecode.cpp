@@ -118,7 +118,7 @@
 // after a round trip through the queue's thread (the same went for Hap pictures decoded ahead,
 // 45 us a picture there). 5 pairs alternately at load 3-5: ProRes ours 1123 fps before (median;
 // 1115-1131), 1147 now (1126-1169), ratio 1.11 and 1.13; H.264, whose road did not change,
-// 1.03-1.15 in both.
+// 1.02-1.15 in both.
 //
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
