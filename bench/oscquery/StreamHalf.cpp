@@ -126,14 +126,17 @@ public:
             QMetaObject::invokeMethod(this, [this] { _drain(); });
     }
     void keepLast(const QString& address, const QByteArray& bytes) { last_.insert(address, bytes); }
+    // Back on the caller's thread after: our server's thread runs on, and the object is destroyed here.
     void stop()
     {
-        QMetaObject::invokeMethod(this, [this] {
+        QThread* caller = QThread::currentThread();
+        QMetaObject::invokeMethod(this, [this, caller] {
             for (Client& c : sockets_)
                 delete c.socket;
             sockets_.clear();
             delete server_;
             server_ = nullptr;
+            moveToThread(caller);
         }, Qt::BlockingQueuedConnection);
     }
 

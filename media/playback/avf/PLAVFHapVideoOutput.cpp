@@ -170,8 +170,7 @@ std::shared_ptr<PLAVFHapVideoOutput::Held> PLAVFHapVideoOutput::takeHeld()
         return nullptr;
     // Its decode has ended (a packet's call waits for it before returning): this only makes sure,
     // without the round trip through the queue's thread that a sync costs every picture.
-    heldDone_->wait(0);
-    heldDone_.reset();
+    held_->done.wait(0);
     return std::exchange(held_, nullptr);
 }
 
@@ -180,7 +179,8 @@ bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink
     if (!open_)
         return false;
     const auto handOut = [&](const std::shared_ptr<Held>& held) {
-        Picture picture{held->frame->presentationTime(), [this, held] { return upload(held->frame, held.get()); }};
+        Picture picture{held->picture.frame->presentationTime(),
+                        [this, held] { return upload(held->picture.frame, &held->picture); }};
         sink(picture);
     };
     if (!packet) {
@@ -215,32 +215,27 @@ bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink
             decodeAhead_ = std::make_unique<SerialQueue>(QStringLiteral("HapDecodeAhead"));
         auto held = std::make_shared<Held>(PLMTLHapDecoderFrame::pictureFor(frame, &buffers_, &aheadRows_[nextAheadRows_]));
         nextAheadRows_ ^= 1;
-        // 0 while the picture decodes, then 1, or -1 when its data did not unpack.
-        auto done = std::make_shared<std::atomic<int>>(0);
-        decodeAhead_->async([this, held, done] {
-            const auto finish = [&done](int result) {
-                done->store(result);
-                done->notify_all();
+        decodeAhead_->async([this, held] {
+            const auto finish = [&held](int result) {
+                held->done.store(result);
+                held->done.notify_all();
             };
             try {
-                finish(PLMTLHapDecoderFrame::decodePicture(*held, &aheadBlocks_) ? 1 : -1);
+                finish(PLMTLHapDecoderFrame::decodePicture(held->picture, &aheadBlocks_) ? 1 : -1);
             } catch (...) {
                 finish(-1);   // refused as a bad packet, not waited for; the queue logs what was thrown
                 throw;
             }
         });
         held_ = held;
-        heldDone_ = done;
         if (before)
             handOut(before);
         // A corrupt packet is refused as frameForPacket refuses one: logged once, skipped when
         // read again, and never handed out.
-        done->wait(0);
-        if (done->load() < 0) {
-            if (held_ == held) {
+        held->done.wait(0);
+        if (held->done.load() < 0) {
+            if (held_ == held)
                 held_.reset();
-                heldDone_.reset();
-            }
             PLLog("ERR: bad hap frame at %.3f in %s: its compressed block data does not unpack", double(ts) * timeBase_,
                   __func__);
             rememberBad(ts);

@@ -65,7 +65,11 @@ public:
 
 private:
     // A frame held back while its picture decodes ahead.
-    using Held = PLMTLHapDecodedPicture;
+    struct Held {
+        explicit Held(PLMTLHapDecodedPicture p) : picture(std::move(p)) {}
+        PLMTLHapDecodedPicture picture;
+        std::atomic<int> done{0};   // 0 while the picture decodes, then 1, or -1 when its data did not unpack
+    };
     explicit PLAVFHapVideoOutput(std::shared_ptr<PLMoviePlayerTrackInfo> info);
     // The held frame, once its picture has decoded; null when none is held.
     std::shared_ptr<Held> takeHeld();
@@ -89,7 +93,6 @@ private:
     std::set<int64_t> badFrames_;   // times of packets already logged as bad
     HapDecodeBuffers buffers_;      // the CPU decode's, kept from frame to frame
     std::shared_ptr<Held> held_;
-    std::shared_ptr<std::atomic<int>> heldDone_;   // its decode: 0 while it runs
     // Where a picture decoded ahead goes when every kept picture is held: one for the picture
     // decoding, one for the picture before, which may still be going up.
     std::vector<uint8_t> aheadRows_[2];

@@ -61,7 +61,6 @@ QImage kept(StrokedOutline& o, QImage img, const QPainterPath& path, const QColo
     return img;
 }
 
-
 const QTransform kUp(1, 0, 0, -1, 0, kH);
 
 // A view transform beside the world one: the window moved two points left of the viewport.
