@@ -24,6 +24,7 @@ extern "C" {
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -122,6 +123,65 @@ private:
     GLuint picture_ = 0, target_ = 0, fbo_ = 0, vao_ = 0, program_ = 0;
 };
 
+// What a pass over a file keeps for the next pass over the same file, as our side keeps its movie
+// loaded from pass to pass: the demuxer, the decoder with its frame threads and picture pool, the
+// converter and the converted pictures. A pass then decodes into memory already in use, as a long
+// play does, not into the pictures an opening makes (zeroed and faulted in, some twenty of 8 MB
+// with frame threads, whose cost depended on what the heap had been given back before).
+struct BaselineDecoding {
+    QString path;
+    AVFormatContext* fmt = nullptr;
+    AVCodecContext* dec = nullptr;
+    SwsContext* sws = nullptr;
+    int stream = -1;
+    std::deque<AVFrame*> spare;   // pictures drawn, for the next to go into
+
+    ~BaselineDecoding()
+    {
+        for (AVFrame* f : spare)
+            av_frame_free(&f);
+        sws_freeContext(sws);
+        avcodec_free_context(&dec);
+        avformat_close_input(&fmt);
+    }
+    // Open on the file, at its start; false when it cannot be read or decoded.
+    bool open(const QString& file)
+    {
+        path = file;
+        if (avformat_open_input(&fmt, file.toUtf8().constData(), nullptr, nullptr) < 0)
+            return false;
+        stream = avformat_find_stream_info(fmt, nullptr) >= 0
+                     ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                     : -1;
+        const AVCodec* codec = stream >= 0 ? avcodec_find_decoder(fmt->streams[stream]->codecpar->codec_id) : nullptr;
+        dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (!dec || avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar) < 0)
+            return false;
+        dec->thread_count = 0;
+        return avcodec_open2(dec, codec, nullptr) >= 0;
+    }
+    bool rewind()
+    {
+        if (av_seek_frame(fmt, stream, 0, AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        avcodec_flush_buffers(dec);
+        return true;
+    }
+};
+
+// The decoding of `path`, open and at its start; null when it cannot be. The last file's stays
+// open to the process's end.
+inline BaselineDecoding* baselineDecoding(const QString& path)
+{
+    static std::unique_ptr<BaselineDecoding> kept;
+    if (kept && kept->path == path && kept->rewind())
+        return kept.get();
+    kept = std::make_unique<BaselineDecoding>();
+    if (!kept->open(path))
+        kept.reset();
+    return kept.get();
+}
+
 // The baseline over a whole file, laid out as the ffmpeg tool runs it: FFmpeg's decoder opened as
 // the tool opens it (thread_count 0: frame threads as FFmpeg picks them) on a thread of its own,
 // each picture made RGBA there by swscale with slice threads (as the tool's scale filter runs it)
@@ -130,30 +190,24 @@ private:
 // the last, as our side counts from its first frame on screen to its last (the decoder's teardown
 // is no frame's). Here the frame threads are full by the first frame; ours shows the key frame
 // decoder's picture first and fills its frame threads after it, inside its count; 0 on failure.
-// `frames` gets the
+// The decoding stays open from pass to pass over one file (BaselineDecoding). `frames` gets the
 // count. Without `quad`, each picture is shown as uploaded (QuadDrawer::draw), as the canvas shows
 // a sole layer's picture that fills it texel for texel.
 inline double ffmpegPass(const QString& path, int* frames = nullptr, bool quad = true)
 {
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
+    BaselineDecoding* decoding = baselineDecoding(path);
+    if (!decoding)
         return 0;
-    const int stream = avformat_find_stream_info(fmt, nullptr) >= 0
-                           ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
-                           : -1;
-    const AVCodec* codec = stream >= 0 ? avcodec_find_decoder(fmt->streams[stream]->codecpar->codec_id) : nullptr;
-    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVFormatContext* fmt = decoding->fmt;
+    AVCodecContext* dec = decoding->dec;
+    const int stream = decoding->stream;
     QuadDrawer drawer;
-    bool ok = dec && avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar) >= 0;
-    if (ok) {
-        dec->thread_count = 0;
-        ok = avcodec_open2(dec, codec, nullptr) >= 0 && drawer.init(dec->width, dec->height);
-    }
+    bool ok = drawer.init(dec->width, dec->height);
     // Decoded (and converted) pictures on their way to the drawing thread, and the drawn ones back
     // for reuse, as the tool's filters keep a pool of frames.
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<AVFrame*> ready, spare;
+    std::deque<AVFrame*> ready, &spare = decoding->spare;
     constexpr std::size_t kQueued = 4;
     bool decodeDone = false, drawStopped = false;
     std::atomic<bool> decodeOk{ok};
@@ -162,7 +216,7 @@ inline double ffmpegPass(const QString& path, int* frames = nullptr, bool quad =
             return;
         AVPacket* pkt = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
-        SwsContext* sws = nullptr;
+        SwsContext*& sws = decoding->sws;
         const auto take = [&]() -> AVFrame* {
             std::unique_lock g(lock);
             changed.wait(g, [&] { return ready.size() < kQueued || drawStopped; });
@@ -229,7 +283,6 @@ inline double ffmpegPass(const QString& path, int* frames = nullptr, bool quad =
         }
         if (decodeOk && avcodec_send_packet(dec, nullptr) >= 0)
             drain();
-        sws_freeContext(sws);
         av_frame_free(&frame);
         av_packet_free(&pkt);
         std::lock_guard g(lock);
@@ -263,11 +316,8 @@ inline double ffmpegPass(const QString& path, int* frames = nullptr, bool quad =
     }
     decoder.join();
     ok = ok && decodeOk;
-    for (auto* list : {&ready, &spare})
-        for (AVFrame* f : *list)
-            av_frame_free(&f);
-    avcodec_free_context(&dec);
-    avformat_close_input(&fmt);
+    // Pictures not drawn go back with the drawn ones, for the next pass.
+    spare.insert(spare.end(), ready.begin(), ready.end());
     if (frames)
         *frames = count;
     const double s = std::chrono::duration<double>(lastDrawn - firstDrawn).count();

@@ -284,25 +284,44 @@ bool HapDecoderFrame::decodesToRGBA() const
     return !planes_.isEmpty();
 }
 
+bool HapDecoderFrame::fits(const HapRGBAPicture& out) const
+{
+    return out.rgba && out.width == int(imgSize_.width()) && out.height == int(imgSize_.height()) &&
+           out.stride >= qsizetype(out.width) * 4 && decodesToRGBA() && planes_.size() <= 2;
+}
+
 bool HapDecoderFrame::decodeRGBA(const HapRGBAPicture& out, HapDecodeBuffers* buffers, bool* opaque) const
 {
-    if (!out.rgba || !buffers || out.width != int(imgSize_.width()) || out.height != int(imgSize_.height())
-        || out.stride < qsizetype(out.width) * 4 || !decodesToRGBA())
+    return buffers && fits(out) && unpackBlocks(buffers) && decodeUnpacked(out, *buffers, opaque);
+}
+
+bool HapDecoderFrame::unpackBlocks(HapDecodeBuffers* buffers) const
+{
+    if (!buffers || !decodesToRGBA() || planes_.size() > 2)
+        return false;
+    buffers->planeBlocks[0] = buffers->planeBlocks[1] = nullptr;
+    for (int i = 0; i < planes_.size(); ++i)
+        if (!unpackPlane(i, buffers))
+            return false;
+    return true;
+}
+
+bool HapDecoderFrame::decodeUnpacked(const HapRGBAPicture& out, const HapDecodeBuffers& buffers, bool* opaque) const
+{
+    if (!fits(out))
         return false;
     // The alpha plane writes only alpha, over what the colour plane wrote.
     std::atomic<bool> translucent{false};
     for (int i = 0; i < planes_.size(); ++i)
-        if (!decodePlane(i, out, buffers, &translucent))
+        if (!buffers.planeBlocks[i] || !decodeBlockRows(planes_[i].textureFormat, buffers.planeBlocks[i], out, &translucent))
             return false;
     if (opaque)
         *opaque = !translucent;
     return true;
 }
 
-bool HapDecoderFrame::decodePlane(int plane, const HapRGBAPicture& out, HapDecodeBuffers* buffers,
-                                  std::atomic<bool>* translucent) const
+bool HapDecoderFrame::unpackPlane(int plane, HapDecodeBuffers* buffers) const
 {
-    const uint32_t format = planes_[plane].textureFormat;
     QByteArray data;
     bool unpacked = false;
     {
@@ -311,28 +330,37 @@ bool HapDecoderFrame::decodePlane(int plane, const HapRGBAPicture& out, HapDecod
         if (unpacked)
             data = planes_[plane].data;
     }
-    if (unpacked)
-        return data.size() == planes_[plane].size
-               && decodeBlockRows(format, reinterpret_cast<const uint8_t*>(data.constData()), out, translucent);
+    QByteArray& kept = buffers->planeKept[plane];
+    if (unpacked) {
+        if (data.size() != planes_[plane].size)
+            return false;
+        kept = std::move(data);
+        buffers->planeBlocks[plane] = reinterpret_cast<const uint8_t*>(kept.constData());
+        return true;
+    }
+    kept.clear();
     const HapTextureLayout& t = layout_.textures[plane];
     const qsizetype size = planes_[plane].size;
-    if (t.compressor == HapFormat::kCompressorNone)
-        return decodeBlockRows(format, reinterpret_cast<const uint8_t*>(packet_.data + t.offset), out, translucent);
+    if (t.compressor == HapFormat::kCompressorNone) {
+        buffers->planeBlocks[plane] = reinterpret_cast<const uint8_t*>(packet_.data + t.offset);
+        return true;
+    }
     QList<qsizetype> starts;
     QString error;
     if (!unpackedStarts(packet_.data, t, size, false, &starts, &error))
         return false;
-    if (buffers->blocks.size() < size_t(size))
-        buffers->blocks.resize(size_t(size));
-    char* dst = reinterpret_cast<char*>(buffers->blocks.data());
-    const auto* blocks = buffers->blocks.data();
+    std::vector<uint8_t>& blocks = plane == 0 ? buffers->blocks : buffers->secondBlocks;
+    if (blocks.size() < size_t(size))
+        blocks.resize(size_t(size));
+    char* dst = reinterpret_cast<char*>(blocks.data());
     const int count = int(starts.size()) - 1;
     // The chunks are unpacked together, then the blocks decoded in rows over the whole pool: a
     // movie has few chunks (often 4), and decoding each where it was unpacked would leave all but
     // that many cores idle while the decode, the longer part, runs.
     if (!runChunks(count, [&](int i) { return unpackChunk(packet_.data, t, starts, i, dst); }))
         return false;
-    return decodeBlockRows(format, blocks, out, translucent);
+    buffers->planeBlocks[plane] = blocks.data();
+    return true;
 }
 
 QList<uint32_t> HapDecoderFrame::dxtTextureFormats() const

@@ -49,6 +49,11 @@ struct HapDecodeBuffers {
     std::vector<uint8_t> blocks;   // one plane's unpacked block data
     std::vector<uint8_t> rgba;     // the decoded picture
     PLCPUPictureRecycler pictures;   // the decoded pictures whose bytes stay with their images
+    std::vector<uint8_t> secondBlocks;   // the second plane's (Hap Q Alpha's alpha)
+    // Where HapDecoderFrame::unpackBlocks left each plane's block data, and what keeps the
+    // frame's own when it was unpacked already.
+    const uint8_t* planeBlocks[2] = {nullptr, nullptr};
+    QByteArray planeKept[2];
 };
 
 // A packet's bytes, valid while `owner` lives.
@@ -91,6 +96,12 @@ public:
     // a plane does not decode here or its data is corrupt. `opaque`, when given, tells whether
     // every texel came out at alpha 255. Decoding threads only.
     bool decodeRGBA(const HapRGBAPicture& out, HapDecodeBuffers* buffers, bool* opaque = nullptr) const;
+    // decodeRGBA in its two halves, so that one frame's blocks may decode while the next one's
+    // chunks unpack: unpackBlocks leaves every plane's block data in `buffers` (false, nothing
+    // logged, as decodeRGBA), decodeUnpacked decodes what the last unpackBlocks into those
+    // buffers left, which must not change meanwhile. Decoding threads only.
+    bool unpackBlocks(HapDecodeBuffers* buffers) const;
+    bool decodeUnpacked(const HapRGBAPicture& out, const HapDecodeBuffers& buffers, bool* opaque = nullptr) const;
 
     std::shared_ptr<MirxObject> userInfo() const;
     void setUserInfo(std::shared_ptr<MirxObject> info);
@@ -109,8 +120,8 @@ private:
                                                  const QSize& imgSize, double presentationTime, Keep keep);
     // The planes unpacked, for the calls that hand out block data.
     const QList<Plane>& unpackedPlanes() const;
-    bool decodePlane(int plane, const HapRGBAPicture& out, HapDecodeBuffers* buffers,
-                     std::atomic<bool>* translucent) const;
+    bool unpackPlane(int plane, HapDecodeBuffers* buffers) const;
+    bool fits(const HapRGBAPicture& out) const;
 
     uint32_t codecSubType_ = 0;
     QSizeF dxtImgSize_;

@@ -7,6 +7,7 @@
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/PLMTLTextureImageDescriptor.h"
+#include "platform/gpu/PLMappedTextures.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/hap/HapDecoderFrame.h"
 #include "platform/hap/HapFrameParser.h"
@@ -139,8 +140,15 @@ PLMTLHapDecodedPicture PLMTLHapDecoderFrame::pictureFor(const std::shared_ptr<Ha
     if (!frame)
         return p;
     const int w = int(std::lround(frame->imgSize().width())), h = int(std::lround(frame->imgSize().height()));
-    // Every kept picture still held, the frame goes without.
-    p.kept = buffers ? buffers->pictures.take(w, h) : nullptr;
+    // On a software renderer the rows are the texture's own texels where they can be: the upload
+    // is a copy as long as the decode. Every kept picture still held, the frame goes without.
+    if (PLMappedTextures* mapped = buffers ? PLMappedTextures::forCurrentDevice() : nullptr)
+        if (auto m = mapped->take(w, h)) {
+            p.kept = std::move(m->picture);
+            p.texture = std::move(m->texture);
+        }
+    if (!p.kept)
+        p.kept = buffers ? buffers->pictures.take(w, h) : nullptr;
     const size_t bytes = size_t(w) * size_t(h) * 4;
     if (!p.kept && scratch->size() < bytes)
         scratch->resize(bytes);
@@ -151,6 +159,12 @@ PLMTLHapDecodedPicture PLMTLHapDecoderFrame::pictureFor(const std::shared_ptr<Ha
 bool PLMTLHapDecoderFrame::decodePicture(PLMTLHapDecodedPicture& picture, HapDecodeBuffers* blocks)
 {
     picture.decoded = picture.frame && picture.frame->decodeRGBA(picture.rows, blocks, &picture.opaque);
+    return picture.decoded;
+}
+
+bool PLMTLHapDecoderFrame::decodeUnpackedPicture(PLMTLHapDecodedPicture& picture, const HapDecodeBuffers& blocks)
+{
+    picture.decoded = picture.frame && picture.frame->decodeUnpacked(picture.rows, blocks, &picture.opaque);
     return picture.decoded;
 }
 
@@ -169,10 +183,13 @@ std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::createUploaded(PLMTL
         return nullptr;
     }
 
-    auto image = pool->bgra8TexSized(img);
-    // The pool's BGRA textures are RGBA8 storage: RGBA bytes go in as a plain copy.
+    // A mapped texture holds the rows already; the pool's BGRA textures are RGBA8 storage: RGBA
+    // bytes go in as a plain copy.
+    const bool inPlace = picture.texture != nullptr;
+    auto image = inPlace ? PLMTLTextureImage::create(std::move(picture.texture)) : pool->bgra8TexSized(img);
     if (!image
-        || !image->texture()->replaceRegion(QRect(0, 0, w, h), 0, out.rgba, out.stride, GL_RGBA, GL_UNSIGNED_BYTE)) {
+        || (!inPlace
+            && !image->texture()->replaceRegion(QRect(0, 0, w, h), 0, out.rgba, out.stride, GL_RGBA, GL_UNSIGNED_BYTE))) {
         PLLog("ERR: unable to make a %d x %d texture for a decoded hap frame", w, h);
         return nullptr;
     }
@@ -190,7 +207,7 @@ std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::createUploaded(PLMTL
     f->_decoded = true;
     f->_textureA = image;
     pool->timestampThis(image);
-    if (commandBuffer)
+    if (commandBuffer && !inPlace)
         commandBuffer->noteWritten(image->texture());
     return f;
 }

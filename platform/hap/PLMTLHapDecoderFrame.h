@@ -18,6 +18,7 @@
 class HapDecoderFrame;
 struct HapDecodeBuffers;
 class PLMTLCommandBuffer;
+class PLMTLTexture;
 class PLMTLTextureImage;
 struct PLCPUPicture;
 
@@ -30,6 +31,7 @@ PLMTLPixelFormat MTLPixelFormatFromHapTextureFormat(uint32_t textureFormat);
 struct PLMTLHapDecodedPicture {
     std::shared_ptr<HapDecoderFrame> frame;
     std::shared_ptr<PLCPUPicture> kept;   // the rows, when they stay with the image; else the caller's buffer
+    std::shared_ptr<PLMTLTexture> texture;   // the texture whose texels `kept` holds, when mapped: no upload
     HapRGBAPicture rows;
     bool opaque = false;   // every texel came out at alpha 255
     bool decoded = false;
@@ -56,11 +58,13 @@ public:
     // owns `buffers`): where the picture goes, a picture of `buffers` that stays with its image, else
     // `scratch`, resized, which must outlive the upload. decodePicture (any thread; `blocks` gives
     // the unpacked block data room, one call at a time per buffers): its rows, false when the data
-    // is corrupt. createUploaded (a decoding thread): the decoded rows as createDecoded's texture;
-    // null, logged, when the picture did not decode or the upload failed.
+    // is corrupt; decodeUnpackedPicture its second half, after the frame's unpackBlocks into
+    // `blocks` (HapDecoderFrame). createUploaded (a decoding thread): the decoded rows as
+    // createDecoded's texture; null, logged, when the picture did not decode or the upload failed.
     static PLMTLHapDecodedPicture pictureFor(const std::shared_ptr<HapDecoderFrame>& frame, HapDecodeBuffers* buffers,
                                              std::vector<uint8_t>* scratch);
     static bool decodePicture(PLMTLHapDecodedPicture& picture, HapDecodeBuffers* blocks);
+    static bool decodeUnpackedPicture(PLMTLHapDecodedPicture& picture, const HapDecodeBuffers& blocks);
     static std::shared_ptr<PLMTLHapDecoderFrame> createUploaded(PLMTLHapDecodedPicture& picture,
                                                                 PLMTLCommandBuffer* commandBuffer);
     // Whether the render device is a software rasterizer, for which createDecoded is the faster.

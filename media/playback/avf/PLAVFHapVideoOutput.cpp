@@ -64,7 +64,9 @@ PLAVFHapVideoOutput::PLAVFHapVideoOutput(std::shared_ptr<PLMoviePlayerTrackInfo>
 
 PLAVFHapVideoOutput::~PLAVFHapVideoOutput()
 {
-    decodeAhead_.reset();   // its work writes into the buffers below
+    // Their work writes into the buffers below.
+    for (auto& queue : decodeAhead_)
+        queue.reset();
 }
 
 std::shared_ptr<PLAVFHapVideoOutput> PLAVFHapVideoOutput::create(std::shared_ptr<PLMoviePlayerTrackInfo> info)
@@ -168,8 +170,8 @@ std::shared_ptr<PLAVFHapVideoOutput::Held> PLAVFHapVideoOutput::takeHeld()
 {
     if (!held_)
         return nullptr;
-    // Its decode has ended (a packet's call waits for it before returning): this only makes sure,
-    // without the round trip through the queue's thread that a sync costs every picture.
+    // Waits on the decode's own flag, without the round trip through the queue's thread that a
+    // sync costs every picture.
     held_->done.wait(0);
     return std::exchange(held_, nullptr);
 }
@@ -179,6 +181,8 @@ bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink
     if (!open_)
         return false;
     const auto handOut = [&](const std::shared_ptr<Held>& held) {
+        if (held->done.load() < 0)
+            return;   // its blocks did not decode
         Picture picture{held->picture.frame->presentationTime(),
                         [this, held] { return upload(held->picture.frame, &held->picture); }};
         sink(picture);
@@ -202,47 +206,56 @@ bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink
         });
     const AVPacket* bytes = ref ? ref.get() : packet;
     // A frame for the decode ahead is made with only its sizes checked: its snappy data is checked
-    // by unpacking it, on the decode-ahead thread while this one uploads the picture before, not
-    // walked through here first, which held up every picture by as long and read the data twice.
+    // by unpacking it below, not walked through first, which held up every picture by as long
+    // and read the data twice.
     auto frame = frameForPacket(reinterpret_cast<const char*>(bytes->data), bytes->size, ts,
                                 ref ? std::shared_ptr<const void>(ref) : nullptr, !ref);
     if (!frame)
         return false;
-    // The picture before goes out once this one's decode has started, and goes up while it runs.
-    auto before = takeHeld();
     if (ref && frame->decodesToRGBA()) {
-        if (!decodeAhead_)
-            decodeAhead_ = std::make_unique<SerialQueue>(QStringLiteral("HapDecodeAhead"));
+        if (!decodeAhead_[0])
+            for (auto& queue : decodeAhead_)
+                queue = std::make_unique<SerialQueue>(QStringLiteral("HapDecodeAhead"));
+        // Its chunks unpack (where its snappy data is checked), then its blocks decode, on a
+        // thread of their own, while the picture before ends its decode on the other and goes out.
         auto held = std::make_shared<Held>(PLMTLHapDecoderFrame::pictureFor(frame, &buffers_, &aheadRows_[nextAheadRows_]));
         nextAheadRows_ ^= 1;
-        decodeAhead_->async([this, held] {
-            const auto finish = [&held](int result) {
-                held->done.store(result);
-                held->done.notify_all();
+        HapDecodeBuffers* blocks = &aheadBlocks_[nextAhead_];
+        SerialQueue& queue = *decodeAhead_[nextAhead_];
+        nextAhead_ ^= 1;
+        queue.async([held, blocks] {
+            const auto set = [](std::atomic<int>& flag, int result) {
+                flag.store(result);
+                flag.notify_all();
             };
             try {
-                finish(PLMTLHapDecoderFrame::decodePicture(held->picture, &aheadBlocks_) ? 1 : -1);
+                const bool unpacked = held->picture.frame->unpackBlocks(blocks);
+                set(held->unpacked, unpacked ? 1 : -1);
+                set(held->done, unpacked && PLMTLHapDecoderFrame::decodeUnpackedPicture(held->picture, *blocks) ? 1 : -1);
             } catch (...) {
-                finish(-1);   // refused as a bad packet, not waited for; the queue logs what was thrown
+                // Refused as a bad packet, or not handed out; the queue logs what was thrown.
+                if (!held->unpacked.load())
+                    set(held->unpacked, -1);
+                set(held->done, -1);
                 throw;
             }
         });
-        held_ = held;
-        if (before)
-            handOut(before);
-        // A corrupt packet is refused as frameForPacket refuses one: logged once, skipped when
-        // read again, and never handed out.
-        held->done.wait(0);
-        if (held->done.load() < 0) {
-            if (held_ == held)
-                held_.reset();
+        if (auto before = takeHeld())
+            handOut(before);   // uploaded, where it is not mapped, beside this one's decode
+        held->unpacked.wait(0);
+        if (held->unpacked.load() < 0) {
+            held->done.wait(0);
+            // Refused as frameForPacket refuses a packet: logged once, skipped when read again,
+            // and never handed out.
             PLLog("ERR: bad hap frame at %.3f in %s: its compressed block data does not unpack", double(ts) * timeBase_,
                   __func__);
             rememberBad(ts);
             return false;
         }
+        held_ = held;
         return true;
     }
+    auto before = takeHeld();
     if (before)
         handOut(before);
     Picture picture{frame->presentationTime(), [this, frame] { return textureForFrame(frame); }};

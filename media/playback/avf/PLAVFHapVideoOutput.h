@@ -6,12 +6,15 @@
 // other variants are handed out as the compressed texture itself. On a software rasterizer,
 // which samples compressed blocks slowly, the variants whose blocks decode on the CPU keep their
 // packets packed and a kept picture is unpacked and decoded chunk by chunk into a buffer the
-// output keeps, then uploaded as one BGRA8 texture. There a packet's picture is held back by one
-// packet, as a frame-threaded decoder holds its pictures: its chunks unpack (which is where its
-// snappy data is checked) and its blocks decode on the Hap pool, driven by a thread of the
-// output's own, while the decode thread uploads the picture before; the packet's call returns
-// once its picture has decoded, so that a packet that does not unpack is refused in its own call.
-// The end of the stream hands the held picture out, a flush drops it. The compressed
+// output keeps (on a software renderer the texture's own texels, where they can be mapped: see
+// PLMappedTextures), else uploaded as one BGRA8 texture. There a packet's picture is held back by
+// one packet, as a frame-threaded decoder holds its pictures: in the packet's call its chunks
+// unpack (which is where its snappy data is checked) and then its blocks decode on the Hap pool,
+// driven by a thread of the output's own, while the decode thread waits for the picture before
+// and hands it out (uploading it where it is not mapped). The call returns once the chunks have
+// unpacked, so that a packet that does not unpack is refused in its own call; its blocks go on
+// decoding until the next call hands the picture out, beside that packet's own decode. The end of
+// the stream hands the held picture out, a flush drops it. The compressed
 // upload waits for its GPU work, so that the display thread only ever picks up finished textures;
 // the decoded one goes on with its write fence, which its readers wait on.
 //
@@ -68,7 +71,8 @@ private:
     struct Held {
         explicit Held(PLMTLHapDecodedPicture p) : picture(std::move(p)) {}
         PLMTLHapDecodedPicture picture;
-        std::atomic<int> done{0};   // 0 while the picture decodes, then 1, or -1 when its data did not unpack
+        std::atomic<int> unpacked{0};   // 0 while its chunks unpack, then 1, or -1 when they do not
+        std::atomic<int> done{0};       // 0 while the picture decodes, then 1, or -1 when it did not
     };
     explicit PLAVFHapVideoOutput(std::shared_ptr<PLMoviePlayerTrackInfo> info);
     // The held frame, once its picture has decoded; null when none is held.
@@ -97,8 +101,11 @@ private:
     // decoding, one for the picture before, which may still be going up.
     std::vector<uint8_t> aheadRows_[2];
     int nextAheadRows_ = 0;
-    HapDecodeBuffers aheadBlocks_;             // the decode-ahead thread's block data
-    // Decodes the held frame's picture on the Hap pool, as the pool call's caller, while the decode
-    // thread uploads the one before; made at the first frame held back.
-    std::unique_ptr<SerialQueue> decodeAhead_;
+    // The block data of the held frame's decode and of the next packet's, one a decode-ahead queue.
+    HapDecodeBuffers aheadBlocks_[2];
+    int nextAhead_ = 0;
+    // Unpack a packet's chunks and decode its blocks on the Hap pool, as the pool calls' caller,
+    // packets taking turns, so that one packet's decode may still run while the next one's starts;
+    // made at the first frame held back.
+    std::unique_ptr<SerialQueue> decodeAhead_[2];
 };

@@ -13,6 +13,7 @@
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/PLMappedTextures.h"
 #include "platform/gpu/RenderProperties.h"
 
 #include <QOpenGLFunctions_4_5_Core>
@@ -40,6 +41,7 @@ extern "C" {
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -700,6 +702,7 @@ struct PLAVFNativeVideoOutput::Ahead {
     double pts = 0;
     std::shared_ptr<PLCPUPicture> kept;   // where the RGBA bytes go when they are kept...
     std::uint8_t* rgba = nullptr;         // ...else one of rgbaAhead_
+    std::shared_ptr<PLMTLTexture> texture;   // the mapped texture whose texels `kept` holds: no upload
     int bytesPerRow = 0;
     bool converted = false;   // the queue's until `done`, then the decode thread's
     std::atomic<bool> done{false};
@@ -725,8 +728,14 @@ std::shared_ptr<PLAVFNativeVideoOutput::Ahead> PLAVFNativeVideoOutput::startConv
     if (!ahead->frame)
         return nullptr;
     ahead->pts = pts;
-    // On a software renderer the canvas may blend the kept bytes in place of the texture's.
-    if (!onGPU)
+    // On a software renderer the canvas may blend the kept bytes in place of the texture's, and
+    // they are the texture's own texels where textures can be mapped.
+    if (PLMappedTextures* mapped = !onGPU ? PLMappedTextures::forCurrentDevice() : nullptr)
+        if (auto m = mapped->take(w, h)) {
+            ahead->kept = std::move(m->picture);
+            ahead->texture = std::move(m->texture);
+        }
+    if (!onGPU && !ahead->kept)
         ahead->kept = pictures_.take(w, h);
     if (ahead->kept) {
         ahead->rgba = ahead->kept->row(0);
@@ -765,10 +774,14 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::uploadConverted(const
 {
     auto pool = PLMTLPool::global();
     const int w = ahead.frame->width, h = ahead.frame->height;
-    auto image = ahead.converted && pool ? pool->bgra8TexSized(QSizeF(w, h)) : nullptr;
+    if (!ahead.converted)
+        return nullptr;
+    // A mapped texture holds the converted rows already.
+    auto image = ahead.texture ? PLMTLTextureImage::create(ahead.texture) : pool ? pool->bgra8TexSized(QSizeF(w, h)) : nullptr;
     if (!image || image->texture()->width() != w || image->texture()->height() != h
-        || !image->texture()->replaceRegion(QRect(0, 0, w, h), 0, ahead.rgba, ahead.bytesPerRow, GL_RGBA,
-                                            GL_UNSIGNED_BYTE))
+        || (!ahead.texture
+            && !image->texture()->replaceRegion(QRect(0, 0, w, h), 0, ahead.rgba, ahead.bytesPerRow, GL_RGBA,
+                                                GL_UNSIGNED_BYTE)))
         return nullptr;
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(ahead.frame->format));
     image->setOpaque(desc && !(desc->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)));
@@ -925,6 +938,22 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPoo
     const auto format = AVPixelFormat(frame->format);
     if (!prepareConverter(frame, requestedThreads_))
         return nullptr;
+    // A layout without alpha (or a pad byte in its place) comes out at alpha 255 everywhere.
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const bool opaque = desc && !(desc->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL));
+    // On a software renderer the rows are the texture's own texels where textures can be mapped:
+    // converted in place, nothing goes up.
+    if (PLMappedTextures* mapped = keepBytes ? PLMappedTextures::forCurrentDevice() : nullptr)
+        if (auto m = mapped->take(w, h)) {
+            if (!convertAndUpload(nullptr, frame, m->picture->row(0), int(m->picture->bytesPerRow)))
+                return nullptr;
+            auto image = PLMTLTextureImage::create(std::move(m->texture));
+            if (image) {
+                image->setOpaque(opaque);
+                image->setCPUPicture(std::move(m->picture));
+            }
+            return image;
+        }
     if (!rgbaFrameSized(&rgba_, w, h))
         return nullptr;
     auto image = pool.bgra8TexSized(QSizeF(w, h));
@@ -933,11 +962,9 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPoo
     auto kept = keepBytes ? pictures_.take(w, h) : nullptr;
     std::uint8_t* out = kept ? kept->row(0) : rgba_->data[0];
     const int bytesPerRow = kept ? int(kept->bytesPerRow) : rgba_->linesize[0];
-    if (!image || !convertAndUpload(*image->texture(), frame, out, bytesPerRow))
+    if (!image || !convertAndUpload(image->texture().get(), frame, out, bytesPerRow))
         return nullptr;
-    // A layout without alpha (or a pad byte in its place) comes out at alpha 255 everywhere.
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-    image->setOpaque(desc && !(desc->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)));
+    image->setOpaque(opaque);
     if (kept)
         image->setCPUPicture(std::move(kept));
     return image;
@@ -961,23 +988,33 @@ bool PLAVFNativeVideoOutput::convertWithSliceThreads(const AVFrame* frame, std::
     return ok;
 }
 
-bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture& texture, const AVFrame* frame, std::uint8_t* rgba,
+bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture* texture, const AVFrame* frame, std::uint8_t* rgba,
                                               int bytesPerRow)
 {
     // The pool's BGRA textures are RGBA8 storage: RGBA bytes go in as a plain copy, where BGRA
     // ones are swizzled texel by texel on a software rasterizer. Band by band, so that each
     // band is uploaded while it is still in the cache.
     const int w = frame->width, h = frame->height;
-    if (!rgba || texture.width() != w || texture.height() != h || bytesPerRow < w * 4 || bytesPerRow % 4 != 0)
+    if (!rgba || (texture && (texture->width() != w || texture->height() != h)) || bytesPerRow < w * 4
+        || bytesPerRow % 4 != 0)
         return false;
-    PLGLContextGuard guard;
-    if (!guard)
-        return false;
-    QOpenGLFunctions_4_5_Core* gl = guard.gl();
-    PLGL::clearErrors(gl);
-    texture.waitForWrites();
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerRow / 4);
+    std::optional<PLGLContextGuard> guard;
+    QOpenGLFunctions_4_5_Core* gl = nullptr;
+    if (texture) {
+        guard.emplace();
+        if (!*guard)
+            return false;
+        gl = guard->gl();
+        PLGL::clearErrors(gl);
+        texture->waitForWrites();
+        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerRow / 4);
+    }
+    const auto upload = [&](int y, int rows) {
+        if (gl)
+            gl->glTextureSubImage2D(texture->name(), 0, 0, y, w, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                                    rgba + qsizetype(y) * bytesPerRow);
+    };
     // The converter takes each band's own plane pointers; a palette stays where it is, and a
     // layout it cannot be cut into bands goes as one.
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
@@ -989,7 +1026,7 @@ bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture& texture, const AVFra
     if (!libyuv_ && converterKey_.threads > 1) {
         ok = convertWithSliceThreads(frame, rgba, bytesPerRow);
         if (ok)
-            gl->glTextureSubImage2D(texture.name(), 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+            upload(0, h);
         done = ok ? h : 0;
     }
     for (int y = done; y < h && ok; y += bandRows) {
@@ -997,8 +1034,7 @@ bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture& texture, const AVFra
         if (libyuv_) {
             ok = convertRowsWithLibyuv(frame, y, band, rgba, bytesPerRow);
             if (ok)
-                gl->glTextureSubImage2D(texture.name(), 0, 0, y, w, band, GL_RGBA, GL_UNSIGNED_BYTE,
-                                        rgba + qsizetype(y) * bytesPerRow);
+                upload(y, band);
             done += ok ? band : 0;
             continue;
         }
@@ -1012,14 +1048,15 @@ bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture& texture, const AVFra
         const int rows = sws_scale(sws_, src, frame->linesize, y, band, dst, dstStride);
         ok = rows >= 0 && done + rows <= h;
         if (ok && rows > 0) {
-            gl->glTextureSubImage2D(texture.name(), 0, 0, done, w, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                                    rgba + qsizetype(done) * bytesPerRow);
+            upload(done, rows);
             done += rows;
         }
     }
+    if (!gl)
+        return ok && done == h;
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     if (!PLGL::checkErrors(gl, "PLAVFNativeVideoOutput::convertAndUpload") || !ok || done != h)
         return false;
-    texture.setWriteFence(PLGLFence::create());
+    texture->setWriteFence(PLGLFence::create());
     return true;
 }

@@ -104,7 +104,8 @@ private:
     const AVFrame* pictureInMemory(const AVFrame* frame);
     // keepBytes: the picture's RGBA bytes stay with its image (PLMTLTextureImage::cpuPicture).
     std::shared_ptr<PLMTLTextureImage> convertOnCPU(PLMTLPool& pool, const AVFrame* frame, bool keepBytes);
-    bool convertAndUpload(PLMTLTexture& texture, const AVFrame* frame, std::uint8_t* rgba, int bytesPerRow);
+    // Null `texture`: the rows are a mapped texture's own texels, converted in place.
+    bool convertAndUpload(PLMTLTexture* texture, const AVFrame* frame, std::uint8_t* rgba, int bytesPerRow);
     // The converter made and set for the picture's size, layout and colour details (false, logged,
     // when there is none).
     // share: the decoder's share of the cores, read by the caller on the decode thread (the

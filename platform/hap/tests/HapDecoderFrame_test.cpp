@@ -214,6 +214,7 @@ TEST(HapDecoderFrame, SizesOnlyFramesRefuseCorruptDataAsTheyDecode)
         ASSERT_TRUE(frame);
         std::vector<uint8_t> rgba(W * H * 4, 0);
         EXPECT_FALSE(frame->decodeRGBA({rgba.data(), W * 4, W, H}, &buffers));
+        EXPECT_FALSE(frame->unpackBlocks(&buffers)) << "its first half refuses it";
         EXPECT_EQ(log.total(), 0);
         // Checked when made, the same packet is refused there.
         EXPECT_FALSE(HapDecoderFrame::createPacked({guarded.data(), guarded.size(), nullptr}, HapCodecSubType::kHap,
@@ -578,6 +579,21 @@ TEST(HapDecoderFrame, PackedFramesDecodeAsTheirBlockData)
             std::vector<uint8_t> rgba(W * H * 4, 0);
             EXPECT_TRUE(frame->decodeRGBA({rgba.data(), W * 4, W, H}, &buffers));
             EXPECT_TRUE(rgba == expected);
+        }
+        // In its two halves, as the decode ahead runs them: one frame's blocks decode from its
+        // buffers while the next frame's chunks unpack into others.
+        HapDecodeBuffers first, second;
+        ASSERT_TRUE(packed->unpackBlocks(&first));
+        ASSERT_TRUE(unpacked->unpackBlocks(&second));
+        bool allOpaque = true;
+        for (size_t i = 3; i < expected.size(); i += 4)
+            allOpaque = allOpaque && expected[i] == 255;
+        for (const auto& [frame, blocks] : {std::pair{packed, &first}, std::pair{unpacked, &second}}) {
+            std::vector<uint8_t> rgba(W * H * 4, 0);
+            bool opaque = !allOpaque;
+            EXPECT_TRUE(frame->decodeUnpacked({rgba.data(), W * 4, W, H}, *blocks, &opaque));
+            EXPECT_TRUE(rgba == expected);
+            EXPECT_EQ(opaque, allOpaque);
         }
         // The block data itself, for the compressed road, is unpacked when asked for.
         EXPECT_EQ(packed->dxtDatas(), c.planes);
