@@ -4,11 +4,12 @@
 // Hap video output), every frame drawn into the canvas by canvas passes, on a clock that moves on
 // a frame once the frame before is drawn (bench/movie_decode/BenchLayerMovie.h). The output takes
 // the road the driver is given: on a software rasterizer the chunks unpacked and decoded to RGBA
-// together on the Hap pool, a packet ahead (the next picture decodes while this one goes up), and
-// uploaded as plain pixels, else the compressed blocks uploaded
+// together on the Hap pool, a packet ahead (one picture's blocks decode while the next packet's
+// chunks unpack), into a texture made on memory the CPU maps (else uploaded as plain pixels),
+// else the compressed blocks uploaded
 // (with the YCoCg pass for Hap Q). The other road is run too and printed for comparison. The
-// baseline: FFmpeg's own Hap decoder opened with thread_count 0 (as the ffmpeg tool opens it)
-// decoding to RGBA on a thread of its own, each picture uploaded beside the decoding, and drawn
+// baseline: FFmpeg's own Hap decoder opened with thread_count 0 (as the ffmpeg tool opens it),
+// kept open from pass to pass, decoding to RGBA on a thread of its own, each picture uploaded beside the decoding, and drawn
 // as one quad into a 1920x1080 texture on the road where ours draws a pass over it (the
 // compressed blocks); where ours shows the uploaded RGBA itself, so does the baseline. Both
 // read one pixel back after each frame, which waits for its GL work. The two sides alternate
@@ -78,6 +79,30 @@
 // its own, 0.15 where both stay in the cache, as the baseline's one picture and one texture do.
 // So on the quiet machine, where FFmpeg's side runs up to 2,380 fps (1,500-2,250 at load 4-10),
 // Hap's ratio goes under 1.0 in some runs.
+//
+// Then the baseline's decoding was kept open from pass to pass (BaselineDecoding in
+// bench/movie_decode/BenchMovieBaseline.h), as our movie stays loaded. Each pass had opened a
+// decoder of its own, whose frame threads' pictures (about twenty of 8 MB, zeroed as they are
+// made) were faulted in inside the timed frames: 80% of the process's page faults, more or fewer
+// by what the heap had been given back before, so that FFmpeg's side ran at levels our side's own
+// allocations set (ours writing into mapped textures, below, took its Hap Alpha from 1,420-1,680
+// fps to 810-1,030, with 390,000 page faults more a run). Kept open it runs at the ffmpeg tool's
+// steady pace (the tool decodes 900 frames of Hap at 3,000 fps, Hap Alpha 2,400, Hap Q 1,180):
+// Hap 2,700-3,100 fps, Hap Alpha 2,300-2,700, Hap Q 890-1,290. Against it ours as it was: Hap
+// 0.69-0.78, Hap Alpha 0.67-0.71, Hap Q 1.4-1.8; the ratios above were measured against a
+// baseline slowed by its own openings.
+// Then two changes. On the software renderer the picture decodes into the texels of a texture
+// made on memory the CPU maps (PLMappedTextures): nothing goes up, where the upload took the
+// decode thread 0.43 ms a frame. And a packet's chunks unpack, then its blocks decode, on one of
+// two decode-ahead threads in turn, so that one picture's blocks decode while the next packet's
+// chunks unpack: with the upload gone those two halves were the whole frame (unpacking 0.16-0.2
+// ms on four cores, the blocks 0.22-0.25 ms, bound by the 8 MB written: this machine writes 8 MB
+// in 0.2 ms or more on any number of threads). The call still returns once its chunks have
+// unpacked, so a corrupt packet is refused in its own call. Two runs at load 4-8: ours Hap
+// 3,470-3,590 fps, Hap Alpha 2,650-2,780, Hap Q 2,420-2,480; CPU ms a frame 2.0-2.1, 2.6-3.0,
+// 3.4; the worst ratio 1.13-1.14. Where textures cannot be mapped (no Vulkan device of the
+// driver's, or the mapped ones all held), ours runs as before (Hap 1,850-2,130 fps), the upload
+// of the picture before going beside this packet's decode.
 //
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback [passes, default 5] [frames, default 90]
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline [passes] [frames]

@@ -1,6 +1,7 @@
 #pragma once
 // What the movie benches share: the baseline, FFmpeg as the ffmpeg tool runs it (the decoder's
-// frame threads and the threaded conversion to RGBA on a thread of their own, beside the drawing),
+// frame threads and the threaded conversion to RGBA on a thread of their own, beside the drawing;
+// the decoder kept open from pass to pass over a file),
 // each picture uploaded and drawn as one quad into a 1920x1080 texture and read back by one pixel
 // so that the GL work is done, and small helpers.
 #include "bench/common/BenchGL.h"

@@ -120,6 +120,17 @@
 // 1115-1131), 1147 now (1126-1169), ratio 1.11 and 1.13; H.264, whose road did not change,
 // 1.02-1.15 in both.
 //
+// Then the baseline's decoding was kept open from pass to pass over a file, as our movie stays
+// loaded (BaselineDecoding in BenchMovieBaseline.h): each pass had opened a decoder of its own,
+// whose frame threads' pictures were zeroed and faulted in inside the timed frames, at a cost
+// that depended on what the heap had been given back before (bench/hap_playback's header).
+// Against it, ours as it was: H.264 1.03, 0.91 and 0.91 (three runs, load 4-8), ProRes
+// 1.06-1.16. Then on the software renderer an 8-bit picture is converted straight into the texels
+// of a texture made on memory the CPU maps (PLMappedTextures), and a deeper one converted ahead
+// likewise: the upload, 0.25-0.45 ms of the decode thread's a picture, is gone, and the bytes the
+// canvas may blend are those texels. Two runs at load 4-8: H.264 ours 1,931-2,095 fps, FFmpeg
+// 1,294-1,526, ratio 1.37-1.49; ProRes ours 948-993 fps against 854-899, 1.10-1.11.
+//
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
 // The second makes the same movies and runs only the baseline.

@@ -7,7 +7,9 @@
 // and converts them in a pass (a GPU renderer), the baseline draws its picture as a quad instead.
 // Printed: the medians in frames per second, how many frames the first new picture after each
 // value lies from the timecode's frame (median, worst), and last the ratio ours / FFmpeg (aim
-// 0.95 or more).
+// 0.95 or more). The baseline's decoder stays open from pass to pass, as our movie stays loaded
+// (BenchMovieBaseline.h); against it, ours before H.264 pictures were converted into mapped
+// textures (bench/movie_decode's header) 0.90 and 0.94, after 1.24 and 1.39 (load 4-8).
 //
 //     xvfb-run -a build/bench/timecode_follow/bench_timecode_follow [passes, default 5] [seconds of timecode a pass, default 12]
 #include "bench/common/BenchArgs.h"
