@@ -88,7 +88,7 @@
 // allocations set (ours writing into mapped textures, below, took its Hap Alpha from 1,420-1,680
 // fps to 810-1,030, with 390,000 page faults more a run). Kept open it runs at the ffmpeg tool's
 // steady pace (the tool decodes 900 frames of Hap at 3,000 fps, Hap Alpha 2,400, Hap Q 1,180):
-// Hap 2,700-3,100 fps, Hap Alpha 2,300-2,700, Hap Q 890-1,290. Against it ours as it was: Hap
+// Hap 2,590-3,100 fps, Hap Alpha 2,320-2,700, Hap Q 880-1,290. Against it ours as it was: Hap
 // 0.69-0.78, Hap Alpha 0.67-0.71, Hap Q 1.4-1.8; the ratios above were measured against a
 // baseline slowed by its own openings.
 // Then two changes. On the software renderer the picture decodes into the texels of a texture
