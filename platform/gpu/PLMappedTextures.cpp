@@ -473,6 +473,14 @@ std::optional<PLMappedTexture> PLMappedTextures::take(int w, int h)
                            std::shared_ptr<PLCPUPicture>(handle, &e->picture)};
 }
 
+PLMappedTexture PLMappedTextures::pictureFor(PLCPUPictureRecycler& pictures, int w, int h)
+{
+    if (PLMappedTextures* set = forCurrentDevice())
+        if (auto m = set->take(w, h))
+            return std::move(*m);
+    return {nullptr, pictures.take(w, h)};
+}
+
 void PLMappedTextures::trim(double idleSeconds)
 {
     State& s = *state_;

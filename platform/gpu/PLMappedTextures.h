@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class PLCPUPictureRecycler;
 class PLMTLTexture;
 struct PLCPUPicture;
 
@@ -46,6 +47,11 @@ public:
     // for a size that is not positive, or when the texture cannot be made (logged; for good
     // when the driver lays the texels out otherwise).
     std::optional<PLMappedTexture> take(int w, int h);
+
+    // Where a w x h picture the CPU makes on this renderer goes: a mapped texture's texels where
+    // one can be had, else a picture of `pictures` with no texture (none when every one is held).
+    // The recycler's thread.
+    static PLMappedTexture pictureFor(PLCPUPictureRecycler& pictures, int w, int h);
 
     // Drops the pages of every texture let go at least `idleSeconds` ago; the next take() of one
     // writes into fresh pages. Runs every second on a thread of the sets' own.

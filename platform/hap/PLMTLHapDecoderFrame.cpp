@@ -142,13 +142,11 @@ PLMTLHapDecodedPicture PLMTLHapDecoderFrame::pictureFor(const std::shared_ptr<Ha
     const int w = int(std::lround(frame->imgSize().width())), h = int(std::lround(frame->imgSize().height()));
     // On a software renderer the rows are the texture's own texels where they can be: the upload
     // is a copy as long as the decode. Every kept picture still held, the frame goes without.
-    if (PLMappedTextures* mapped = buffers ? PLMappedTextures::forCurrentDevice() : nullptr)
-        if (auto m = mapped->take(w, h)) {
-            p.kept = std::move(m->picture);
-            p.texture = std::move(m->texture);
-        }
-    if (!p.kept)
-        p.kept = buffers ? buffers->pictures.take(w, h) : nullptr;
+    if (buffers) {
+        PLMappedTexture m = PLMappedTextures::pictureFor(buffers->pictures, w, h);
+        p.kept = std::move(m.picture);
+        p.texture = std::move(m.texture);
+    }
     const size_t bytes = size_t(w) * size_t(h) * 4;
     if (!p.kept && scratch->size() < bytes)
         scratch->resize(bytes);

@@ -730,13 +730,11 @@ std::shared_ptr<PLAVFNativeVideoOutput::Ahead> PLAVFNativeVideoOutput::startConv
     ahead->pts = pts;
     // On a software renderer the canvas may blend the kept bytes in place of the texture's, and
     // they are the texture's own texels where textures can be mapped.
-    if (PLMappedTextures* mapped = !onGPU ? PLMappedTextures::forCurrentDevice() : nullptr)
-        if (auto m = mapped->take(w, h)) {
-            ahead->kept = std::move(m->picture);
-            ahead->texture = std::move(m->texture);
-        }
-    if (!onGPU && !ahead->kept)
-        ahead->kept = pictures_.take(w, h);
+    if (!onGPU) {
+        PLMappedTexture m = PLMappedTextures::pictureFor(pictures_, w, h);
+        ahead->kept = std::move(m.picture);
+        ahead->texture = std::move(m.texture);
+    }
     if (ahead->kept) {
         ahead->rgba = ahead->kept->row(0);
         ahead->bytesPerRow = int(ahead->kept->bytesPerRow);
@@ -941,32 +939,29 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPoo
     // A layout without alpha (or a pad byte in its place) comes out at alpha 255 everywhere.
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     const bool opaque = desc && !(desc->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL));
-    // On a software renderer the rows are the texture's own texels where textures can be mapped:
-    // converted in place, nothing goes up.
-    if (PLMappedTextures* mapped = keepBytes ? PLMappedTextures::forCurrentDevice() : nullptr)
-        if (auto m = mapped->take(w, h)) {
-            if (!convertAndUpload(nullptr, frame, m->picture->row(0), int(m->picture->bytesPerRow)))
-                return nullptr;
-            auto image = PLMTLTextureImage::create(std::move(m->texture));
-            if (image) {
-                image->setOpaque(opaque);
-                image->setCPUPicture(std::move(m->picture));
-            }
-            return image;
-        }
-    if (!rgbaFrameSized(&rgba_, w, h))
-        return nullptr;
-    auto image = pool.bgra8TexSized(QSizeF(w, h));
-    // On a software renderer the canvas may blend the kept bytes in place of the texture's; with
-    // every kept picture still held the frame simply goes without.
-    auto kept = keepBytes ? pictures_.take(w, h) : nullptr;
-    std::uint8_t* out = kept ? kept->row(0) : rgba_->data[0];
-    const int bytesPerRow = kept ? int(kept->bytesPerRow) : rgba_->linesize[0];
-    if (!image || !convertAndUpload(image->texture().get(), frame, out, bytesPerRow))
+    // On a software renderer the canvas may blend the kept bytes in place of the texture's, and
+    // they are the texture's own texels where textures can be mapped: converted in place, nothing
+    // goes up. With every kept picture still held the frame simply goes without.
+    PLMappedTexture kept = keepBytes ? PLMappedTextures::pictureFor(pictures_, w, h) : PLMappedTexture{};
+    std::shared_ptr<PLMTLTextureImage> image;
+    if (kept.texture) {
+        if (!convertAndUpload(nullptr, frame, kept.picture->row(0), int(kept.picture->bytesPerRow)))
+            return nullptr;
+        image = PLMTLTextureImage::create(std::move(kept.texture));
+    } else {
+        if (!rgbaFrameSized(&rgba_, w, h))
+            return nullptr;
+        image = pool.bgra8TexSized(QSizeF(w, h));
+        std::uint8_t* out = kept.picture ? kept.picture->row(0) : rgba_->data[0];
+        const int bytesPerRow = kept.picture ? int(kept.picture->bytesPerRow) : rgba_->linesize[0];
+        if (!image || !convertAndUpload(image->texture().get(), frame, out, bytesPerRow))
+            return nullptr;
+    }
+    if (!image)
         return nullptr;
     image->setOpaque(opaque);
-    if (kept)
-        image->setCPUPicture(std::move(kept));
+    if (kept.picture)
+        image->setCPUPicture(std::move(kept.picture));
     return image;
 }
 
